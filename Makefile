@@ -1,0 +1,35 @@
+# make run  — install what is missing, build, start the program
+# make test — the same set-up, then run every test
+PRESET ?= debug
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build run test test-unit test-desktop asan bench clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake --preset $(PRESET) $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: build
+	build/$(PRESET)/app/main/quillmar
+
+# Unit tests in parallel; desktop tests one program at a time inside the harness.
+test: build
+	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS) -LE desktop
+	ctest --test-dir build/$(PRESET) --output-on-failure -L desktop
+
+asan:
+	$(MAKE) test PRESET=asan
+
+bench: deps
+	cmake --preset release $(CMAKE_FLAGS)
+	cmake --build --preset release -j $(JOBS)
+	for b in build/release/bench/*Bench; do $$b; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,52 @@
+# Shared build rules: one static library per folder, sources found by glob so that adding a file
+# needs no edit here.
+
+function(quillmar_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(QUILLMAR_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# quillmar_library(NAME [QT components...] [LIBS targets...])
+function(quillmar_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    # The executable has a folder of its own inside app/.
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/main/")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    quillmar_warnings(${name})
+endfunction()
+
+# quillmar_tests(FOLDER LIBS...): every *Test.cpp of tests/FOLDER becomes one test program;
+# every *DesktopTest.cpp a second one that runs inside the desktop harness, labelled "desktop".
+function(quillmar_tests folder)
+    set(libs ${ARGN})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+    file(GLOB unit CONFIGURE_DEPENDS ${dir}/*Test.cpp)
+    file(GLOB desktop CONFIGURE_DEPENDS ${dir}/*DesktopTest.cpp)
+    file(GLOB support CONFIGURE_DEPENDS ${dir}/*.h ${dir}/support/*.cpp ${dir}/support/*.h)
+    list(REMOVE_ITEM unit ${desktop})
+    if(unit)
+        add_executable(${folder}_tests ${unit} ${support})
+        target_link_libraries(${folder}_tests PRIVATE quillmar_test_main ${libs})
+        quillmar_warnings(${folder}_tests)
+        gtest_discover_tests(${folder}_tests TEST_PREFIX "${folder}." DISCOVERY_MODE PRE_TEST
+                             DISCOVERY_TIMEOUT 60)
+    endif()
+    if(desktop)
+        add_executable(${folder}_desktop_tests ${desktop} ${support})
+        target_link_libraries(${folder}_desktop_tests PRIVATE quillmar_test_main_desktop ${libs})
+        quillmar_warnings(${folder}_desktop_tests)
+        # The harness starts a private X server, D-Bus session, AT-SPI bus and sound server for each
+        # test program run, and tears them down afterwards.
+        set_target_properties(${folder}_desktop_tests PROPERTIES
+            CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-desktop)
+        gtest_discover_tests(${folder}_desktop_tests TEST_PREFIX "${folder}.desktop."
+                             DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES LABELS desktop RUN_SERIAL TRUE)
+    endif()
+endfunction()

@@ -1,0 +1,36 @@
+#include "platform/Clock.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+Clock &Clock::system()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::monotonicMs() const
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(duration);
+    co_await qCoro(&timer, &QTimer::timeout);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+// Test double: time stands still until advance(). Sleeping coroutines resume (in a later turn of
+// the event loop) once their deadline has been reached.
+class FakeClock final : public QObject, public Clock {
+    Q_OBJECT
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+
+    QDateTime now() const override;
+    qint64 monotonicMs() const override { return m_elapsedMs; }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override;
+
+    void advance(std::chrono::milliseconds step);
+    void setNow(const QDateTime &now);
+    int pendingSleeps() const { return int(m_sleepers.size()); }
+
+signals:
+    void advanced();
+
+private:
+    struct Sleeper {
+        qint64 deadlineMs;
+        std::shared_ptr<bool> due;
+    };
+    QDateTime m_start;
+    qint64 m_elapsedMs = 0;
+    std::vector<Sleeper> m_sleepers;
+};

@@ -1,0 +1,1 @@
+// Library anchor until its first component lands.

@@ -1,0 +1,69 @@
+#include "platform/Published.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+TEST(Published, DeliversCurrentValueThenEveryAssignmentIncludingEqualOnes)
+{
+    Published<int> value(3);
+    std::vector<int> seen;
+    auto sub = value.subscribe([&](const int &v) { seen.push_back(v); });
+    value = 4;
+    value = 4;
+    value.set(7);
+    EXPECT_EQ(seen, (std::vector<int>{3, 4, 4, 7}));
+}
+
+TEST(Published, DroppingTheSubscriptionEndsDelivery)
+{
+    Published<QString> value;
+    int calls = 0;
+    {
+        auto sub = value.subscribeToChanges([&](const QString &) { ++calls; });
+        value = QStringLiteral("a");
+    }
+    value = QStringLiteral("b");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Published, OwnerWillChangeFiresBeforeTheValueChanges)
+{
+    ChangeSignal willChange;
+    Published<int> value(1, &willChange);
+    std::vector<int> valueSeenAtWillChange;
+    auto sub = willChange.subscribe([&] { valueSeenAtWillChange.push_back(value.get()); });
+    value = 2;
+    value = 5;
+    EXPECT_EQ(valueSeenAtWillChange, (std::vector<int>{1, 2}));
+}
+
+TEST(Published, SubscriberMayCancelItselfOrOthersDuringDelivery)
+{
+    Published<int> value;
+    Subscription first;
+    Subscription second;
+    int firstCalls = 0;
+    int secondCalls = 0;
+    first = value.subscribeToChanges([&](const int &) {
+        ++firstCalls;
+        first.cancel();
+        second.cancel();
+    });
+    second = value.subscribeToChanges([&](const int &) { ++secondCalls; });
+    value = 1;
+    value = 2;
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(secondCalls, 0);
+}
+
+TEST(Published, SubscriptionMayOutliveThePublisher)
+{
+    Subscription sub;
+    {
+        Published<int> value;
+        sub = value.subscribe([](const int &) {});
+    }
+    sub.cancel(); // must not touch the gone publisher
+    SUCCEED();
+}

@@ -1,0 +1,96 @@
+#include "platform/SettingsDomain.h"
+#include "platform/SettingsDomainIni.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+void fill(SettingsDomain &d)
+{
+    d.setBool(QStringLiteral("flag"), true);
+    d.setBool(QStringLiteral("off"), false);
+    d.setInteger(QStringLiteral("count"), 42);
+    d.setReal(QStringLiteral("ratio"), 0.35);
+    d.setString(QStringLiteral("name"), QStringLiteral("Grüße, \"Welt\" = [x]"));
+    d.setString(QStringLiteral("looksTyped"), QStringLiteral("int:7"));
+    d.setData(QStringLiteral("json"), QByteArray("{\"mode\":\"holdModifier\"}"));
+    d.setDate(QStringLiteral("when"), QDateTime(QDate(2026, 3, 5), QTime(9, 7, 1, 250)));
+    d.setStringList(QStringLiteral("one"), {QStringLiteral("Müller")});
+    d.setStringList(QStringLiteral("none"), {});
+    d.setStringList(QStringLiteral("many"), {QStringLiteral("a, b"), QStringLiteral("c")});
+}
+
+void expectFilled(const SettingsDomain &d)
+{
+    EXPECT_EQ(d.boolean(QStringLiteral("flag")), true);
+    EXPECT_EQ(d.boolean(QStringLiteral("off")), false);
+    EXPECT_EQ(d.integer(QStringLiteral("count")), 42);
+    EXPECT_EQ(d.real(QStringLiteral("ratio")), 0.35);
+    EXPECT_EQ(d.string(QStringLiteral("name")), QStringLiteral("Grüße, \"Welt\" = [x]"));
+    EXPECT_EQ(d.string(QStringLiteral("looksTyped")), QStringLiteral("int:7"));
+    EXPECT_EQ(d.data(QStringLiteral("json")), QByteArray("{\"mode\":\"holdModifier\"}"));
+    EXPECT_EQ(d.date(QStringLiteral("when")), QDateTime(QDate(2026, 3, 5), QTime(9, 7, 1, 250)));
+    EXPECT_EQ(d.stringList(QStringLiteral("one")), QStringList{QStringLiteral("Müller")});
+    EXPECT_EQ(d.stringList(QStringLiteral("none")), QStringList{});
+    EXPECT_EQ(d.stringList(QStringLiteral("many")), (QStringList{QStringLiteral("a, b"), QStringLiteral("c")}));
+}
+
+} // namespace
+
+TEST(SettingsDomain, IniFileKeepsEveryTypeAcrossReopening)
+{
+    const QString path = TestSupport::homeFolder() + QStringLiteral("/.config/roundtrip.conf");
+    {
+        SettingsDomainIni domain(path);
+        fill(domain);
+    }
+    SettingsDomainIni reopened(path);
+    expectFilled(reopened);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST(SettingsDomain, MemoryDoubleKeepsEveryType)
+{
+    MemorySettingsDomain domain;
+    fill(domain);
+    expectFilled(domain);
+}
+
+TEST(SettingsDomain, AbsentKeysReadAsNoValueFalseAndZero)
+{
+    MemorySettingsDomain domain;
+    EXPECT_FALSE(domain.contains(QStringLiteral("missing")));
+    EXPECT_FALSE(domain.string(QStringLiteral("missing")).has_value());
+    EXPECT_FALSE(domain.boolOrFalse(QStringLiteral("missing")));
+    EXPECT_EQ(domain.integerOrZero(QStringLiteral("missing")), 0);
+    EXPECT_EQ(domain.realOrZero(QStringLiteral("missing")), 0.0);
+}
+
+TEST(SettingsDomain, ValueOfAnotherTypeReadsAsNoValue)
+{
+    MemorySettingsDomain domain;
+    domain.setString(QStringLiteral("count"), QStringLiteral("zwölf"));
+    domain.setInteger(QStringLiteral("name"), 3);
+    EXPECT_FALSE(domain.integer(QStringLiteral("count")).has_value());
+    EXPECT_FALSE(domain.boolean(QStringLiteral("count")).has_value());
+    EXPECT_FALSE(domain.data(QStringLiteral("count")).has_value());
+    EXPECT_FALSE(domain.string(QStringLiteral("name")).has_value());
+}
+
+TEST(SettingsDomain, RemoveDeletesTheKeyFromTheFile)
+{
+    const QString path = TestSupport::homeFolder() + QStringLiteral("/.config/remove.conf");
+    {
+        SettingsDomainIni domain(path);
+        domain.setInteger(QStringLiteral("a"), 1);
+        domain.setInteger(QStringLiteral("b"), 2);
+        domain.remove(QStringLiteral("a"));
+    }
+    SettingsDomainIni reopened(path);
+    EXPECT_FALSE(reopened.contains(QStringLiteral("a")));
+    EXPECT_EQ(reopened.integer(QStringLiteral("b")), 2);
+}

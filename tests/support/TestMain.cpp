@@ -1,0 +1,56 @@
+// Test entry point: a private temporary HOME with its own XDG folders, so no test touches the real
+// user folders, and a Qt application object for event loops, timers and coroutines.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void pointHomeAt(const QString &home)
+{
+    const auto set = [](const char *name, const QString &value) {
+        qputenv(name, QFile::encodeName(value));
+    };
+    for (const char *sub : {".config", ".local/share", ".local/state", ".cache", "runtime"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    set("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    set("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    set("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+#ifndef QUILLMAR_DESKTOP_TESTS
+    // The desktop harness provides its own runtime folder (sound server, AT-SPI bus live there).
+    set("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quillmar-test-XXXXXX"));
+    if (!home.isValid())
+        return 2;
+    pointHomeAt(home.path());
+
+#ifndef QUILLMAR_DESKTOP_TESTS
+    // Unit tests never reach a desktop: no display, no session bus of the developer.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}

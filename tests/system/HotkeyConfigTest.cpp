@@ -1,0 +1,81 @@
+#include "system/HotkeyConfig.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(HotkeyConfig, TablesOfKeys)
+{
+    struct Case {
+        ModifierKey key;
+        const char *raw;
+        const char *display;
+        std::int64_t code;
+        std::uint64_t mask;
+    };
+    const Case cases[] = {
+        {ModifierKey::rightOption, "rightOption", "Rechte Wahltaste (⌥)", 61, 0x40},
+        {ModifierKey::rightCommand, "rightCommand", "Rechte Befehlstaste (⌘)", 54, 0x10},
+        {ModifierKey::rightControl, "rightControl", "Rechte Control-Taste (⌃)", 62, 0x2000},
+        {ModifierKey::rightShift, "rightShift", "Rechte Umschalttaste (⇧)", 60, 0x4},
+        {ModifierKey::fn, "fn", "Fn / 🌐", 63, 0x800000},
+        {ModifierKey::leftOption, "leftOption", "Linke Wahltaste (⌥)", 58, 0x20},
+    };
+    std::size_t i = 0;
+    for (const Case &c : cases) {
+        EXPECT_EQ(allCases<ModifierKey>()[i++], c.key);
+        EXPECT_EQ(rawValue(c.key), QString::fromUtf8(c.raw));
+        EXPECT_EQ(displayName(c.key), QString::fromUtf8(c.display));
+        EXPECT_EQ(keyCode(c.key), c.code);
+        EXPECT_EQ(flagMask(c.key), c.mask);
+    }
+    EXPECT_EQ(flagMask(ModifierKey::leftOption) & flagMask(ModifierKey::rightOption), 0u);
+
+    EXPECT_EQ(keyCode(ComboHotkey::optionSpace), 49);
+    EXPECT_EQ(requiredFlags(ComboHotkey::controlSpace), 0x40000u);
+    EXPECT_EQ(keyCode(ComboHotkey::commandShiftD), 2);
+    EXPECT_EQ(requiredFlags(ComboHotkey::commandShiftD), 0x120000u);
+}
+
+TEST(HotkeyConfig, DisplayNames)
+{
+    EXPECT_EQ(HotkeyConfig::defaultConfig().displayName(), QStringLiteral("Rechte Wahltaste (⌥) halten"));
+    EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::optionSpace}.displayName()),
+              QStringLiteral("Fn / 🌐 halten"));
+    EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}.displayName()),
+              QStringLiteral("⌘ + ⇧ + D halten"));
+}
+
+TEST(HotkeyConfig, DefaultJsonIsCompactInMemberOrder)
+{
+    EXPECT_EQ(HotkeyConfig::defaultConfig().toJson(),
+              QByteArray(R"({"mode":"holdModifier","modifier":"rightOption","combo":"optionSpace"})"));
+}
+
+TEST(HotkeyConfig, EveryConfigurationRoundTrips)
+{
+    for (auto mode : allCases<HotkeyConfig::Mode>())
+        for (auto modifier : allCases<ModifierKey>())
+            for (auto combo : allCases<ComboHotkey>()) {
+                const HotkeyConfig config{mode, modifier, combo};
+                EXPECT_EQ(HotkeyConfig::fromJson(config.toJson()), config);
+            }
+}
+
+TEST(HotkeyConfig, DecodingTakesMembersByNameAndRejectsBadOnes)
+{
+    const auto decoded = HotkeyConfig::fromJson(R"({"combo":"commandShiftD","extra":1,"modifier":"fn","mode":"holdCombo"})");
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+
+    for (const char *bad : {
+             R"({"mode":"holdModifier","modifier":"RightOption","combo":"optionSpace"})",
+             R"({"mode":"holdModifier","modifier":"rightOption"})",
+             R"({"mode":"holdModifier","modifier":"rightOption","combo":3})",
+             R"({"mode":"hold","modifier":"rightOption","combo":"optionSpace"})",
+             R"(["holdModifier","rightOption","optionSpace"])",
+             "",
+             "{",
+         })
+        EXPECT_FALSE(HotkeyConfig::fromJson(bad)) << bad;
+}
