@@ -86,7 +86,6 @@ std::optional<qint64> parseNormalized(const QString &s)
             return std::nullopt;
         qint64 product = 0;
         qint64 sum = 0;
-        // Absurdly long chains of multipliers must not overflow.
         if (qMulOverflow(*headValue, multiplier, &product) || qAddOverflow(product, *tailValue, &sum))
             return std::nullopt;
         return sum;
