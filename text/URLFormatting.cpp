@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace URLFormatting {
 
 namespace {
@@ -34,11 +36,27 @@ const QRegularExpression &spacedHostPart()
     return re;
 }
 
-// The length of the address in a match. A complete address that was written as one word ends
-// where a full stop and whitespace follow it: what comes after is the next sentence, not another
-// host part ("www.gericht.de. Bitte").
-qsizetype addressLength(const QString &matched)
+bool isLineBreak(QChar c)
 {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028'
+        || c == u'\u2029';
+}
+
+// The length of the address at the start of a match of `pattern`, 0 for none. An address never
+// reaches across a line break, and one that was written as one word ends where a full stop and
+// whitespace follow it: what comes after is the next sentence, not another host part
+// ("www.gericht.de. Bitte").
+qsizetype addressLength(const QRegularExpression &pattern, QString matched)
+{
+    const auto lineBreak = std::find_if(matched.cbegin(), matched.cend(), isLineBreak);
+    if (lineBreak != matched.cend()) {
+        const QRegularExpressionMatch before =
+            pattern.match(matched.left(lineBreak - matched.cbegin()), 0, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!before.hasMatch())
+            return 0;
+        matched = before.captured();
+    }
     const QRegularExpressionMatch host = compactHost().match(matched);
     if (!host.hasMatch())
         return matched.size();
@@ -62,7 +80,7 @@ QString compactURLs(const QString &text)
     for (const QRegularExpression &pattern : addressPatterns()) {
         out = PatternReplace::replaceAll(out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
             const QString matched = m.captured();
-            const qsizetype length = addressLength(matched);
+            const qsizetype length = addressLength(pattern, matched);
             const QString address = matched.left(length);
             const QString compact = withoutBlanks(address).toLower();
             if (compact == address)
@@ -86,7 +104,7 @@ bool looksLikeAddress(const QString &text, bool strict)
             rest.chop(1);
         for (const QRegularExpression &pattern : addressPatterns()) {
             const QRegularExpressionMatch m = pattern.match(rest);
-            if (m.hasMatch() && m.capturedStart() == 0 && addressLength(m.captured()) == rest.size())
+            if (m.hasMatch() && m.capturedStart() == 0 && addressLength(pattern, m.captured()) == rest.size())
                 return true;
         }
         // Already one word ("www.beispiel.de/formular") counts as it stands.
