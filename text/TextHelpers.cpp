@@ -52,7 +52,7 @@ bool isWordKeyTrimCharacter(QChar c)
     }
 }
 
-QString wordKey(const QString &word)
+QStringView trimWordKeyCharacters(QStringView word)
 {
     qsizetype begin = 0;
     qsizetype end = word.size();
@@ -60,5 +60,10 @@ QString wordKey(const QString &word)
         ++begin;
     while (end > begin && isWordKeyTrimCharacter(word.at(end - 1)))
         --end;
-    return word.mid(begin, end - begin).toLower();
+    return word.mid(begin, end - begin);
+}
+
+QString wordKey(QStringView word)
+{
+    return trimWordKeyCharacters(word).toString().toLower();
 }

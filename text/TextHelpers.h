@@ -20,4 +20,6 @@ bool isWordKeyTrimCharacter(QChar c);
 
 // The word with the trim characters removed at both ends, then lower-cased; spoken commands,
 // text blocks, law references and the correction watcher compare words by it.
-QString wordKey(const QString &word);
+QString wordKey(QStringView word);
+// The word without the trim characters at both ends, as a view into `word`.
+QStringView trimWordKeyCharacters(QStringView word);
