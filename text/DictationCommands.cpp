@@ -124,19 +124,9 @@ const Tables &tables()
 QList<Word> tokenize(const QString &text)
 {
     QList<Word> words;
-    qsizetype gapStart = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text.at(i).isSpace())
-            ++i;
-        const qsizetype wordStart = i;
-        while (i < text.size() && !text.at(i).isSpace())
-            ++i;
-        if (i > wordStart) {
-            const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
-            words.append({word, wordKey(word), QStringView(text).mid(gapStart, wordStart - gapStart)});
-        }
-        gapStart = i;
+    for (const WordSpan &span : wordSpans(text)) {
+        const QStringView word = QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart);
+        words.append({word, wordKey(word), QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)});
     }
     return words;
 }

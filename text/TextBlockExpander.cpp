@@ -47,18 +47,9 @@ QStringList nameWords(const QString &name)
 QList<Token> tokenize(const QString &text)
 {
     QList<Token> tokens;
-    qsizetype gapStart = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text.at(i).isSpace())
-            ++i;
-        const qsizetype wordStart = i;
-        while (i < text.size() && !text.at(i).isSpace())
-            ++i;
-        if (i > wordStart)
-            tokens.append({QStringView(text).mid(gapStart, wordStart - gapStart),
-                           QStringView(text).mid(wordStart, i - wordStart)});
-        gapStart = i;
+    for (const WordSpan &span : wordSpans(text)) {
+        tokens.append({QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart),
+                       QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart)});
     }
     return tokens;
 }

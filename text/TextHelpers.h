@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 // Small text helpers shared by the text passes, the history and the correction watcher.
@@ -10,6 +12,19 @@ QString toNfc(const QString &text);
 
 // Text equality: canonically equivalent texts are equal, letter case counts.
 bool textEquals(const QString &a, const QString &b);
+
+// One word of a text and the white space before it, as positions in UTF-16 units.
+struct WordSpan {
+    qsizetype gapStart = 0;
+    qsizetype wordStart = 0;
+    qsizetype wordEnd = 0;
+};
+
+// The words of a text in order, each with the white space that stands before it; white space
+// after the last word belongs to no span. A character is white space when its first code point
+// has the Unicode White_Space property: a combining mark right after white space forms one
+// character with it and so counts as white space too.
+QList<WordSpan> wordSpans(QStringView text);
 
 // The maximal runs of characters that are not Unicode white space, in order, never empty pieces.
 QStringList splitWords(const QString &text);
