@@ -21,6 +21,17 @@ const QList<QRegularExpression> &addressPatterns()
     return patterns;
 }
 
+// For a text that is nothing but an address: the same two shapes, both with an optional path.
+const QList<QRegularExpression> &wholeAddressPatterns()
+{
+    static const QList<QRegularExpression> patterns = {
+        addressPatterns().first(),
+        PatternReplace::compile(
+            QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
+    };
+    return patterns;
+}
+
 // An address that was already written as one word ("www.gericht.de", "https://gericht.de").
 const QRegularExpression &compactHost()
 {
@@ -98,18 +109,18 @@ bool looksLikeAddress(const QString &text, bool strict)
     if (compact.isEmpty() || compact.size() > 120)
         return false;
     if (compact.startsWith(u"www.") || compact.startsWith(u"http://") || compact.startsWith(u"https://")) {
-        // Only an address that fills the text: "www.gericht.de. Bitte melden" is a sentence after it.
+        // Only an address that fills the text: in "www.gericht.de. Bitte melden" a sentence follows
+        // it, in either mode, and the text is left to compactURLs.
         QString rest = normalized.trimmed();
         while (rest.endsWith(u'.') || (!rest.isEmpty() && rest.back().isSpace()))
             rest.chop(1);
-        for (const QRegularExpression &pattern : addressPatterns()) {
+        for (const QRegularExpression &pattern : wholeAddressPatterns()) {
             const QRegularExpressionMatch m = pattern.match(rest);
             if (m.hasMatch() && m.capturedStart() == 0 && addressLength(pattern, m.captured()) == rest.size())
                 return true;
         }
         // Already one word ("www.beispiel.de/formular") counts as it stands.
-        if (!rest.isEmpty() && splitWords(rest).size() == 1)
-            return true;
+        return !rest.isEmpty() && splitWords(rest).size() == 1;
     }
     if (strict)
         return false;

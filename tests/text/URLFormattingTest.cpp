@@ -60,6 +60,7 @@ TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
         {QStringLiteral("Www. Example. Org."), false, true},
         {QStringLiteral("https : // Example . org / Formulare"), true, true},
         {QStringLiteral("www.beispiel.de/formular"), true, true},
+        {QStringLiteral("Www. Beispiel. De / Formular."), true, true},
         {QStringLiteral("Ende. Aus."), true, false},
         {QStringLiteral("Ende. Aus."), false, true},
         {QStringLiteral("Bericht. Pdf"), true, false},
@@ -71,7 +72,9 @@ TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
         {longAddress + u'x', false, false},
         // A sentence after the address: the text is more than one address.
         {QStringLiteral("www.gericht.de. Bitte melden Sie sich"), true, false},
+        {QStringLiteral("www.gericht.de. Bitte"), false, false},
         {QStringLiteral("Www. Example. Org für Details"), true, false},
+        {QStringLiteral("Www. Example. Org für Details"), false, false},
         {QStringLiteral("Www. Example. Org\nText"), true, false},
     };
     for (const AddressCase &c : cases)
