@@ -104,9 +104,13 @@ QString compactURLs(const QString &text)
 
 bool looksLikeAddress(const QString &text, bool strict)
 {
+    constexpr qsizetype longestAddress = 120;
     const QString normalized = toNfc(text);
+    // Lower-casing never shortens a text, so a long dictation is turned away before it is copied.
+    if (normalized.size() - normalized.count(u' ') > longestAddress)
+        return false;
     const QString compact = withoutBlanks(normalized).toLower();
-    if (compact.isEmpty() || compact.size() > 120)
+    if (compact.isEmpty() || compact.size() > longestAddress)
         return false;
     if (compact.startsWith(u"www.") || compact.startsWith(u"http://") || compact.startsWith(u"https://")) {
         // Only an address that fills the text: in "www.gericht.de. Bitte melden" a sentence follows
