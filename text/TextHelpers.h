@@ -26,7 +26,7 @@ struct WordSpan {
 // character with it and so counts as white space too.
 QList<WordSpan> wordSpans(QStringView text);
 
-// The maximal runs of characters that are not Unicode white space, in order, never empty pieces.
+// The maximal runs of characters that are not Unicode white space, in order; never an empty word.
 QStringList splitWords(const QString &text);
 
 // True for the fourteen characters that the word key strips at both ends of a word:
