@@ -3,6 +3,7 @@
 #include "app/DiagnosticsLog.h"
 #include "legal/GermanNumberWords.h"
 #include "legal/LegalCorpus.h"
+#include "text/TextHelpers.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,8 +19,6 @@ using Tokens = QList<Token>;
 
 const QString kCategory = QStringLiteral("gesetz");
 
-// Full stop, comma, semicolon, colon, ! ? ( ) " ' „ “ en dash, em dash.
-constexpr char16_t kKeyPunctuation[] = u".,;:!?()\"'\u201E\u201C\u2013\u2014";
 constexpr char16_t kTrailingPunctuation[] = u".,;:!?)\"'\u201C\u2013";
 
 bool isIn(QChar c, const char16_t *set)
@@ -323,13 +322,7 @@ namespace Tokenizer {
 
 QString normalize(const QString &word)
 {
-    qsizetype begin = 0;
-    qsizetype end = word.size();
-    while (begin < end && isIn(word[begin], kKeyPunctuation))
-        ++begin;
-    while (end > begin && isIn(word[end - 1], kKeyPunctuation))
-        --end;
-    return word.sliced(begin, end - begin).toLower();
+    return wordKey(word);
 }
 
 QList<Token> split(const QString &text)
@@ -390,7 +383,7 @@ QString leadingPunctuation(const QString &text)
 {
     const qsizetype begin = leadingWhitespace(text).size();
     qsizetype end = begin;
-    while (end < text.size() && isIn(text[end], kKeyPunctuation))
+    while (end < text.size() && isWordKeyTrimCharacter(text[end]))
         ++end;
     // A word of punctuation only has no reference in it to keep apart from.
     if (end == text.size())
