@@ -302,6 +302,8 @@ TEST(BuiltInCorpus, LoadsAndListsTheSameLawsAsTheBuiltInManifest)
     }();
     ASSERT_TRUE(json) << "the built-in corpus is missing or does not inflate";
     const LegalCorpusFile corpus = LegalCorpusFile::decode(*json);
+    // Reader and writer agree byte for byte on the whole corpus.
+    EXPECT_TRUE(corpus.encode() == *json);
     const std::optional<LegalManifest> manifest = LegalManifest::bundled();
     ASSERT_TRUE(manifest);
     ASSERT_EQ(manifest->laws.size(), 26);
