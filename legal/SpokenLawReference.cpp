@@ -327,27 +327,16 @@ QString normalize(const QString &word)
 
 QList<Token> split(const QString &text)
 {
+    // The same word boundaries as every other pass of the pipeline.
     QList<Token> tokens;
-    QString gap;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) {
-                tokens.append(Token{gap + word, normalize(word)});
-                gap.clear();
-                word.clear();
-            }
-            gap.append(c);
-        } else {
-            word.append(c);
-        }
+    qsizetype consumed = 0;
+    for (const WordSpan &span : wordSpans(text)) {
+        tokens.append(Token{text.sliced(span.gapStart, span.wordEnd - span.gapStart),
+                            normalize(text.sliced(span.wordStart, span.wordEnd - span.wordStart))});
+        consumed = span.wordEnd;
     }
-    if (!word.isEmpty()) {
-        tokens.append(Token{gap + word, normalize(word)});
-        gap.clear();
-    }
-    if (!gap.isEmpty())
-        tokens.append(Token{gap, QString()});
+    if (consumed < text.size())
+        tokens.append(Token{text.sliced(consumed), QString()});
     return tokens;
 }
 

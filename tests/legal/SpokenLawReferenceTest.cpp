@@ -149,7 +149,7 @@ TEST(SpokenLawReference, AbsatzTextTakesTheLinesOfOneSubsection)
 
 TEST(SpokenLawReference, TokensJoinBackToTheTextAndCarryTheirWordKey)
 {
-    for (const char *text : {"", "a", "  a  b\n", "\n\n", "x\u00A0y  ", "(Paragraph, „Abs.“ — ok)"}) {
+    for (const char *text : {"", "a", "  a  b\n", "\n\n", "x\u00A0y  ", "(Paragraph, „Abs.“ — ok)", " \u0301a b"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Tokenizer::join(Tokenizer::split(QString::fromUtf8(text))), QString::fromUtf8(text));
     }
