@@ -421,7 +421,7 @@ std::optional<QString> absatzText(const QString &n, const QString &text)
 
 QString normalizeReferences(const QString &text)
 {
-    const Tokens tokens = Tokenizer::split(text);
+    const Tokens tokens = Tokenizer::split(toNfc(text));
     Tokens out;
     out.reserve(tokens.size());
     qsizetype i = 0;
@@ -446,7 +446,7 @@ QString normalizeReferences(const QString &text)
 
 QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
 {
-    const Tokens tokens = Tokenizer::split(text);
+    const Tokens tokens = Tokenizer::split(toNfc(text));
     const qsizetype size = tokens.size();
     Tokens out;
     out.reserve(size);

@@ -110,6 +110,7 @@ TEST_F(SearchTest, RanksExactNumbersThenPrefixesThenHeadingsThenTextsWithoutRepe
         {"1814", 3, {"BGB-1814", "FamFG-1814", "BGB-1814a"}},
         {"betreuer", 80, {"BGB-200", "FamFG-1906a"}},
         {"RECHTSFÄHIGKEIT", 80, {"BGB-1"}},
+        {"rechtsfa\u0308higkeit", 80, {"BGB-1"}},
         {"genehmigung famfg", 80, {"FamFG-1906a"}},
         {"1906A", 80, {"FamFG-1906a"}},
     };

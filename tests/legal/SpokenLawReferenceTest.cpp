@@ -51,6 +51,7 @@ TEST(SpokenLawReference, SpokenReferencesBecomeCitations)
         {"paragraph 1814 a bgb", "§ 1814a BGB"},
         {"paragraph 5 b g b", "§ 5 BGB"},
         {"paragraph 3 a o", "§ 3 AO"},
+        {"paragraph 3 bu\u0308rgerliches gesetzbuch", "§ 3 BGB"},
         {"paragraph 53 sgb zwölf", "§ 53 SGB XII"},
         {"paragraph 53 sozialgesetzbuch zwölftes", "§ 53 SGB XII"},
         {"paragraf 7 satz 2 s g b zwei", "§ 7 Satz 2 SGB II"},
