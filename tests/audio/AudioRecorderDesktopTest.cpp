@@ -9,26 +9,13 @@
 #include "platform/Clock.h"
 #include "platform/InputDevices.h"
 
+#include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
-// The harness helpers arrive with the harness itself; until then the tests skip.
-#if __has_include("support/DesktopHarness.h")
-#include "support/DesktopHarness.h"
-#else
-namespace DesktopHarness {
-inline bool inside() { return false; }
-inline bool hasMicrophone() { return false; }
-inline QByteArray microphoneId() { return {}; }
-inline bool resetMicrophone() { return false; }
-inline std::unique_ptr<QProcess> playIntoMicrophone(const QString &) { return std::make_unique<QProcess>(); }
-} // namespace DesktopHarness
-#endif
-
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <atomic>
