@@ -13,6 +13,10 @@
 
 namespace {
 
+// Qt 6.4 keeps its device list current but does not reliably announce changes, and a record
+// stream whose source goes away just falls silent; so a running engine looks for itself.
+constexpr std::chrono::milliseconds deviceWatchInterval{500};
+
 QAudioDevice currentInput(std::optional<std::uint32_t> selected)
 {
     if (selected) {
@@ -155,7 +159,7 @@ AudioEngineLinux::AudioEngineLinux(QObject *parent)
         });
     };
     m_thread.start(QThread::TimeCriticalPriority);
-    connect(m_mediaDevices.get(), &QMediaDevices::audioInputsChanged, this, &AudioEngine::configurationChanged);
+    connect(m_mediaDevices.get(), &QMediaDevices::audioInputsChanged, this, &AudioEngineLinux::checkDevices);
 }
 
 AudioEngineLinux::~AudioEngineLinux()
@@ -222,14 +226,49 @@ PlatformResult AudioEngineLinux::start()
         Qt::BlockingQueuedConnection);
     m_running = result.ok;
     m_openDevice = result.ok ? device.id() : QByteArray();
+    if (m_running) {
+        m_knownDevices = currentDevices();
+        m_deviceWatch.start(deviceWatchInterval, [this] { checkDevices(); });
+    } else {
+        m_deviceWatch.stop();
+    }
     return result;
 }
 
 void AudioEngineLinux::stop()
 {
+    m_deviceWatch.stop();
+    closeInput();
+}
+
+void AudioEngineLinux::closeInput()
+{
     QMetaObject::invokeMethod(m_worker.get(), [w = m_worker.get()] { w->close(); }, Qt::BlockingQueuedConnection);
     m_running = false;
     m_openDevice.clear();
+}
+
+AudioEngineLinux::DeviceSnapshot AudioEngineLinux::currentDevices()
+{
+    DeviceSnapshot snapshot;
+    for (const QAudioDevice &device : QMediaDevices::audioInputs())
+        snapshot.inputs.append(device.id());
+    snapshot.defaultInput = AudioDeviceIdsQt::systemDefaultInput().id();
+    return snapshot;
+}
+
+void AudioEngineLinux::checkDevices()
+{
+    if (!m_running)
+        return;
+    const DeviceSnapshot now = currentDevices();
+    if (now == m_knownDevices)
+        return;
+    m_knownDevices = now;
+    // The input we record from is gone: the engine has stopped, as the platform's would.
+    if (!now.inputs.contains(m_openDevice))
+        stop();
+    emit configurationChanged();
 }
 
 void AudioEngineLinux::inputFailed()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AudioEngine.h"
+#include "platform/MainThread.h"
 
 #include <QByteArray>
 #include <QThread>
@@ -30,6 +31,15 @@ public:
     bool isRunning() const override { return m_running; }
 
 private:
+    // What the device watch compares: the attached inputs and the default among them.
+    struct DeviceSnapshot {
+        QList<QByteArray> inputs;
+        QByteArray defaultInput;
+        bool operator==(const DeviceSnapshot &) const = default;
+    };
+    static DeviceSnapshot currentDevices();
+    void checkDevices();
+    void closeInput();
     void inputFailed();
 
     std::unique_ptr<QMediaDevices> m_mediaDevices;
@@ -38,4 +48,6 @@ private:
     std::unique_ptr<CaptureWorker> m_worker;
     QByteArray m_openDevice;
     bool m_running = false;
+    DeviceSnapshot m_knownDevices;
+    RepeatingTimer m_deviceWatch;
 };

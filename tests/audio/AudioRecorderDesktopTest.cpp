@@ -124,6 +124,67 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
     EXPECT_FALSE(QFile::exists(*path));
 }
 
+TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsReported)
+{
+    using Change = AudioRecorder::ConfigurationChange;
+    struct Case {
+        const char *what;
+        int rate;
+        Change::Kind kind;
+    };
+    // The harness microphone, the default that takes over, delivers 16 kHz mono.
+    const Case cases[] = {
+        {"same format", 16000, Change::Kind::resumed},
+        {"other rate", 48000, Change::Kind::formatChanged},
+    };
+    const QString extraSource = QStringLiteral("quillmar_extra_mic");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto module = DesktopHarness::run(
+            QStringLiteral("pactl"),
+            {QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+             QStringLiteral("source_name=") + extraSource, QStringLiteral("rate=%1").arg(c.rate)});
+        if (!module)
+            GTEST_SKIP() << "pactl cannot add a second input";
+        const QString moduleIndex = module->trimmed();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return AudioDevices(*devices).deviceID(extraSource).has_value(); }));
+
+        auto files = AudioFiles::create();
+        AudioRecorder recorder(*devices, AudioEngine::create(), *files, Clock::system());
+        std::atomic<std::uint64_t> frames = 0;
+        std::atomic<double> rate = 0;
+        std::atomic<float> loudest = 0;
+        recorder.setOnBuffer([&](const AudioBuffer &buffer) {
+            frames += buffer.frameLength();
+            rate = buffer.sampleRate();
+            for (std::uint32_t i = 0; i < buffer.frameLength(); ++i)
+                loudest = std::max(loudest.load(), std::abs(buffer.sample(i, 0)));
+        });
+        std::vector<Change> changes;
+        recorder.setOnConfigurationChange([&](const Change &change) { changes.push_back(change); });
+        recorder.setPreferredDeviceUID(extraSource);
+        recorder.start(false);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return frames > 0; })) << "the extra input delivers nothing";
+        EXPECT_EQ(rate.load(), c.rate);
+
+        DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), moduleIndex});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !changes.empty(); }, 10s)) << "no configuration change";
+        EXPECT_EQ(changes.front(), (Change{c.kind, QStringLiteral("Testmikrofon")}));
+        EXPECT_TRUE(recorder.isRecording());
+
+        if (c.kind == Change::Kind::resumed) {
+            // Recording goes on from the default input: speech played into it arrives.
+            const std::uint64_t before = frames;
+            loudest = 0;
+            auto player = DesktopHarness::playIntoMicrophone(speech);
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return frames > before + 16000 && loudest > 0.1f; }, 10s))
+                << "after the change: " << (frames - before) << " frames, loudest " << loudest;
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return player->state() == QProcess::NotRunning; }, 10s));
+        }
+        recorder.stop();
+    }
+}
+
 TEST_F(AudioCaptureDesktopTest, MonitorShowsTheSpeechOnTheChosenMicrophone)
 {
     InputLevelMonitor monitor(*devices, AudioEngine::create());
