@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -77,7 +78,18 @@ protected:
     {
         DiagnosticsLog::flush();
         QFile::remove(DiagnosticsLog::fileURL());
-        QDir(AudioRecorder::temporaryFolder()).removeRecursively();
+        // Test processes run side by side; each test gets a temporary directory of its own.
+        ASSERT_TRUE(temporary.isValid());
+        if (qEnvironmentVariableIsSet("TMPDIR"))
+            savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    }
+    void TearDown() override
+    {
+        if (savedTemporary)
+            qputenv("TMPDIR", *savedTemporary);
+        else
+            qunsetenv("TMPDIR");
     }
 
     // One buffer of a constant signal, 10 ms after the previous one.
@@ -90,6 +102,8 @@ protected:
 
 public:
     // Public, so the tables of changes below can reach them.
+    QTemporaryDir temporary;
+    std::optional<QByteArray> savedTemporary;
     FakeInputDevices devices;
     FakeAudioFiles files;
     FakeClock clock;
@@ -111,7 +125,7 @@ TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewTemporaryFile)
                                                  "start(1)"}));
     ASSERT_TRUE(recorder->fileURL());
     const QFileInfo file(*recorder->fileURL());
-    EXPECT_EQ(file.absolutePath(), QDir::tempPath() + QStringLiteral("/Quillmar"));
+    EXPECT_EQ(file.absolutePath(), temporary.path() + QStringLiteral("/Quillmar"));
     static const QRegularExpression name(
         QStringLiteral("^dictation-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.caf$"));
     EXPECT_TRUE(name.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
