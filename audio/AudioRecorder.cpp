@@ -71,7 +71,6 @@ void AudioRecorder::start(bool writeToDisk)
     const AudioFormat format = m_engine->inputFormat();
     if (!format.isUsable())
         throw AudioRecorderError::noInputDevice();
-    m_activeFormat = format;
 
     if (!writeToDisk) {
         m_fileURL.reset();
@@ -84,6 +83,7 @@ void AudioRecorder::start(bool writeToDisk)
         }
         m_fileURL = path;
     }
+    m_activeFormat = format;
 
     // Reset before the tap can run, so the capture thread never sees a stale meter.
     m_smoothedLevel = 0;
