@@ -3,7 +3,6 @@
 #include "app/AppSettings.h"
 #include "app/DiagnosticsLog.h"
 #include "platform/Error.h"
-#include "text/DictationPreprocessor.h"
 #include "text/LocalFoundationEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
