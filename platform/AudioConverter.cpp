@@ -88,7 +88,9 @@ bool AudioConverter::resample(std::span<const float> mixed, std::vector<float> &
     const long channels = long(m_output.channelCount);
     const double ratio = m_output.sampleRate / m_input.sampleRate;
     long inputFrames = long(mixed.size()) / channels;
-    const float *input = mixed.data();
+    // A null input pointer makes the flush at the end of input silently produce nothing.
+    static const float kNoInput = 0;
+    const float *input = mixed.empty() ? &kNoInput : mixed.data();
     for (;;) {
         const std::uint32_t capacity = outputFrameCapacity(m_input.sampleRate, m_output.sampleRate, std::uint32_t(inputFrames));
         const std::size_t start = out.size();
