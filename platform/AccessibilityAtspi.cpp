@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QRegularExpression>
 
 #include <atspi/atspi.h>
 
@@ -199,18 +200,12 @@ std::pair<GObjectPtr<AtspiAccessible>, GObjectPtr<AtspiAccessible>> activeApplic
     return {};
 }
 
-bool containsSearchWord(const QString &text)
-{
-    return text.contains(QLatin1String("search"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("such"), Qt::CaseInsensitive);
-}
-
 // AT-SPI knows no search role: toolkits say it in the name, the placeholder or the web role.
 bool looksLikeSearch(AtspiAccessible *object)
 {
     ErrorTrap nameError;
     OwnedText name(atspi_accessible_get_name(object, nameError.out()));
-    if (containsSearchWord(fromUtf8(name.get())))
+    if (AccessibilityAtspi::namesSearch(fromUtf8(name.get())))
         return true;
     ErrorTrap attributesError;
     GHashTable *attributes = atspi_accessible_get_attributes(object, attributesError.out());
@@ -219,7 +214,7 @@ bool looksLikeSearch(AtspiAccessible *object)
     bool search = false;
     for (const char *key : {"xml-roles", "placeholder-text"}) {
         const auto *value = static_cast<const gchar *>(g_hash_table_lookup(attributes, key));
-        if (value && containsSearchWord(fromUtf8(value)))
+        if (value && AccessibilityAtspi::namesSearch(fromUtf8(value)))
             search = true;
     }
     g_hash_table_unref(attributes);
@@ -283,6 +278,15 @@ QDBusMessage statusCall(const QString &method, const QVariantList &arguments)
 }
 
 } // namespace
+
+bool AccessibilityAtspi::namesSearch(const QString &text)
+{
+    // A word that starts so: "Suche", "Suchbegriff", "Search box" — not "Besuch" or "Research".
+    static const QRegularExpression word(QStringLiteral("\\b(such|search)"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::UseUnicodePropertiesOption);
+    return word.match(text).hasMatch();
+}
 
 AccessibilityAtspi::AccessibilityAtspi() = default;
 

@@ -22,6 +22,9 @@ public:
     AccessibilityValue parameterizedAttributeValue(const AccessibleElementRef &element, const QString &attribute,
                                                    const QVariant &parameter) const override;
 
+    // AT-SPI has no search role: a name, placeholder or web role that says "search" marks one.
+    static bool namesSearch(const QString &text);
+
 private:
     bool ensureInitialized() const;
 

@@ -1,6 +1,7 @@
 // The file-based parts of the Linux backends: desktop entries for application identity,
 // recogniser models for speech permission, settings programs for settings links.
 
+#include "platform/AccessibilityAtspi.h"
 #include "platform/PermissionsLinux.h"
 #include "platform/WorkspaceX11.h"
 #include "support/TestSupport.h"
@@ -136,6 +137,28 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
     PermissionsLinux nothingInstalled(empty.filePath(QStringLiteral("model")), {empty.path()});
     EXPECT_FALSE(nothingInstalled.installedSettingsCommand(SettingsPage::accessibility));
     EXPECT_FALSE(nothingInstalled.openSettings(SettingsPage::accessibility));
+}
+
+TEST(SearchFieldNames, aWordThatStartsWithSearchMarksASearchField)
+{
+    const struct {
+        const char *text;
+        bool search;
+    } cases[] = {
+        {"Suche", true},
+        {"Suchen", true},
+        {"Suchbegriff eingeben", true},
+        {"Search", true},
+        {"search box", true},
+        {"searchbox", true},           // a web page's role
+        {"In Akten suchen", true},
+        {"Besuchsbericht", false},     // "such" inside a word
+        {"Research notes", false},
+        {"Betreff", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AccessibilityAtspi::namesSearch(QString::fromUtf8(c.text)), c.search) << c.text;
 }
 
 TEST(LinuxSecureInput, neverActiveOnX11)
