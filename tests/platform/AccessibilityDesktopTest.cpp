@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -133,6 +135,30 @@ TEST_F(AtspiDesktop, applicationElementAndOurOwnProcess)
     EXPECT_EQ(accessibility.application(qint32(QCoreApplication::applicationPid())), nullptr);
     EXPECT_EQ(accessibility.application(999999), nullptr);
     EXPECT_EQ(accessibility.attributeValue(nullptr, A::value).error, AccessibilityError::invalidElement);
+}
+
+// Old Xt programs set no _NET_WM_PID: the window class still names the application.
+TEST(WorkspaceDesktop, windowWithoutProcessIdIsNamedByItsClass)
+{
+    if (!DesktopHarness::inside())
+        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
+    if (xmessage.isEmpty())
+        GTEST_SKIP() << "xmessage not installed";
+    WorkspaceX11 workspace;
+    QProcess message;
+    message.start(xmessage, {QStringLiteral("Hallo")});
+    ASSERT_TRUE(message.waitForStarted());
+    std::optional<RunningApplication> front;
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        front = workspace.frontmostApplication();
+        return front && front->localizedName == QStringLiteral("Xmessage");
+    }));
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->processIdentifier, 0);
+    EXPECT_EQ(front->bundleIdentifier, std::nullopt);
+    message.kill();
+    message.waitForFinished();
 }
 
 } // namespace
