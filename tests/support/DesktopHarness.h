@@ -1,0 +1,74 @@
+#pragma once
+
+// What scripts/with-desktop provides to a desktop test, and the virtual microphone.
+// Header only: desktop test programs include it, unit tests never do.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace DesktopHarness {
+
+// True inside scripts/with-desktop.
+inline bool inside() { return qEnvironmentVariableIsSet("QUILLMAR_DESKTOP"); }
+
+// The PulseAudio source name of the virtual microphone; it is also the Qt audio device id.
+inline QByteArray microphoneId() { return qgetenv("QUILLMAR_MIC_SOURCE"); }
+
+inline bool hasMicrophone()
+{
+    return !microphoneId().isEmpty() && !qEnvironmentVariableIsEmpty("QUILLMAR_MIC_PLAY");
+}
+
+// Starts playing an audio file into the microphone at real-time pace (anything sox reads;
+// *.raw is s16le 16 kHz mono). The process ends when the file has been played; the caller
+// waits for it or lets it run. Start recording first: the microphone keeps audio played
+// while nobody records and hands it to the next recording.
+inline std::unique_ptr<QProcess> playIntoMicrophone(const QString &file, const QStringList &options = {})
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(qEnvironmentVariable("QUILLMAR_MIC_PLAY"), options + QStringList{file});
+    process->waitForStarted();
+    return process;
+}
+
+// Blocks until the whole file was played; true on success.
+inline bool playIntoMicrophoneAndWait(const QString &file, int timeoutMs = 60000)
+{
+    auto process = playIntoMicrophone(file);
+    return process->waitForFinished(timeoutMs) && process->exitStatus() == QProcess::NormalExit
+        && process->exitCode() == 0;
+}
+
+// Drops whatever was played while nobody recorded (a fresh pipe source, same device id).
+inline bool resetMicrophone()
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(qEnvironmentVariable("QUILLMAR_MIC_PLAY"), {QStringLiteral("--reset")});
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// Runs a small command-line tool and returns its standard output; nothing when it failed.
+inline std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs = 10000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A root window property as xprop prints it ("" when unset).
+inline QString rootProperty(const QString &name)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), name}).value_or(QString());
+}
+
+} // namespace DesktopHarness
