@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
+// Awaiting QTimer::timeout through a signal awaiter binds its private-signal tag to a null
+// reference (undefined behaviour); the timer awaiter avoids that.
+#include <QCoro/QCoroTimer>
 
 Clock &Clock::system()
 {
@@ -32,5 +34,5 @@ QCoro::Task<> SystemClock::sleep(std::chrono::milliseconds duration)
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await timer;
 }
