@@ -42,8 +42,8 @@ QString displayName(TextInserter::Outcome outcome)
 TextInserter::TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const Accessibility &accessibility,
                            const Workspace &workspace, const PermissionsManager &permissions, Clock &clock,
                            QObject *parent)
-    : QObject(parent), m_pasteboard(pasteboard), m_keyPoster(keyPoster), m_accessibility(accessibility),
-      m_workspace(workspace), m_permissions(permissions), m_clock(clock)
+    : QObject(parent), m_pasteboard(pasteboard), m_keyPoster(keyPoster), m_workspace(workspace),
+      m_permissions(permissions), m_context(workspace, accessibility, permissions), m_clock(clock)
 {
 }
 
@@ -67,15 +67,15 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     std::optional<qint32> pid;
     if (const auto front = m_workspace.frontmostApplication())
         pid = front->processIdentifier;
-    const AccessibleElementRef element = focusedElement(pid);
+    const AccessibleElementRef element = m_context.focusedElement(pid);
 
     // A password field gets no dictated text; it stays on the clipboard for the user instead.
-    if (element && stringAttribute(element, AccessibilityAttribute::subrole) == AccessibilityRole::secureTextField) {
+    if (element && m_context.stringValue(element, AccessibilityAttribute::subrole) == AccessibilityRole::secureTextField) {
         DiagnosticsLog::note(insertCategory, QStringLiteral("Passwortfeld – Text nicht eingefügt, er bleibt in der Zwischenablage."));
         placeInPasteboard(text);
         co_return Outcome::notInserted;
     }
-    const std::optional<QString> before = element ? stringAttribute(element, AccessibilityAttribute::value) : std::nullopt;
+    const std::optional<QString> before = element ? m_context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
 
     const PasteboardSnapshot snapshot = capturePasteboard();
     placeInPasteboard(text);
@@ -87,7 +87,7 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
 
     Outcome outcome = Outcome::unconfirmed;
     if (element && before) {
-        if (const auto after = stringAttribute(element, AccessibilityAttribute::value)) {
+        if (const auto after = m_context.stringValue(element, AccessibilityAttribute::value)) {
             if (textEquals(*after, *before)) {
                 DiagnosticsLog::note(insertCategory, QStringLiteral("Einfügen nicht angekommen – Text bleibt in der Zwischenablage."));
                 co_return Outcome::notInserted;
@@ -135,27 +135,4 @@ void TextInserter::placeInPasteboard(const QString &text)
 {
     m_pasteboard.clear();
     m_pasteboard.setString(text);
-}
-
-AccessibleElementRef TextInserter::focusedElement(std::optional<qint32> pid) const
-{
-    const auto focusedOf = [this](const AccessibleElementRef &owner) -> AccessibleElementRef {
-        if (!owner)
-            return nullptr;
-        const AccessibilityValue result = m_accessibility.attributeValue(owner, AccessibilityAttribute::focusedUIElement);
-        if (!result.ok() || !result.value.canConvert<AccessibleElementRef>())
-            return nullptr;
-        return result.value.value<AccessibleElementRef>();
-    };
-    if (auto element = focusedOf(m_accessibility.systemWide()))
-        return element;
-    return pid ? focusedOf(m_accessibility.application(*pid)) : nullptr;
-}
-
-std::optional<QString> TextInserter::stringAttribute(const AccessibleElementRef &element, const QString &attribute) const
-{
-    const AccessibilityValue result = m_accessibility.attributeValue(element, attribute);
-    if (!result.ok() || result.value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return result.value.toString();
 }

@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Error.h"
 #include "platform/Pasteboard.h"
+#include "text/ContextDetector.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,15 +64,13 @@ signals:
     void turnFinished();
 
 private:
-    AccessibleElementRef focusedElement(std::optional<qint32> pid) const;
-    std::optional<QString> stringAttribute(const AccessibleElementRef &element, const QString &attribute) const;
     void finishTurn();
 
     Pasteboard &m_pasteboard;
     KeyPoster &m_keyPoster;
-    const Accessibility &m_accessibility;
     const Workspace &m_workspace;
     const PermissionsManager &m_permissions;
+    ContextDetector m_context;
     Clock &m_clock;
     bool m_busy = false;
 };

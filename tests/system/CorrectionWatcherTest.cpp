@@ -60,8 +60,8 @@ public:
 
     QStringList learnLines() const { return LogLines::of(QStringLiteral("learn")); }
 
-    PermissionsFixture permissions;
     TestAccessibility accessibility;
+    PermissionsFixture permissions{&accessibility};
     FakeClock clock;
     CorrectionWatcher watcher{accessibility, permissions.manager(), clock};
     std::shared_ptr<TestElement> field = accessibility.focusField(QStringLiteral("Notiz: Herr Maier kommt morgen"));

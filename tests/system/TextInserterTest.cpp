@@ -67,10 +67,10 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    PermissionsFixture permissions;
     FakePasteboard pasteboard;
     FakeKeyPoster poster;
     TestAccessibility accessibility;
+    PermissionsFixture permissions{&accessibility};
     TestWorkspace workspace;
     FakeClock clock;
     TextInserter inserter{pasteboard, poster, accessibility, workspace, permissions.manager(), clock};
