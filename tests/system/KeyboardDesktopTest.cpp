@@ -1,14 +1,19 @@
 // The X11 keyboard services on a private desktop: the key event tap sees held keys in the
 // program's key vocabulary, and the key poster's Control+V pastes also while a modifier is held.
 
+#include "platform/AccessibilityAtspi.h"
 #include "platform/KeyEventTapX11.h"
 #include "platform/KeyPosterX11.h"
 #include "platform/PasteboardX11.h"
+#include "platform/PermissionsLinux.h"
+#include "platform/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 #include "support/XTestKeys.h"
 #include "system/HotkeyConfig.h"
+#include "system/HotkeyManager.h"
+#include "system/PermissionsManager.h"
 #include "system/X11KeyMap.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +92,36 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
     keys.up(QStringLiteral("Alt_R"));
     TestSupport::processEventsFor(100ms);
     EXPECT_TRUE(events.empty()) << "a stopped tap delivers nothing";
+}
+
+TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrCombination)
+{
+    AccessibilityAtspi accessibility;
+    if (!accessibility.isProcessTrusted())
+        GTEST_SKIP() << "no enabled AT-SPI bus";
+    WorkspaceX11 workspace;
+    PermissionsLinux permissionsService;
+    PermissionsManager permissions(permissionsService, accessibility, workspace);
+    HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
+    QStringList calls;
+    manager.onPress = [&] { calls << QStringLiteral("press"); };
+    manager.onRelease = [&] { calls << QStringLiteral("release"); };
+    manager.onHoldInterrupted = [&] { calls << QStringLiteral("interrupted"); };
+    ASSERT_TRUE(manager.start());
+
+    keys.down(QStringLiteral("Alt_R"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 1; }));
+    keys.up(QStringLiteral("Alt_R"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+
+    calls.clear();
+    keys.down(QStringLiteral("Alt_R"));
+    keys.down(QStringLiteral("q"));
+    keys.up(QStringLiteral("q"));
+    keys.up(QStringLiteral("Alt_R"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 3; }));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
 }
 
 TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHeld)
