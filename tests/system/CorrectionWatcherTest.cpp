@@ -3,7 +3,7 @@
 #include "LogLines.h"
 #include "PermissionsFixture.h"
 #include "platform/FakeClock.h"
-#include "support/TestAccessibility.h"
+#include "support/Fields.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,15 +56,15 @@ public:
         watcher.onSuggestion = [this](const CorrectionSuggestion &s) { suggestions.push_back(s); };
     }
 
-    void type(const QString &value) { field->attributes[AccessibilityAttribute::value] = value; }
+    void type(const QString &value) { Fields::setValue(*field, value); }
 
     QStringList learnLines() const { return LogLines::of(QStringLiteral("learn")); }
 
-    TestAccessibility accessibility;
+    FakeAccessibility accessibility;
     PermissionsFixture permissions{&accessibility};
     FakeClock clock;
     CorrectionWatcher watcher{accessibility, permissions.manager(), clock};
-    std::shared_ptr<TestElement> field = accessibility.focusField(QStringLiteral("Notiz: Herr Maier kommt morgen"));
+    std::shared_ptr<FakeAccessibleElement> field = Fields::focus(accessibility, QStringLiteral("Notiz: Herr Maier kommt morgen"));
     std::vector<CorrectionSuggestion> suggestions;
 };
 
@@ -137,10 +137,10 @@ TEST_F(CorrectionWatcherTest, FieldThatGoesAwayOrGrowsTooLongEndsTheWatch)
 {
     const struct {
         const char *name;
-        std::function<void(TestElement &)> change;
+        std::function<void(FakeAccessibleElement &)> change;
     } cases[] = {
-        {"value gone", [](TestElement &f) { f.attributes.erase(AccessibilityAttribute::value); }},
-        {"too long", [](TestElement &f) { f.attributes[AccessibilityAttribute::value] = QString(4001, QLatin1Char('a')); }},
+        {"value gone", [](FakeAccessibleElement &f) { Fields::removeValue(f); }},
+        {"too long", [](FakeAccessibleElement &f) { Fields::setValue(f, QString(4001, QLatin1Char('a'))); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,13 +164,16 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
         {"one word", [](CorrectionWatcherTest &) {}, "Maier", std::nullopt},
         {"no trust", [](CorrectionWatcherTest &t) { t.permissions.setTrusted(false); }, "Herr Maier",
          "Keine Bedienungshilfen-Freigabe – keine Beobachtung."},
-        {"no focus", [](CorrectionWatcherTest &t) { t.accessibility.systemWideFocus.reset(); }, "Herr Maier",
+        {"no focus", [](CorrectionWatcherTest &t) { Fields::unfocus(t.accessibility); }, "Herr Maier",
          "Kein fokussiertes Feld gefunden – keine Beobachtung."},
         {"unreadable",
-         [](CorrectionWatcherTest &t) { t.field->attributes.erase(AccessibilityAttribute::value); }, "Herr Maier",
+         [](CorrectionWatcherTest &t) { Fields::removeValue(*t.field); }, "Herr Maier",
          "Feldinhalt in Editor nicht lesbar (Rolle AXTextField) – keine Beobachtung."},
         {"unreadable, no role",
-         [](CorrectionWatcherTest &t) { t.field->attributes.clear(); }, "Herr Maier",
+         [](CorrectionWatcherTest &t) {
+             t.field = t.accessibility.makeElement(QStringLiteral("bare"));
+             t.accessibility.systemWideElement()->setFocused(t.field);
+         }, "Herr Maier",
          "Feldinhalt in Editor nicht lesbar (Rolle unbekannt) – keine Beobachtung."},
         {"too long", [](CorrectionWatcherTest &t) { t.type(QString(4001, QLatin1Char('a'))); }, "Herr Maier",
          "Feldinhalt in Editor nicht lesbar (Rolle AXTextField) – keine Beobachtung."},
@@ -179,7 +182,7 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
         SCOPED_TRACE(c.name);
         LogLines::clear();
         permissions.setTrusted(true);
-        field = accessibility.focusField(QStringLiteral("Herr Maier"));
+        field = Fields::focus(accessibility, QStringLiteral("Herr Maier"));
         c.arrange(*this);
         watcher.watch(QString::fromUtf8(c.inserted), QStringLiteral("Editor"));
         EXPECT_FALSE(watcher.isWatching());
@@ -193,22 +196,23 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
 
 TEST_F(CorrectionWatcherTest, FieldReadByRangeWhenItHasNoValue)
 {
-    field->attributes.erase(AccessibilityAttribute::value);
-    field->attributes[AccessibilityAttribute::numberOfCharacters] = qint64(16);
-    field->rangeText = QStringLiteral("Herr Maier kommt");
+    const auto rangeOnly = [this](const QString &text) {
+        field->setText(text);
+        Fields::removeValue(*field);
+    };
+    rangeOnly(QStringLiteral("Herr Maier kommt"));
     EXPECT_EQ(CorrectionWatcher::stringValue(accessibility, field), QStringLiteral("Herr Maier kommt"));
 
     const struct {
-        qint64 count;
+        qsizetype length;
         bool readable;
-    } counts[] = {{0, false}, {1, true}, {20000, true}, {20001, false}};
-    for (const auto &c : counts) {
-        field->attributes[AccessibilityAttribute::numberOfCharacters] = c.count;
-        EXPECT_EQ(CorrectionWatcher::stringByRange(accessibility, field).has_value(), c.readable) << c.count;
+    } lengths[] = {{0, false}, {1, true}, {20000, true}, {20001, false}};
+    for (const auto &c : lengths) {
+        rangeOnly(QString(c.length, QLatin1Char('a')));
+        EXPECT_EQ(CorrectionWatcher::stringByRange(accessibility, field).has_value(), c.readable) << c.length;
     }
     // Read by range but longer than a field worth watching.
-    field->attributes[AccessibilityAttribute::numberOfCharacters] = qint64(5000);
-    field->rangeText = QString(5000, QLatin1Char('a'));
+    rangeOnly(QString(5000, QLatin1Char('a')));
     EXPECT_FALSE(CorrectionWatcher::stringValue(accessibility, field).has_value());
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/FakeAccessibility.h"
 #include "platform/FakePermissions.h"
-#include "support/TestAccessibility.h"
+#include "platform/FakeWorkspace.h"
 #include "system/PermissionsManager.h"
 
 // A permissions manager over doubles; Accessibility trust is the given accessibility's (or an own one's).
 class PermissionsFixture {
 public:
-    explicit PermissionsFixture(TestAccessibility *accessibility = nullptr)
-        : m_accessibility(accessibility ? accessibility : &m_own)
+    explicit PermissionsFixture(FakeAccessibility *accessibility = nullptr, FakeWorkspace *workspace = nullptr)
+        : m_accessibility(accessibility ? accessibility : &m_ownAccessibility),
+          m_workspace(workspace ? workspace : &m_ownWorkspace)
     {
     }
 
@@ -17,8 +19,9 @@ public:
     FakePermissions permissions;
 
 private:
-    TestAccessibility m_own;
-    TestAccessibility *m_accessibility;
-    TestWorkspace m_workspace;
-    PermissionsManager m_manager{permissions, *m_accessibility, m_workspace};
+    FakeAccessibility m_ownAccessibility;
+    FakeWorkspace m_ownWorkspace;
+    FakeAccessibility *m_accessibility;
+    FakeWorkspace *m_workspace;
+    PermissionsManager m_manager{permissions, *m_accessibility, *m_workspace};
 };

@@ -5,7 +5,7 @@
 #include "platform/FakeClock.h"
 #include "platform/FakeKeyPoster.h"
 #include "platform/FakePasteboard.h"
-#include "support/TestAccessibility.h"
+#include "support/Fields.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +39,15 @@ const QString rtf = QStringLiteral("text/rtf");
 const QString png = QStringLiteral("image/png");
 
 class TextInserterTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         LogLines::clear();
         // The target application: a paste appends the clipboard's text to the focused field.
+        workspace.frontmost = RunningApplication{editorPid, QStringLiteral("Editor"), QStringLiteral("org.example.Editor")};
         poster.onPaste = [this] {
-            auto field = accessibility.systemWideFocus;
-            if (pasteArrives && field && pasteboard.string())
-                field->attributes[AccessibilityAttribute::value] =
-                    field->attributes[AccessibilityAttribute::value].toString() + *pasteboard.string();
+            if (pasteArrives && target && pasteboard.string())
+                Fields::setValue(*target, Fields::value(*target) + *pasteboard.string());
         };
     }
 
@@ -69,9 +68,18 @@ protected:
 
     FakePasteboard pasteboard;
     FakeKeyPoster poster;
-    TestAccessibility accessibility;
-    PermissionsFixture permissions{&accessibility};
-    TestWorkspace workspace;
+    std::shared_ptr<FakeAccessibleElement> focus(const QString &value)
+    {
+        target = Fields::focus(accessibility, value);
+        return target;
+    }
+
+    static constexpr qint32 editorPid = 4711;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsFixture permissions{&accessibility, &workspace};
+    // The field a paste lands in.
+    std::shared_ptr<FakeAccessibleElement> target;
     FakeClock clock;
     TextInserter inserter{pasteboard, poster, accessibility, workspace, permissions.manager(), clock};
     bool pasteArrives = true;
@@ -80,7 +88,7 @@ protected:
 
 TEST_F(TextInserterTest, WithoutTrustItThrowsAndAnEmptyTextTouchesNothing)
 {
-    accessibility.focusField(QStringLiteral("vorher"));
+    focus(QStringLiteral("vorher"));
     pasteboard.setContents({{{plain, "alt"}}});
 
     permissions.setTrusted(false);
@@ -100,7 +108,7 @@ TEST_F(TextInserterTest, WithoutTrustItThrowsAndAnEmptyTextTouchesNothing)
 
 TEST_F(TextInserterTest, PastesVerifiesAndRestoresEveryItemAfterTheDelay)
 {
-    auto field = accessibility.focusField(QStringLiteral("Sehr geehrte "));
+    auto field = focus(QStringLiteral("Sehr geehrte "));
     // Two items, the first with a type whose data cannot be read.
     pasteboard.setContents({
         {{plain, "Notiz"}, {rtf, "{\\rtf1 Notiz}"}, {QStringLiteral("x-broken"), std::nullopt}},
@@ -126,7 +134,7 @@ TEST_F(TextInserterTest, PastesVerifiesAndRestoresEveryItemAfterTheDelay)
     advance(1ms);
     ASSERT_TRUE(run->done);
     EXPECT_EQ(run->outcome, Outcome::inserted);
-    EXPECT_EQ(field->attributes[AccessibilityAttribute::value].toString(), QStringLiteral("Sehr geehrte Damen und Herren"));
+    EXPECT_EQ(Fields::value(*field), QStringLiteral("Sehr geehrte Damen und Herren"));
     EXPECT_EQ(inserter.capturePasteboard(), before);
     EXPECT_EQ(pasteboard.transcript(), (QStringList{QStringLiteral("clear"), QStringLiteral("setString(Damen und Herren)"),
                                                     QStringLiteral("clear"), QStringLiteral("writeItems(2)")}));
@@ -134,7 +142,7 @@ TEST_F(TextInserterTest, PastesVerifiesAndRestoresEveryItemAfterTheDelay)
 
 TEST_F(TextInserterTest, UnchangedFieldLeavesTheTextOnTheClipboard)
 {
-    accessibility.focusField(QStringLiteral("Fertig"));
+    focus(QStringLiteral("Fertig"));
     pasteboard.setContents({{{plain, "alt"}}});
     pasteArrives = false;
 
@@ -155,30 +163,26 @@ TEST_F(TextInserterTest, UnreadableFieldsGiveUnconfirmedAndTheClipboardBack)
 {
     const struct {
         const char *name;
-        std::function<void(TestAccessibility &)> arrange;
+        std::function<void(TextInserterTest &)> arrange;
         Outcome expected;
     } cases[] = {
-        {"no focused element", [](TestAccessibility &a) { a.systemWideFocus.reset(); }, Outcome::unconfirmed},
-        {"value not a string", [](TestAccessibility &a) { a.focusField({})->attributes[AccessibilityAttribute::value] = qint64(3); },
+        {"no focused element", [](TextInserterTest &t) { Fields::unfocus(t.accessibility); }, Outcome::unconfirmed},
+        {"value not a string",
+         [](TextInserterTest &t) { t.focus({})->set(AccessibilityAttribute::value, AccessibilityValue::of(qint64(3))); },
          Outcome::unconfirmed},
-        {"no value attribute", [](TestAccessibility &a) { a.focusField({})->attributes.erase(AccessibilityAttribute::value); },
-         Outcome::unconfirmed},
+        {"no value attribute", [](TextInserterTest &t) { Fields::removeValue(*t.focus({})); }, Outcome::unconfirmed},
         // The system-wide lookup fails, the frontmost application's own element answers.
         {"focus through the application",
-         [](TestAccessibility &a) {
-             a.applicationFocus = a.focusField(QStringLiteral("x"));
-             a.systemWideFocus.reset();
+         [](TextInserterTest &t) {
+             t.accessibility.addApplication(editorPid, QStringLiteral("Editor"))->setFocused(t.focus(QStringLiteral("x")));
+             Fields::unfocus(t.accessibility);
          },
          Outcome::inserted},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        accessibility = TestAccessibility();
-        c.arrange(accessibility);
-        if (accessibility.applicationFocus) // the paste goes to the application's field
-            poster.onPaste = [this] {
-                accessibility.applicationFocus->attributes[AccessibilityAttribute::value] = QStringLiteral("x neu");
-            };
+        target.reset();
+        c.arrange(*this);
         pasteboard.setContents({});
         auto run = start(QStringLiteral("neu"));
         advance(50ms);
@@ -200,7 +204,7 @@ TEST_F(TextInserterTest, RestoreDelayCountsFromTheKeystrokeAndNeverBeforeTheChec
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.delay);
-        accessibility.focusField(QStringLiteral("a"));
+        focus(QStringLiteral("a"));
         pasteboard.setContents({{{plain, "alt"}}});
         auto run = start(QStringLiteral("b"), c.delay);
         advance(50ms);
@@ -221,7 +225,7 @@ TEST_F(TextInserterTest, RestoreDelayCountsFromTheKeystrokeAndNeverBeforeTheChec
 // hold the first one's text, and that is what the user would find on the clipboard afterwards.
 TEST_F(TextInserterTest, OverlappingInsertionsTakeTurnsAndTheUsersClipboardSurvives)
 {
-    auto field = accessibility.focusField(QString());
+    auto field = focus(QString());
     pasteboard.setContents({{{plain, "Benutzer"}}});
 
     auto first = start(QStringLiteral("eins "));
@@ -241,15 +245,15 @@ TEST_F(TextInserterTest, OverlappingInsertionsTakeTurnsAndTheUsersClipboardSurvi
     advance(300ms);
     ASSERT_TRUE(second->done);
     EXPECT_EQ(second->outcome, Outcome::inserted);
-    EXPECT_EQ(field->attributes[AccessibilityAttribute::value].toString(), QStringLiteral("eins zwei"));
+    EXPECT_EQ(Fields::value(*field), QStringLiteral("eins zwei"));
     EXPECT_EQ(pasteboard.string(), QStringLiteral("Benutzer"));
     EXPECT_FALSE(inserter.isInserting());
 }
 
 TEST_F(TextInserterTest, PasswordFieldGetsNoPaste)
 {
-    auto field = accessibility.focusField(QString());
-    field->attributes[AccessibilityAttribute::subrole] = AccessibilityRole::secureTextField;
+    auto field = focus(QString());
+    field->setRole(AccessibilityRole::textField, AccessibilityRole::secureTextField);
     pasteboard.setContents({{{plain, "Benutzer"}}});
 
     auto run = start(QStringLiteral("geheim gesprochen"));
@@ -262,7 +266,7 @@ TEST_F(TextInserterTest, PasswordFieldGetsNoPaste)
 
 TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)
 {
-    accessibility.focusField(QStringLiteral("a"));
+    focus(QStringLiteral("a"));
     poster.setFails(true);
     auto run = start(QStringLiteral("b"));
     advance(50ms);
