@@ -1,0 +1,46 @@
+#include "platform/SystemSounds.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <memory>
+
+static void initSoundResources()
+{
+    // The sounds live in a static library; its resources must be registered by hand.
+    Q_INIT_RESOURCE(SystemSounds);
+}
+
+namespace {
+
+class SystemSoundsQt final : public SystemSounds {
+public:
+    SystemSoundsQt() { initSoundResources(); }
+
+    void play(const QString &name) override
+    {
+        auto it = m_effects.find(name);
+        if (it == m_effects.end()) {
+            const QString path = QStringLiteral(":/sounds/") + name + QStringLiteral(".wav");
+            if (!QFile::exists(path))
+                return;
+            auto effect = std::make_shared<QSoundEffect>();
+            effect->setSource(QUrl(QStringLiteral("qrc") + path));
+            effect->setVolume(0.6f);
+            it = m_effects.insert(name, effect);
+        }
+        (*it)->play();
+    }
+
+private:
+    QHash<QString, std::shared_ptr<QSoundEffect>> m_effects;
+};
+
+} // namespace
+
+std::unique_ptr<SystemSounds> SystemSounds::createDefault()
+{
+    return std::make_unique<SystemSoundsQt>();
+}
