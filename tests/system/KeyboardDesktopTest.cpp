@@ -161,6 +161,26 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     EXPECT_EQ(events.front(), (KeyEvent{KeyEvent::Type::flagsChanged, 61, EventFlags::rightOption | EventFlags::option}));
 }
 
+TEST_F(KeyboardDesktopTest, RunningTapFollowsALayoutChange)
+{
+    const int yKey = keys.keycode(QStringLiteral("y")); // where German layouts put the Z
+    ASSERT_GT(yKey, 0);
+    std::vector<KeyEvent> events;
+    QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
+    ASSERT_TRUE(tap.start());
+    if (!DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("de")}))
+        GTEST_SKIP() << "setxkbmap did not run";
+    struct RestoreLayout {
+        ~RestoreLayout() { DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}); }
+    } restore;
+    TestSupport::processEventsFor(100ms);
+
+    keys.downKeycode(yKey);
+    keys.upKeycode(yKey);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events.front().keyCode, 6) << "the key now labelled Z";
+}
+
 TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHeld)
 {
     DesktopTarget target;
