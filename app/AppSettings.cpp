@@ -1,0 +1,333 @@
+#include "app/AppSettings.h"
+
+#include "app/Brand.h"
+#include "app/MarrowHintSchedule.h"
+#include "platform/SettingsDomain.h"
+
+#include <QCollator>
+#include <QMetaType>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+namespace Key {
+const QString hotkey = QStringLiteral("hotkeyConfig");
+const QString language = QStringLiteral("dictationLanguage");
+const QString writingStyle = QStringLiteral("writingStyle");
+const QString formality = QStringLiteral("formality");
+const QString contextAwareStyle = QStringLiteral("contextAwareStyle");
+const QString appProfiles = QStringLiteral("appProfiles");
+const QString engine = QStringLiteral("transcriptionEngine");
+const QString onDeviceRecognitionOnly = QStringLiteral("onDeviceRecognitionOnly");
+const QString playFeedbackSounds = QStringLiteral("playFeedbackSounds");
+const QString playStartSound = QStringLiteral("playStartSound");
+const QString playStopSound = QStringLiteral("playStopSound");
+const QString inputDeviceUID = QStringLiteral("inputDeviceUID");
+const QString showLevelMeter = QStringLiteral("showLevelMeter");
+const QString maxDictationMinutes = QStringLiteral("maxDictationMinutes");
+const QString hasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
+const QString cleanupMode = QStringLiteral("cleanupMode");
+const QString hasChosenCleanupMode = QStringLiteral("cleanupModeChosen");
+const QString userDictionary = QStringLiteral("userDictionary");
+const QString contextualLimit = QStringLiteral("contextualLimit");
+const QString legalVocabularyEnabled = QStringLiteral("legalVocabularyEnabled");
+const QString dictationCommandsEnabled = QStringLiteral("dictationCommandsEnabled");
+const QString textBlocks = QStringLiteral("textBlocks");
+const QString historyEnabled = QStringLiteral("historyEnabled");
+const QString historyRetentionDays = QStringLiteral("historyRetentionDays");
+const QString historyKeepAudio = QStringLiteral("historyKeepAudio");
+const QString learnFromCorrections = QStringLiteral("learnFromCorrections");
+const QString checkForUpdatesAtLaunch = QStringLiteral("checkForUpdatesAtLaunch");
+const QString updateLawsAutomatically = QStringLiteral("updateLawsAutomatically");
+const QString lawsLastChecked = QStringLiteral("lawsLastChecked");
+const QString installedAt = QStringLiteral("installedAt");
+const QString marrowHintLastShown = QStringLiteral("marrowHintLastShown");
+const QString marrowHintDismissals = QStringLiteral("marrowHintDismissals");
+const QString marrowLinkOpened = QStringLiteral("marrowLinkOpened");
+} // namespace Key
+
+// Reading "taken when it is a boolean": an integer in a boolean key counts as absent.
+bool readBool(const SettingsDomain &d, const QString &key, bool fallback)
+{
+    const QVariant v = d.value(key);
+    return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
+}
+
+// Reading "taken when it is an integer": a whole floating-point number counts as one, text does not.
+qint64 readInteger(const SettingsDomain &d, const QString &key, qint64 fallback)
+{
+    const QVariant v = d.value(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::Double: {
+        const double x = v.toDouble();
+        if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
+            return qint64(x);
+        return fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+template <typename E>
+std::optional<E> readEnum(const SettingsDomain &d, const QString &key)
+{
+    const std::optional<QString> text = d.string(key);
+    if (!text)
+        return std::nullopt;
+    return fromRawValue<E>(*text);
+}
+
+HotkeyConfig readHotkey(const SettingsDomain &d)
+{
+    if (const auto bytes = d.data(Key::hotkey)) {
+        if (auto config = HotkeyConfig::fromJson(*bytes))
+            return *config;
+    }
+    return HotkeyConfig::defaultConfig();
+}
+
+WritingStyle readWritingStyle(const SettingsDomain &d)
+{
+    if (const auto style = readEnum<WritingStyle>(d, Key::writingStyle))
+        return *style;
+    return writingStyleFromLegacyFormality(d.string(Key::formality));
+}
+
+QList<AppProfile> readAppProfiles(const SettingsDomain &d)
+{
+    if (const auto bytes = d.data(Key::appProfiles)) {
+        if (auto list = AppProfile::decodeList(*bytes))
+            return *list;
+    }
+    return AppProfile::builtIn();
+}
+
+QList<TextBlock> readTextBlocks(const SettingsDomain &d)
+{
+    if (const auto bytes = d.data(Key::textBlocks)) {
+        if (auto list = TextBlock::decodeList(*bytes))
+            return *list;
+    }
+    return TextBlock::builtIn();
+}
+
+TranscriptionEngine readEngine(const SettingsDomain &d)
+{
+    return d.string(Key::engine) == QStringLiteral("speechAnalyzer") ? TranscriptionEngine::speechAnalyzer
+                                                                      : TranscriptionEngine::appleSpeech;
+}
+
+bool legacySounds(const SettingsDomain &d)
+{
+    return readBool(d, Key::playFeedbackSounds, true);
+}
+
+bool equalCaseInsensitive(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C)
+               .compare(b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive)
+        == 0;
+}
+
+bool equalExactly(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+AppSettings::AppSettings() : AppSettings(openStandardDomain(), nullptr) {}
+
+AppSettings::AppSettings(SettingsDomain &defaults) : AppSettings(nullptr, &defaults) {}
+
+AppSettings::AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *borrowed)
+    : m_ownedDefaults(std::move(owned))
+    , m_defaults(borrowed ? *borrowed : *m_ownedDefaults)
+    , hotkey(readHotkey(m_defaults), &objectWillChange)
+    , language(readEnum<DictationLanguage>(m_defaults, Key::language).value_or(DictationLanguage::german),
+               &objectWillChange)
+    , writingStyle(readWritingStyle(m_defaults), &objectWillChange)
+    , contextAwareStyle(readBool(m_defaults, Key::contextAwareStyle, true), &objectWillChange)
+    , appProfiles(readAppProfiles(m_defaults), &objectWillChange)
+    , engine(readEngine(m_defaults), &objectWillChange)
+    , onDeviceRecognitionOnly(readBool(m_defaults, Key::onDeviceRecognitionOnly, true), &objectWillChange)
+    , playStartSound(readBool(m_defaults, Key::playStartSound, legacySounds(m_defaults)), &objectWillChange)
+    , playStopSound(readBool(m_defaults, Key::playStopSound, legacySounds(m_defaults)), &objectWillChange)
+    , inputDeviceUID(m_defaults.string(Key::inputDeviceUID), &objectWillChange)
+    , showLevelMeter(readBool(m_defaults, Key::showLevelMeter, true), &objectWillChange)
+    , maxDictationMinutes(readInteger(m_defaults, Key::maxDictationMinutes, 15), &objectWillChange)
+    , hasCompletedOnboarding(m_defaults.boolOrFalse(Key::hasCompletedOnboarding), &objectWillChange)
+    , cleanupMode(readEnum<CleanupMode>(m_defaults, Key::cleanupMode).value_or(CleanupMode::rules),
+                  &objectWillChange)
+    , hasChosenCleanupMode(m_defaults.boolOrFalse(Key::hasChosenCleanupMode), &objectWillChange)
+    , userDictionary(m_defaults.stringList(Key::userDictionary).value_or(QStringList{}), &objectWillChange)
+    , contextualLimit(readInteger(m_defaults, Key::contextualLimit, 250), &objectWillChange)
+    , legalVocabularyEnabled(readBool(m_defaults, Key::legalVocabularyEnabled, true), &objectWillChange)
+    , dictationCommandsEnabled(readBool(m_defaults, Key::dictationCommandsEnabled, true), &objectWillChange)
+    , textBlocks(readTextBlocks(m_defaults), &objectWillChange)
+    , historyEnabled(readBool(m_defaults, Key::historyEnabled, true), &objectWillChange)
+    , historyRetentionDays(readInteger(m_defaults, Key::historyRetentionDays, 30), &objectWillChange)
+    , historyKeepAudio(readBool(m_defaults, Key::historyKeepAudio, false), &objectWillChange)
+    , learnFromCorrections(readBool(m_defaults, Key::learnFromCorrections, false), &objectWillChange)
+    , checkForUpdatesAtLaunch(readBool(m_defaults, Key::checkForUpdatesAtLaunch, true), &objectWillChange)
+    , updateLawsAutomatically(readBool(m_defaults, Key::updateLawsAutomatically, true), &objectWillChange)
+    , lawsLastChecked(m_defaults.date(Key::lawsLastChecked), &objectWillChange)
+    , installedAt(m_defaults.date(Key::installedAt), &objectWillChange)
+    , marrowHintLastShown(m_defaults.date(Key::marrowHintLastShown), &objectWillChange)
+    , marrowHintDismissals(m_defaults.integerOrZero(Key::marrowHintDismissals), &objectWillChange)
+    , marrowLinkOpened(m_defaults.boolOrFalse(Key::marrowLinkOpened), &objectWillChange)
+{
+    installWriteBack();
+}
+
+AppSettings::~AppSettings()
+{
+    m_writeBack.clear();
+    m_defaults.sync();
+}
+
+std::unique_ptr<SettingsDomain> AppSettings::openStandardDomain()
+{
+    return SettingsDomain::openIni(Brand::bundleIdentifier);
+}
+
+void AppSettings::installWriteBack()
+{
+    SettingsDomain &d = m_defaults;
+    const auto boolean = [&](Published<bool> &property, const QString &key) {
+        m_writeBack.push_back(property.subscribeToChanges([&d, key](const bool &v) { d.setBool(key, v); }));
+    };
+    const auto integer = [&](Published<qint64> &property, const QString &key) {
+        m_writeBack.push_back(property.subscribeToChanges([&d, key](const qint64 &v) { d.setInteger(key, v); }));
+    };
+    const auto enumeration = [&](auto &property, const QString &key) {
+        using E = std::decay_t<decltype(property.get())>;
+        m_writeBack.push_back(property.subscribeToChanges([&d, key](const E &v) { d.setString(key, rawValue(v)); }));
+    };
+
+    // Registered before anyone else can subscribe, so the key is written before other subscribers run.
+    m_writeBack.push_back(hotkey.subscribeToChanges([&d](const HotkeyConfig &v) { d.setData(Key::hotkey, v.toJson()); }));
+    enumeration(language, Key::language);
+    enumeration(writingStyle, Key::writingStyle);
+    boolean(contextAwareStyle, Key::contextAwareStyle);
+    m_writeBack.push_back(appProfiles.subscribeToChanges(
+        [&d](const QList<AppProfile> &v) { d.setData(Key::appProfiles, AppProfile::encodeList(v)); }));
+    enumeration(engine, Key::engine);
+    boolean(onDeviceRecognitionOnly, Key::onDeviceRecognitionOnly);
+    boolean(playStartSound, Key::playStartSound);
+    boolean(playStopSound, Key::playStopSound);
+    m_writeBack.push_back(inputDeviceUID.subscribeToChanges([&d](const std::optional<QString> &v) {
+        if (v)
+            d.setString(Key::inputDeviceUID, *v);
+        else
+            d.remove(Key::inputDeviceUID);
+    }));
+    boolean(showLevelMeter, Key::showLevelMeter);
+    integer(maxDictationMinutes, Key::maxDictationMinutes);
+    boolean(hasCompletedOnboarding, Key::hasCompletedOnboarding);
+    enumeration(cleanupMode, Key::cleanupMode);
+    boolean(hasChosenCleanupMode, Key::hasChosenCleanupMode);
+    m_writeBack.push_back(userDictionary.subscribeToChanges(
+        [&d](const QStringList &v) { d.setStringList(Key::userDictionary, v); }));
+    integer(contextualLimit, Key::contextualLimit);
+    boolean(legalVocabularyEnabled, Key::legalVocabularyEnabled);
+    boolean(dictationCommandsEnabled, Key::dictationCommandsEnabled);
+    m_writeBack.push_back(textBlocks.subscribeToChanges(
+        [&d](const QList<TextBlock> &v) { d.setData(Key::textBlocks, TextBlock::encodeList(v)); }));
+    boolean(historyEnabled, Key::historyEnabled);
+    integer(historyRetentionDays, Key::historyRetentionDays);
+    boolean(historyKeepAudio, Key::historyKeepAudio);
+    boolean(learnFromCorrections, Key::learnFromCorrections);
+    boolean(checkForUpdatesAtLaunch, Key::checkForUpdatesAtLaunch);
+    boolean(updateLawsAutomatically, Key::updateLawsAutomatically);
+}
+
+void AppSettings::addUserTerm(const QString &term)
+{
+    const QString trimmed = term.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QStringList &current = userDictionary();
+    if (std::any_of(current.begin(), current.end(), [&](const QString &e) { return equalCaseInsensitive(e, trimmed); }))
+        return;
+
+    QStringList appended = current;
+    appended.append(trimmed);
+    userDictionary = appended;
+
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QStringList sorted = userDictionary();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    userDictionary = sorted;
+}
+
+void AppSettings::removeUserTerm(const QString &term)
+{
+    QStringList kept;
+    for (const QString &entry : userDictionary()) {
+        if (!equalExactly(entry, term))
+            kept.append(entry);
+    }
+    userDictionary = kept;
+}
+
+void AppSettings::removeUserTerms(const QSet<qsizetype> &positions)
+{
+    QStringList kept;
+    const QStringList &current = userDictionary();
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (!positions.contains(i))
+            kept.append(current.at(i));
+    }
+    userDictionary = kept;
+}
+
+void AppSettings::recordLaunch(const QDateTime &now)
+{
+    if (installedAt())
+        return;
+    installedAt = now;
+    m_defaults.setDate(Key::installedAt, now);
+}
+
+void AppSettings::recordLawCheck(const QDateTime &now)
+{
+    lawsLastChecked = now;
+    m_defaults.setDate(Key::lawsLastChecked, now);
+}
+
+bool AppSettings::marrowHintIsDue(const QDateTime &now) const
+{
+    return MarrowHintSchedule::isDue(now, installedAt(), marrowHintLastShown(), marrowHintDismissals(),
+                                     marrowLinkOpened());
+}
+
+void AppSettings::markMarrowHintShown(const QDateTime &now)
+{
+    marrowHintLastShown = now;
+    m_defaults.setDate(Key::marrowHintLastShown, now);
+}
+
+void AppSettings::recordMarrowHintDismissal()
+{
+    marrowHintDismissals = marrowHintDismissals() + 1;
+    m_defaults.setInteger(Key::marrowHintDismissals, marrowHintDismissals());
+}
+
+void AppSettings::recordMarrowLinkOpened()
+{
+    marrowLinkOpened = true;
+    marrowHintDismissals = 0;
+    m_defaults.setBool(Key::marrowLinkOpened, true);
+    m_defaults.setInteger(Key::marrowHintDismissals, 0);
+}

@@ -1,0 +1,277 @@
+#include "app/DictationHistory.h"
+
+#include "app/DiagnosticsLog.h"
+#include "app/FileErrorText.h"
+#include "app/SplitWords.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCategory = QStringLiteral("history");
+const QString kIndexName = QStringLiteral("Verlauf.json");
+const QString kAudioFolder = QStringLiteral("Aufnahmen");
+const QString kDefectSuffix = QStringLiteral(".defekt");
+
+QString jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Indented, one key per line, keys in the order of the record's fields.
+QByteArray encodeIndex(const QList<DictationEntry> &entries)
+{
+    if (entries.isEmpty())
+        return QByteArrayLiteral("[]\n");
+    static const char *const keys[] = {"id", "date", "text", "appName", "engine", "audioFileName", "wordCount"};
+    QString out = QStringLiteral("[\n");
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonObject object = entries.at(i).toJson();
+        out += QStringLiteral("  {\n");
+        QStringList lines;
+        for (const char *key : keys) {
+            const QJsonValue v = object.value(QLatin1String(key));
+            if (v.isUndefined())
+                continue;
+            const QString value = v.isString() ? jsonString(v.toString()) : QString::number(v.toInteger());
+            lines << QStringLiteral("    \"") + QLatin1String(key) + QStringLiteral("\" : ") + value;
+        }
+        out += lines.join(QStringLiteral(",\n")) + QStringLiteral("\n  }");
+        out += i + 1 < entries.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
+    }
+    out += QStringLiteral("]\n");
+    return out.toUtf8();
+}
+
+std::optional<QList<DictationEntry>> decodeIndex(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QList<DictationEntry> out;
+    for (const QJsonValue &item : doc.array()) {
+        auto entry = DictationEntry::fromJson(item);
+        if (!entry)
+            return std::nullopt;
+        out.append(std::move(*entry));
+    }
+    return out;
+}
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QLatin1Char('/'))
+        && !name.contains(QChar(0));
+}
+
+QString nfc(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+DictationHistory::DictationHistory() : DictationHistory(Folders::programFolder(), Clock::system()) {}
+
+DictationHistory::DictationHistory(const QString &directory, Clock &clock)
+    : entries({}, &objectWillChange)
+    , m_clock(clock)
+    , m_directory(directory)
+    , m_indexURL(directory + QLatin1Char('/') + kIndexName)
+    , m_audioDirectory(directory + QLatin1Char('/') + kAudioFolder)
+{
+    QDir().mkpath(m_directory);
+    load();
+}
+
+void DictationHistory::load()
+{
+    QFile file(m_indexURL);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        setAside(QStringLiteral("nicht lesbar"));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (auto decoded = decodeIndex(bytes))
+        entries = std::move(*decoded);
+    else
+        setAside(QStringLiteral("nicht entschlüsselbar"));
+}
+
+// An index we cannot read must survive the next save: it goes aside under a name of its own.
+void DictationHistory::setAside(const QString &why)
+{
+    QString target = m_indexURL + kDefectSuffix;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_indexURL + kDefectSuffix + QLatin1Char('.') + QString::number(n);
+    if (QFile::rename(m_indexURL, target)) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf ") + why + QStringLiteral(", beiseitegelegt als ")
+                                            + QFileInfo(target).fileName() + QStringLiteral("; neuer Verlauf begonnen."));
+        return;
+    }
+    m_indexProtected = true;
+    DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf ") + why
+                                        + QStringLiteral(" und nicht beiseitelegbar; Änderungen werden nicht gespeichert."));
+}
+
+void DictationHistory::setRetentionDays(qint64 days)
+{
+    m_retentionDays = days;
+    pruneExpired();
+}
+
+void DictationHistory::record(const QString &text, const QString &appName, const QString &engine,
+                              const std::optional<QString> &audioSource)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    std::optional<QString> audioFileName;
+    if (audioSource)
+        audioFileName = storeAudio(*audioSource);
+    DictationEntry entry{QUuid::createUuid(), m_clock.now(), text, appName, engine, audioFileName,
+                         qint64(splitWords(text).size())};
+    QList<DictationEntry> list = entries();
+    list.prepend(std::move(entry));
+    entries = std::move(list);
+    pruneExpired();
+    save();
+}
+
+std::optional<QString> DictationHistory::storeAudio(const QString &source)
+{
+    QDir().mkpath(m_audioDirectory);
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".caf");
+    const QString target = m_audioDirectory + QLatin1Char('/') + name;
+    QFile file(source);
+    QString failure;
+    if (!file.exists())
+        failure = FileErrorText::missing(source);
+    else if (!file.copy(target))
+        failure = FileErrorText::notCopied(source, m_audioDirectory, file);
+    if (!failure.isEmpty()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Aufnahme nicht gesichert: ") + failure);
+        return std::nullopt;
+    }
+    return name;
+}
+
+std::optional<QString> DictationHistory::audioPath(const DictationEntry &entry) const
+{
+    // The index is a file the user can edit: a name must not reach outside the recordings folder.
+    if (!entry.audioFileName || !isPlainFileName(*entry.audioFileName))
+        return std::nullopt;
+    return m_audioDirectory + QLatin1Char('/') + *entry.audioFileName;
+}
+
+void DictationHistory::removeAudio(const DictationEntry &entry)
+{
+    if (const auto path = audioPath(entry))
+        QFile::remove(*path);
+}
+
+void DictationHistory::pruneExpired()
+{
+    if (m_retentionDays <= 0)
+        return;
+    // Calendar days in local time, so the clock time stays across a change of daylight-saving time.
+    const QDateTime now = m_clock.now().toLocalTime();
+    const qint64 days = std::min<qint64>(m_retentionDays, 10'000'000);
+    const QDateTime cutoff = now.addDays(-days);
+    if (!cutoff.isValid())
+        return; // the distant past: nothing expires
+    QList<DictationEntry> kept;
+    qsizetype removed = 0;
+    for (const DictationEntry &entry : entries()) {
+        if (entry.date < cutoff) {
+            removeAudio(entry);
+            ++removed;
+        } else {
+            kept.append(entry);
+        }
+    }
+    if (removed == 0)
+        return;
+    entries = std::move(kept);
+    save();
+    DiagnosticsLog::note(kCategory, QString::number(removed) + QStringLiteral(" abgelaufene Einträge entfernt."));
+}
+
+QList<DictationEntry> DictationHistory::search(const QString &query) const
+{
+    const QString needle = nfc(query.trimmed());
+    if (needle.isEmpty())
+        return entries();
+    QList<DictationEntry> out;
+    for (const DictationEntry &entry : entries()) {
+        if (nfc(entry.text).contains(needle, Qt::CaseInsensitive) || nfc(entry.appName).contains(needle, Qt::CaseInsensitive))
+            out.append(entry);
+    }
+    return out;
+}
+
+void DictationHistory::deleteEntry(const DictationEntry &entry)
+{
+    removeAudio(entry);
+    QList<DictationEntry> kept;
+    for (const DictationEntry &e : entries()) {
+        if (e.id != entry.id)
+            kept.append(e);
+    }
+    entries = std::move(kept);
+    save();
+}
+
+void DictationHistory::deleteAll()
+{
+    for (const DictationEntry &entry : entries())
+        removeAudio(entry);
+    entries = QList<DictationEntry>{};
+    save();
+    DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf vollständig gelöscht."));
+}
+
+std::optional<QString> DictationHistory::audioURL(const DictationEntry &entry) const
+{
+    const auto path = audioPath(entry);
+    if (!path || !QFileInfo(*path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+qint64 DictationHistory::totalWords() const
+{
+    qint64 sum = 0;
+    for (const DictationEntry &entry : entries())
+        sum += entry.wordCount;
+    return sum;
+}
+
+QString DictationHistory::storageDescription() const
+{
+    return QDir::toNativeSeparators(m_directory);
+}
+
+void DictationHistory::save()
+{
+    if (m_indexProtected)
+        return;
+    QSaveFile file(m_indexURL);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(encodeIndex(entries()));
+    file.commit();
+}

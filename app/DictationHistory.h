@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/DictationEntry.h"
+#include "platform/Published.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+
+// The local record of inserted dictations: "Verlauf.json" (newest first) and the kept recordings
+// in "Aufnahmen", both in the program folder. Main thread only; file work is synchronous and
+// never fails towards the caller.
+class DictationHistory {
+public:
+    // The program folder.
+    DictationHistory();
+    // Another folder and clock, for tests; both must outlive the history.
+    DictationHistory(const QString &directory, Clock &clock);
+    DictationHistory(const DictationHistory &) = delete;
+    DictationHistory &operator=(const DictationHistory &) = delete;
+
+    ChangeSignal objectWillChange;
+    Published<QList<DictationEntry>> entries;
+
+    // Entries older than this many days go; 0 or less keeps everything. Every assignment prunes,
+    // also of an unchanged value.
+    qint64 retentionDays() const { return m_retentionDays; }
+    void setRetentionDays(qint64 days);
+
+    // Adds an entry at the front; `audioSource` is copied into "Aufnahmen" (the source stays).
+    // A text that is empty after trimming adds nothing.
+    void record(const QString &text, const QString &appName, const QString &engine,
+                const std::optional<QString> &audioSource = std::nullopt);
+    QList<DictationEntry> search(const QString &query) const;
+    void deleteEntry(const DictationEntry &entry);
+    void deleteAll();
+    // The kept recording, when the entry names one and it still exists.
+    std::optional<QString> audioURL(const DictationEntry &entry) const;
+    qint64 totalWords() const;
+    QString storageDescription() const;
+
+    QString indexURL() const { return m_indexURL; }
+    QString audioDirectory() const { return m_audioDirectory; }
+
+private:
+    void load();
+    void save();
+    std::optional<QString> storeAudio(const QString &source);
+    void removeAudio(const DictationEntry &entry);
+    void pruneExpired();
+    void setAside(const QString &why);
+    // The path of an entry's recording; none for a name that would leave the folder.
+    std::optional<QString> audioPath(const DictationEntry &entry) const;
+
+    Clock &m_clock;
+    QString m_directory;
+    QString m_indexURL;
+    QString m_audioDirectory;
+    qint64 m_retentionDays = 30;
+    // Set when an unreadable index could not be moved aside: saving would destroy it.
+    bool m_indexProtected = false;
+};

@@ -1,0 +1,202 @@
+#include "app/DictationRescue.h"
+
+#include "app/DiagnosticsLog.h"
+#include "app/FileErrorText.h"
+#include "app/Notifier.h"
+#include "app/UsageStatistics.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kCategory = QStringLiteral("rescue");
+const QString kFolderName = QStringLiteral("Gerettete Diktate");
+const QString kTitle = QStringLiteral("Diktat nicht eingefügt");
+constexpr int kExcerptLength = 120;
+
+// The name without its last extension: a text file and its recording share it.
+QString baseName(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+QString extension(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1);
+}
+
+QString firstCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype position = 0;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+    }
+    return text.left(position);
+}
+
+// The body continues with ". Der Text …": a reason that already ends in a full stop would give two.
+QString withoutFinalFullStop(QString reason)
+{
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
+
+} // namespace
+
+DictationRescue::DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard)
+    : DictationRescue(notifier, std::move(placeInPasteboard), Clock::system(), folderURL())
+{
+}
+
+DictationRescue::DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard, Clock &clock, QString folder)
+    : m_notifier(notifier), m_placeInPasteboard(std::move(placeInPasteboard)), m_clock(clock), m_folder(std::move(folder))
+{
+}
+
+QString DictationRescue::folderURL()
+{
+    return Folders::programFolder() + QLatin1Char('/') + kFolderName;
+}
+
+bool DictationRescue::hasEntries(const QString &folder)
+{
+    const QFileInfoList list = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(list.begin(), list.end(), [](const QFileInfo &f) { return extension(f.fileName()) == u"txt"; });
+}
+
+void DictationRescue::revealFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+DictationRescue::Result DictationRescue::rescue(const QString &text, const std::optional<QString> &audio,
+                                                const QString &reason)
+{
+    // First, and whatever the file work does: the user can paste the text at once.
+    if (m_placeInPasteboard)
+        m_placeInPasteboard(text);
+
+    const Result result = writeToDisk(text, audio);
+    prune();
+
+    QString line = reason + QStringLiteral(" – ") + QString::number(UsageStatistics::countWords(text))
+        + QStringLiteral(" Wörter gerettet");
+    if (result.textFile)
+        line += QStringLiteral(" → ") + QFileInfo(*result.textFile).fileName();
+    DiagnosticsLog::note(kCategory, line);
+
+    QString body = withoutFinalFullStop(reason);
+    if (result.textFile)
+        body += QStringLiteral(". Der Text liegt in der Zwischenablage und im ") + QStringLiteral("Rettungsordner.\n\n");
+    else
+        body += QStringLiteral(". Der Text liegt in der Zwischenablage.\n\n");
+    body += QStringLiteral("„") + firstCharacters(text, kExcerptLength) + QStringLiteral("…“");
+    m_notifier.post(kTitle, body);
+    return result;
+}
+
+QString DictationRescue::timestamp() const
+{
+    return QLocale(QStringLiteral("de_DE")).toString(m_clock.now().toLocalTime(), QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+}
+
+// Two rescues in the same second must not share files: the later one gets a counter.
+QString DictationRescue::freeBaseName(const QString &base, const QString &audioExtension) const
+{
+    const auto taken = [&](const QString &candidate) {
+        const QString stem = m_folder + QLatin1Char('/') + candidate + QLatin1Char('.');
+        return QFileInfo::exists(stem + QStringLiteral("txt"))
+            || (!audioExtension.isEmpty() && QFileInfo::exists(stem + audioExtension));
+    };
+    QString candidate = base;
+    for (int n = 2; taken(candidate); ++n)
+        candidate = base + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    return candidate;
+}
+
+DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const std::optional<QString> &audio)
+{
+    if (!QDir().mkpath(m_folder) || !QFileInfo(m_folder).isDir()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Rettungsordner nicht anlegbar: ") + FileErrorText::folderNotCreated(m_folder));
+        return {};
+    }
+    const bool hasRecording = audio && QFileInfo(*audio).isFile();
+    const QString audioExtension = hasRecording ? QFileInfo(*audio).suffix() : QString();
+    const QString base = freeBaseName(QStringLiteral("Diktat ") + timestamp(), audioExtension);
+
+    const QString textPath = m_folder + QLatin1Char('/') + base + QStringLiteral(".txt");
+    QSaveFile file(textPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Text nicht schreibbar: ") + FileErrorText::notWritten(textPath, file));
+        return {};
+    }
+    Result result{textPath, std::nullopt};
+    if (!hasRecording)
+        return result;
+
+    const QString audioPath = m_folder + QLatin1Char('/') + base
+        + (audioExtension.isEmpty() ? QString() : QLatin1Char('.') + audioExtension);
+    // QFile::rename copies and then removes the source when the folders lie on different file
+    // systems, and leaves the source in place when that fails.
+    QFile recording(*audio);
+    if (recording.rename(audioPath))
+        result.audioFile = audioPath;
+    else
+        DiagnosticsLog::note(kCategory, QStringLiteral("Tonspur nicht sicherbar: ")
+                                            + FileErrorText::notMoved(*audio, m_folder, recording));
+    return result;
+}
+
+void DictationRescue::prune()
+{
+    QDir dir(m_folder);
+    if (!dir.exists())
+        return;
+    const QFileInfoList all = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                QDir::Unsorted);
+    QFileInfoList texts;
+    for (const QFileInfo &f : all) {
+        if (extension(f.fileName()) == u"txt")
+            texts.append(f);
+    }
+    if (texts.size() <= keepNewest)
+        return;
+    // A date that cannot be read counts as the most distant past.
+    const auto modified = [](const QFileInfo &f) {
+        const QDateTime d = f.lastModified();
+        return d.isValid() ? d.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const QFileInfo &a, const QFileInfo &b) { return modified(a) > modified(b); });
+    for (qsizetype i = keepNewest; i < texts.size(); ++i) {
+        const QString stem = baseName(texts.at(i).fileName());
+        for (const QFileInfo &f : all) {
+            if (baseName(f.fileName()) != stem)
+                continue;
+            if (f.isDir() && !f.isSymLink())
+                QDir(f.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(f.absoluteFilePath());
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class Notifier;
+
+// Dictated text must never be lost: a text that did not arrive goes to the clipboard and, with its
+// recording, to the rescue folder "Gerettete Diktate" (the newest 20 kept), and a notification
+// says so. Main thread only; never fails towards the caller.
+class DictationRescue {
+public:
+    // How many text files (with their recordings) the folder keeps.
+    static constexpr int keepNewest = 20;
+
+    struct Result {
+        std::optional<QString> textFile;
+        std::optional<QString> audioFile;
+    };
+
+    // Puts a text on the clipboard as its plain-text content (the text inserter's placeInPasteboard).
+    using PasteboardWriter = std::function<void(const QString &)>;
+
+    // `folder` defaults to folderURL(); the notifier and the clock must outlive the rescue.
+    DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard);
+    DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard, Clock &clock, QString folder);
+
+    // `reason`: a short German sentence without a final full stop.
+    Result rescue(const QString &text, const std::optional<QString> &audio, const QString &reason);
+
+    // The program folder + "Gerettete Diktate", computed on every call; creates nothing.
+    static QString folderURL();
+    // True when the rescue folder holds at least one ".txt" file.
+    static bool hasEntries(const QString &folder = folderURL());
+    // Creates the folder and opens it in the file manager.
+    static void revealFolder(const QString &folder = folderURL());
+
+private:
+    Result writeToDisk(const QString &text, const std::optional<QString> &audio);
+    void prune();
+    QString timestamp() const;
+    QString freeBaseName(const QString &base, const QString &audioExtension) const;
+
+    Notifier &m_notifier;
+    PasteboardWriter m_placeInPasteboard;
+    Clock &m_clock;
+    QString m_folder;
+};

@@ -1,0 +1,352 @@
+#include "app/DictationHistory.h"
+#include "platform/FakeClock.h"
+
+#include "LogReader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString upperId(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+class DictationHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        LogReader::clear();
+    }
+
+    QString tempPath() const { return m_dir.path(); }
+    QString folder() const { return m_dir.path() + QStringLiteral("/Quillmar"); }
+    QString index() const { return folder() + QStringLiteral("/Verlauf.json"); }
+    QString recording(const QByteArray &bytes = QByteArrayLiteral("caff-bytes"))
+    {
+        const QString path = m_dir.path() + QStringLiteral("/tmp-") + QString::number(++m_recordings) + QStringLiteral(".caf");
+        writeFile(path, bytes);
+        return path;
+    }
+    std::unique_ptr<DictationHistory> open() { return std::make_unique<DictationHistory>(folder(), clock); }
+
+    FakeClock clock{QDateTime(QDate(2026, 3, 5), QTime(9, 7, 1, 250))};
+
+private:
+    QTemporaryDir m_dir;
+    int m_recordings = 0;
+};
+
+} // namespace
+
+TEST_F(DictationHistoryTest, IndexIsPrettyJsonNewestFirstWithWholeSecondUtcDates)
+{
+    auto history = open();
+    history->record(QStringLiteral("Erster \"Text\"\nmit Umlaut ä"), QStringLiteral("Kate"), QStringLiteral("PocketSphinx"));
+    clock.advance(std::chrono::seconds(61));
+    history->record(QStringLiteral("Zweiter"), QStringLiteral("Mail"), QStringLiteral("PocketSphinx"), recording());
+
+    const QList<DictationEntry> entries = history->entries();
+    ASSERT_EQ(entries.size(), 2);
+    const auto date = [](const DictationEntry &e) { return e.date.toUTC().toString(Qt::ISODate); };
+    const QString expected = QStringLiteral("[\n"
+                                            "  {\n"
+                                            "    \"id\" : \"%1\",\n"
+                                            "    \"date\" : \"%2\",\n"
+                                            "    \"text\" : \"Zweiter\",\n"
+                                            "    \"appName\" : \"Mail\",\n"
+                                            "    \"engine\" : \"PocketSphinx\",\n"
+                                            "    \"audioFileName\" : \"%3\",\n"
+                                            "    \"wordCount\" : 1\n"
+                                            "  },\n"
+                                            "  {\n"
+                                            "    \"id\" : \"%4\",\n"
+                                            "    \"date\" : \"%5\",\n"
+                                            "    \"text\" : \"Erster \\\"Text\\\"\\nmit Umlaut ä\",\n"
+                                            "    \"appName\" : \"Kate\",\n"
+                                            "    \"engine\" : \"PocketSphinx\",\n"
+                                            "    \"wordCount\" : 5\n"
+                                            "  }\n"
+                                            "]\n")
+                                 .arg(upperId(entries[0].id), date(entries[0]), *entries[0].audioFileName,
+                                      upperId(entries[1].id), date(entries[1]));
+    EXPECT_EQ(QString::fromUtf8(readFile(index())), expected);
+    EXPECT_TRUE(date(entries[1]).endsWith(u'Z'));
+
+    // A reload gives the same entries, with the fraction of a second gone.
+    auto reloaded = open();
+    ASSERT_EQ(reloaded->entries().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        DictationEntry e = entries[i];
+        e.date = e.date.addMSecs(-e.date.time().msec());
+        EXPECT_EQ(reloaded->entries()[i], e) << i;
+    }
+}
+
+TEST_F(DictationHistoryTest, ReadingTheIndex)
+{
+    const QByteArray good = R"({"wordCount":2,"engine":"E","appName":"A","text":"x y","date":"2026-03-01T08:05:31Z",
+                               "id":"0f8fad5b-d9cb-469f-a165-70867728950e","extra":true})";
+    const struct {
+        const char *name;
+        QByteArray json;
+        int entries; // -1: does not decode
+    } cases[] = {
+        {"any key order, lower-case id, extra keys, no audio", "[" + good + "]", 1},
+        {"empty array", "[]", 0},
+        {"fraction of a second", R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2026-03-01T08:05:31.5Z",
+                                     "text":"x","appName":"A","engine":"E","wordCount":1}])", -1},
+        {"another date form", R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"01.03.2026 08:05",
+                                   "text":"x","appName":"A","engine":"E","wordCount":1}])", -1},
+        {"missing wordCount", R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2026-03-01T08:05:31Z",
+                                   "text":"x","appName":"A","engine":"E"}])", -1},
+        {"audio name of another type", R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2026-03-01T08:05:31Z",
+                                            "text":"x","appName":"A","engine":"E","wordCount":1,"audioFileName":3}])", -1},
+        {"id in braces", R"([{"id":"{0F8FAD5B-D9CB-469F-A165-70867728950E}","date":"2026-03-01T08:05:31Z",
+                              "text":"x","appName":"A","engine":"E","wordCount":1}])", -1},
+        {"not an array", R"({"id":"x"})", -1},
+        {"not JSON", "Verlauf", -1},
+    };
+    for (const auto &c : cases) {
+        QDir(folder()).removeRecursively();
+        writeFile(index(), c.json);
+        auto history = open();
+        EXPECT_EQ(history->entries().size(), std::max(c.entries, 0)) << c.name;
+        EXPECT_EQ(QFileInfo::exists(index() + QStringLiteral(".defekt")), c.entries < 0) << c.name;
+    }
+    QDir(folder()).removeRecursively();
+    writeFile(index(), "[" + good + "]");
+    const DictationEntry e = open()->entries().value(0);
+    EXPECT_EQ(e.id, QUuid::fromString(QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")));
+    EXPECT_EQ(e.date, QDateTime(QDate(2026, 3, 1), QTime(8, 5, 31), Qt::UTC));
+    EXPECT_EQ(e.text, QStringLiteral("x y"));
+    EXPECT_FALSE(e.audioFileName.has_value());
+    EXPECT_EQ(e.wordCount, 2);
+}
+
+// An index that does not decode must not be replaced by an empty history on the next save.
+TEST_F(DictationHistoryTest, UndecodableIndexIsSetAsideNotOverwritten)
+{
+    const QByteArray broken = R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2026-03-01T08:05:31.250Z"}])";
+    writeFile(index(), broken);
+    writeFile(index() + QStringLiteral(".defekt"), "older broken copy");
+    {
+        auto history = open();
+        EXPECT_TRUE(history->entries().isEmpty());
+        history->record(QStringLiteral("neu"), QStringLiteral("A"), QStringLiteral("E"));
+    }
+    EXPECT_EQ(readFile(index() + QStringLiteral(".defekt")), "older broken copy");
+    EXPECT_EQ(readFile(index() + QStringLiteral(".defekt.2")), broken);
+    EXPECT_EQ(open()->entries().size(), 1);
+    const QStringList lines = LogReader::messages(QStringLiteral("history"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Verlauf.json.defekt.2"))) << lines[0].toStdString();
+}
+
+TEST_F(DictationHistoryTest, RecordKeepsTextCountsWordsAndCopiesTheRecording)
+{
+    auto history = open();
+    const QString source = recording(QByteArray("caff\0\1\2", 7));
+    history->record(QStringLiteral(" \n\t "), QStringLiteral("A"), QStringLiteral("E"), source);
+    EXPECT_TRUE(history->entries().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(history->audioDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(index()));
+
+    history->record(QStringLiteral(" a  b\nc "), QStringLiteral("Kate"), QStringLiteral("E"), source);
+    ASSERT_EQ(history->entries().size(), 1);
+    const DictationEntry e = history->entries()[0];
+    EXPECT_EQ(e.text, QStringLiteral(" a  b\nc "));
+    EXPECT_EQ(e.wordCount, 3);
+    EXPECT_EQ(e.date, clock.now());
+    ASSERT_TRUE(e.audioFileName.has_value());
+    static const QRegularExpression name(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.caf$"));
+    EXPECT_TRUE(name.match(*e.audioFileName).hasMatch()) << e.audioFileName->toStdString();
+    EXPECT_TRUE(QFileInfo::exists(source)) << "copied, not moved";
+    ASSERT_TRUE(history->audioURL(e).has_value());
+    EXPECT_EQ(readFile(*history->audioURL(e)), readFile(source));
+    EXPECT_EQ(QDir(history->audioDirectory()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(history->totalWords(), 3);
+
+    history->record(QStringLiteral("ohne Aufnahme"), QStringLiteral("A"), QStringLiteral("E"),
+                    tempPath() + QStringLiteral("/gibt-es-nicht.caf"));
+    EXPECT_FALSE(history->entries()[0].audioFileName.has_value());
+    const QStringList lines = LogReader::messages(QStringLiteral("history"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Aufnahme nicht gesichert: "))) << lines[0].toStdString();
+    EXPECT_EQ(history->totalWords(), 5);
+}
+
+TEST_F(DictationHistoryTest, PruningByAgeRemovesEntriesWithTheirRecordings)
+{
+    const QDateTime now = clock.now();
+    const auto entryAt = [](const QString &id, const QDateTime &date, const char *audio) {
+        QJsonObject o{{"id", id}, {"date", date.toUTC().toString(Qt::ISODate)}, {"text", "alt"},
+                      {"appName", "A"}, {"engine", "E"}, {"wordCount", 1}};
+        if (audio)
+            o.insert("audioFileName", QString::fromUtf8(audio));
+        return o;
+    };
+    const QDateTime cutoff = now.addDays(-30);
+    const QDateTime wholeCutoff = cutoff.addMSecs(-cutoff.time().msec());
+    const QJsonArray array{
+        entryAt("11111111-1111-1111-1111-111111111111", wholeCutoff.addSecs(1), nullptr),
+        entryAt("22222222-2222-2222-2222-222222222222", wholeCutoff.addSecs(-1), "ALT.caf"),
+    };
+    const auto prepare = [&] {
+        QDir(folder()).removeRecursively();
+        writeFile(index(), QJsonDocument(array).toJson());
+        writeFile(folder() + QStringLiteral("/Aufnahmen/ALT.caf"), "x");
+        LogReader::clear();
+    };
+
+    prepare();
+    {
+        auto history = open();
+        EXPECT_EQ(history->entries().size(), 2) << "nothing is pruned at loading";
+        history->setRetentionDays(0);
+        history->record(QStringLiteral("neu"), QStringLiteral("A"), QStringLiteral("E"));
+        EXPECT_EQ(history->entries().size(), 3) << "0 keeps everything";
+        EXPECT_TRUE(LogReader::messages(QStringLiteral("history")).isEmpty());
+    }
+
+    prepare();
+    {
+        auto history = open();
+        history->record(QStringLiteral("neu"), QStringLiteral("A"), QStringLiteral("E"));
+        ASSERT_EQ(history->entries().size(), 2);
+        EXPECT_EQ(history->entries()[1].id, QUuid::fromString(QStringLiteral("11111111-1111-1111-1111-111111111111")));
+        EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/Aufnahmen/ALT.caf")));
+        EXPECT_EQ(LogReader::messages(QStringLiteral("history")),
+                  QStringList{QStringLiteral("1 abgelaufene Einträge entfernt.")});
+        EXPECT_EQ(open()->entries().size(), 2) << "the pruned list was saved";
+
+        // Assigning the same value again still prunes, once the younger entry has aged too.
+        clock.advance(std::chrono::seconds(2));
+        history->setRetentionDays(30);
+        EXPECT_EQ(history->entries().size(), 1);
+    }
+}
+
+TEST_F(DictationHistoryTest, SearchMatchesTextOrAppNameIgnoringOnlyLetterCase)
+{
+    auto history = open();
+    history->record(QStringLiteral("Termin beim Betreuungsgericht"), QStringLiteral("Kate"), QStringLiteral("E"));
+    history->record(QStringLiteral("Brief an Frau Müller"), QStringLiteral("Thunderbird"), QStringLiteral("E"));
+    history->record(QStringLiteral("Notiz"), QStringLiteral("Kate"), QStringLiteral("E"));
+    const auto texts = [&](const QString &query) {
+        QStringList out;
+        for (const DictationEntry &e : history->search(query))
+            out << e.text;
+        return out;
+    };
+    const struct {
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("  "), {QStringLiteral("Notiz"), QStringLiteral("Brief an Frau Müller"), QStringLiteral("Termin beim Betreuungsgericht")}},
+        {QStringLiteral("BETREUUNG"), {QStringLiteral("Termin beim Betreuungsgericht")}},
+        {QStringLiteral(" kate\n"), {QStringLiteral("Notiz"), QStringLiteral("Termin beim Betreuungsgericht")}},
+        {QStringLiteral("muller"), {}},
+        {QStringLiteral("MÜLLER"), {QStringLiteral("Brief an Frau Müller")}},
+        {QStringLiteral("Mu\u0308ller"), {QStringLiteral("Brief an Frau Müller")}},
+        {QStringLiteral("Zebra"), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(texts(c.query), c.expected) << c.query.toStdString();
+}
+
+TEST(DictationEntry, PreviewIsOneLineOfAtMostNinetyCharacters)
+{
+    const QString ninety(90, QLatin1Char('a'));
+    const QString decomposed = QString(89, QLatin1Char('b')) + QStringLiteral("u\u0308");
+    const struct {
+        QString text;
+        QString preview;
+    } cases[] = {
+        {ninety, ninety},
+        {ninety + QStringLiteral("b"), ninety + QStringLiteral("…")},
+        {QStringLiteral("eins\nzwei\n"), QStringLiteral("eins zwei ")},
+        {decomposed, decomposed},
+        {decomposed + QStringLiteral("c"), decomposed + QStringLiteral("…")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        DictationEntry e;
+        e.text = c.text;
+        EXPECT_EQ(e.preview(), c.preview) << c.text.toStdString();
+    }
+}
+
+TEST_F(DictationHistoryTest, DeletingRemovesEntriesTheirRecordingsAndSaves)
+{
+    auto history = open();
+    history->record(QStringLiteral("eins"), QStringLiteral("A"), QStringLiteral("E"), recording());
+    history->record(QStringLiteral("zwei"), QStringLiteral("A"), QStringLiteral("E"), recording());
+    history->record(QStringLiteral("drei"), QStringLiteral("A"), QStringLiteral("E"));
+    const QString stray = history->audioDirectory() + QStringLiteral("/fremd.caf");
+    writeFile(stray, "x");
+
+    int published = 0;
+    auto sub = history->entries.subscribeToChanges([&](const QList<DictationEntry> &) { ++published; });
+    const DictationEntry two = history->entries()[1];
+    const QString twoAudio = *history->audioURL(two);
+    history->deleteEntry(two);
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(QFileInfo::exists(twoAudio));
+    EXPECT_FALSE(history->audioURL(two).has_value());
+    EXPECT_EQ(open()->entries().size(), 2);
+
+    history->deleteAll();
+    EXPECT_TRUE(history->entries().isEmpty());
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(index())).array().size(), 0);
+    EXPECT_TRUE(QJsonDocument::fromJson(readFile(index())).isArray());
+    EXPECT_EQ(QDir(history->audioDirectory()).entryList(QDir::Files), QStringList{QStringLiteral("fremd.caf")});
+    EXPECT_EQ(LogReader::messages(QStringLiteral("history")), QStringList{QStringLiteral("Verlauf vollständig gelöscht.")});
+    EXPECT_EQ(history->totalWords(), 0);
+}
+
+// The index can be edited by hand: a recording name must not reach files outside "Aufnahmen".
+TEST_F(DictationHistoryTest, RecordingNamesNeverLeaveTheRecordingsFolder)
+{
+    const QString outside = folder() + QStringLiteral("/wichtig.txt");
+    writeFile(outside, "bleibt");
+    writeFile(index(), R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2026-03-01T08:05:31Z",
+                           "text":"x","appName":"A","engine":"E","wordCount":1,"audioFileName":"../wichtig.txt"}])");
+    auto history = open();
+    ASSERT_EQ(history->entries().size(), 1);
+    EXPECT_FALSE(history->audioURL(history->entries()[0]).has_value());
+    history->deleteAll();
+    EXPECT_EQ(readFile(outside), "bleibt");
+}
+
+TEST_F(DictationHistoryTest, FolderAndStorageDescription)
+{
+    auto history = open();
+    EXPECT_TRUE(QFileInfo(folder()).isDir()) << "made at construction";
+    EXPECT_EQ(history->storageDescription(), folder());
+    EXPECT_EQ(history->indexURL(), index());
+    EXPECT_EQ(history->retentionDays(), 30);
+    EXPECT_EQ(DictationHistory().indexURL(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Verlauf.json"));
+}

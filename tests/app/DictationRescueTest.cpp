@@ -1,0 +1,290 @@
+#include "app/DictationRescue.h"
+#include "app/Notifier.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeNotifications.h"
+
+#include "LogReader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void setModified(const QString &path, qint64 secondsSinceEpoch)
+{
+    const QByteArray native = QFile::encodeName(path);
+    utimbuf times{time_t(secondsSinceEpoch), time_t(secondsSinceEpoch)};
+    ::utime(native.constData(), &times);
+}
+
+const QString kReason = QStringLiteral("Der Text kam im Zielfeld nicht an");
+
+class DictationRescueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        LogReader::clear();
+    }
+
+    QString folder() const { return m_dir.path() + QStringLiteral("/Quillmar/Gerettete Diktate"); }
+    QString file(const QString &name) const { return folder() + QLatin1Char('/') + name; }
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files, QDir::Name); }
+    QString recording(const QString &name = QStringLiteral("aufnahme.caf"))
+    {
+        const QString path = m_dir.path() + QStringLiteral("/tmp/") + name;
+        writeFile(path, "caff-bytes");
+        return path;
+    }
+    DictationRescue rescuer(const QString &where)
+    {
+        return DictationRescue(notifier, [this](const QString &text) {
+            // The clipboard comes before any file work.
+            clipboard << text + (QFileInfo::exists(folder()) && !files().isEmpty() ? QStringLiteral(" (zu spät)") : QString());
+        }, clock, where);
+    }
+    DictationRescue rescuer() { return rescuer(folder()); }
+
+    FakeClock clock{QDateTime(QDate(2024, 3, 7), QTime(9, 5, 31))};
+    FakeNotifications notifications;
+    Notifier notifier{notifications};
+    QStringList clipboard;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(DictationRescueTest, TextAndRecordingGoToTheFolderTheClipboardAndANotification)
+{
+    const QString source = recording();
+    const auto result = rescuer().rescue(QStringLiteral("Die Anhörung fand statt."), source, kReason);
+
+    EXPECT_EQ(clipboard, QStringList{QStringLiteral("Die Anhörung fand statt.")});
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Diktat 2024-03-07 09-05-31.caf"), QStringLiteral("Diktat 2024-03-07 09-05-31.txt")}));
+    EXPECT_EQ(result.textFile, file(QStringLiteral("Diktat 2024-03-07 09-05-31.txt")));
+    EXPECT_EQ(result.audioFile, file(QStringLiteral("Diktat 2024-03-07 09-05-31.caf")));
+    EXPECT_EQ(readFile(*result.textFile), QStringLiteral("Die Anhörung fand statt.").toUtf8());
+    EXPECT_EQ(readFile(*result.audioFile), "caff-bytes");
+    EXPECT_FALSE(QFileInfo::exists(source)) << "moved, not copied";
+
+    EXPECT_EQ(LogReader::messages(QStringLiteral("rescue")),
+              QStringList{kReason + QStringLiteral(" – 4 Wörter gerettet → Diktat 2024-03-07 09-05-31.txt")});
+    ASSERT_EQ(notifications.posted.size(), 1);
+    EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Diktat nicht eingefügt"));
+    EXPECT_EQ(notifications.posted[0].body,
+              kReason + QStringLiteral(". Der Text liegt in der Zwischenablage und im Rettungsordner.\n\n„Die Anhörung fand statt.…“"));
+    EXPECT_TRUE(DictationRescue::hasEntries(folder()));
+}
+
+TEST_F(DictationRescueTest, WithoutRecordingOnlyTheTextFile)
+{
+    for (const std::optional<QString> &audio : {std::optional<QString>(), std::optional<QString>(m_dir.path() + QStringLiteral("/weg.caf"))}) {
+        QDir(folder()).removeRecursively();
+        LogReader::clear();
+        const auto result = rescuer().rescue(QStringLiteral("kurz"), audio, kReason);
+        EXPECT_EQ(files(), QStringList{QStringLiteral("Diktat 2024-03-07 09-05-31.txt")});
+        EXPECT_FALSE(result.audioFile.has_value());
+        EXPECT_EQ(LogReader::messages(QStringLiteral("rescue")),
+                  QStringList{kReason + QStringLiteral(" – 1 Wörter gerettet → Diktat 2024-03-07 09-05-31.txt")});
+    }
+}
+
+// Two rescues in the same second keep both, the later one with a counter.
+TEST_F(DictationRescueTest, RescuesInTheSameSecondDoNotOverwriteEachOther)
+{
+    DictationRescue r = rescuer();
+    r.rescue(QStringLiteral("erster"), recording(QStringLiteral("a.caf")), kReason);
+    const auto second = r.rescue(QStringLiteral("zweiter"), recording(QStringLiteral("b.caf")), kReason);
+    r.rescue(QStringLiteral("dritter"), std::nullopt, kReason);
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("Diktat 2024-03-07 09-05-31 (2).caf"),
+                                    QStringLiteral("Diktat 2024-03-07 09-05-31 (2).txt"),
+                                    QStringLiteral("Diktat 2024-03-07 09-05-31 (3).txt"),
+                                    QStringLiteral("Diktat 2024-03-07 09-05-31.caf"),
+                                    QStringLiteral("Diktat 2024-03-07 09-05-31.txt")}));
+    EXPECT_EQ(readFile(file(QStringLiteral("Diktat 2024-03-07 09-05-31.txt"))), "erster");
+    EXPECT_EQ(readFile(*second.textFile), "zweiter");
+    EXPECT_EQ(readFile(file(QStringLiteral("Diktat 2024-03-07 09-05-31 (3).txt"))), "dritter");
+}
+
+TEST_F(DictationRescueTest, FolderKeepsTheNewestTwentyWithTheirRecordings)
+{
+    const qint64 base = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).toSecsSinceEpoch();
+    const auto fill = [&](int count) {
+        QDir(folder()).removeRecursively();
+        for (int i = 0; i < count; ++i) {
+            const QString stem = file(QStringLiteral("alt %1").arg(i, 2, 10, QLatin1Char('0')));
+            writeFile(stem + QStringLiteral(".txt"), "t");
+            writeFile(stem + QStringLiteral(".wav"), "a");
+            // alt 00 is the oldest.
+            setModified(stem + QStringLiteral(".txt"), base + i * 60);
+        }
+        writeFile(file(QStringLiteral("streuner.m4a")), "s");
+    };
+
+    fill(19);
+    rescuer().rescue(QStringLiteral("neu"), std::nullopt, kReason);
+    EXPECT_EQ(files().size(), 19 * 2 + 1 + 1);
+
+    fill(20);
+    rescuer().rescue(QStringLiteral("neu"), std::nullopt, kReason);
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("alt 00.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("alt 00.wav"))));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("alt 01.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("alt 01.wav"))));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("streuner.m4a")))) << "not counted, never removed alone";
+
+    // A text file whose date cannot be read (a dangling link) goes before any dated one.
+    fill(20);
+    ASSERT_TRUE(QFile::link(m_dir.path() + QStringLiteral("/nirgends"), file(QStringLiteral("ohne Datum.txt"))));
+    rescuer().rescue(QStringLiteral("neu"), std::nullopt, kReason);
+    EXPECT_FALSE(QFileInfo(file(QStringLiteral("ohne Datum.txt"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("alt 00.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("alt 01.txt"))));
+}
+
+TEST_F(DictationRescueTest, FolderThatCannotBeMadeStillLeavesTheTextOnTheClipboard)
+{
+    const QString blocker = m_dir.path() + QStringLiteral("/Datei statt Ordner");
+    writeFile(blocker, "x");
+    const QString source = recording();
+    const auto result = rescuer(blocker + QStringLiteral("/Gerettete Diktate")).rescue(QStringLiteral("wichtig"), source, kReason);
+
+    EXPECT_FALSE(result.textFile.has_value());
+    EXPECT_FALSE(result.audioFile.has_value());
+    EXPECT_EQ(clipboard, QStringList{QStringLiteral("wichtig")});
+    EXPECT_TRUE(QFileInfo::exists(source)) << "the recording stays where it was";
+    const QStringList lines = LogReader::messages(QStringLiteral("rescue"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Rettungsordner nicht anlegbar: "))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], kReason + QStringLiteral(" – 1 Wörter gerettet"));
+    ASSERT_EQ(notifications.posted.size(), 1);
+    EXPECT_EQ(notifications.posted[0].body, kReason + QStringLiteral(". Der Text liegt in der Zwischenablage.\n\n„wichtig…“"));
+}
+
+TEST_F(DictationRescueTest, NotificationBody)
+{
+    const QString long130 = QString(130, QLatin1Char('x'));
+    const QString marks = QString(119, QLatin1Char('a')) + QStringLiteral("e\u0301") + QStringLiteral("rest");
+    const struct {
+        const char *name;
+        QString reason;
+        QString text;
+        QString excerpt;
+    } cases[] = {
+        {"ten characters", kReason, QStringLiteral("0123456789"), QStringLiteral("0123456789")},
+        {"cut at 120", kReason, long130, QString(120, QLatin1Char('x'))},
+        {"a letter with its mark counts once", kReason, marks, QString(119, QLatin1Char('a')) + QStringLiteral("e\u0301")},
+        // The reason is meant to come without a full stop; one given anyway is not doubled.
+        {"reason with a full stop", kReason + QStringLiteral("."), QStringLiteral("abc"), QStringLiteral("abc")},
+    };
+    for (const auto &c : cases) {
+        notifications.posted.clear();
+        rescuer().rescue(c.text, std::nullopt, c.reason);
+        ASSERT_EQ(notifications.posted.size(), 1) << c.name;
+        const QString body = notifications.posted[0].body;
+        EXPECT_EQ(body, kReason + QStringLiteral(". Der Text liegt in der Zwischenablage und im Rettungsordner.\n\n„")
+                            + c.excerpt + QStringLiteral("…“"))
+            << c.name;
+        EXPECT_FALSE(body.contains(QStringLiteral(".."))) << c.name;
+    }
+}
+
+// The temporary recording and the rescue folder may lie on different file systems.
+TEST_F(DictationRescueTest, RecordingMovesAcrossFileSystems)
+{
+    struct stat shm{};
+    struct stat here{};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0
+        || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    QTemporaryDir other(QStringLiteral("/dev/shm/quillmar-rescue-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString source = other.path() + QStringLiteral("/aufnahme.caf");
+    writeFile(source, "caff-bytes");
+    const auto result = rescuer().rescue(QStringLiteral("text"), source, kReason);
+    ASSERT_TRUE(result.audioFile.has_value());
+    EXPECT_EQ(readFile(*result.audioFile), "caff-bytes");
+    EXPECT_FALSE(QFileInfo::exists(source));
+}
+
+TEST_F(DictationRescueTest, HasEntriesOnlyForTextFiles)
+{
+    EXPECT_FALSE(DictationRescue::hasEntries(folder()));
+    writeFile(file(QStringLiteral("Diktat.caf")), "a");
+    writeFile(file(QStringLiteral("Diktat.TXT")), "a");
+    EXPECT_FALSE(DictationRescue::hasEntries(folder()));
+    writeFile(file(QStringLiteral("Diktat.txt")), "a");
+    EXPECT_TRUE(DictationRescue::hasEntries(folder()));
+    EXPECT_EQ(DictationRescue::folderURL(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Gerettete Diktate"));
+}
+
+TEST(Notifier, AsksOncePerRunAndLogsTheAnswer)
+{
+    const struct {
+        const char *name;
+        bool grant;
+        QString error;
+        QString category;
+        QString line;
+    } cases[] = {
+        {"granted", true, {}, QStringLiteral("notify"), QStringLiteral("Mitteilungen erlaubt")},
+        {"refused", false, {}, QStringLiteral("notify"), QStringLiteral("Mitteilungen abgelehnt")},
+        {"failed", false, QStringLiteral("Keine Verbindung zum Sitzungsbus."), QStringLiteral("notify"),
+         QStringLiteral("Berechtigung fehlgeschlagen: Keine Verbindung zum Sitzungsbus.")},
+    };
+    for (const auto &c : cases) {
+        LogReader::clear();
+        FakeNotifications service;
+        service.grant = c.grant;
+        service.authorizationError = c.error;
+        Notifier notifier(service);
+        notifier.requestAuthorizationIfNeeded();
+        notifier.requestAuthorizationIfNeeded();
+        EXPECT_EQ(service.transcript, QStringList{QStringLiteral("requestAuthorization")}) << c.name;
+        EXPECT_EQ(LogReader::messages(c.category), QStringList{c.line}) << c.name;
+    }
+}
+
+TEST(Notifier, PostsAndLogsARefusal)
+{
+    LogReader::clear();
+    FakeNotifications service;
+    Notifier notifier(service);
+    notifier.post(QStringLiteral("Titel"), QStringLiteral("Text"));
+    service.postError = QStringLiteral("Der Mitteilungsdienst antwortet nicht.");
+    notifier.post(QStringLiteral("Titel"), QStringLiteral("Zwei"));
+    EXPECT_EQ(service.transcript, (QStringList{QStringLiteral("post(Titel | Text)"), QStringLiteral("post(Titel | Zwei)")}));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("notify")),
+              QStringList{QStringLiteral("Meldung nicht zustellbar: Der Mitteilungsdienst antwortet nicht.")});
+
+    // Without a notification service nothing is asked, posted or logged.
+    LogReader::clear();
+    FakeNotifications absent;
+    absent.available = false;
+    Notifier quiet(absent);
+    quiet.requestAuthorizationIfNeeded();
+    quiet.post(QStringLiteral("Titel"), QStringLiteral("Text"));
+    EXPECT_TRUE(absent.transcript.isEmpty());
+    EXPECT_TRUE(LogReader::text().isEmpty());
+}
