@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace {
 
 QByteArray readFile(const QString &path)
@@ -349,4 +351,50 @@ TEST_F(DictationHistoryTest, FolderAndStorageDescription)
     EXPECT_EQ(history->indexURL(), index());
     EXPECT_EQ(history->retentionDays(), 30);
     EXPECT_EQ(DictationHistory().indexURL(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Verlauf.json"));
+}
+
+namespace {
+
+// Points the process's local time zone elsewhere for one test.
+class LocalTimeZone {
+public:
+    explicit LocalTimeZone(const char *zone) : m_old(qgetenv("TZ")), m_hadOld(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_hadOld)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray m_old;
+    bool m_hadOld;
+};
+
+} // namespace
+
+// Retention counts calendar days: across the change to summer time the cut-off keeps the clock time.
+TEST_F(DictationHistoryTest, RetentionCountsCalendarDaysAcrossDaylightSavingTime)
+{
+    LocalTimeZone berlin("Europe/Berlin");
+    if (QDateTime(QDate(2026, 7, 1), QTime(12, 0)).offsetFromUtc() != 7200)
+        GTEST_SKIP() << "no time zone data for Europe/Berlin";
+    clock.setNow(QDateTime(QDate(2026, 4, 10), QTime(9, 0)));
+    const auto entry = [](const char *id, const QTime &localTime) {
+        return QJsonObject{{"id", id}, {"date", QDateTime(QDate(2026, 3, 11), localTime).toUTC().toString(Qt::ISODate)},
+                           {"text", "alt"}, {"appName", "A"}, {"engine", "E"}, {"wordCount", 1}};
+    };
+    writeFile(index(), QJsonDocument(QJsonArray{entry("11111111-1111-1111-1111-111111111111", QTime(9, 30)),
+                                                entry("22222222-2222-2222-2222-222222222222", QTime(8, 30))})
+                           .toJson());
+    auto history = open();
+    history->setRetentionDays(30);
+    ASSERT_EQ(history->entries().size(), 1);
+    EXPECT_EQ(history->entries()[0].id, QUuid::fromString(QStringLiteral("11111111-1111-1111-1111-111111111111")));
 }

@@ -1,0 +1,87 @@
+#include "text/URLFormatting.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    QString input;
+    QString expected;
+};
+
+} // namespace
+
+TEST(URLFormatting, CompactsAddressesInRunningText)
+{
+    const Case cases[] = {
+        {"www address mid-sentence", QStringLiteral("Siehe Www. Example. Org für Details"),
+         QStringLiteral("Siehe www.example.org für Details")},
+        {"scheme with spaced path", QStringLiteral("Die Seite https : // Example . org / Formulare ist neu"),
+         QStringLiteral("Die Seite https://example.org/formulare ist neu")},
+        {"already compact stays", QStringLiteral("Siehe www.example.org für Details"),
+         QStringLiteral("Siehe www.example.org für Details")},
+        {"compact but capitalised", QStringLiteral("Siehe WWW.Example.org"), QStringLiteral("Siehe www.example.org")},
+        {"only blanks are removed", QStringLiteral("www.\texample. org"), QStringLiteral("www.\texample.org")},
+        {"one part after www is no address", QStringLiteral("Www. Example und mehr"),
+         QStringLiteral("Www. Example und mehr")},
+        {"two addresses", QStringLiteral("Www. A. De und http: //B. de"), QStringLiteral("www.a.de und http://b.de")},
+        {"inside a word is no address", QStringLiteral("Awww. B. C"), QStringLiteral("Awww. B. C")},
+        // An address written as one word ends before the next sentence.
+        {"next sentence after a compact address", QStringLiteral("Siehe www.gericht.de. Bitte melden"),
+         QStringLiteral("Siehe www.gericht.de. Bitte melden")},
+        {"next sentence after a compact scheme address", QStringLiteral("Unter https://gericht.de. Dort steht es"),
+         QStringLiteral("Unter https://gericht.de. Dort steht es")},
+        {"compact address with a capital, then a sentence", QStringLiteral("Siehe Www.Gericht.de. Bitte"),
+         QStringLiteral("Siehe www.gericht.de. Bitte")},
+        {"spoken parts after a short compact start are still joined", QStringLiteral("www.gericht. Nrw. De"),
+         QStringLiteral("www.gericht.nrw.de")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(URLFormatting::compactURLs(c.input), c.expected) << c.name;
+}
+
+TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
+{
+    struct AddressCase {
+        QString text;
+        bool strict;
+        bool expected;
+    };
+    const QString longAddress = QStringLiteral("www.") + QString(113, u'a') + QStringLiteral(".de");
+    const AddressCase cases[] = {
+        {QStringLiteral("Www. Example. Org."), true, true},
+        {QStringLiteral("Www. Example. Org."), false, true},
+        {QStringLiteral("https : // Example . org / Formulare"), true, true},
+        {QStringLiteral("www.beispiel.de/formular"), true, true},
+        {QStringLiteral("Ende. Aus."), true, false},
+        {QStringLiteral("Ende. Aus."), false, true},
+        {QStringLiteral("Bericht. Pdf"), true, false},
+        {QStringLiteral("Bericht. Pdf"), false, true},
+        {QStringLiteral("Guten Tag"), false, false},
+        {QStringLiteral("   "), false, false},
+        {longAddress, true, true},
+        {longAddress + u'x', true, false},
+        {longAddress + u'x', false, false},
+        // A sentence after the address: the text is more than one address.
+        {QStringLiteral("www.gericht.de. Bitte melden Sie sich"), true, false},
+        {QStringLiteral("Www. Example. Org für Details"), true, false},
+    };
+    for (const AddressCase &c : cases)
+        EXPECT_EQ(URLFormatting::looksLikeAddress(c.text, c.strict), c.expected)
+            << c.text.toStdString() << (c.strict ? " strict" : " loose");
+}
+
+TEST(URLFormatting, CompactsTheWholeText)
+{
+    const Case cases[] = {
+        {"final full stops go", QStringLiteral("Www. Example. Org.."), QStringLiteral("www.example.org")},
+        {"loose compact text", QStringLiteral("Ende. Aus."), QStringLiteral("ende.aus")},
+        {"file name", QStringLiteral("Bericht. Pdf"), QStringLiteral("bericht.pdf")},
+        {"empty", QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(URLFormatting::compactWholeText(c.input), c.expected) << c.name;
+}

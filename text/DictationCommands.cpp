@@ -1,0 +1,379 @@
+#include "text/DictationCommands.h"
+
+#include "text/PatternReplace.h"
+#include "text/SpacingRules.h"
+#include "text/TextHelpers.h"
+
+#include <QList>
+#include <QSet>
+
+namespace DictationCommands {
+
+namespace {
+
+struct Command {
+    QStringList phrase;
+    QString replacement;
+    bool ambiguous = false;
+};
+
+struct Word {
+    QString original;
+    QString normalized;
+    QString leading;
+};
+
+// The bare quote command alternates between the opening and the closing mark.
+const QString alternatingQuote = QStringLiteral("\u201E\u201C");
+const QString openingQuote = QStringLiteral("\u201E");
+const QString closingQuote = QStringLiteral("\u201C");
+const QString discardEntry = QStringLiteral("alles verwerfen");
+const QString deleteEntry = QStringLiteral("streiche das");
+
+QStringList phraseWords(const char16_t *phrase)
+{
+    return QString::fromUtf16(phrase).split(u' ');
+}
+
+struct Tables {
+    QList<Command> commands;
+    QList<QStringList> deleteSentence;
+    QList<QStringList> discardAll;
+    QSet<QString> determiners;
+    QSet<QString> followingVerbs;
+};
+
+const Tables &tables()
+{
+    static const Tables t = [] {
+        Tables out;
+        struct Row {
+            const char16_t *phrase;
+            const char16_t *replacement;
+            bool ambiguous;
+        };
+        // Longer phrases stand before the shorter ones they begin with: the first match wins.
+        const Row rows[] = {
+            {u"neuer absatz", u"\n\n", false},
+            {u"neuen absatz", u"\n\n", false},
+            {u"absatz ende", u"\n\n", false},
+            {u"neue zeile", u"\n", false},
+            {u"neuer zeile", u"\n", false},
+            {u"runde klammer auf", u"(", false},
+            {u"runde klammer zu", u")", false},
+            {u"klammer auf", u"(", false},
+            {u"klammer zu", u")", false},
+            {u"zitat anfang", u"\u201E", false},
+            {u"zitat ende", u"\u201C", false},
+            {u"anführungszeichen unten", u"\u201E", false},
+            {u"anführungszeichen oben", u"\u201C", false},
+            {u"anführungszeichen", u"\u201E\u201C", true},
+            {u"fragezeichen", u"?", true},
+            {u"ausrufezeichen", u"!", true},
+            {u"ausrufungszeichen", u"!", true},
+            {u"doppelpunkt", u":", true},
+            {u"semikolon", u";", true},
+            {u"strichpunkt", u";", true},
+            {u"gedankenstrich", u" \u2013 ", true},
+            {u"bindestrich", u"-", true},
+            {u"komma", u",", true},
+            {u"punkt", u".", true},
+        };
+        for (const Row &row : rows)
+            out.commands.append({phraseWords(row.phrase), QString::fromUtf16(row.replacement), row.ambiguous});
+        for (const char16_t *p : {u"streiche das", u"streich das", u"das streichen", u"letzten satz löschen"})
+            out.deleteSentence.append(phraseWords(p));
+        for (const char16_t *p : {u"alles verwerfen", u"diktat verwerfen", u"alles löschen"})
+            out.discardAll.append(phraseWords(p));
+        for (const char16_t *w :
+             {u"der",        u"die",          u"das",          u"den",           u"dem",        u"des",
+              u"ein",        u"eine",         u"einen",        u"einem",         u"einer",      u"eines",
+              u"dieser",     u"diese",        u"dieses",       u"diesen",        u"diesem",     u"jener",
+              u"jene",       u"jenes",        u"jeden",        u"jeder",         u"jede",       u"jedes",
+              u"kein",       u"keine",        u"keinen",       u"keinem",        u"keiner",     u"welcher",
+              u"welche",     u"welches",      u"mein",         u"meine",         u"meinen",     u"meinem",
+              u"meiner",     u"sein",         u"seine",        u"seinen",        u"seinem",     u"seiner",
+              u"ihr",        u"ihre",         u"ihren",        u"ihrem",         u"ihrer",      u"unser",
+              u"unsere",     u"unseren",      u"zum",          u"zur",           u"am",         u"im",
+              u"vom",        u"beim",         u"ans",          u"ins",           u"aufs",       u"mit",
+              u"ohne",       u"über",         u"unter",        u"zwischen",      u"gegen",      u"durch",
+              u"erster",     u"erste",        u"erstes",       u"zweiter",       u"zweite",     u"zweites",
+              u"dritter",    u"dritte",       u"drittes",      u"letzter",       u"letzte",     u"letztes",
+              u"wichtiger",  u"wichtige",     u"wichtiges",    u"strittiger",    u"strittige",  u"strittiges",
+              u"entscheidender", u"entscheidende", u"entscheidendes", u"springender", u"wunder", u"obiger",
+              u"genannter"})
+            out.determiners.insert(QString::fromUtf16(w));
+        for (const char16_t *w :
+             {u"ist",    u"war",     u"sind",   u"waren",    u"wäre",  u"wären",  u"wird",   u"wurde", u"werden",
+              u"würde",  u"worden",  u"bleibt", u"blieb",    u"gilt",  u"galt",   u"scheint", u"erscheint",
+              u"lautet", u"betrifft", u"steht", u"stand",    u"muss",  u"musste", u"kann",   u"konnte", u"soll",
+              u"sollte", u"darf",    u"durfte", u"hat",      u"hatte", u"haben",  u"hätte"})
+            out.followingVerbs.insert(QString::fromUtf16(w));
+        return out;
+    }();
+    return t;
+}
+
+QList<Word> tokenize(const QString &text)
+{
+    QList<Word> words;
+    QString word;
+    QString whitespace;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!word.isEmpty()) {
+                words.append({word, wordKey(word), whitespace});
+                word.clear();
+                whitespace.clear();
+            }
+            whitespace += c;
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        words.append({word, wordKey(word), whitespace});
+    return words;
+}
+
+bool matchesAt(const QList<Word> &words, qsizetype i, const QStringList &phrase)
+{
+    if (i + phrase.size() > words.size())
+        return false;
+    for (qsizetype k = 0; k < phrase.size(); ++k) {
+        if (words[i + k].normalized != phrase[k])
+            return false;
+    }
+    return true;
+}
+
+bool isLetterOrDigitCodePoint(char32_t c)
+{
+    return QChar::isLetter(c) || QChar::isDigit(c);
+}
+
+char32_t lastCodePoint(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QChar last = text.back();
+    if (last.isLowSurrogate() && text.size() >= 2 && text.at(text.size() - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(text.size() - 2), last);
+    return last.unicode();
+}
+
+bool endsInLetterOrDigit(const QString &text)
+{
+    return isLetterOrDigitCodePoint(lastCodePoint(text));
+}
+
+void removeTrailingBlanks(QString &text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+}
+
+bool isSentenceEnd(QChar c)
+{
+    return c == u'.' || c == u'!' || c == u'?' || c == u'\n';
+}
+
+void deleteLastSentence(QString &out)
+{
+    removeTrailingBlanks(out);
+    if (!out.isEmpty() && isSentenceEnd(out.back()))
+        out.chop(1);
+    for (qsizetype k = out.size() - 1; k >= 0; --k) {
+        if (isSentenceEnd(out.at(k))) {
+            out.truncate(k + 1);
+            return;
+        }
+    }
+    out.clear();
+}
+
+bool needsSpace(const QString &after)
+{
+    if (after.isEmpty())
+        return false;
+    const QChar last = after.back();
+    return !(last == u'\n' || last == u'(' || last == u'\u201E' || last == u' ');
+}
+
+struct Rule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+const QList<Rule> &proseRules()
+{
+    static const QList<Rule> rules = {
+        {PatternReplace::compile(SpacingRules::blankBeforeMark), QStringLiteral("$1")},
+        {PatternReplace::compile(SpacingRules::blankAfterSeparator), QStringLiteral("$1 ")},
+        {PatternReplace::compile(SpacingRules::blankAfterSentenceEnd), QStringLiteral("$1 ")},
+        {PatternReplace::compile(QStringLiteral(R"(\(\s+)")), QStringLiteral("(")},
+        {PatternReplace::compile(QStringLiteral(R"(\s+\))")), QStringLiteral(")")},
+        {PatternReplace::compile(QStringLiteral(u"\u201E\\s+")), QStringLiteral("\u201E")},
+        {PatternReplace::compile(QStringLiteral(u"\\s+\u201C")), QStringLiteral("\u201C")},
+        {PatternReplace::compile(QStringLiteral(R"([ \t]{2,})")), QStringLiteral(" ")},
+        {PatternReplace::compile(QStringLiteral(R"( +\n)")), QStringLiteral("\n")},
+        {PatternReplace::compile(QStringLiteral(R"(\n +)")), QStringLiteral("\n")},
+        {PatternReplace::compile(QStringLiteral(R"(\n{3,})")), QStringLiteral("\n\n")},
+    };
+    return rules;
+}
+
+const QRegularExpression &compactRun()
+{
+    static const QRegularExpression re = PatternReplace::compile(QStringLiteral(R"([ \t]{2,})"));
+    return re;
+}
+
+// The code point that ends just before index `end`, or 0.
+char32_t codePointBefore(const QString &text, qsizetype end)
+{
+    return end <= 0 ? 0 : lastCodePoint(text.left(end));
+}
+
+// The code point that starts at index `i`, or 0.
+char32_t codePointAt(const QString &text, qsizetype i)
+{
+    if (i < 0 || i >= text.size())
+        return 0;
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    return text.at(i).unicode();
+}
+
+QString capitalize(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool capitalizeNext = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t cp = codePointAt(text, i);
+        const qsizetype width = QChar::requiresSurrogates(cp) ? 2 : 1;
+        const QString character = text.mid(i, width);
+        i += width - 1;
+        if (QChar::isLetter(cp)) {
+            out += capitalizeNext ? character.toUpper() : character;
+            capitalizeNext = false;
+            continue;
+        }
+        out += character;
+        if (cp == u'.') {
+            // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence.
+            if (!(isLetterOrDigitCodePoint(codePointBefore(text, i)) && isLetterOrDigitCodePoint(codePointAt(text, i + 1))))
+                capitalizeNext = true;
+        } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
+            capitalizeNext = true;
+        }
+    }
+    return out;
+}
+
+QString tidy(const QString &text, Mode mode)
+{
+    if (mode == Mode::compact)
+        return PatternReplace::replaceAll(text, compactRun(), QStringLiteral(" ")).trimmed();
+    QString out = text;
+    for (const Rule &rule : proseRules())
+        out = PatternReplace::replaceAll(out, rule.pattern, rule.replacement);
+    return capitalize(out.trimmed());
+}
+
+} // namespace
+
+Outcome apply(const QString &text, Mode mode)
+{
+    const QList<Word> words = tokenize(toNfc(text));
+    if (words.isEmpty())
+        return {};
+    const Tables &t = tables();
+
+    QString out;
+    QStringList applied;
+    bool quoteOpen = false;
+    qsizetype i = 0;
+    while (i < words.size()) {
+        for (const QStringList &phrase : t.discardAll) {
+            if (matchesAt(words, i, phrase)) {
+                applied.append(discardEntry);
+                return {QString(), true, applied};
+            }
+        }
+
+        bool deleted = false;
+        for (const QStringList &phrase : t.deleteSentence) {
+            if (matchesAt(words, i, phrase)) {
+                deleteLastSentence(out);
+                applied.append(deleteEntry);
+                i += phrase.size();
+                deleted = true;
+                break;
+            }
+        }
+        if (deleted)
+            continue;
+
+        const Command *command = nullptr;
+        for (const Command &c : t.commands) {
+            if (matchesAt(words, i, c.phrase)) {
+                command = &c;
+                break;
+            }
+        }
+        if (command && command->ambiguous) {
+            const qsizetype n = command->phrase.size();
+            const bool afterDeterminer =
+                i > 0 && !words[i - 1].normalized.isEmpty() && t.determiners.contains(words[i - 1].normalized);
+            const bool beforeVerb = i + n < words.size() && !words[i + n].normalized.isEmpty()
+                && t.followingVerbs.contains(words[i + n].normalized);
+            if (afterDeterminer || beforeVerb)
+                command = nullptr;
+        }
+        if (command) {
+            QString replacement = command->replacement;
+            if (replacement == alternatingQuote) {
+                replacement = quoteOpen ? closingQuote : openingQuote;
+                quoteOpen = !quoteOpen;
+            }
+            if (mode == Mode::prose && (replacement == u"(" || replacement == openingQuote)) {
+                if (endsInLetterOrDigit(out) || out.endsWith(u',') || out.endsWith(u'.'))
+                    out += u' ';
+            }
+            if (replacement.startsWith(u'\n'))
+                removeTrailingBlanks(out);
+            out += replacement;
+            applied.append(command->phrase.join(u' '));
+            i += command->phrase.size();
+            continue;
+        }
+
+        const Word &word = words[i];
+        if (!out.isEmpty()) {
+            const qsizetype lineFeeds = word.leading.count(u'\n');
+            if (lineFeeds > 0) {
+                removeTrailingBlanks(out);
+                out += lineFeeds >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+            } else if (mode == Mode::compact) {
+                if (endsInLetterOrDigit(out))
+                    out += u' ';
+            } else if (needsSpace(out)) {
+                out += u' ';
+            }
+        }
+        out += word.original;
+        ++i;
+    }
+    return {tidy(out, mode), false, applied};
+}
+
+bool staysWord(const QString &previousKey, const QString &nextKey)
+{
+    const Tables &t = tables();
+    return (!previousKey.isEmpty() && t.determiners.contains(previousKey))
+        || (!nextKey.isEmpty() && t.followingVerbs.contains(nextKey));
+}
+
+} // namespace DictationCommands

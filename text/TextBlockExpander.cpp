@@ -1,0 +1,139 @@
+#include "text/TextBlockExpander.h"
+
+#include "text/TextHelpers.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <optional>
+
+namespace TextBlockExpander {
+
+namespace {
+
+struct Token {
+    QString gap;
+    QString word;
+};
+
+struct Match {
+    QString name;
+    QString content;
+    qsizetype next = 0;
+};
+
+bool isTrigger(const QString &key)
+{
+    return key == u"baustein" || key == u"textbaustein" || key == u"vorlage";
+}
+
+QStringList nameWords(const QString &name)
+{
+    return name.split(u' ', Qt::SkipEmptyParts);
+}
+
+QList<Token> tokenize(const QString &text)
+{
+    QList<Token> tokens;
+    QString gap;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!word.isEmpty()) {
+                tokens.append({gap, word});
+                gap.clear();
+                word.clear();
+            }
+            gap += c;
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        tokens.append({gap, word});
+    return tokens;
+}
+
+std::optional<Match> matchBlock(const QList<const TextBlock *> &blocks, const QList<Token> &tokens, qsizetype trigger)
+{
+    for (const TextBlock *block : blocks) {
+        const QStringList words = nameWords(toNfc(block->name));
+        if (words.isEmpty())
+            continue;
+        if (trigger + words.size() >= tokens.size())
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < words.size() && same; ++k)
+            same = wordKey(tokens[trigger + 1 + k].word) == wordKey(words[k]);
+        if (same)
+            return Match{block->name, block->content, trigger + 1 + words.size()};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const QStringList &placeholders()
+{
+    static const QStringList list = {QStringLiteral("{Datum}"), QStringLiteral("{Uhrzeit}"),
+                                     QStringLiteral("{Wochentag}"), QStringLiteral("{Jahr}")};
+    return list;
+}
+
+QString fillPlaceholders(const QString &content, const QDateTime &now)
+{
+    const QDateTime local = now.toLocalTime();
+    const QDate date = local.date().isValid() ? local.date() : QDate(2000, 1, 1);
+    const QTime time = local.time().isValid() ? local.time() : QTime(0, 0);
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    const QString values[] = {
+        QString::asprintf("%02d.%02d.%04d", date.day(), date.month(), date.year()),
+        QString::asprintf("%02d:%02d", time.hour(), time.minute()),
+        german.dayName(date.dayOfWeek(), QLocale::LongFormat),
+        QString::number(date.year()),
+    };
+    QString out = content;
+    for (qsizetype k = 0; k < placeholders().size(); ++k)
+        out.replace(placeholders()[k], values[k], Qt::CaseInsensitive);
+    return out;
+}
+
+Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+{
+    if (blocks.isEmpty())
+        return {text, {}};
+
+    QList<const TextBlock *> sorted;
+    sorted.reserve(blocks.size());
+    for (const TextBlock &block : blocks)
+        sorted.append(&block);
+    // A longer name is tried before a shorter one that it begins with; equal lengths keep the user's order.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TextBlock *a, const TextBlock *b) {
+        return nameWords(a->name).size() > nameWords(b->name).size();
+    });
+
+    const QList<Token> tokens = tokenize(toNfc(text));
+    if (tokens.isEmpty())
+        return {};
+
+    Outcome outcome;
+    qsizetype i = 0;
+    while (i < tokens.size()) {
+        if (isTrigger(wordKey(tokens[i].word))) {
+            if (const std::optional<Match> match = matchBlock(sorted, tokens, i)) {
+                if (!outcome.text.isEmpty() && !outcome.text.endsWith(u'\n') && !outcome.text.endsWith(u' '))
+                    outcome.text += u' ';
+                outcome.text += fillPlaceholders(match->content, now);
+                outcome.usedBlocks.append(match->name);
+                i = match->next;
+                continue;
+            }
+        }
+        outcome.text += tokens[i].gap + tokens[i].word;
+        ++i;
+    }
+    return outcome;
+}
+
+} // namespace TextBlockExpander

@@ -1,0 +1,111 @@
+#include "text/URLFormatting.h"
+
+#include "text/PatternReplace.h"
+#include "text/TextHelpers.h"
+
+#include <QList>
+
+namespace URLFormatting {
+
+namespace {
+
+const QList<QRegularExpression> &addressPatterns()
+{
+    static const QList<QRegularExpression> patterns = {
+        PatternReplace::compile(QStringLiteral(
+            R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
+        PatternReplace::compile(QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+)")),
+    };
+    return patterns;
+}
+
+// An address that was already written as one word ("www.gericht.de", "https://gericht.de").
+const QRegularExpression &compactHost()
+{
+    static const QRegularExpression re =
+        PatternReplace::compile(QStringLiteral(R"((?i)^(?:www(?:\.[\w\-]+){2,}|https?://[\w\-]+(?:\.[\w\-]+)+))"));
+    return re;
+}
+
+// A further host part reached across whitespace: "de. Bitte".
+const QRegularExpression &spacedHostPart()
+{
+    static const QRegularExpression re = PatternReplace::compile(QStringLiteral(R"((?:\s+\.\s*|\.\s+)[\w\-])"));
+    return re;
+}
+
+// The length of the address in a match. A complete address that was written as one word ends
+// where a full stop and whitespace follow it: what comes after is the next sentence, not another
+// host part ("www.gericht.de. Bitte").
+qsizetype addressLength(const QString &matched)
+{
+    const QRegularExpressionMatch host = compactHost().match(matched);
+    if (!host.hasMatch())
+        return matched.size();
+    const qsizetype end = host.capturedEnd();
+    if (spacedHostPart().match(matched, end, QRegularExpression::NormalMatch,
+                               QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+        return end;
+    return matched.size();
+}
+
+QString withoutBlanks(QString text)
+{
+    return text.remove(u' ');
+}
+
+} // namespace
+
+QString compactURLs(const QString &text)
+{
+    QString out = toNfc(text);
+    for (const QRegularExpression &pattern : addressPatterns()) {
+        out = PatternReplace::replaceAll(out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
+            const QString matched = m.captured();
+            const qsizetype length = addressLength(matched);
+            const QString address = matched.left(length);
+            const QString compact = withoutBlanks(address).toLower();
+            if (compact == address)
+                return std::nullopt;
+            return compact + matched.mid(length);
+        });
+    }
+    return out;
+}
+
+bool looksLikeAddress(const QString &text, bool strict)
+{
+    const QString normalized = toNfc(text);
+    const QString compact = withoutBlanks(normalized).toLower();
+    if (compact.isEmpty() || compact.size() > 120)
+        return false;
+    if (compact.startsWith(u"www.") || compact.startsWith(u"http://") || compact.startsWith(u"https://")) {
+        // Only an address that fills the text: "www.gericht.de. Bitte melden" is a sentence after it.
+        QString rest = normalized.trimmed();
+        while (rest.endsWith(u'.') || (!rest.isEmpty() && rest.back().isSpace()))
+            rest.chop(1);
+        for (const QRegularExpression &pattern : addressPatterns()) {
+            const QRegularExpressionMatch m = pattern.match(rest);
+            if (m.hasMatch() && m.capturedStart() == 0 && addressLength(m.captured()) == rest.size())
+                return true;
+        }
+        // Already one word ("www.beispiel.de/formular") counts as it stands.
+        if (!rest.isEmpty() && splitWords(rest).size() == 1)
+            return true;
+    }
+    if (strict)
+        return false;
+    static const QRegularExpression domain = PatternReplace::compile(
+        QStringLiteral(R"(^[a-z0-9][a-z0-9\-]*(\.[a-z0-9\-]+)*\.[a-z]{2,6}(/[^\s]*)?\.?$)"));
+    return domain.match(compact).hasMatch();
+}
+
+QString compactWholeText(const QString &text)
+{
+    QString out = withoutBlanks(toNfc(text));
+    while (out.endsWith(u'.'))
+        out.chop(1);
+    return out.toLower();
+}
+
+} // namespace URLFormatting
