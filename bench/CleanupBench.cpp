@@ -1,5 +1,9 @@
 #include "text/DictationCommands.h"
+#include "text/LegalFormatting.h"
 #include "text/RuleBasedEnhancer.h"
+#include "text/TextBlock.h"
+#include "text/TextBlockExpander.h"
+#include "text/URLFormatting.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -55,6 +59,24 @@ void BM_CommandsThenCleanUp(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CommandsThenCleanUp)->Unit(benchmark::kMicrosecond);
+
+// The deterministic passes of a file note in the pipeline's order, the clean-up in its place
+// right after the spoken commands.
+void BM_FileNotePipelineWithCleanUp(benchmark::State &state)
+{
+    const QDateTime now(QDate(2026, 3, 5), QTime(9, 7));
+    const QList<TextBlock> blocks = TextBlock::builtIn();
+    for (auto _ : state) {
+        QString text = DictationCommands::apply(dictation(), DictationCommands::Mode::prose).text;
+        text = RuleBasedEnhancer::cleanUp(text);
+        text = TextBlockExpander::expand(text, blocks, now).text;
+        text = LegalFormatting::apply(text);
+        text = URLFormatting::looksLikeAddress(text, true) ? URLFormatting::compactWholeText(text)
+                                                           : URLFormatting::compactURLs(text);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_FileNotePipelineWithCleanUp)->Unit(benchmark::kMicrosecond);
 
 // What the pipeline waits for: the clean-up on the thread pool, awaited from the main thread.
 void BM_AwaitedCleanUp(benchmark::State &state)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // The test's hold on one recognition task of the fake service: the test plays the framework and
 // delivers results and failures, on the main thread, whenever it likes.

@@ -135,7 +135,7 @@ int missingDictionaryEntries(ps_decoder_t *decoder, const QStringList &strings)
 {
     int missing = 0;
     for (const QString &string : strings) {
-        const QStringList words = string.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words = string.simplified().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool known = !words.isEmpty();
         for (const QString &word : words) {
             char *pronunciation = ps_lookup_word(decoder, word.toUtf8().constData());

@@ -50,6 +50,9 @@ VocabularyProvider::~VocabularyProvider()
 
 void VocabularyProvider::preload()
 {
+    // Main thread; the destructor waits only for the latest job.
+    if (m_preload.isRunning())
+        return;
     // Utility quality of service: below the threads that serve the user.
     m_preload = QtConcurrent::run(QThreadPool::globalInstance(), [this] {
         QThread *thread = QThread::currentThread();

@@ -82,7 +82,8 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     co_await m_clock.sleep(pasteDelay);
 
     // When no keystroke can be made the run goes on; the check below then finds nothing new.
-    m_keyPoster.postPaste();
+    if (const PlatformResult posted = m_keyPoster.postPaste(); !posted)
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.message);
     co_await m_clock.sleep(verifyDelay);
 
     Outcome outcome = Outcome::unconfirmed;

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -133,6 +137,74 @@ TEST_F(AtspiDesktop, applicationElementAndOurOwnProcess)
     EXPECT_EQ(accessibility.application(qint32(QCoreApplication::applicationPid())), nullptr);
     EXPECT_EQ(accessibility.application(999999), nullptr);
     EXPECT_EQ(accessibility.attributeValue(nullptr, A::value).error, AccessibilityError::invalidElement);
+}
+
+// Old Xt programs set no _NET_WM_PID: the window class still names the application.
+TEST(WorkspaceDesktop, windowWithoutProcessIdIsNamedByItsClass)
+{
+    if (!DesktopHarness::inside())
+        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
+    if (xmessage.isEmpty())
+        GTEST_SKIP() << "xmessage not installed";
+    WorkspaceX11 workspace;
+    QProcess message;
+    message.start(xmessage, {QStringLiteral("Hallo")});
+    ASSERT_TRUE(message.waitForStarted());
+    std::optional<RunningApplication> front;
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        front = workspace.frontmostApplication();
+        return front && front->localizedName == QStringLiteral("Xmessage");
+    }));
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->processIdentifier, 0);
+    EXPECT_EQ(front->bundleIdentifier, std::nullopt);
+    message.kill();
+    message.waitForFinished();
+}
+
+// Toolkits that know their application id say so on the window; that id wins over the class.
+TEST_F(AtspiDesktop, applicationIdFromTheWindowsOwnProperties)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    QFile entry(folder + QStringLiteral("/org.example.Akten.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Aktenverwaltung\nExec=true\n");
+    entry.close();
+
+    const QString window = QStringLiteral("0x%1").arg(target.window(), 0, 16);
+    const auto setProperty = [&](const char *name, const QString &value) {
+        return DesktopHarness::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-f"),
+                                                              QLatin1String(name), QStringLiteral("8u"),
+                                                              QStringLiteral("-set"), QLatin1String(name), value})
+            .has_value();
+    };
+    const struct {
+        const char *property;
+        QString value;
+        QString id;
+        QString name;
+    } steps[] = {
+        {"_KDE_NET_WM_DESKTOP_FILE", QStringLiteral("org.kde.akten.desktop"), QStringLiteral("org.kde.akten"),
+         QStringLiteral("quillmar-desktop-target")},
+        // GTK's id wins over KDE's; its desktop entry gives the name.
+        {"_GTK_APPLICATION_ID", QStringLiteral("org.example.Akten"), QStringLiteral("org.example.Akten"),
+         QStringLiteral("Aktenverwaltung")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.property);
+        ASSERT_TRUE(setProperty(step.property, step.value));
+        std::optional<RunningApplication> front;
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            front = workspace.frontmostApplication();
+            return front && front->bundleIdentifier == step.id;
+        })) << (front && front->bundleIdentifier ? front->bundleIdentifier->toStdString() : std::string("(none)"));
+        ASSERT_TRUE(front.has_value());
+        EXPECT_EQ(front->localizedName, step.name);
+        EXPECT_EQ(front->processIdentifier, target.pid());
+    }
 }
 
 } // namespace

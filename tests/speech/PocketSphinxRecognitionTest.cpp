@@ -189,3 +189,27 @@ TEST_F(PocketSphinxRecognitionTest, AModelFolderInTheProgramFolderInstallsALangu
     std::lock_guard lock(notesMutex);
     EXPECT_EQ(notes, QStringList(QStringLiteral("1 von 3 Fachbegriffen fehlen im Wörterbuch des Modells und bleiben unberücksichtigt.")));
 }
+
+TEST_F(PocketSphinxRecognitionTest, AudioThatEndsWithoutSpeechGivesAnEmptyText)
+{
+    struct Case {
+        const char *name;
+        std::vector<float> audio;
+    };
+    const Case cases[] = {
+        {"no audio at all", {}},
+        {"half a second of silence", std::vector<float>(8000, 0.0f)},
+    };
+    SpeechRecognizerPocketSphinx service;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto transcriber = AppleSpeechTranscriber::create(service);
+        transcriber->begin(kEnglish, true);
+        if (!c.audio.empty())
+            transcriber->append(AudioBuffer(c.audio.data(), std::uint32_t(c.audio.size()), kRecordingFormat));
+        auto outcome = startFinish(transcriber);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, kRecognitionDeadline));
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->text, QString());
+    }
+}

@@ -45,11 +45,18 @@ int main(int argc, char **argv)
         return 2;
     pointHomeAt(home.path());
 
-#ifndef QUILLMAR_DESKTOP_TESTS
-    // Unit tests never reach a desktop: no display, no session bus of the developer.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#ifdef QUILLMAR_DESKTOP_TESTS
+    // Outside scripts/with-desktop a desktop test program must not reach the developer's own
+    // desktop either: it starts like a unit test, and its tests skip.
+    const bool isolated = !qEnvironmentVariableIsSet("QUILLMAR_DESKTOP");
+#else
+    const bool isolated = true;
 #endif
+    if (isolated) {
+        // Unit tests never reach a desktop: no display, no session bus of the developer.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);

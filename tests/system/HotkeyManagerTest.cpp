@@ -185,6 +185,24 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
     }
 }
 
+TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
+{
+    permissions.permissions.secureInput = true;
+    permissions.permissions.secureInputPid = 77;
+    auto manager = make();
+    EXPECT_TRUE(manager->start()) << "the tap is created anyway";
+    EXPECT_EQ(LogLines::of(QStringLiteral("hotkey"))[1],
+              QStringLiteral("WARNUNG: Secure Input ist aktiv (durch PID 77) – Event-Taps bekommen keine Tastenereignisse."));
+    EXPECT_EQ(manager->diagnosticsSummary().split(QStringLiteral("\n  "))[7],
+              QStringLiteral("Secure Input: true (durch PID 77, PID 77)"));
+
+    LogLines::clear();
+    permissions.permissions.secureInputPid.reset();
+    EXPECT_TRUE(manager->start());
+    EXPECT_EQ(LogLines::of(QStringLiteral("hotkey"))[1],
+              QStringLiteral("WARNUNG: Secure Input ist aktiv – Event-Taps bekommen keine Tastenereignisse."));
+}
+
 TEST_F(HotkeyManagerTest, DisabledTapIsEnabledAgainWithoutCounting)
 {
     auto manager = make();

@@ -124,6 +124,63 @@ TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrComb
     EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
 }
 
+// On German layouts the right Alt key is AltGr (ISO_Level3_Shift): still the default hotkey, and
+// AltGr+Q (the "@") is a key combination, not a dictation.
+TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
+{
+    const int rightAlt = keys.keycode(QStringLiteral("Alt_R"));
+    const int q = keys.keycode(QStringLiteral("q"));
+    ASSERT_GT(rightAlt, 0);
+    if (!DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("de")}))
+        GTEST_SKIP() << "setxkbmap did not run";
+    struct RestoreLayout {
+        ~RestoreLayout() { DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}); }
+    } restore;
+
+    std::vector<KeyEvent> events;
+    QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
+    AccessibilityAtspi accessibility;
+    WorkspaceX11 workspace;
+    PermissionsLinux permissionsService;
+    PermissionsManager permissions(permissionsService, accessibility, workspace);
+    HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
+    QStringList calls;
+    manager.onPress = [&] { calls << QStringLiteral("press"); };
+    manager.onRelease = [&] { calls << QStringLiteral("release"); };
+    manager.onHoldInterrupted = [&] { calls << QStringLiteral("interrupted"); };
+    if (!manager.start())
+        GTEST_SKIP() << "no enabled AT-SPI bus";
+
+    keys.downKeycode(rightAlt);
+    keys.downKeycode(q);
+    keys.upKeycode(q);
+    keys.upKeycode(rightAlt);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 3; })) << calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), (KeyEvent{KeyEvent::Type::flagsChanged, 61, EventFlags::rightOption | EventFlags::option}));
+}
+
+TEST_F(KeyboardDesktopTest, RunningTapFollowsALayoutChange)
+{
+    const int yKey = keys.keycode(QStringLiteral("y")); // where German layouts put the Z
+    ASSERT_GT(yKey, 0);
+    std::vector<KeyEvent> events;
+    QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
+    ASSERT_TRUE(tap.start());
+    if (!DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("de")}))
+        GTEST_SKIP() << "setxkbmap did not run";
+    struct RestoreLayout {
+        ~RestoreLayout() { DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}); }
+    } restore;
+    TestSupport::processEventsFor(100ms);
+
+    keys.downKeycode(yKey);
+    keys.upKeycode(yKey);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events.front().keyCode, 6) << "the key now labelled Z";
+}
+
 TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHeld)
 {
     DesktopTarget target;

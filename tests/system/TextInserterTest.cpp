@@ -274,6 +274,8 @@ TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)
     ASSERT_TRUE(run->done);
     EXPECT_EQ(run->outcome, Outcome::notInserted);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("b"));
+    EXPECT_EQ(LogLines::of(QStringLiteral("insert")).first(),
+              QStringLiteral("Tastendruck zum Einfügen nicht gesendet: Tastendruck nicht erzeugt"));
 }
 
 TEST_F(TextInserterTest, PlaceInPasteboardLeavesOnlyThePlainText)

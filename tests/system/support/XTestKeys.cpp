@@ -17,10 +17,10 @@ struct XTestKeys::Connection {
         const KeySym keysym = XStringToKeysym(symbol.toLatin1().constData());
         return keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
     }
-    bool send(const QString &symbol, bool press) const
+    bool send(const QString &symbol, bool press) const { return sendCode(code(symbol), press); }
+    bool sendCode(int keycode, bool press) const
     {
-        const KeyCode keycode = code(symbol);
-        if (keycode == 0)
+        if (keycode <= 0)
             return false;
         XTestFakeKeyEvent(display, keycode, press ? True : False, CurrentTime);
         XSync(display, False);
@@ -48,6 +48,21 @@ bool XTestKeys::down(const QString &keySymbol)
 bool XTestKeys::up(const QString &keySymbol)
 {
     return isOpen() && m_connection->send(keySymbol, false);
+}
+
+int XTestKeys::keycode(const QString &keySymbol) const
+{
+    return isOpen() ? m_connection->code(keySymbol) : 0;
+}
+
+bool XTestKeys::downKeycode(int keycode)
+{
+    return isOpen() && m_connection->sendCode(keycode, true);
+}
+
+bool XTestKeys::upKeycode(int keycode)
+{
+    return isOpen() && m_connection->sendCode(keycode, false);
 }
 
 bool XTestKeys::isDown(const QString &keySymbol) const

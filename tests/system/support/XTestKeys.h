@@ -16,6 +16,10 @@ public:
     bool isOpen() const;
     bool down(const QString &keySymbol);
     bool up(const QString &keySymbol);
+    // The physical key, by its X keycode, whatever the layout puts on it.
+    int keycode(const QString &keySymbol) const;
+    bool downKeycode(int keycode);
+    bool upKeycode(int keycode);
     // Whether the X server sees the key down right now.
     bool isDown(const QString &keySymbol) const;
 
