@@ -516,7 +516,7 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
 
     TextInserter::Outcome outcome;
     try {
-        outcome = co_await m_services.inserter.insert(text, TextInserter::defaultRestoreDelay);
+        outcome = co_await m_services.insertText(text);
     } catch (const std::exception &error) {
         if (!alive.lock() || !isCurrent(run))
             co_return;
@@ -594,10 +594,15 @@ QCoro::Task<> DictationController::insertLegalTextTask(QString text)
     std::weak_ptr<bool> alive = m_alive;
     TextInserter::Outcome outcome;
     try {
-        outcome = co_await m_services.inserter.insert(text, TextInserter::defaultRestoreDelay);
+        outcome = co_await m_services.insertText(text);
     } catch (const std::exception &error) {
-        if (alive.lock())
-            fail(describe(error));
+        if (!alive.lock())
+            co_return;
+        // The error message takes the phase: a dictation under way must not keep recording
+        // behind it, unseen.
+        if (phase().isBusy())
+            cancelDictation();
+        fail(describe(error));
         co_return;
     }
     if (!alive.lock())

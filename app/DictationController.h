@@ -3,6 +3,7 @@
 #include "app/DictationPhase.h"
 #include "platform/MainThread.h"
 #include "platform/Published.h"
+#include "system/TextInserter.h"
 #include "text/DictationContext.h"
 #include "text/EffectiveStyle.h"
 
@@ -33,7 +34,6 @@ class PermissionsManager;
 class SessionEvents;
 class StreamingTranscriber;
 class SystemSounds;
-class TextInserter;
 class UsageStatistics;
 class WindowCoordinating;
 enum class TranscriptionEngine;
@@ -46,7 +46,8 @@ struct DictationServices {
     AudioFiles &audioFiles;
     KeyEventTap &keyTap;
     PermissionsManager &permissions;
-    TextInserter &inserter;
+    // TextInserter::insert in the program.
+    std::function<QCoro::Task<TextInserter::Outcome>(QString text)> insertText;
     DictationRescue &rescue;
     Notifier &notifier;
     SessionEvents &sessionEvents;
