@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/DictationController.h"
+
+#include <memory>
+
+class Accessibility;
+class ContextDetector;
+class CorrectionWatcher;
+class DictationHistory;
+class DictationRescue;
+class KeyEventTap;
+class LanguageModel;
+class Notifier;
+class Pasteboard;
+class PermissionsManager;
+class SessionEvents;
+class SystemSounds;
+class TextInserter;
+class Workspace;
+
+// Owns every real Linux backend and the components made over them, and hands the dictation
+// controller its services. Main thread only; must outlive the controller it serves. Needs no
+// widgets, so the tests and the program build it the same way.
+class LinuxServices {
+public:
+    LinuxServices();
+    ~LinuxServices();
+    LinuxServices(const LinuxServices &) = delete;
+    LinuxServices &operator=(const LinuxServices &) = delete;
+
+    // The controller's services over the backends owned here.
+    DictationServices dictationServices();
+
+    PermissionsManager &permissions();
+    Accessibility &accessibility();
+    Workspace &workspace();
+    Pasteboard &pasteboard();
+    KeyEventTap &keyTap();
+    ContextDetector &contextDetector();
+    TextInserter &inserter();
+    Notifier &notifier();
+    DictationRescue &rescue();
+    SessionEvents &sessionEvents();
+    SystemSounds &sounds();
+    LanguageModel &languageModel();
+    CorrectionWatcher &correctionWatcher();
+    DictationHistory &history();
+
+    // A new transcriber for the engine; none when that engine is not available here (the
+    // analyzer service has no backend on Linux, so its engine only runs where one reports itself).
+    std::shared_ptr<StreamingTranscriber> makeTranscriber(TranscriptionEngine engine);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
