@@ -14,9 +14,14 @@ constexpr int kEntityExpansionLimit = 4096;
 
 const QRegularExpression &numberPattern()
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^§+\\s*(\\d+)([a-z]*)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    // Compiled inside the guarded initialisation, so parsers on other threads only ever read it.
+    static const QRegularExpression pattern = [] {
+        QRegularExpression built(QStringLiteral("^§+\\s*(\\d+)([a-z]*)"),
+                                 QRegularExpression::CaseInsensitiveOption
+                                     | QRegularExpression::UseUnicodePropertiesOption);
+        built.optimize();
+        return built;
+    }();
     return pattern;
 }
 

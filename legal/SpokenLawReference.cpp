@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <vector>
+
 namespace SpokenLawReference {
 
 namespace {
@@ -74,7 +76,7 @@ const QList<QStringList> &sgbPrefixes()
 const QHash<QString, QString> &sgbBooks()
 {
     static const QHash<QString, QString> books = [] {
-        const std::pair<const char *, std::initializer_list<const char16_t *>> table[] = {
+        const std::pair<const char *, std::vector<const char16_t *>> table[] = {
             {"I", {u"i", u"1", u"eins", u"erstes"}},
             {"II", {u"ii", u"2", u"zwei", u"zweites"}},
             {"III", {u"iii", u"3", u"drei", u"drittes"}},
@@ -102,7 +104,7 @@ const QHash<QString, QString> &sgbBooks()
 const QHash<QString, QString> &lawAliases()
 {
     static const QHash<QString, QString> aliases = [] {
-        const std::pair<const char *, std::initializer_list<const char16_t *>> table[] = {
+        const std::pair<const char *, std::vector<const char16_t *>> table[] = {
             {"BGB", {u"bgb", u"b g b", u"bürgerliches gesetzbuch", u"buergerliches gesetzbuch"}},
             {"FamFG", {u"famfg", u"fam f g", u"fam fg", u"familienverfahrensgesetz"}},
             {"BtOG", {u"btog", u"b t o g", u"bt o g", u"betreuungsorganisationsgesetz"}},

@@ -17,10 +17,11 @@ struct Command {
     bool ambiguous = false;
 };
 
+// `original` and `leading` are views into the normalised transcript, which outlives them.
 struct Word {
-    QString original;
+    QStringView original;
     QString normalized;
-    QString leading;
+    QStringView leading;
 };
 
 // The bare quote command alternates between the opening and the closing mark.
@@ -41,6 +42,8 @@ struct Tables {
     QList<QStringList> discardAll;
     QSet<QString> determiners;
     QSet<QString> followingVerbs;
+    // Every word that can begin a phrase of the three tables; any other word is ordinary.
+    QSet<QString> phraseStarts;
 };
 
 const Tables &tables()
@@ -109,6 +112,10 @@ const Tables &tables()
               u"lautet", u"betrifft", u"steht", u"stand",    u"muss",  u"musste", u"kann",   u"konnte", u"soll",
               u"sollte", u"darf",    u"durfte", u"hat",      u"hatte", u"haben",  u"hätte"})
             out.followingVerbs.insert(QString::fromUtf16(w));
+        for (const Command &c : out.commands)
+            out.phraseStarts.insert(c.phrase.first());
+        for (const QStringList &p : out.deleteSentence + out.discardAll)
+            out.phraseStarts.insert(p.first());
         return out;
     }();
     return t;
@@ -117,22 +124,10 @@ const Tables &tables()
 QList<Word> tokenize(const QString &text)
 {
     QList<Word> words;
-    QString word;
-    QString whitespace;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) {
-                words.append({word, wordKey(word), whitespace});
-                word.clear();
-                whitespace.clear();
-            }
-            whitespace += c;
-        } else {
-            word += c;
-        }
+    for (const WordSpan &span : wordSpans(text)) {
+        const QStringView word = QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart);
+        words.append({word, wordKey(word), QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)});
     }
-    if (!word.isEmpty())
-        words.append({word, wordKey(word), whitespace});
     return words;
 }
 
@@ -152,14 +147,30 @@ bool isLetterOrDigitCodePoint(char32_t c)
     return QChar::isLetter(c) || QChar::isDigit(c);
 }
 
+// The code point that ends just before index `end`, or 0.
+char32_t codePointBefore(const QString &text, qsizetype end)
+{
+    if (end <= 0 || end > text.size())
+        return 0;
+    const QChar last = text.at(end - 1);
+    if (last.isLowSurrogate() && end >= 2 && text.at(end - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(end - 2), last);
+    return last.unicode();
+}
+
+// The code point that starts at index `i`, or 0.
+char32_t codePointAt(const QString &text, qsizetype i)
+{
+    if (i < 0 || i >= text.size())
+        return 0;
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    return text.at(i).unicode();
+}
+
 char32_t lastCodePoint(const QString &text)
 {
-    if (text.isEmpty())
-        return 0;
-    const QChar last = text.back();
-    if (last.isLowSurrogate() && text.size() >= 2 && text.at(text.size() - 2).isHighSurrogate())
-        return QChar::surrogateToUcs4(text.at(text.size() - 2), last);
-    return last.unicode();
+    return codePointBefore(text, text.size());
 }
 
 bool endsInLetterOrDigit(const QString &text)
@@ -200,6 +211,24 @@ bool needsSpace(const QString &after)
     return !(last == u'\n' || last == u'(' || last == u'\u201E' || last == u' ');
 }
 
+// An ordinary word: the separator comes from the line feeds spoken before it, else from the mode.
+void appendWord(QString &out, const Word &word, Mode mode)
+{
+    if (!out.isEmpty()) {
+        const qsizetype lineFeeds = word.leading.count(u'\n');
+        if (lineFeeds > 0) {
+            removeTrailingBlanks(out);
+            out += lineFeeds >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+        } else if (mode == Mode::compact) {
+            if (endsInLetterOrDigit(out))
+                out += u' ';
+        } else if (needsSpace(out)) {
+            out += u' ';
+        }
+    }
+    out += word.original;
+}
+
 struct Rule {
     QRegularExpression pattern;
     QString replacement;
@@ -229,45 +258,32 @@ const QRegularExpression &compactRun()
     return re;
 }
 
-// The code point that ends just before index `end`, or 0.
-char32_t codePointBefore(const QString &text, qsizetype end)
-{
-    return end <= 0 ? 0 : lastCodePoint(text.left(end));
-}
-
-// The code point that starts at index `i`, or 0.
-char32_t codePointAt(const QString &text, qsizetype i)
-{
-    if (i < 0 || i >= text.size())
-        return 0;
-    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-    return text.at(i).unicode();
-}
-
 QString capitalize(const QString &text)
 {
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 8);
     bool capitalizeNext = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size();) {
         const char32_t cp = codePointAt(text, i);
         const qsizetype width = QChar::requiresSurrogates(cp) ? 2 : 1;
-        const QString character = text.mid(i, width);
-        i += width - 1;
         if (QChar::isLetter(cp)) {
-            out += capitalizeNext ? character.toUpper() : character;
+            if (capitalizeNext)
+                out += text.mid(i, width).toUpper();
+            else
+                out += QStringView(text).mid(i, width);
             capitalizeNext = false;
-            continue;
-        }
-        out += character;
-        if (cp == u'.') {
-            // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence.
-            if (!(isLetterOrDigitCodePoint(codePointBefore(text, i)) && isLetterOrDigitCodePoint(codePointAt(text, i + 1))))
+        } else {
+            out += QStringView(text).mid(i, width);
+            if (cp == u'.') {
+                // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence.
+                if (!(isLetterOrDigitCodePoint(codePointBefore(text, i))
+                      && isLetterOrDigitCodePoint(codePointAt(text, i + 1))))
+                    capitalizeNext = true;
+            } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
                 capitalizeNext = true;
-        } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
-            capitalizeNext = true;
+            }
         }
+        i += width;
     }
     return out;
 }
@@ -286,16 +302,23 @@ QString tidy(const QString &text, Mode mode)
 
 Outcome apply(const QString &text, Mode mode)
 {
-    const QList<Word> words = tokenize(toNfc(text));
+    const QString normalized = toNfc(text);
+    const QList<Word> words = tokenize(normalized);
     if (words.isEmpty())
         return {};
     const Tables &t = tables();
 
     QString out;
+    out.reserve(text.size() + 64);
     QStringList applied;
     bool quoteOpen = false;
     qsizetype i = 0;
     while (i < words.size()) {
+        if (!t.phraseStarts.contains(words[i].normalized)) {
+            appendWord(out, words[i], mode);
+            ++i;
+            continue;
+        }
         for (const QStringList &phrase : t.discardAll) {
             if (matchesAt(words, i, phrase)) {
                 applied.append(discardEntry);
@@ -350,20 +373,7 @@ Outcome apply(const QString &text, Mode mode)
             continue;
         }
 
-        const Word &word = words[i];
-        if (!out.isEmpty()) {
-            const qsizetype lineFeeds = word.leading.count(u'\n');
-            if (lineFeeds > 0) {
-                removeTrailingBlanks(out);
-                out += lineFeeds >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
-            } else if (mode == Mode::compact) {
-                if (endsInLetterOrDigit(out))
-                    out += u' ';
-            } else if (needsSpace(out)) {
-                out += u' ';
-            }
-        }
-        out += word.original;
+        appendWord(out, words[i], mode);
         ++i;
     }
     return {tidy(out, mode), false, applied};

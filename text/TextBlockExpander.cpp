@@ -11,9 +11,10 @@ namespace TextBlockExpander {
 
 namespace {
 
+// Views into the normalised transcript, which outlives them.
 struct Token {
-    QString gap;
-    QString word;
+    QStringView gap;
+    QStringView word;
 };
 
 struct Match {
@@ -22,9 +23,20 @@ struct Match {
     qsizetype next = 0;
 };
 
-bool isTrigger(const QString &key)
+bool isTrigger(QStringView word)
 {
-    return key == u"baustein" || key == u"textbaustein" || key == u"vorlage";
+    const QStringView trimmed = trimWordKeyCharacters(word);
+    const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QString key = trimmed.toString().toLower();
+        return key == u"baustein" || key == u"textbaustein" || key == u"vorlage";
+    }
+    // For ASCII, a case-insensitive comparison is the same as comparing the lower-cased key.
+    for (const char16_t *trigger : {u"baustein", u"textbaustein", u"vorlage"}) {
+        if (trimmed.compare(QStringView(trigger), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 QStringList nameWords(const QString &name)
@@ -35,22 +47,10 @@ QStringList nameWords(const QString &name)
 QList<Token> tokenize(const QString &text)
 {
     QList<Token> tokens;
-    QString gap;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) {
-                tokens.append({gap, word});
-                gap.clear();
-                word.clear();
-            }
-            gap += c;
-        } else {
-            word += c;
-        }
+    for (const WordSpan &span : wordSpans(text)) {
+        tokens.append({QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart),
+                       QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart)});
     }
-    if (!word.isEmpty())
-        tokens.append({gap, word});
     return tokens;
 }
 
@@ -113,14 +113,16 @@ Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateT
         return nameWords(a->name).size() > nameWords(b->name).size();
     });
 
-    const QList<Token> tokens = tokenize(toNfc(text));
+    const QString normalized = toNfc(text);
+    const QList<Token> tokens = tokenize(normalized);
     if (tokens.isEmpty())
         return {};
 
     Outcome outcome;
+    outcome.text.reserve(text.size() + 64);
     qsizetype i = 0;
     while (i < tokens.size()) {
-        if (isTrigger(wordKey(tokens[i].word))) {
+        if (isTrigger(tokens[i].word)) {
             if (const std::optional<Match> match = matchBlock(sorted, tokens, i)) {
                 if (!outcome.text.isEmpty() && !outcome.text.endsWith(u'\n') && !outcome.text.endsWith(u' '))
                     outcome.text += u' ';
@@ -130,7 +132,8 @@ Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateT
                 continue;
             }
         }
-        outcome.text += tokens[i].gap + tokens[i].word;
+        outcome.text += tokens[i].gap;
+        outcome.text += tokens[i].word;
         ++i;
     }
     return outcome;

@@ -10,22 +10,64 @@ bool textEquals(const QString &a, const QString &b)
     return a == b || toNfc(a) == toNfc(b);
 }
 
+namespace {
+
+char32_t codePointAt(QStringView text, qsizetype i)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    return text.at(i).unicode();
+}
+
+// Code points that extend the character before them instead of starting one.
+bool extendsCharacter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return c == 0x200C || c == 0x200D;
+    }
+}
+
+} // namespace
+
+QList<WordSpan> wordSpans(QStringView text)
+{
+    QList<WordSpan> spans;
+    WordSpan current;
+    bool inWord = false;
+    bool afterSpace = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = codePointAt(text, i);
+        const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
+        const bool space = QChar::isSpace(c) || (afterSpace && extendsCharacter(c));
+        if (space && inWord) {
+            current.wordEnd = i;
+            spans.append(current);
+            current = WordSpan{i, i, i};
+            inWord = false;
+        } else if (!space && !inWord) {
+            current.wordStart = i;
+            inWord = true;
+        }
+        afterSpace = space;
+        i += width;
+    }
+    if (inWord) {
+        current.wordEnd = text.size();
+        spans.append(current);
+    }
+    return spans;
+}
+
 QStringList splitWords(const QString &text)
 {
     QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Every white-space character lies in the basic plane, so a surrogate is never a separator.
-        if (text.at(i).isSpace()) {
-            if (start >= 0)
-                words.append(text.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
-        }
-    }
-    if (start >= 0)
-        words.append(text.mid(start));
+    for (const WordSpan &span : wordSpans(text))
+        words.append(text.mid(span.wordStart, span.wordEnd - span.wordStart));
     return words;
 }
 
@@ -52,7 +94,7 @@ bool isWordKeyTrimCharacter(QChar c)
     }
 }
 
-QString wordKey(const QString &word)
+QStringView trimWordKeyCharacters(QStringView word)
 {
     qsizetype begin = 0;
     qsizetype end = word.size();
@@ -60,5 +102,10 @@ QString wordKey(const QString &word)
         ++begin;
     while (end > begin && isWordKeyTrimCharacter(word.at(end - 1)))
         --end;
-    return word.mid(begin, end - begin).toLower();
+    return word.mid(begin, end - begin);
+}
+
+QString wordKey(QStringView word)
+{
+    return trimWordKeyCharacters(word).toString().toLower();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 // Small text helpers shared by the text passes, the history and the correction watcher.
@@ -11,7 +13,20 @@ QString toNfc(const QString &text);
 // Text equality: canonically equivalent texts are equal, letter case counts.
 bool textEquals(const QString &a, const QString &b);
 
-// The maximal runs of characters that are not Unicode white space, in order, never empty pieces.
+// One word of a text and the white space before it, as positions in UTF-16 units.
+struct WordSpan {
+    qsizetype gapStart = 0;
+    qsizetype wordStart = 0;
+    qsizetype wordEnd = 0;
+};
+
+// The words of a text in order, each with the white space that stands before it; white space
+// after the last word belongs to no span. A character is white space when its first code point
+// has the Unicode White_Space property: a combining mark right after white space forms one
+// character with it and so counts as white space too.
+QList<WordSpan> wordSpans(QStringView text);
+
+// The maximal runs of characters that are not Unicode white space, in order; never an empty word.
 QStringList splitWords(const QString &text);
 
 // True for the fourteen characters that the word key strips at both ends of a word:
@@ -20,4 +35,6 @@ bool isWordKeyTrimCharacter(QChar c);
 
 // The word with the trim characters removed at both ends, then lower-cased; spoken commands,
 // text blocks, law references and the correction watcher compare words by it.
-QString wordKey(const QString &word);
+QString wordKey(QStringView word);
+// The word without the trim characters at both ends, as a view into `word`.
+QStringView trimWordKeyCharacters(QStringView word);

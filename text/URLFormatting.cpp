@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace URLFormatting {
 
 namespace {
@@ -15,6 +17,17 @@ const QList<QRegularExpression> &addressPatterns()
         PatternReplace::compile(QStringLiteral(
             R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
         PatternReplace::compile(QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+)")),
+    };
+    return patterns;
+}
+
+// For a text that is nothing but an address: the same two shapes, both with an optional path.
+const QList<QRegularExpression> &wholeAddressPatterns()
+{
+    static const QList<QRegularExpression> patterns = {
+        addressPatterns().first(),
+        PatternReplace::compile(
+            QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
     };
     return patterns;
 }
@@ -34,11 +47,27 @@ const QRegularExpression &spacedHostPart()
     return re;
 }
 
-// The length of the address in a match. A complete address that was written as one word ends
-// where a full stop and whitespace follow it: what comes after is the next sentence, not another
-// host part ("www.gericht.de. Bitte").
-qsizetype addressLength(const QString &matched)
+bool isLineBreak(QChar c)
 {
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028'
+        || c == u'\u2029';
+}
+
+// The length of the address at the start of a match of `pattern`, 0 for none. An address never
+// reaches across a line break, and one that was written as one word ends where a full stop and
+// whitespace follow it: what comes after is the next sentence, not another host part
+// ("www.gericht.de. Bitte").
+qsizetype addressLength(const QRegularExpression &pattern, QString matched)
+{
+    const auto lineBreak = std::find_if(matched.cbegin(), matched.cend(), isLineBreak);
+    if (lineBreak != matched.cend()) {
+        const QRegularExpressionMatch before =
+            pattern.match(matched.left(lineBreak - matched.cbegin()), 0, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!before.hasMatch())
+            return 0;
+        matched = before.captured();
+    }
     const QRegularExpressionMatch host = compactHost().match(matched);
     if (!host.hasMatch())
         return matched.size();
@@ -62,7 +91,7 @@ QString compactURLs(const QString &text)
     for (const QRegularExpression &pattern : addressPatterns()) {
         out = PatternReplace::replaceAll(out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
             const QString matched = m.captured();
-            const qsizetype length = addressLength(matched);
+            const qsizetype length = addressLength(pattern, matched);
             const QString address = matched.left(length);
             const QString compact = withoutBlanks(address).toLower();
             if (compact == address)
@@ -75,23 +104,27 @@ QString compactURLs(const QString &text)
 
 bool looksLikeAddress(const QString &text, bool strict)
 {
+    constexpr qsizetype longestAddress = 120;
     const QString normalized = toNfc(text);
+    // Lower-casing never shortens a text, so a long dictation is turned away before it is copied.
+    if (normalized.size() - normalized.count(u' ') > longestAddress)
+        return false;
     const QString compact = withoutBlanks(normalized).toLower();
-    if (compact.isEmpty() || compact.size() > 120)
+    if (compact.isEmpty() || compact.size() > longestAddress)
         return false;
     if (compact.startsWith(u"www.") || compact.startsWith(u"http://") || compact.startsWith(u"https://")) {
-        // Only an address that fills the text: "www.gericht.de. Bitte melden" is a sentence after it.
+        // Only an address that fills the text: in "www.gericht.de. Bitte melden" a sentence follows
+        // it, in either mode, and the text is left to compactURLs.
         QString rest = normalized.trimmed();
         while (rest.endsWith(u'.') || (!rest.isEmpty() && rest.back().isSpace()))
             rest.chop(1);
-        for (const QRegularExpression &pattern : addressPatterns()) {
+        for (const QRegularExpression &pattern : wholeAddressPatterns()) {
             const QRegularExpressionMatch m = pattern.match(rest);
-            if (m.hasMatch() && m.capturedStart() == 0 && addressLength(m.captured()) == rest.size())
+            if (m.hasMatch() && m.capturedStart() == 0 && addressLength(pattern, m.captured()) == rest.size())
                 return true;
         }
         // Already one word ("www.beispiel.de/formular") counts as it stands.
-        if (!rest.isEmpty() && splitWords(rest).size() == 1)
-            return true;
+        return !rest.isEmpty() && splitWords(rest).size() == 1;
     }
     if (strict)
         return false;

@@ -19,7 +19,8 @@ TEST(LegalFormatting, WritesDatesAsDayMonthYear)
     const Case cases[] = {
         {"spoken dates, optional full stop, maerz", QStringLiteral("Termin am 3. März 2026 und am 15 januar 2025 und 4 maerz 2024"),
          QStringLiteral("Termin am 03.03.2026 und am 15.01.2025 und 04.03.2024")},
-        {"month in any letter case", QStringLiteral("am 1. DEZEMBER 2025"), QStringLiteral("am 01.12.2025")},
+        {"month in any letter case", QStringLiteral("am 1. DEZEMBER 2025, 2. MÄRZ 2025"),
+         QStringLiteral("am 01.12.2025, 02.03.2025")},
         {"day out of range", QStringLiteral("am 32. Mai 2025"), QStringLiteral("am 32. Mai 2025")},
         {"day zero", QStringLiteral("am 0. Mai 2025"), QStringLiteral("am 0. Mai 2025")},
         {"the day check ignores the month", QStringLiteral("31. Februar 2026"), QStringLiteral("31.02.2026")},

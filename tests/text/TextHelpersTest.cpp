@@ -17,6 +17,8 @@ TEST(TextHelpers, SplitWordsSeparatesAtEveryUnicodeSpace)
         {QStringLiteral("a\u00A0b\u2003c\u2028d\u3000e"), {"a", "b", "c", "d", "e"}},
         // Punctuation belongs to its word; characters outside the basic plane are no separators.
         {QStringLiteral("Ende. \U0001F600x (gut)"), {"Ende.", "\U0001F600x", "(gut)"}},
+        // A combining mark forms one character with what stands before it: after a space it is space.
+        {QStringLiteral("Cafe\u0301 \u0301x"), {"Cafe\u0301", "x"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(splitWords(c.text), c.words) << c.text.toStdString();

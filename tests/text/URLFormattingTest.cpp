@@ -36,6 +36,10 @@ TEST(URLFormatting, CompactsAddressesInRunningText)
          QStringLiteral("Unter https://gericht.de. Dort steht es")},
         {"compact address with a capital, then a sentence", QStringLiteral("Siehe Www.Gericht.de. Bitte"),
          QStringLiteral("Siehe www.gericht.de. Bitte")},
+        // An address ends at a line break; the next paragraph keeps its capital.
+        {"next paragraph after a spoken address", QStringLiteral("unter Www. Gericht. De.\n\nAls Nächstes"),
+         QStringLiteral("unter www.gericht.de.\n\nAls Nächstes")},
+        {"line break right after www", QStringLiteral("Www.\nGericht. De"), QStringLiteral("Www.\nGericht. De")},
         {"spoken parts after a short compact start are still joined", QStringLiteral("www.gericht. Nrw. De"),
          QStringLiteral("www.gericht.nrw.de")},
     };
@@ -56,6 +60,7 @@ TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
         {QStringLiteral("Www. Example. Org."), false, true},
         {QStringLiteral("https : // Example . org / Formulare"), true, true},
         {QStringLiteral("www.beispiel.de/formular"), true, true},
+        {QStringLiteral("Www. Beispiel. De / Formular."), true, true},
         {QStringLiteral("Ende. Aus."), true, false},
         {QStringLiteral("Ende. Aus."), false, true},
         {QStringLiteral("Bericht. Pdf"), true, false},
@@ -67,7 +72,10 @@ TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
         {longAddress + u'x', false, false},
         // A sentence after the address: the text is more than one address.
         {QStringLiteral("www.gericht.de. Bitte melden Sie sich"), true, false},
+        {QStringLiteral("www.gericht.de. Bitte"), false, false},
         {QStringLiteral("Www. Example. Org für Details"), true, false},
+        {QStringLiteral("Www. Example. Org für Details"), false, false},
+        {QStringLiteral("Www. Example. Org\nText"), true, false},
     };
     for (const AddressCase &c : cases)
         EXPECT_EQ(URLFormatting::looksLikeAddress(c.text, c.strict), c.expected)
