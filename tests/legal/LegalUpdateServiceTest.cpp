@@ -332,7 +332,7 @@ TEST_F(LegalUpdateServiceTest, ChangedLawReplacesItsOldVersionInCorpusManifestAn
 
     // The stored value now matches the portal's: the next check finds nothing new.
     LegalFixtures::clearLog();
-    EXPECT_EQ(w.check().back(), Stage::upToDate());
+    EXPECT_EQ(w.check(), askedTwoLaws({Stage::upToDate()}));
     EXPECT_EQ(w.portal.count("GET"), 1);
 }
 
@@ -346,7 +346,9 @@ TEST_F(LegalUpdateServiceTest, NewLawIsAppendedUnderItsAbbreviationAndKeepsItsSt
     w.portal.serve("GET", "/btog.zip", archive(zipOf(lawXml("BtOG", {}, {"§ 1"})), QString()));
     w.install();
 
-    EXPECT_EQ(w.check().back(), Stage::updated({QStringLiteral("BtOG")}));
+    const std::vector<Stage> stages = w.check();
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), Stage::updated({QStringLiteral("BtOG")}));
     const auto written = corpusOnDisk();
     ASSERT_TRUE(written);
     ASSERT_EQ(written->laws.size(), 3);
@@ -488,7 +490,7 @@ TEST_F(LegalUpdateServiceTest, APortalThatNeverAnsweredIsNoCheck)
 
     // Not recorded, so the next automatic check is due at once and asks again.
     LegalFixtures::clearLog();
-    EXPECT_EQ(w.check(false).back(), unreachable);
+    EXPECT_EQ(w.check(false), askedTwoLaws({unreachable}));
 }
 
 TEST_F(LegalUpdateServiceTest, AFailedWriteKeepsTheEarlierUpdateAndLeavesNoTemporaryFile)
