@@ -20,12 +20,13 @@ class AppSettings;
 class Clock;
 class LegalCorpus;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QUrl;
 
 // Keeps the law corpus current with the federal law portal: asks, law by law, for the
 // "Last-Modified" of its download, fetches the changed ones, and installs the new corpus and
-// manifest. Main thread; only the network waits suspend.
+// manifest. Main thread; only the network waits suspend. A pass in which the portal never
+// answered is not recorded as a check; a failed write leaves the copies already in the corpus
+// folder as they were.
 class LegalUpdateService {
 public:
     struct Stage {

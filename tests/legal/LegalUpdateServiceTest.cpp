@@ -541,7 +541,7 @@ TEST_F(LegalUpdateServiceTest, AFailedWriteKeepsTheEarlierUpdateAndLeavesNoTempo
         EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusURL()), corpusBefore);
         EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestURL()), manifestBefore);
         EXPECT_FALSE(QFile::exists(temporaryCorpusPath()));
-        EXPECT_EQ(QDir(LegalCorpusStore::directory()).entryList(QDir::Files),
+        EXPECT_EQ(QDir(LegalCorpusStore::directory()).entryList(QDir::Files | QDir::Hidden),
                   QStringList({QStringLiteral("LegalCorpus.deflate"), QStringLiteral("LegalManifest.json")}));
         EXPECT_EQ(w.service->laws(), w.manifest.laws);
         EXPECT_FALSE(w.corpus.isLoaded()) << "not reloaded";
