@@ -68,15 +68,15 @@ std::optional<QUrl> parseSource(const QString &source)
     return url;
 }
 
-// Qt folds HTTP status codes into its error codes (201–299 for 4xx, 401–499 for 5xx); those are
-// answers. Everything else (connection, time-out, proxy, a broken protocol) failed on the way.
-bool failedOnTheWay(QNetworkReply::NetworkError error)
+// Qt folds HTTP status codes into its error codes, not all of them into one range (400 becomes
+// a protocol error, 407 a proxy error): an answer is a reply with a status. Codes below 100 are
+// the transport's own (connection, time-out, closed mid-body), also after a status arrived.
+bool failedOnTheWay(const QNetworkReply &reply)
 {
-    const int code = int(error);
-    if (error == QNetworkReply::NoError)
-        return false;
-    const bool httpStatus = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
-    return !httpStatus;
+    const int code = int(reply.error());
+    if (code > 0 && code < 100)
+        return true;
+    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 struct ReplyDeleter {
@@ -185,7 +185,7 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "HEAD" ? m_network->head(request)
                                                                             : m_network->get(request));
     co_await qCoro(reply.get()).waitForFinished();
-    if (failedOnTheWay(reply->error()))
+    if (failedOnTheWay(*reply))
         throw NetworkError(reply->errorString());
     Answer answer;
     // Qt compares header names without regard to case.

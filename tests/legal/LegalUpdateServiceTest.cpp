@@ -241,6 +241,7 @@ TEST_F(LegalUpdateServiceTest, LawsWithoutANewVersionAreNotDownloaded)
         Stage end;
     };
     const Response serverError{503, {}, "<html>Wartung</html>", false};
+    const Response badRequest{400, {}, {}, false};
     const Response noHeader{200, {}, {}, false};
     const Case cases[] = {
         {"same values, asked by the user", head(kOldBgb), head(kOldFamfg), true, Stage::upToDate()},
@@ -248,6 +249,7 @@ TEST_F(LegalUpdateServiceTest, LawsWithoutANewVersionAreNotDownloaded)
         {"no Last-Modified header", noHeader, noHeader, true, Stage::upToDate()},
         {"empty Last-Modified header", head(QString()), head(QString()), true, Stage::upToDate()},
         {"a server error status is still an answer", serverError, serverError, true, Stage::upToDate()},
+        {"so is a refused request", badRequest, badRequest, true, Stage::upToDate()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
