@@ -1,20 +1,26 @@
 #include "text/EnhancementCoordinator.h"
 
+#include "app/AppSettings.h"
 #include "app/DiagnosticsLog.h"
 #include "platform/Error.h"
-#include "text/DictationPreprocessor.h"
 #include "text/LocalFoundationEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::optional<WritingStyle> style) const
 {
-    const WritingStyle chosen = style.value_or(m_settings.writingStyle);
+    // Read before the first suspension: the store lives on the caller's (main) thread.
+    const CleanupMode mode = m_settings.cleanupMode();
+    const WritingStyle chosen = style.value_or(m_settings.writingStyle());
+    const DictationLanguage language = m_settings.language();
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return EnhancementOutcome{QString(), EnhancementOutcome::rawEngine(), std::nullopt};
-    switch (m_settings.cleanupMode) {
+    switch (mode) {
     case CleanupMode::local: {
-        QCoro::Task<EnhancementOutcome> local = runLocal(RuleBasedEnhancer::guardedSpokenPunctuation(trimmed), chosen);
+        // Tasks are made outside the co_await: GCC 12 destroys temporaries of a co_await
+        // expression twice.
+        QCoro::Task<EnhancementOutcome> local =
+            runLocal(RuleBasedEnhancer::guardedSpokenPunctuation(trimmed), chosen, language);
         const EnhancementOutcome outcome = co_await std::move(local);
         co_return outcome;
     }
@@ -26,19 +32,20 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::o
     co_return EnhancementOutcome{trimmed, EnhancementOutcome::rawEngine(), std::nullopt};
 }
 
-QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, WritingStyle style) const
+QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, WritingStyle style,
+                                                                 DictationLanguage language) const
 {
     LocalFoundationEnhancer enhancer(m_model);
     const LocalModelAvailability availability = enhancer.availability();
     if (!availability.isAvailable()) {
-        QCoro::Task<EnhancementOutcome> rules = runRuleBased(text, style, availability.explanation());
+        QCoro::Task<EnhancementOutcome> rules = runRuleBased(text, style, language, availability.explanation());
         const EnhancementOutcome outcome = co_await std::move(rules);
         co_return outcome;
     }
 
     QString failure;
     try {
-        QCoro::Task<QString> request = enhancer.enhance(text, m_settings.language, style);
+        QCoro::Task<QString> request = enhancer.enhance(text, language, style);
         const QString result = co_await std::move(request);
         co_return EnhancementOutcome{result.isEmpty() ? text : result, EnhancementOutcome::localEngine(),
                                      std::nullopt};
@@ -49,18 +56,19 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, W
     }
     // co_await is not allowed inside a handler, so the fallback runs after it.
     DiagnosticsLog::note(QStringLiteral("cleanup"), QStringLiteral("Lokales Modell fehlgeschlagen: ") + failure);
-    QCoro::Task<EnhancementOutcome> rules = runRuleBased(text, style, QStringLiteral("Lokales Modell meldete: ") + failure);
+    QCoro::Task<EnhancementOutcome> rules =
+        runRuleBased(text, style, language, QStringLiteral("Lokales Modell meldete: ") + failure);
     const EnhancementOutcome outcome = co_await std::move(rules);
     co_return outcome;
 }
 
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runRuleBased(QString text, WritingStyle style,
-                                                                     QString reason) const
+                                                                     DictationLanguage language, QString reason) const
 {
     RuleBasedEnhancer enhancer;
     QString failure;
     try {
-        QCoro::Task<QString> cleanUp = enhancer.enhance(text, m_settings.language, style);
+        QCoro::Task<QString> cleanUp = enhancer.enhance(text, language, style);
         const QString result = co_await std::move(cleanUp);
         co_return EnhancementOutcome{result.isEmpty() ? text : result, EnhancementOutcome::rulesFallbackEngine(),
                                      reason};
@@ -70,6 +78,11 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runRuleBased(QString tex
         failure = QString::fromUtf8(error.what());
     }
     co_return EnhancementOutcome{text, EnhancementOutcome::rawEngine(), failure};
+}
+
+QString EnhancementCoordinator::effectiveDescription(const AppSettings &settings, const LanguageModel &model)
+{
+    return effectiveDescription(settings.cleanupMode(), model);
 }
 
 QString EnhancementCoordinator::effectiveDescription(CleanupMode mode, const LanguageModel &model)

@@ -20,13 +20,13 @@ public:
     // Throws EnhancementError when no model is there, LanguageModelError when the model fails.
     QCoro::Task<QString> enhance(QString text, DictationLanguage language, WritingStyle style) override;
 
+    static constexpr double temperature = 0.2;
+
+private:
     // The system instructions with the style's paragraph.
     static QString instructions(WritingStyle style);
     // The answer without transcript tags and without one pair of straight quotes around it all.
     static QString stripWrapping(const QString &answer);
 
-    static constexpr double temperature = 0.2;
-
-private:
     LanguageModel &m_model;
 };

@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 struct Rule {
@@ -34,32 +37,21 @@ const QRegularExpression &markWordPattern()
     return pattern;
 }
 
-// The whitespace-separated word before (or after) the one that holds [start, end).
-QString neighbourBefore(const QString &text, qsizetype start)
+// The word keys of the words before and after the word that holds the position; empty where
+// there is none.
+std::pair<QString, QString> neighbourKeys(const QString &text, const QList<WordSpan> &spans, qsizetype position)
 {
-    qsizetype end = start;
-    while (end > 0 && !text.at(end - 1).isSpace())
-        --end;
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    qsizetype begin = end;
-    while (begin > 0 && !text.at(begin - 1).isSpace())
-        --begin;
-    return text.mid(begin, end - begin);
-}
-
-QString neighbourAfter(const QString &text, qsizetype end)
-{
-    const qsizetype size = text.size();
-    qsizetype begin = end;
-    while (begin < size && !text.at(begin).isSpace())
-        ++begin;
-    while (begin < size && text.at(begin).isSpace())
-        ++begin;
-    qsizetype stop = begin;
-    while (stop < size && !text.at(stop).isSpace())
-        ++stop;
-    return text.mid(begin, stop - begin);
+    const auto after = std::upper_bound(spans.begin(), spans.end(), position,
+                                        [](qsizetype p, const WordSpan &span) { return p < span.wordStart; });
+    // `after` is the first word that starts behind the position, so the word holding it is the one before.
+    const qsizetype holder = (after - spans.begin()) - 1;
+    const auto key = [&](qsizetype index) {
+        if (index < 0 || index >= spans.size())
+            return QString();
+        const WordSpan &span = spans.at(index);
+        return wordKey(QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart));
+    };
+    return {key(holder - 1), key(holder + 1)};
 }
 
 QList<Rule> wordRemovalRules(const QStringList &words, bool escape)
@@ -278,10 +270,10 @@ QString capitalizeSentences(const QString &text)
 QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
 {
     const QString input = toNfc(text);
+    const QList<WordSpan> spans = wordSpans(input);
     const QString guarded = PatternReplace::replaceAll(
-        input, markWordPattern(), [&input](const QRegularExpressionMatch &m) -> std::optional<QString> {
-            const QString before = wordKey(neighbourBefore(input, m.capturedStart()));
-            const QString after = wordKey(neighbourAfter(input, m.capturedEnd()));
+        input, markWordPattern(), [&input, &spans](const QRegularExpressionMatch &m) -> std::optional<QString> {
+            const auto [before, after] = neighbourKeys(input, spans, m.capturedStart());
             if (!DictationCommands::staysWord(before, after))
                 return std::nullopt;
             const QString word = m.captured();

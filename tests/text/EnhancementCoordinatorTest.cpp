@@ -2,7 +2,9 @@
 #include "text/LocalFoundationEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
+#include "app/AppSettings.h"
 #include "app/DiagnosticsLog.h"
+#include "platform/SettingsDomain.h"
 #include "platform/FakeLanguageModel.h"
 #include "platform/LanguageModelLinux.h"
 
@@ -36,10 +38,13 @@ protected:
 
     EnhancementOutcome run(CleanupMode mode, const QString &text, std::optional<WritingStyle> style = std::nullopt)
     {
-        const EnhancementCoordinator coordinator({mode, WritingStyle::aktenstil, DictationLanguage::german}, model);
+        settings.cleanupMode = mode;
+        const EnhancementCoordinator coordinator(settings, model);
         return QCoro::waitFor(coordinator.run(text, style));
     }
 
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
     FakeLanguageModel model;
 };
 
@@ -107,7 +112,7 @@ TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason
         model.setAvailability(c.availability);
         EXPECT_EQ(run(CleanupMode::local, dictation),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"), c.reason}));
-        EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, model),
+        EXPECT_EQ(EnhancementCoordinator::effectiveDescription(settings, model),
                   c.reason + QStringLiteral(" Es wird regelbasiert bereinigt."));
     }
     EXPECT_EQ(model.transcript(), QStringList{});
@@ -117,8 +122,8 @@ TEST_F(EnhancementCoordinatorTest, LinuxBackendAlwaysTakesTheRules)
 {
     LanguageModelLinux linuxModel;
     EXPECT_FALSE(linuxModel.isAvailable());
-    const EnhancementCoordinator coordinator({CleanupMode::local, WritingStyle::brief, DictationLanguage::german},
-                                             linuxModel);
+    settings.cleanupMode = CleanupMode::local;
+    const EnhancementCoordinator coordinator(settings, linuxModel);
     EXPECT_EQ(QCoro::waitFor(coordinator.run(dictation)),
               (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
                                   QStringLiteral("Lokales Modell nicht verfügbar.")}));
@@ -190,9 +195,10 @@ TEST_F(EnhancementCoordinatorTest, RequestCarriesTaggedTranscriptStyleAndTempera
     EXPECT_EQ(model.options().value(0).maximumResponseTokens, std::nullopt);
 
     // Without a style handed in, the setting's style is used.
+    settings.writingStyle = WritingStyle::locker;
     model.queueAnswer(QStringLiteral("Text."));
     run(CleanupMode::local, QStringLiteral("Text"));
-    EXPECT_TRUE(model.instructions().last().contains(promptInstruction(WritingStyle::aktenstil)));
+    EXPECT_TRUE(model.instructions().last().contains(promptInstruction(WritingStyle::locker)));
 }
 
 TEST_F(EnhancementCoordinatorTest, DescriptionsOfTheModes)
