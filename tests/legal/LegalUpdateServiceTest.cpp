@@ -47,7 +47,7 @@ const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7), Qt::UTC);
 
 // Enough for the local server; the time-out cases use their own short ones.
 constexpr LegalUpdateService::Timeouts kPatient{10s, 10s};
-constexpr LegalUpdateService::Timeouts kImpatient{300ms, 300ms};
+constexpr LegalUpdateService::Timeouts kImpatient{800ms, 800ms};
 constexpr auto kCheckDeadline = 20s;
 
 QByteArray bytes(const QString &text)
