@@ -5,6 +5,7 @@
 #include "legal/LegalCorpusStore.h"
 #include "legal/SearchIndex.h"
 #include "platform/Error.h"
+#include "text/TextHelpers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -274,7 +275,8 @@ QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
 {
     limit = std::max<qsizetype>(limit, 0);
     loadIfNeeded();
-    const QString trimmed = query.trimmed();
+    // Canonically equivalent spellings of a query find the same sections.
+    const QString trimmed = toNfc(query).trimmed();
     if (trimmed.isEmpty())
         return {};
 

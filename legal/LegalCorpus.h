@@ -15,7 +15,7 @@ class SearchIndex;
 // The process-wide in-memory law corpus: loaded lazily and once from the updated copy in the
 // corpus folder or, without one, from the built-in resource; answers section lookups, the stand
 // summary and the law lookup's free search. Every operation may be called from any thread.
-class LegalCorpus {
+class LegalCorpus final {
 public:
     // Where a corpus instance looks for its file.
     struct Locations {

@@ -1,6 +1,7 @@
 #include "legal/LegalJson.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace LegalJson {
@@ -90,7 +91,26 @@ QByteArrayView Reader::readStringBytes(bool *ascii)
     const char *start = m_p;
     bool escaped = false;
     bool plain = true;
-    while (m_p < m_end) {
+    // Eight bytes at a time while none is a quote, a backslash or a control character; the texts
+    // run to megabytes and this is most of the decoding time.
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    quint64 seenHigh = 0;
+    for (;;) {
+        while (m_end - m_p >= 8) {
+            quint64 word;
+            std::memcpy(&word, m_p, 8);
+            const quint64 quote = word ^ (ones * '"');
+            const quint64 backslash = word ^ (ones * '\\');
+            const quint64 special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)
+                | ((word - ones * 0x20) & ~word);
+            if (special & highs)
+                break;
+            seenHigh |= word;
+            m_p += 8;
+        }
+        if (m_p >= m_end)
+            break;
         const auto c = static_cast<unsigned char>(*m_p);
         if (c == '"')
             break;
@@ -103,10 +123,11 @@ QByteArrayView Reader::readStringBytes(bool *ascii)
         }
         if (c < 0x20)
             fail(QStringLiteral("Steuerzeichen im Text"));
-        if (c >= 0x80)
-            plain = false;
+        seenHigh |= c;
         ++m_p;
     }
+    if (seenHigh & highs)
+        plain = false;
     if (m_p >= m_end)
         fail(QStringLiteral("Text ohne Ende"));
     const char *stop = m_p;
@@ -120,10 +141,10 @@ QByteArrayView Reader::readStringBytes(bool *ascii)
     const char *q = start;
     while (q < stop) {
         if (*q != '\\') {
-            const char *run = q;
-            while (q < stop && *q != '\\')
-                ++q;
-            m_buffer.append(run, q - run);
+            const auto *next = static_cast<const char *>(std::memchr(q, '\\', size_t(stop - q)));
+            const char *runEnd = next ? next : stop;
+            m_buffer.append(q, runEnd - q);
+            q = runEnd;
             continue;
         }
         ++q;

@@ -9,56 +9,62 @@ namespace {
 constexpr size_t kTitleReserve = 1 << 20;
 constexpr size_t kTextReserve = 1 << 24;
 
-void appendUtf8(std::string &out, char32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(char(code));
-    } else if (code < 0x800) {
-        out.push_back(char(0xC0 | (code >> 6)));
-        out.push_back(char(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(char(0xE0 | (code >> 12)));
-        out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (code >> 18)));
-        out.push_back(char(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (code & 0x3F)));
-    }
-}
-
 } // namespace
 
 void SearchIndex::appendLowerUtf8(std::string &out, QStringView text)
 {
-    const QChar *p = text.data();
-    const QChar *end = p + text.size();
+    // At most three bytes per UTF-16 unit (U+0130 lower-cases to three, a surrogate pair to four);
+    // writing through a pointer into room made once keeps this loop tight.
+    const size_t before = out.size();
+    out.resize(before + size_t(text.size()) * 3);
+    char *w = out.data() + before;
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    const auto put = [&w](char32_t code) {
+        if (code < 0x800) {
+            *w++ = char(0xC0 | (code >> 6));
+            *w++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *w++ = char(0xE0 | (code >> 12));
+            *w++ = char(0x80 | ((code >> 6) & 0x3F));
+            *w++ = char(0x80 | (code & 0x3F));
+        } else {
+            *w++ = char(0xF0 | (code >> 18));
+            *w++ = char(0x80 | ((code >> 12) & 0x3F));
+            *w++ = char(0x80 | ((code >> 6) & 0x3F));
+            *w++ = char(0x80 | (code & 0x3F));
+        }
+    };
     while (p < end) {
-        const char16_t unit = p->unicode();
+        const char16_t unit = *p;
         if (unit < 0x80) {
-            out.push_back(char(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit));
+            *w++ = char(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit);
             ++p;
             continue;
         }
         char32_t code = unit;
-        if (QChar::isHighSurrogate(unit) && p + 1 < end && QChar::isLowSurrogate(p[1].unicode())) {
-            code = QChar::surrogateToUcs4(unit, p[1].unicode());
+        if (QChar::isHighSurrogate(unit) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            code = QChar::surrogateToUcs4(unit, p[1]);
             p += 2;
         } else {
             ++p;
         }
         // U+0130 is the one letter whose full lower-case mapping is longer than its simple one.
         if (code == 0x130) {
-            out.append("i\xCC\x87");
-            continue;
+            *w++ = 'i';
+            *w++ = char(0xCC);
+            *w++ = char(0x87);
+        } else if (QChar::isSurrogate(code)) {
+            put(0xFFFD);
+        } else {
+            const char32_t lower = QChar::toLower(code);
+            if (lower < 0x80)
+                *w++ = char(lower);
+            else
+                put(lower);
         }
-        if (QChar::isSurrogate(code)) {
-            appendUtf8(out, 0xFFFD);
-            continue;
-        }
-        appendUtf8(out, QChar::toLower(code));
     }
+    out.resize(size_t(w - out.data()));
 }
 
 SearchIndex::SearchIndex(const QList<LegalLaw> &laws)

@@ -12,7 +12,7 @@
 // The corpus's text search index: every section's lower-cased title and text, each followed by a
 // line feed, in two flat byte buffers, with the offset where each section starts. Built once per
 // load and never changed, so any thread may read it.
-class SearchIndex {
+class SearchIndex final {
 public:
     struct Entry {
         QString law;

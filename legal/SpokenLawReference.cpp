@@ -3,6 +3,7 @@
 #include "app/DiagnosticsLog.h"
 #include "legal/GermanNumberWords.h"
 #include "legal/LegalCorpus.h"
+#include "text/TextHelpers.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,8 +19,6 @@ using Tokens = QList<Token>;
 
 const QString kCategory = QStringLiteral("gesetz");
 
-// Full stop, comma, semicolon, colon, ! ? ( ) " ' „ “ en dash, em dash.
-constexpr char16_t kKeyPunctuation[] = u".,;:!?()\"'\u201E\u201C\u2013\u2014";
 constexpr char16_t kTrailingPunctuation[] = u".,;:!?)\"'\u201C\u2013";
 
 bool isIn(QChar c, const char16_t *set)
@@ -323,38 +322,21 @@ namespace Tokenizer {
 
 QString normalize(const QString &word)
 {
-    qsizetype begin = 0;
-    qsizetype end = word.size();
-    while (begin < end && isIn(word[begin], kKeyPunctuation))
-        ++begin;
-    while (end > begin && isIn(word[end - 1], kKeyPunctuation))
-        --end;
-    return word.sliced(begin, end - begin).toLower();
+    return wordKey(word);
 }
 
 QList<Token> split(const QString &text)
 {
+    // The same word boundaries as every other pass of the pipeline.
     QList<Token> tokens;
-    QString gap;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) {
-                tokens.append(Token{gap + word, normalize(word)});
-                gap.clear();
-                word.clear();
-            }
-            gap.append(c);
-        } else {
-            word.append(c);
-        }
+    qsizetype consumed = 0;
+    for (const WordSpan &span : wordSpans(text)) {
+        tokens.append(Token{text.sliced(span.gapStart, span.wordEnd - span.gapStart),
+                            normalize(text.sliced(span.wordStart, span.wordEnd - span.wordStart))});
+        consumed = span.wordEnd;
     }
-    if (!word.isEmpty()) {
-        tokens.append(Token{gap + word, normalize(word)});
-        gap.clear();
-    }
-    if (!gap.isEmpty())
-        tokens.append(Token{gap, QString()});
+    if (consumed < text.size())
+        tokens.append(Token{text.sliced(consumed), QString()});
     return tokens;
 }
 
@@ -390,7 +372,7 @@ QString leadingPunctuation(const QString &text)
 {
     const qsizetype begin = leadingWhitespace(text).size();
     qsizetype end = begin;
-    while (end < text.size() && isIn(text[end], kKeyPunctuation))
+    while (end < text.size() && isWordKeyTrimCharacter(text[end]))
         ++end;
     // A word of punctuation only has no reference in it to keep apart from.
     if (end == text.size())
@@ -439,7 +421,7 @@ std::optional<QString> absatzText(const QString &n, const QString &text)
 
 QString normalizeReferences(const QString &text)
 {
-    const Tokens tokens = Tokenizer::split(text);
+    const Tokens tokens = Tokenizer::split(toNfc(text));
     Tokens out;
     out.reserve(tokens.size());
     qsizetype i = 0;
@@ -464,7 +446,7 @@ QString normalizeReferences(const QString &text)
 
 QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
 {
-    const Tokens tokens = Tokenizer::split(text);
+    const Tokens tokens = Tokenizer::split(toNfc(text));
     const qsizetype size = tokens.size();
     Tokens out;
     out.reserve(size);

@@ -2,6 +2,7 @@
 #include "legal/LegalCorpusStore.h"
 #include "legal/LegalManifest.h"
 #include "legal/SearchIndex.h"
+#include "legal/SpokenLawReference.h"
 
 #include "support/LegalFixtures.h"
 #include "support/TestSupport.h"
@@ -110,6 +111,7 @@ TEST_F(SearchTest, RanksExactNumbersThenPrefixesThenHeadingsThenTextsWithoutRepe
         {"1814", 3, {"BGB-1814", "FamFG-1814", "BGB-1814a"}},
         {"betreuer", 80, {"BGB-200", "FamFG-1906a"}},
         {"RECHTSFÄHIGKEIT", 80, {"BGB-1"}},
+        {"rechtsfa\u0308higkeit", 80, {"BGB-1"}},
         {"genehmigung famfg", 80, {"FamFG-1906a"}},
         {"1906A", 80, {"FamFG-1906a"}},
     };
@@ -302,6 +304,8 @@ TEST(BuiltInCorpus, LoadsAndListsTheSameLawsAsTheBuiltInManifest)
     }();
     ASSERT_TRUE(json) << "the built-in corpus is missing or does not inflate";
     const LegalCorpusFile corpus = LegalCorpusFile::decode(*json);
+    // Reader and writer agree byte for byte on the whole corpus.
+    EXPECT_TRUE(corpus.encode() == *json);
     const std::optional<LegalManifest> manifest = LegalManifest::bundled();
     ASSERT_TRUE(manifest);
     ASSERT_EQ(manifest->laws.size(), 26);
@@ -326,4 +330,21 @@ TEST(BuiltInCorpus, LoadsAndListsTheSameLawsAsTheBuiltInManifest)
         EXPECT_EQ(entry->source, law.source);
         EXPECT_EQ(entry->tier, law.tier);
     }
+}
+
+TEST(BuiltInCorpus, TheSharedCorpusServesLookupsAndInsertCommands)
+{
+    LegalCorpus &corpus = LegalCorpus::shared();
+    ASSERT_TRUE(corpus.loadIfNeeded());
+    if (!corpus.section(QStringLiteral("1814"), QStringLiteral("BGB")))
+        GTEST_SKIP() << "the built-in corpus was made without the law documents";
+    const QString inserted = SpokenLawReference::process(QStringLiteral("füge paragraph 1814 absatz 2 bgb ein"));
+    EXPECT_EQ(inserted, QStringLiteral("§ 1814 Abs. 2 BGB – Voraussetzungen\n"
+                                       "(2) Gegen den freien Willen des Volljährigen darf ein Betreuer nicht bestellt werden."));
+    EXPECT_EQ(SpokenLawReference::process(QStringLiteral("nach paragraph 53 sgb zwölf.")), QStringLiteral("nach § 53 SGB XII."));
+    EXPECT_TRUE(corpus.section(QStringLiteral("19"), QStringLiteral("SGB XII")));
+    const QList<LegalHit> hits = corpus.search(QStringLiteral("§ 1814 BGB"));
+    ASSERT_FALSE(hits.isEmpty());
+    EXPECT_EQ(hits.front().id(), QStringLiteral("BGB-1814"));
+    EXPECT_TRUE(hits.front().section.priority);
 }

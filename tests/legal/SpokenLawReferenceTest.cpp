@@ -51,6 +51,7 @@ TEST(SpokenLawReference, SpokenReferencesBecomeCitations)
         {"paragraph 1814 a bgb", "§ 1814a BGB"},
         {"paragraph 5 b g b", "§ 5 BGB"},
         {"paragraph 3 a o", "§ 3 AO"},
+        {"paragraph 3 bu\u0308rgerliches gesetzbuch", "§ 3 BGB"},
         {"paragraph 53 sgb zwölf", "§ 53 SGB XII"},
         {"paragraph 53 sozialgesetzbuch zwölftes", "§ 53 SGB XII"},
         {"paragraf 7 satz 2 s g b zwei", "§ 7 Satz 2 SGB II"},
@@ -149,7 +150,7 @@ TEST(SpokenLawReference, AbsatzTextTakesTheLinesOfOneSubsection)
 
 TEST(SpokenLawReference, TokensJoinBackToTheTextAndCarryTheirWordKey)
 {
-    for (const char *text : {"", "a", "  a  b\n", "\n\n", "x\u00A0y  ", "(Paragraph, „Abs.“ — ok)"}) {
+    for (const char *text : {"", "a", "  a  b\n", "\n\n", "x\u00A0y  ", "(Paragraph, „Abs.“ — ok)", " \u0301a b"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(Tokenizer::join(Tokenizer::split(QString::fromUtf8(text))), QString::fromUtf8(text));
     }
