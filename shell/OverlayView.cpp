@@ -159,7 +159,8 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
                                    .arg(fill.blue())
                                    .arg(fill.alpha()));
     }
-    row->addWidget(m_badge);
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
 
     m_meter = new LevelMeter(this);
     m_meter->setObjectName(QStringLiteral("levelMeter"));
