@@ -2,6 +2,8 @@
 
 #include "FakeDictationController.h"
 
+#include "support/TestSupport.h"
+
 #include "app/AppSettings.h"
 #include "app/UsageStatistics.h"
 #include "platform/FakeClock.h"
@@ -24,6 +26,13 @@ struct ShellModels {
     std::unique_ptr<DictationControllerLink> link = makeDictationControllerLink(controller);
     QStringList services;
     WindowCoordinator windows{settings, statistics, recordingServices(), clock};
+
+    // Lets every timer the test left sleeping run out, so no coroutine stays suspended for good.
+    ~ShellModels()
+    {
+        clock.advance(std::chrono::hours(24));
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    }
 
     ShellServices recordingServices()
     {
