@@ -2,7 +2,7 @@
 
 #include "app/DiagnosticsLog.h"
 #include "app/FileErrorText.h"
-#include "app/SplitWords.h"
+#include "text/TextHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 

@@ -1,7 +1,7 @@
 #include "app/UsageStatistics.h"
 
 #include "app/AppSettings.h"
-#include "app/SplitWords.h"
+#include "text/TextHelpers.h"
 #include "platform/Clock.h"
 #include "platform/SettingsDomain.h"
 

@@ -1,6 +1,17 @@
 #include "platform/FakeClock.h"
 
-#include <QCoro/QCoroSignal>
+#include <algorithm>
+
+// Resumed directly rather than through a signal: a signal awaiter resumes through queued events
+// and misbehaves when the clock is advanced several times in a row.
+struct FakeClock::Awaiter {
+    FakeClock *clock;
+    qint64 deadlineMs;
+
+    bool await_ready() const noexcept { return deadlineMs <= clock->m_elapsedMs; }
+    void await_suspend(std::coroutine_handle<> waiting) { clock->m_sleepers.push_back({deadlineMs, waiting}); }
+    void await_resume() const noexcept {}
+};
 
 FakeClock::FakeClock(QDateTime start) : m_start(std::move(start)) {}
 
@@ -11,22 +22,24 @@ QDateTime FakeClock::now() const
 
 QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds duration)
 {
-    auto due = std::make_shared<bool>(duration.count() <= 0);
-    if (!*due)
-        m_sleepers.push_back({m_elapsedMs + duration.count(), due});
-    while (!*due)
-        co_await qCoro(this, &FakeClock::advanced);
+    co_await Awaiter{this, m_elapsedMs + duration.count()};
 }
 
 void FakeClock::advance(std::chrono::milliseconds step)
 {
-    m_elapsedMs += step.count();
-    std::erase_if(m_sleepers, [this](const Sleeper &s) {
-        if (s.deadlineMs > m_elapsedMs)
-            return false;
-        *s.due = true;
-        return true;
-    });
+    const qint64 target = m_elapsedMs + step.count();
+    // Step from deadline to deadline, so that what a woken coroutine sees as now is its own deadline.
+    for (;;) {
+        auto next = std::min_element(m_sleepers.begin(), m_sleepers.end(),
+                                     [](const Sleeper &a, const Sleeper &b) { return a.deadlineMs < b.deadlineMs; });
+        if (next == m_sleepers.end() || next->deadlineMs > target)
+            break;
+        const Sleeper due = *next;
+        m_sleepers.erase(next);
+        m_elapsedMs = std::max(m_elapsedMs, due.deadlineMs);
+        due.waiting.resume();
+    }
+    m_elapsedMs = target;
     emit advanced();
 }
 

@@ -4,11 +4,11 @@
 
 #include <QObject>
 
-#include <memory>
+#include <coroutine>
 #include <vector>
 
-// Test double: time stands still until advance(). Sleeping coroutines resume (in a later turn of
-// the event loop) once their deadline has been reached.
+// Test double: time stands still until advance(). Sleeping coroutines resume inside advance(),
+// in the order of their deadlines, once the deadline has been reached.
 class FakeClock final : public QObject, public Clock {
     Q_OBJECT
 public:
@@ -28,8 +28,9 @@ signals:
 private:
     struct Sleeper {
         qint64 deadlineMs;
-        std::shared_ptr<bool> due;
+        std::coroutine_handle<> waiting;
     };
+    struct Awaiter;
     QDateTime m_start;
     qint64 m_elapsedMs = 0;
     std::vector<Sleeper> m_sleepers;

@@ -19,6 +19,24 @@ QList<AppProfile> AppProfile::builtIn()
         {QStringLiteral("com.google.Chrome"), QStringLiteral("Chrome"), S::neutral, false},
         {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"), S::neutral, false},
         {QStringLiteral("com.microsoft.edgemac"), QStringLiteral("Edge"), S::neutral, false},
+        // The same applications (or the one in the same role) on Linux, named by desktop-entry id:
+        // the reverse-DNS id where the application has one (as Flatpak applications do), else the
+        // desktop file's base name. The Flatpak ids of Chrome and Firefox are the ones above.
+        {QStringLiteral("thunderbird"), QStringLiteral("Thunderbird"), S::brief, true},
+        {QStringLiteral("org.mozilla.Thunderbird"), QStringLiteral("Thunderbird"), S::brief, true},
+        {QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"), S::aktenstil, true},
+        {QStringLiteral("org.libreoffice.LibreOffice.writer"), QStringLiteral("LibreOffice Writer"), S::aktenstil, true},
+        {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Texteditor"), S::aktenstil, true},
+        {QStringLiteral("org.gnome.gedit"), QStringLiteral("gedit"), S::aktenstil, true},
+        {QStringLiteral("org.kde.kate"), QStringLiteral("Kate"), S::aktenstil, true},
+        {QStringLiteral("org.kde.kwrite"), QStringLiteral("KWrite"), S::aktenstil, true},
+        {QStringLiteral("google-chrome"), QStringLiteral("Chrome"), S::neutral, false},
+        {QStringLiteral("chromium"), QStringLiteral("Chromium"), S::neutral, false},
+        {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), S::neutral, false},
+        {QStringLiteral("firefox-esr"), QStringLiteral("Firefox"), S::neutral, false},
+        {QStringLiteral("firefox"), QStringLiteral("Firefox"), S::neutral, false},
+        {QStringLiteral("microsoft-edge"), QStringLiteral("Edge"), S::neutral, false},
+        {QStringLiteral("com.microsoft.Edge"), QStringLiteral("Edge"), S::neutral, false},
     };
 }
 

@@ -18,7 +18,8 @@ struct AppProfile {
     bool operator==(const AppProfile &) const = default;
     const QString &id() const { return bundleIdentifier; }
 
-    // The default profile list, in order; also what a reset restores.
+    // The default profile list, in order (the eleven original profiles first, then the Linux
+    // counterparts of the same applications); also what a reset restores.
     static QList<AppProfile> builtIn();
 
     // The stored form: one JSON array of objects with all four keys required.

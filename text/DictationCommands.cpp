@@ -379,4 +379,11 @@ Outcome apply(const QString &text, Mode mode)
     return {tidy(out, mode), false, applied};
 }
 
+bool staysWord(const QString &previousKey, const QString &nextKey)
+{
+    const Tables &t = tables();
+    return (!previousKey.isEmpty() && t.determiners.contains(previousKey))
+        || (!nextKey.isEmpty() && t.followingVerbs.contains(nextKey));
+}
+
 } // namespace DictationCommands

@@ -24,6 +24,10 @@ struct Outcome {
 
 Outcome apply(const QString &text, Mode mode);
 
+// The guard of the ambiguous commands: such a word is an ordinary word right after a determiner
+// or right before a following verb. Both are word keys, empty when there is no such word.
+bool staysWord(const QString &previousKey, const QString &nextKey);
+
 } // namespace DictationCommands
 
 template <>

@@ -1,4 +1,4 @@
-#include "app/SplitWords.h"
+#include "text/TextHelpers.h"
 #include "app/UsageStatistics.h"
 #include "platform/FakeClock.h"
 #include "platform/SettingsDomain.h"

@@ -18,7 +18,7 @@ void pointHomeAt(const QString &home)
     const auto set = [](const char *name, const QString &value) {
         qputenv(name, QFile::encodeName(value));
     };
-    for (const char *sub : {".config", ".local/share", ".local/state", ".cache", "runtime"})
+    for (const char *sub : {".config", ".local/share", ".local/state", ".cache", "runtime", "tmp"})
         QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     set("HOME", home);
@@ -26,6 +26,8 @@ void pointHomeAt(const QString &home)
     set("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
     set("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
     set("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+    // Test programs run side by side: each gets a temporary folder of its own.
+    set("TMPDIR", home + QStringLiteral("/tmp"));
 #ifndef QUILLMAR_DESKTOP_TESTS
     // The desktop harness provides its own runtime folder (sound server, AT-SPI bus live there).
     set("XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
@@ -43,11 +45,18 @@ int main(int argc, char **argv)
         return 2;
     pointHomeAt(home.path());
 
-#ifndef QUILLMAR_DESKTOP_TESTS
-    // Unit tests never reach a desktop: no display, no session bus of the developer.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#ifdef QUILLMAR_DESKTOP_TESTS
+    // Outside scripts/with-desktop a desktop test program must not reach the developer's own
+    // desktop either: it starts like a unit test, and its tests skip.
+    const bool isolated = !qEnvironmentVariableIsSet("QUILLMAR_DESKTOP");
+#else
+    const bool isolated = true;
 #endif
+    if (isolated) {
+        // Unit tests never reach a desktop: no display, no session bus of the developer.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 
     QApplication app(argc, argv);

@@ -1,0 +1,643 @@
+#include "app/DictationController.h"
+
+#include "app/AppSettings.h"
+#include "app/DiagnosticsLog.h"
+#include "app/DictationHistory.h"
+#include "app/DictationRescue.h"
+#include "app/Notifier.h"
+#include "app/UsageStatistics.h"
+#include "app/WindowCoordinating.h"
+#include "audio/AudioDevices.h"
+#include "audio/AudioRecorder.h"
+#include "legal/SpokenLawReference.h"
+#include "platform/AudioEngine.h"
+#include "platform/Clock.h"
+#include "platform/SessionEvents.h"
+#include "platform/SystemSounds.h"
+#include "speech/StreamingTranscriber.h"
+#include "speech/VocabularyProvider.h"
+#include "system/CorrectionWatcher.h"
+#include "system/HotkeyManager.h"
+#include "system/PermissionsManager.h"
+#include "system/TextInserter.h"
+#include "text/DictationCommands.h"
+#include "text/EnhancementCoordinator.h"
+#include "text/LegalFormatting.h"
+#include "text/RuleBasedEnhancer.h"
+#include "text/TextBlockExpander.h"
+#include "text/URLFormatting.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kElapsedInterval = 500ms;
+constexpr auto kHotkeyRetryInterval = 2s;
+constexpr auto kErrorDuration = 2200ms;
+constexpr auto kNoticeDuration = 1600ms;
+constexpr auto kOverlayHideDelay = 250ms;
+
+const QString kSleepReason = QStringLiteral("Der Rechner wurde gesperrt oder ging in den Ruhezustand");
+const QString kScreenLockReason = QStringLiteral("Der Bildschirm wurde gesperrt");
+
+QString describe(const std::exception &error)
+{
+    if (const auto *q = dynamic_cast<const QuillmarError *>(&error))
+        return q->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+// One dictation from its release to the end of its pipeline. A cancel or a new dictation makes it
+// stale; a stale run stops touching the phase, the overlay and the recorder after its next wait.
+struct DictationController::Run {
+    std::shared_ptr<StreamingTranscriber> transcriber;
+};
+
+DictationController::DictationController(AppSettings &settings, WindowCoordinating &windows,
+                                         UsageStatistics &statistics, DictationServices services)
+    : m_settings(settings), m_windows(windows), m_statistics(statistics), m_services(std::move(services))
+{
+    m_recorder = std::make_unique<AudioRecorder>(m_services.inputDevices, m_services.makeAudioEngine(),
+                                                 m_services.audioFiles, m_services.clock);
+    m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), m_services.keyTap, m_services.permissions);
+
+    std::weak_ptr<bool> alive = m_alive;
+    const auto later = [this, alive](std::function<void()> work) {
+        MainThread::post([alive, work = std::move(work)] {
+            if (alive.lock())
+                work();
+        });
+    };
+    m_hotkeyManager->onPress = [later, this] { later([this] { beginDictation(); }); };
+    m_hotkeyManager->onRelease = [later, this] { later([this] { endDictation(); }); };
+    // A modifier held together with another key is a key combination (AltGr+Q), not a dictation.
+    m_hotkeyManager->onHoldInterrupted = [later, this] {
+        later([this] {
+            if (phase().kind() == DictationPhase::Kind::recording)
+                cancelDictation();
+        });
+    };
+
+    m_services.history.setRetentionDays(m_settings.historyRetentionDays());
+    m_cancellables.push_back(m_settings.historyRetentionDays.subscribeToChanges(
+        [this](const qint64 &days) { m_services.history.setRetentionDays(days); }));
+
+    m_services.correctionWatcher.onSuggestion = [later, this](const CorrectionSuggestion &suggestion) {
+        later([this, suggestion] { m_windows.showCorrectionSuggestion(suggestion); });
+    };
+
+    m_cancellables.push_back(m_settings.hotkey.subscribeToChanges(
+        [this](const HotkeyConfig &config) { m_hotkeyManager->update(config); }));
+
+    m_recorder->setPreferredDeviceUID(m_settings.inputDeviceUID());
+    m_cancellables.push_back(m_settings.inputDeviceUID.subscribeToChanges(
+        [this](const std::optional<QString> &uid) { m_recorder->setPreferredDeviceUID(uid); }));
+
+    m_recorder->setOnLevel([later, this](float level) { later([this, level] { inputLevel = level; }); });
+    m_recorder->setOnConfigurationChange([later, this](const AudioRecorder::ConfigurationChange &change) {
+        later([this, change] {
+            using K = AudioRecorder::ConfigurationChange::Kind;
+            switch (change.kind) {
+            case K::resumed:
+                DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Eingang gewechselt (") + change.text
+                                         + QStringLiteral(") – gleiches Format, Aufnahme läuft weiter."));
+                break;
+            case K::formatChanged:
+                DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Eingang gewechselt (") + change.text
+                                         + QStringLiteral(") – anderes Format, Diktat wird hier beendet."));
+                interrupt(QStringLiteral("Das Mikrofon hat mitten im Diktat gewechselt"), false);
+                break;
+            case K::failed:
+                DiagnosticsLog::note(QStringLiteral("audio"),
+                                     QStringLiteral("Nach dem Gerätewechsel kein Eingang: ") + change.text);
+                interrupt(QStringLiteral("Nach dem Mikrofonwechsel kam kein Ton mehr an"), false);
+                break;
+            }
+        });
+    });
+}
+
+DictationController::~DictationController()
+{
+    *m_alive = false;
+}
+
+DictationHistory &DictationController::history() const
+{
+    return m_services.history;
+}
+
+bool DictationController::isCurrent(const std::shared_ptr<Run> &run) const
+{
+    return *m_alive && run && run == m_currentRun;
+}
+
+void DictationController::playSound(const QString &name, bool enabled)
+{
+    if (enabled)
+        m_services.sounds.play(name);
+}
+
+// MARK: start and hotkey
+
+void DictationController::start()
+{
+    installHotkey();
+    installInterruptionObservers();
+    m_services.notifier.requestAuthorizationIfNeeded();
+}
+
+void DictationController::installInterruptionObservers()
+{
+    removeInterruptionObservers();
+    SessionEvents *events = &m_services.sessionEvents;
+    std::weak_ptr<bool> alive = m_alive;
+    const auto onMain = [this, alive](QString reason) {
+        return [this, alive, reason] {
+            MainThread::post([this, alive, reason] {
+                if (alive.lock())
+                    interrupt(reason, true);
+            });
+        };
+    };
+    m_interruptionObservers.push_back(QObject::connect(events, &SessionEvents::willSleep, onMain(kSleepReason)));
+    m_interruptionObservers.push_back(
+        QObject::connect(events, &SessionEvents::sessionResignedActive, onMain(kSleepReason)));
+    m_interruptionObservers.push_back(QObject::connect(events, &SessionEvents::screenLocked, onMain(kScreenLockReason)));
+}
+
+void DictationController::removeInterruptionObservers()
+{
+    for (const auto &connection : m_interruptionObservers)
+        QObject::disconnect(connection);
+    m_interruptionObservers.clear();
+}
+
+void DictationController::installHotkey()
+{
+    const bool running = m_hotkeyManager->start();
+    hotkeyBlocked = !running;
+    DiagnosticsLog::note(QStringLiteral("controller"),
+                         QStringLiteral("installHotkey → ") + (running ? QStringLiteral("OK") : QStringLiteral("fehlgeschlagen")));
+    m_permissionRetryTimer.stop();
+    if (running)
+        return;
+    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…"));
+    m_permissionRetryTimer.start(kHotkeyRetryInterval, [this] {
+        if (m_services.permissions.isAccessibilityTrusted() && m_hotkeyManager->start()) {
+            hotkeyBlocked = false;
+            m_permissionRetryTimer.stop();
+        }
+    });
+}
+
+// MARK: begin and end
+
+void DictationController::beginDictation()
+{
+    const auto kind = phase().kind();
+    if (kind != DictationPhase::Kind::idle && kind != DictationPhase::Kind::error)
+        return;
+    if (!isGranted(m_services.permissions.microphoneState())) {
+        fail(QStringLiteral("Mikrofon-Zugriff fehlt"));
+        m_windows.showOnboarding();
+        return;
+    }
+    if (m_settings.engine() == TranscriptionEngine::appleSpeech && !isGranted(m_services.permissions.speechState())) {
+        fail(QStringLiteral("Spracherkennung nicht erlaubt"));
+        m_windows.showOnboarding();
+        return;
+    }
+    // A pipeline still running for an earlier dictation no longer owns the recorder.
+    m_currentRun.reset();
+    livePartialText = QString();
+    m_rescueReason.reset();
+    inputLevel = 0.0f;
+
+    const bool aware = m_settings.contextAwareStyle();
+    context = aware ? m_services.captureContext() : DictationContext::unknown();
+    effectiveStyle = EffectiveStyle::resolve(context(), aware ? m_settings.appProfiles() : QList<AppProfile>{},
+                                             m_settings.writingStyle(), true);
+    if (context().field == DictationContext::FieldKind::secure) {
+        fail(QStringLiteral("Passwortfeld – hier wird nicht eingefügt"));
+        return;
+    }
+
+    std::shared_ptr<StreamingTranscriber> transcriber;
+    if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
+        transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
+    if (!transcriber) {
+        if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
+            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze Apple Speech."));
+        transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
+    }
+
+    std::weak_ptr<bool> alive = m_alive;
+    transcriber->setOnPartialResult([this, alive](const QString &text) {
+        MainThread::post([this, alive, text] {
+            if (alive.lock())
+                livePartialText = text;
+        });
+    });
+    const qint64 limit = m_settings.contextualLimit();
+    if (m_settings.legalVocabularyEnabled()) {
+        transcriber->setContextualStrings(
+            VocabularyProvider::shared().contextualStrings(m_settings.userDictionary(), int(std::clamp<qint64>(limit, 0, INT_MAX))));
+    } else {
+        // A negative limit (only possible in an edited settings file) primes with no user terms.
+        transcriber->setContextualStrings(m_settings.userDictionary().mid(0, qsizetype(std::max<qint64>(limit, 0))));
+    }
+
+    try {
+        transcriber->begin(locale(m_settings.language()), m_settings.onDeviceRecognitionOnly());
+        m_streamingTranscriber = transcriber;
+        std::weak_ptr<StreamingTranscriber> weak = transcriber;
+        m_recorder->setOnBuffer([weak](const AudioBuffer &buffer) {
+            if (auto t = weak.lock())
+                t->append(buffer);
+        });
+        m_recorder->start(true);
+    } catch (const std::exception &error) {
+        if (m_streamingTranscriber)
+            m_streamingTranscriber->cancel();
+        m_streamingTranscriber.reset();
+        m_recorder->setOnBuffer({});
+        fail(describe(error));
+        return;
+    }
+    phase = DictationPhase::recording();
+    startElapsedTimer();
+    m_windows.showOverlay();
+    playSound(QStringLiteral("Tink"), m_settings.playStartSound());
+}
+
+void DictationController::startElapsedTimer()
+{
+    elapsedDescription = QStringLiteral("0:00");
+    isLongDictation = false;
+    m_elapsedTimer.start(kElapsedInterval, [this] {
+        const qint64 seconds = qint64(m_recorder->duration());
+        elapsedDescription = QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
+        if (!isLongDictation() && seconds >= qint64(AppSettings::longDictationWarning)) {
+            isLongDictation = true;
+            DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Diktat läuft länger als fünf Minuten."));
+        }
+        const qint64 limit = m_settings.maxDictationMinutes();
+        if (limit > 0 && seconds >= limit * 60) {
+            DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Obergrenze von %1 Minuten erreicht – Diktat wird beendet.").arg(limit));
+            endDictation();
+        }
+    });
+}
+
+void DictationController::endDictation()
+{
+    if (phase().kind() != DictationPhase::Kind::recording)
+        return;
+    m_elapsedTimer.stop();
+    m_lastRecordingDuration = m_recorder->duration();
+    m_recorder->stop();
+    m_recorder->setOnBuffer({});
+    inputLevel = 0.0f;
+    if (m_lastRecordingDuration >= minimumRecordingDuration) {
+        phase = DictationPhase::transcribing();
+        auto run = std::make_shared<Run>();
+        run->transcriber = m_streamingTranscriber;
+        m_currentRun = run;
+        runPipeline(run);
+        return;
+    }
+    if (m_streamingTranscriber)
+        m_streamingTranscriber->cancel();
+    m_streamingTranscriber.reset();
+    m_recorder->discardRecording();
+    phase = DictationPhase::idle();
+    m_windows.hideOverlay();
+}
+
+void DictationController::toggleDictation()
+{
+    DiagnosticsLog::note(QStringLiteral("menu"), QStringLiteral("Aufnahme umschalten, Phase=") + phase().statusText());
+    if (phase().kind() == DictationPhase::Kind::recording)
+        endDictation();
+    else
+        beginDictation();
+}
+
+void DictationController::cancelDictation()
+{
+    m_elapsedTimer.stop();
+    m_rescueReason.reset();
+    inputLevel = 0.0f;
+    m_currentRun.reset();
+    if (m_streamingTranscriber)
+        m_streamingTranscriber->cancel();
+    m_streamingTranscriber.reset();
+    m_recorder->stop();
+    m_recorder->setOnBuffer({});
+    m_recorder->discardRecording();
+    phase = DictationPhase::idle();
+    m_windows.hideOverlay();
+}
+
+void DictationController::interrupt(const QString &reason, bool forceRescue)
+{
+    if (phase().kind() != DictationPhase::Kind::recording)
+        return;
+    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Diktat unterbrochen: ") + reason);
+    if (forceRescue)
+        m_rescueReason = reason;
+    endDictation();
+}
+
+void DictationController::fail(const QString &message)
+{
+    m_streamingTranscriber.reset();
+    m_recorder->setOnBuffer({});
+    phase = DictationPhase::error(message);
+    playSound(QStringLiteral("Funk"), m_settings.playStopSound());
+    m_windows.showOverlay();
+    returnToIdleAfter(kErrorDuration, DictationPhase::Kind::error);
+}
+
+void DictationController::notice(const QString &message)
+{
+    phase = DictationPhase::notice(message);
+    m_windows.showOverlay();
+    returnToIdleAfter(kNoticeDuration, DictationPhase::Kind::notice);
+}
+
+QCoro::Task<> DictationController::returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    co_await m_services.clock.sleep(delay);
+    if (!alive.lock() || phase().kind() != kind)
+        co_return;
+    phase = DictationPhase::idle();
+    m_windows.hideOverlay();
+}
+
+void DictationController::shutdown()
+{
+    m_elapsedTimer.stop();
+    m_services.correctionWatcher.stop();
+    m_permissionRetryTimer.stop();
+    m_hotkeyManager->stop();
+    removeInterruptionObservers();
+    if (m_streamingTranscriber)
+        m_streamingTranscriber->cancel();
+    m_recorder->stop();
+    if (const auto file = m_recorder->detachRecording()) {
+        const QString text = livePartialText().isEmpty()
+            ? QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)")
+            : livePartialText();
+        m_services.rescue.rescue(text, file, QStringLiteral("Beim Beenden des Programms unterbrochen"));
+    }
+}
+
+// MARK: pipeline
+
+QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
+{
+    if (!run->transcriber)
+        throw TranscriptionError::failed(QStringLiteral("Keine laufende Erkennung."));
+    std::shared_ptr<StreamingTranscriber> transcriber = run->transcriber;
+    const auto clear = [this, run] {
+        if (*m_alive && m_streamingTranscriber == run->transcriber)
+            m_streamingTranscriber.reset();
+        run->transcriber.reset();
+    };
+    try {
+        QString text = co_await transcriber->finish();
+        clear();
+        co_return text;
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    Clock &clock = m_services.clock;
+    const qint64 startMs = clock.monotonicMs();
+    QString text;
+    try {
+        text = co_await transcribe(run);
+    } catch (const std::exception &error) {
+        if (!alive.lock() || !isCurrent(run))
+            co_return;
+        m_recorder->discardRecording();
+        fail(describe(error));
+        co_return;
+    }
+    if (!alive.lock() || !isCurrent(run))
+        co_return;
+    const double recognitionSeconds = double(clock.monotonicMs() - startMs) / 1000.0;
+
+    if (text.isEmpty()) {
+        DiagnosticsLog::note(QStringLiteral("pipeline"), QStringLiteral("Leeres Diktat – nichts erkannt."));
+        m_recorder->discardRecording();
+        notice(QStringLiteral("Nichts gehört"));
+        co_return;
+    }
+
+    const EffectiveStyle style = effectiveStyle();
+    if (m_settings.dictationCommandsEnabled()) {
+        const DictationCommands::Outcome outcome = DictationCommands::apply(text, style.textMode());
+        if (outcome.discardedEverything) {
+            DiagnosticsLog::note(QStringLiteral("commands"), QStringLiteral("Diktat auf Zuruf verworfen."));
+            phase = DictationPhase::idle();
+            m_windows.hideOverlay();
+            m_recorder->discardRecording();
+            co_return;
+        }
+        if (!outcome.appliedCommands.isEmpty())
+            DiagnosticsLog::trace(QStringLiteral("commands"),
+                                  QStringLiteral("angewandt: ") + outcome.appliedCommands.join(QStringLiteral(", ")));
+        text = outcome.text;
+    }
+
+    if (m_settings.cleanupMode() != CleanupMode::none && !style.compactText) {
+        try {
+            RuleBasedEnhancer enhancer;
+            text = co_await enhancer.enhance(text, m_settings.language(), style.style);
+        } catch (const std::exception &) {
+        }
+        if (!alive.lock() || !isCurrent(run))
+            co_return;
+    }
+
+    const TextBlockExpander::Outcome blocks = TextBlockExpander::expand(text, m_settings.textBlocks(), clock.now());
+    text = blocks.text;
+    if (!blocks.usedBlocks.isEmpty())
+        DiagnosticsLog::note(QStringLiteral("blocks"), QStringLiteral("eingesetzt: ") + blocks.usedBlocks.join(QStringLiteral(", ")));
+
+    text = SpokenLawReference::process(text, m_services.corpus);
+    if (style.style == WritingStyle::aktenstil)
+        text = LegalFormatting::apply(text);
+    text = URLFormatting::looksLikeAddress(text, !style.compactText) ? URLFormatting::compactWholeText(text)
+                                                                     : URLFormatting::compactURLs(text);
+    const double deterministicSeconds = double(clock.monotonicMs() - startMs) / 1000.0 - recognitionSeconds;
+
+    const CleanupMode mode = m_settings.cleanupMode();
+    if (usesModel(mode) && style.polishEnabled) {
+        phase = DictationPhase::enhancing();
+        EnhancementCoordinator coordinator(m_settings, m_services.languageModel);
+        const EnhancementOutcome outcome = co_await coordinator.run(text, style.style);
+        if (!alive.lock() || !isCurrent(run))
+            co_return;
+        text = SpokenLawReference::process(outcome.text, m_services.corpus);
+        if (style.style == WritingStyle::aktenstil)
+            text = LegalFormatting::apply(text);
+        lastEngineName = outcome.engineName;
+        if (outcome.fallbackReason) {
+            DiagnosticsLog::note(QStringLiteral("cleanup"), outcome.engineName + QStringLiteral(" statt ")
+                                     + displayName(m_settings.cleanupMode()) + QStringLiteral(": ") + *outcome.fallbackReason);
+            m_windows.showEnhancementFailureNotice(*outcome.fallbackReason);
+        }
+    } else {
+        lastEngineName = mode == CleanupMode::none ? QStringLiteral("Roh") : QStringLiteral("Regelbasiert");
+        if (usesModel(mode) && !style.polishEnabled)
+            DiagnosticsLog::trace(QStringLiteral("context"), QStringLiteral("Feinschliff ausgelassen: ") + style.reason);
+    }
+
+    phase = DictationPhase::inserting();
+    if (m_rescueReason) {
+        rescue(text, *m_rescueReason);
+        phase = DictationPhase::idle();
+        m_windows.hideOverlay();
+        m_recorder->discardRecording();
+        co_return;
+    }
+
+    TextInserter::Outcome outcome;
+    try {
+        outcome = co_await m_services.insertText(text);
+    } catch (const std::exception &error) {
+        if (!alive.lock() || !isCurrent(run))
+            co_return;
+        if (!text.isEmpty()) {
+            rescue(text, describe(error));
+            phase = DictationPhase::idle();
+            m_windows.hideOverlay();
+            m_recorder->discardRecording();
+        } else {
+            m_recorder->discardRecording();
+            fail(describe(error));
+        }
+        co_return;
+    }
+    if (!alive.lock() || !isCurrent(run))
+        co_return;
+
+    switch (outcome) {
+    case TextInserter::Outcome::notInserted:
+        rescue(text, QStringLiteral("Der Text kam im Zielfeld nicht an"));
+        phase = DictationPhase::idle();
+        m_windows.hideOverlay();
+        m_recorder->discardRecording();
+        co_return;
+    case TextInserter::Outcome::unconfirmed:
+        DiagnosticsLog::trace(QStringLiteral("insert"), QStringLiteral("Einfügen nicht überprüfbar."));
+        break;
+    case TextInserter::Outcome::inserted:
+        break;
+    }
+    deliver(text, startMs, recognitionSeconds, deterministicSeconds);
+
+    co_await clock.sleep(kOverlayHideDelay);
+    if (alive.lock() && phase().kind() == DictationPhase::Kind::idle)
+        m_windows.hideOverlay();
+}
+
+void DictationController::deliver(const QString &text, qint64 startMs, double recognitionSeconds,
+                                  double deterministicSeconds)
+{
+    lastInsertedText = text;
+    m_statistics.record(text, m_lastRecordingDuration);
+    if (m_settings.historyEnabled()) {
+        m_services.history.record(text, context().appName, lastEngineName(),
+                                  m_settings.historyKeepAudio() ? m_recorder->fileURL() : std::nullopt);
+    }
+    if (m_settings.learnFromCorrections())
+        m_services.correctionWatcher.watch(text, context().appName);
+    m_recorder->discardRecording();
+    const double totalSeconds = double(m_services.clock.monotonicMs() - startMs) / 1000.0;
+    // asprintf formats in the C locale: a full stop as decimal separator whatever the user's locale.
+    DiagnosticsLog::note(QStringLiteral("timing"),
+                         QString::asprintf("Erkennung %.2fs · deterministisch %.3fs · gesamt %.2fs (", recognitionSeconds,
+                                           deterministicSeconds, totalSeconds)
+                             + lastEngineName() + QStringLiteral(") → ") + context().summary() + QStringLiteral(" [")
+                             + effectiveStyle().reason + QStringLiteral("]"));
+    playSound(QStringLiteral("Pop"), m_settings.playStopSound());
+    phase = DictationPhase::idle();
+}
+
+void DictationController::rescue(const QString &text, const QString &reason)
+{
+    const auto audio = m_recorder->detachRecording();
+    m_services.rescue.rescue(text, audio, reason);
+    playSound(QStringLiteral("Funk"), m_settings.playStopSound());
+}
+
+void DictationController::insertLegalText(const QString &text)
+{
+    insertLegalTextTask(text);
+}
+
+QCoro::Task<> DictationController::insertLegalTextTask(QString text)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    TextInserter::Outcome outcome;
+    try {
+        outcome = co_await m_services.insertText(text);
+    } catch (const std::exception &error) {
+        if (!alive.lock())
+            co_return;
+        // The error message takes the phase: a dictation under way must not keep recording
+        // behind it, unseen.
+        if (phase().isBusy())
+            cancelDictation();
+        fail(describe(error));
+        co_return;
+    }
+    if (!alive.lock())
+        co_return;
+    if (outcome == TextInserter::Outcome::notInserted)
+        m_services.rescue.rescue(text, std::nullopt, QStringLiteral("Der Gesetzestext kam im Zielfeld nicht an"));
+    else
+        lastInsertedText = text;
+}
+
+// MARK: diagnostics
+
+void DictationController::writeDiagnostics()
+{
+    AudioDevices devices(m_services.inputDevices);
+    QString microphone = QStringLiteral("Systemvorgabe");
+    if (const auto uid = m_settings.inputDeviceUID()) {
+        for (const AudioInputDevice &device : devices.inputs()) {
+            if (device.uid == *uid) {
+                microphone = device.name;
+                break;
+            }
+        }
+    }
+    const QStringList lines = {
+        QStringLiteral("--- Diagnose ---"),
+        QStringLiteral("  ") + m_hotkeyManager->diagnosticsSummary(),
+        QStringLiteral("  Mikrofon: ") + rawValue(m_services.permissions.microphoneState()),
+        QStringLiteral("  Spracherkennung: ") + rawValue(m_services.permissions.speechState()),
+        QStringLiteral("  Phase: ") + phase().statusText(),
+        QStringLiteral("  hotkeyBlocked: ") + (hotkeyBlocked() ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("  Engine: ") + rawValue(m_settings.engine()) + QStringLiteral(", Sprache: ") + rawValue(m_settings.language()),
+        QStringLiteral("  Mikrofon: ") + microphone + QStringLiteral(" (verfügbar: %1)").arg(devices.inputs().size()),
+        QStringLiteral("  Diktate gesamt: %1, Wörter: %2").arg(m_statistics.dictationCount()).arg(m_statistics.wordCount()),
+        QStringLiteral("  Gerettete Diktate vorhanden: ") + (DictationRescue::hasEntries() ? QStringLiteral("true") : QStringLiteral("false")),
+    };
+    DiagnosticsLog::note(QStringLiteral("diag"), lines.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/DictationPhase.h"
+#include "platform/MainThread.h"
+#include "platform/Published.h"
+#include "system/TextInserter.h"
+#include "text/DictationContext.h"
+#include "text/EffectiveStyle.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppSettings;
+class AudioEngine;
+class AudioFiles;
+class AudioRecorder;
+class Clock;
+class CorrectionWatcher;
+class DictationHistory;
+class DictationRescue;
+class HotkeyManager;
+class InputDevices;
+class KeyEventTap;
+class LanguageModel;
+class LegalCorpus;
+class Notifier;
+class PermissionsManager;
+class SessionEvents;
+class StreamingTranscriber;
+class SystemSounds;
+class UsageStatistics;
+class WindowCoordinating;
+enum class TranscriptionEngine;
+
+// Everything the controller uses from outside that is not a setting: the platform services and
+// the components the application delegate makes. All must outlive the controller.
+struct DictationServices {
+    InputDevices &inputDevices;
+    std::function<std::unique_ptr<AudioEngine>()> makeAudioEngine;
+    AudioFiles &audioFiles;
+    KeyEventTap &keyTap;
+    PermissionsManager &permissions;
+    // TextInserter::insert in the program.
+    std::function<QCoro::Task<TextInserter::Outcome>(QString text)> insertText;
+    DictationRescue &rescue;
+    Notifier &notifier;
+    SessionEvents &sessionEvents;
+    SystemSounds &sounds;
+    LegalCorpus &corpus;
+    LanguageModel &languageModel;
+    Clock &clock;
+    // The context of the focused field (ContextDetector::capture in the program).
+    std::function<DictationContext()> captureContext;
+    // A new transcriber for the engine; none when that engine is not available here.
+    std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> makeTranscriber;
+    // The correction watcher (made by the delegate over the accessibility services).
+    CorrectionWatcher &correctionWatcher;
+    // The history store; the program's own folder in the program.
+    DictationHistory &history;
+};
+
+// Drives each dictation from the hotkey press through recording, recognition, the text passes and
+// the insertion, one at a time. Observable; main thread only.
+class DictationController {
+public:
+    static constexpr double minimumRecordingDuration = 0.35;
+
+    DictationController(AppSettings &settings, WindowCoordinating &windows, UsageStatistics &statistics,
+                        DictationServices services);
+    ~DictationController();
+    DictationController(const DictationController &) = delete;
+    DictationController &operator=(const DictationController &) = delete;
+
+    ChangeSignal objectWillChange;
+    Published<DictationPhase> phase{DictationPhase::idle(), &objectWillChange};
+    Published<QString> livePartialText{QString(), &objectWillChange};
+    Published<QString> lastInsertedText{QString(), &objectWillChange};
+    Published<QString> lastEngineName{QStringLiteral("–"), &objectWillChange};
+    Published<QString> elapsedDescription{QStringLiteral("0:00"), &objectWillChange};
+    Published<DictationContext> context{DictationContext::unknown(), &objectWillChange};
+    Published<EffectiveStyle> effectiveStyle{
+        EffectiveStyle{WritingStyle::aktenstil, true, QStringLiteral("–"), false}, &objectWillChange};
+    Published<bool> hotkeyBlocked{false, &objectWillChange};
+    Published<float> inputLevel{0.0f, &objectWillChange};
+    Published<bool> isLongDictation{false, &objectWillChange};
+
+    DictationHistory &history() const;
+    UsageStatistics &statistics() const { return m_statistics; }
+
+    void start();
+    void installHotkey();
+    void beginDictation();
+    void endDictation();
+    void toggleDictation();
+    void cancelDictation();
+    void shutdown();
+    // Inserts a law text from the law lookup at the cursor; returns at once.
+    void insertLegalText(const QString &text);
+    // Writes the diagnostics block to the log.
+    void writeDiagnostics();
+
+private:
+    struct Run;
+    void interrupt(const QString &reason, bool forceRescue);
+    void fail(const QString &message);
+    void notice(const QString &message);
+    void startElapsedTimer();
+    void installInterruptionObservers();
+    void removeInterruptionObservers();
+    QCoro::Task<> runPipeline(std::shared_ptr<Run> run);
+    QCoro::Task<QString> transcribe(std::shared_ptr<Run> run);
+    QCoro::Task<> insertLegalTextTask(QString text);
+    QCoro::Task<> returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind);
+    void rescue(const QString &text, const QString &reason);
+    void deliver(const QString &text, qint64 startMs, double recognitionSeconds, double deterministicSeconds);
+    void playSound(const QString &name, bool enabled);
+    bool isCurrent(const std::shared_ptr<Run> &run) const;
+
+    AppSettings &m_settings;
+    WindowCoordinating &m_windows;
+    UsageStatistics &m_statistics;
+    DictationServices m_services;
+    std::unique_ptr<AudioRecorder> m_recorder;
+    std::unique_ptr<HotkeyManager> m_hotkeyManager;
+    std::shared_ptr<StreamingTranscriber> m_streamingTranscriber;
+    std::vector<Subscription> m_cancellables;
+    RepeatingTimer m_permissionRetryTimer;
+    RepeatingTimer m_elapsedTimer;
+    std::optional<QString> m_rescueReason;
+    double m_lastRecordingDuration = 0;
+    std::vector<QMetaObject::Connection> m_interruptionObservers;
+    // The dictation the pipeline works for; a cancel or a new dictation replaces it.
+    std::shared_ptr<Run> m_currentRun;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,242 @@
+#include "audio/AudioRecorder.h"
+
+#include "app/Brand.h"
+#include "app/DiagnosticsLog.h"
+#include "audio/AudioDevices.h"
+#include "audio/AudioLevel.h"
+#include "platform/AudioEngine.h"
+#include "platform/AudioFiles.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/MainThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+namespace {
+
+const QString category = QStringLiteral("audio");
+constexpr std::uint32_t tapBufferSize = 2048;
+// Level reports reach the interface at most this often.
+constexpr qint64 levelReportIntervalMs = 50;
+
+QString newRecordingPath()
+{
+    const QString folder = AudioRecorder::temporaryFolder();
+    QDir().mkpath(folder); // a failure shows when the file is opened
+    return folder + QStringLiteral("/dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+        + QStringLiteral(".caf");
+}
+
+} // namespace
+
+QString AudioRecorderError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::engineFailed:
+        return QStringLiteral("Audio-Engine konnte nicht starten: ") + m_detail;
+    case Kind::noInputDevice:
+        return QStringLiteral("Kein Mikrofon gefunden.");
+    }
+    return {};
+}
+
+AudioRecorder::AudioRecorder(const InputDevices &devices, std::unique_ptr<AudioEngine> engine, AudioFiles &files,
+                             Clock &clock, QObject *parent)
+    : QObject(parent), m_devices(devices), m_engine(std::move(engine)), m_files(files), m_clock(clock)
+{
+}
+
+AudioRecorder::~AudioRecorder()
+{
+    disconnect(m_configurationObserver);
+    // The tap refers to this object; once it is removed no capture call is in flight.
+    m_engine->removeTap();
+    closeFile();
+}
+
+QString AudioRecorder::temporaryFolder()
+{
+    return Folders::temporary() + QLatin1Char('/') + Brand::productName;
+}
+
+void AudioRecorder::start(bool writeToDisk)
+{
+    if (m_isRecording)
+        return;
+    m_engine->reset();
+    selectInputDevice();
+
+    const AudioFormat format = m_engine->inputFormat();
+    if (!format.isUsable())
+        throw AudioRecorderError::noInputDevice();
+
+    if (!writeToDisk) {
+        m_fileURL.reset();
+    } else {
+        const QString path = newRecordingPath();
+        auto file = m_files.openForWriting(path, format); // its error goes to the caller unchanged
+        {
+            std::lock_guard lock(m_fileLock);
+            m_file = std::move(file);
+        }
+        m_fileURL = path;
+    }
+    m_activeFormat = format;
+
+    // Reset before the tap can run, so the capture thread never sees a stale meter.
+    m_smoothedLevel = 0;
+    installTap(format);
+
+    if (const PlatformResult started = m_engine->start(); !started) {
+        m_engine->removeTap();
+        closeFile();
+        m_activeFormat.reset();
+        throw AudioRecorderError::engineFailed(started.message);
+    }
+
+    disconnect(m_configurationObserver);
+    m_configurationObserver = connect(m_engine.get(), &AudioEngine::configurationChanged, this,
+                                      &AudioRecorder::configurationChanged);
+
+    m_startedAt = m_clock.now();
+    m_startedAtMs = m_clock.monotonicMs();
+    m_isRecording = true;
+}
+
+void AudioRecorder::selectInputDevice()
+{
+    // The engine keeps its input device from one recording to the next, so every start that does
+    // not select the chosen microphone must select the system default explicitly — otherwise a
+    // fallback would go on recording from the previous device.
+    if (m_preferredDeviceUID) {
+        const auto deviceID = AudioDevices(m_devices).deviceID(*m_preferredDeviceUID);
+        if (!deviceID) {
+            DiagnosticsLog::note(category, QStringLiteral("Gewähltes Mikrofon nicht verfügbar – nutze Systemvorgabe."));
+        } else if (const PlatformResult selected = m_engine->setInputDevice(*deviceID); !selected) {
+            DiagnosticsLog::note(category, QStringLiteral("Mikrofon konnte nicht gesetzt werden: ") + selected.message
+                                               + QStringLiteral(" – nutze Systemvorgabe."));
+        } else {
+            return;
+        }
+    }
+    m_engine->setInputDevice(std::nullopt);
+}
+
+void AudioRecorder::installTap(const AudioFormat &format)
+{
+    m_meterWanted = bool(m_onLevel);
+    m_engine->installTap(tapBufferSize, format, [this, onBuffer = m_onBuffer](const AudioBuffer &buffer) {
+        handleBuffer(buffer, onBuffer);
+    });
+}
+
+void AudioRecorder::handleBuffer(const AudioBuffer &buffer, const AudioBufferCallback &onBuffer)
+{
+    if (onBuffer)
+        onBuffer(buffer);
+    {
+        std::lock_guard lock(m_fileLock);
+        if (m_file)
+            m_file->write(buffer); // a failed write loses only this buffer's audio in the file
+    }
+    reportLevel(buffer);
+}
+
+void AudioRecorder::reportLevel(const AudioBuffer &buffer)
+{
+    if (!m_meterWanted)
+        return;
+    const auto level = AudioLevel::of(buffer);
+    if (!level)
+        return;
+    m_smoothedLevel = AudioLevel::smoothed(m_smoothedLevel, *level);
+    const qint64 now = m_clock.monotonicMs();
+    if (m_lastLevelReportMs && now - *m_lastLevelReportMs <= levelReportIntervalMs)
+        return;
+    m_lastLevelReportMs = now;
+    MainThread::post(this, [this, value = m_smoothedLevel] {
+        if (m_onLevel)
+            m_onLevel(value);
+    });
+}
+
+std::optional<QString> AudioRecorder::stop()
+{
+    if (m_isRecording) {
+        disconnect(m_configurationObserver);
+        m_engine->removeTap();
+        m_engine->stop();
+        closeFile();
+        m_isRecording = false;
+        m_startedAt.reset();
+        m_activeFormat.reset();
+        if (m_onLevel)
+            m_onLevel(0);
+    }
+    return m_fileURL;
+}
+
+void AudioRecorder::closeFile()
+{
+    std::unique_ptr<AudioFileWriter> closing;
+    {
+        std::lock_guard lock(m_fileLock);
+        closing = std::move(m_file);
+    }
+    // Closing completes the file on disk; done outside the lock.
+    closing.reset();
+}
+
+void AudioRecorder::discardRecording()
+{
+    if (m_fileURL) {
+        QFile::remove(*m_fileURL);
+        m_fileURL.reset();
+    }
+}
+
+std::optional<QString> AudioRecorder::detachRecording()
+{
+    return std::exchange(m_fileURL, std::nullopt);
+}
+
+double AudioRecorder::duration() const
+{
+    if (!m_startedAt)
+        return 0;
+    return double(m_clock.monotonicMs() - m_startedAtMs) / 1000.0;
+}
+
+void AudioRecorder::configurationChanged()
+{
+    if (!m_isRecording || !m_activeFormat)
+        return;
+    const AudioFormat format = m_engine->inputFormat();
+    const auto fallback = AudioDevices(m_devices).systemDefaultInput();
+    const QString deviceName = fallback ? fallback->name : QStringLiteral("unbekanntes Gerät");
+
+    if (!format.isUsable()) {
+        report({ConfigurationChange::Kind::failed, QStringLiteral("Kein Eingang mehr verfügbar.")});
+        return;
+    }
+    if (format.sampleRate == m_activeFormat->sampleRate && format.channelCount == m_activeFormat->channelCount) {
+        m_engine->removeTap();
+        installTap(format);
+        if (const PlatformResult started = m_engine->start(); !started)
+            report({ConfigurationChange::Kind::failed, started.message});
+        else
+            report({ConfigurationChange::Kind::resumed, deviceName});
+        return;
+    }
+    // Another rate or channel count would not fit the open file or the recognizer: the owner ends
+    // the dictation.
+    report({ConfigurationChange::Kind::formatChanged, deviceName});
+}
+
+void AudioRecorder::report(ConfigurationChange change)
+{
+    if (m_onConfigurationChange)
+        m_onConfigurationChange(change);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/AudioBuffer.h"
+#include "platform/Error.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class AudioEngine;
+class AudioFileWriter;
+class AudioFiles;
+class Clock;
+class InputDevices;
+
+class AudioRecorderError final : public QuillmarError {
+public:
+    enum class Kind { engineFailed, noInputDevice };
+
+    static AudioRecorderError engineFailed(QString detail) { return {Kind::engineFailed, std::move(detail)}; }
+    static AudioRecorderError noInputDevice() { return {Kind::noInputDevice, {}}; }
+
+    Kind kind() const { return m_kind; }
+    const QString &detail() const { return m_detail; }
+    QString errorDescription() const override;
+
+private:
+    AudioRecorderError(Kind kind, QString detail) : m_kind(kind), m_detail(std::move(detail)) {}
+    Kind m_kind;
+    QString m_detail;
+};
+
+// Captures the microphone for one dictation at a time. Every captured buffer goes, on the capture
+// thread, to onBuffer (the active recognizer), into the temporary recording file, and into the
+// level meter. During a recording it watches the audio configuration and reports changes.
+// All members are used on the main thread.
+class AudioRecorder final : public QObject {
+    Q_OBJECT
+public:
+    struct ConfigurationChange {
+        enum class Kind { resumed, formatChanged, failed };
+        Kind kind;
+        // The device name (resumed, formatChanged) or the failure message.
+        QString text;
+        bool operator==(const ConfigurationChange &) const = default;
+    };
+
+    AudioRecorder(const InputDevices &devices, std::unique_ptr<AudioEngine> engine, AudioFiles &files,
+                  Clock &clock, QObject *parent = nullptr);
+    ~AudioRecorder() override;
+
+    // Read at each start, and again when the tap is installed after a configuration change; a
+    // change during a recording takes effect at the next start.
+    void setOnBuffer(AudioBufferCallback callback) { m_onBuffer = std::move(callback); }
+    // The smoothed level 0…1, on the main thread, at most about twenty times a second.
+    void setOnLevel(std::function<void(float)> callback) { m_onLevel = std::move(callback); }
+    void setOnConfigurationChange(std::function<void(const ConfigurationChange &)> callback)
+    {
+        m_onConfigurationChange = std::move(callback);
+    }
+    // The chosen microphone's UID; none records from the system default input.
+    void setPreferredDeviceUID(std::optional<QString> uid) { m_preferredDeviceUID = std::move(uid); }
+    const std::optional<QString> &preferredDeviceUID() const { return m_preferredDeviceUID; }
+
+    // Begins a recording (a no-op while one runs). Throws AudioRecorderError, or AudioFileError
+    // when the recording file cannot be opened.
+    void start(bool writeToDisk);
+    // Ends the recording, if any, and returns the recording file, also when nothing was recording.
+    std::optional<QString> stop();
+    // Deletes the recording file and forgets it.
+    void discardRecording();
+    // Forgets the recording file without deleting it; the caller now owns it.
+    std::optional<QString> detachRecording();
+
+    bool isRecording() const { return m_isRecording; }
+    const std::optional<QString> &fileURL() const { return m_fileURL; }
+    const std::optional<QDateTime> &startedAt() const { return m_startedAt; }
+    // Seconds since the recording started; 0 without one.
+    double duration() const;
+
+    // The folder of the temporary recordings.
+    static QString temporaryFolder();
+
+private:
+    void selectInputDevice();
+    void installTap(const AudioFormat &format);
+    void handleBuffer(const AudioBuffer &buffer, const AudioBufferCallback &onBuffer);
+    void reportLevel(const AudioBuffer &buffer);
+    void closeFile();
+    void configurationChanged();
+    void report(ConfigurationChange change);
+
+    const InputDevices &m_devices;
+    std::unique_ptr<AudioEngine> m_engine;
+    AudioFiles &m_files;
+    Clock &m_clock;
+
+    AudioBufferCallback m_onBuffer;
+    std::function<void(float)> m_onLevel;
+    std::function<void(const ConfigurationChange &)> m_onConfigurationChange;
+    std::optional<QString> m_preferredDeviceUID;
+
+    bool m_isRecording = false;
+    std::optional<QString> m_fileURL;
+    std::optional<QDateTime> m_startedAt;
+    qint64 m_startedAtMs = 0;
+    std::optional<AudioFormat> m_activeFormat;
+    QMetaObject::Connection m_configurationObserver;
+
+    // Guards m_file between the capture thread and the main thread; held only to set, clear or
+    // write it.
+    std::mutex m_fileLock;
+    std::unique_ptr<AudioFileWriter> m_file;
+
+    // Capture-thread state while recording (the main thread touches it only before the tap runs).
+    float m_smoothedLevel = 0;
+    bool m_meterWanted = false;
+    std::optional<qint64> m_lastLevelReportMs;
+};

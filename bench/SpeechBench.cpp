@@ -1,0 +1,137 @@
+// Recognition speed of the PocketSphinx backend on a human recording (real-time factor: decoding
+// time over audio length; below 1 keeps up with the microphone), and the cost of the format
+// conversion every captured buffer goes through.
+
+#include "platform/AudioConverter.h"
+#include "platform/SpeechRecognizerPocketSphinx.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+const QString kRecording = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+constexpr AudioFormat kRecordingFormat{16000, 1};
+constexpr std::uint32_t kBufferFrames = 1600; // 100 ms
+
+std::vector<float> readRecording()
+{
+    QFile file(kRecording);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(std::size_t(bytes.size()) / 2);
+    const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(pcm[i]) / 32768.0f;
+    return samples;
+}
+
+// One recognition run: stream the recording, end the audio, wait for the final hypothesis.
+bool recognizeOnce(SpeechRecognizer &recognizer, const std::vector<float> &audio, QString &finalText)
+{
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    bool done = false;
+    auto task = recognizer.recognitionTask(request, [&](const std::optional<SpeechRecognitionResult> &result,
+                                                        const std::optional<SpeechRecognitionFailure> &failure) {
+        if (result && result->isFinal) {
+            finalText = result->formattedString;
+            done = true;
+        }
+        if (failure)
+            done = true;
+    });
+    for (std::size_t offset = 0; offset < audio.size(); offset += kBufferFrames) {
+        const auto frames = std::uint32_t(std::min<std::size_t>(kBufferFrames, audio.size() - offset));
+        request->append(AudioBuffer(audio.data() + offset, frames, kRecordingFormat));
+    }
+    request->endAudio();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !finalText.isEmpty();
+}
+
+void BM_PocketSphinxRealTimeFactor(benchmark::State &state)
+{
+    const std::vector<float> audio = readRecording();
+    SpeechRecognizerPocketSphinx service;
+    auto recognizer = service.makeRecognizer(QStringLiteral("en-US"));
+    if (audio.empty() || !recognizer) {
+        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+        return;
+    }
+    const double audioSeconds = double(audio.size()) / kRecordingFormat.sampleRate;
+    QString text;
+    // The first run loads the model; later dictations reuse the decoder.
+    recognizeOnce(*recognizer, audio, text);
+    double decodingSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!recognizeOnce(*recognizer, audio, text)) {
+            state.SkipWithError("no final text");
+            return;
+        }
+        decodingSeconds += double(timer.nsecsElapsed()) / 1e9;
+    }
+    state.counters["RTF"] = decodingSeconds / (audioSeconds * double(state.iterations()));
+    state.counters["audio_s"] = audioSeconds;
+    state.SetLabel(text.toStdString());
+}
+BENCHMARK(BM_PocketSphinxRealTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PocketSphinxFirstRunWithModelLoad(benchmark::State &state)
+{
+    const std::vector<float> audio = readRecording();
+    for (auto _ : state) {
+        SpeechRecognizerPocketSphinx service;
+        auto recognizer = service.makeRecognizer(QStringLiteral("en-US"));
+        QString text;
+        if (audio.empty() || !recognizer || !recognizeOnce(*recognizer, audio, text)) {
+            state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PocketSphinxFirstRunWithModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A 10 ms stereo buffer from a 48 kHz microphone down to the recognizer's 16 kHz mono.
+void BM_ConvertMicrophoneBuffer(benchmark::State &state)
+{
+    constexpr AudioFormat microphone{48000, 2};
+    constexpr std::uint32_t frames = 480;
+    std::vector<float> samples(frames * microphone.channelCount);
+    for (std::uint32_t f = 0; f < frames; ++f)
+        samples[2 * f] = samples[2 * f + 1] = 0.3f * float(std::sin(2 * std::numbers::pi * 440 * f / 48000.0));
+    AudioConverter converter(microphone, {16000, 1});
+    std::vector<float> out;
+    std::vector<std::int16_t> pcm;
+    for (auto _ : state) {
+        out.clear();
+        pcm.clear();
+        converter.convert(AudioBuffer(samples.data(), frames, microphone), out);
+        AudioConverter::toInt16(out, pcm);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+BENCHMARK(BM_ConvertMicrophoneBuffer);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+
+// The file "LegalCorpus.deflate": 8 bytes of the JSON document's length L (unsigned, little-endian),
+// then the document as one raw DEFLATE stream (no zlib or gzip header, no checksum).
+namespace LegalCorpusFormat {
+
+// One byte short of 512 MiB; also bounds the reader's allocation.
+inline constexpr quint64 kMaxDocumentLength = 536'870'911;
+inline constexpr qsizetype kHeaderSize = 8;
+
+// The JSON document's bytes, or none: fewer than 9 bytes, L of 0 or above the limit, a corrupt
+// stream, or one that ends before L bytes. A stream longer than L is cut after L bytes.
+std::optional<QByteArray> inflate(QByteArrayView file);
+
+// The whole file for a JSON document, or none when the document is empty, too long for the format
+// or the compressor gives no output. The output buffer is sized once, n + n/2 + 1024 bytes.
+std::optional<QByteArray> deflate(QByteArrayView json);
+
+} // namespace LegalCorpusFormat

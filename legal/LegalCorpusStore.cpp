@@ -1,0 +1,62 @@
+#include "legal/LegalCorpusStore.h"
+
+#include "app/DiagnosticsLog.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace LegalCorpusStore {
+
+namespace {
+
+class FolderError : public QuillmarError {
+public:
+    explicit FolderError(QString path) : m_path(std::move(path)) {}
+    QString errorDescription() const override
+    {
+        return QStringLiteral("Der Ordner „") + m_path + QStringLiteral("“ konnte nicht angelegt werden.");
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+QString directory()
+{
+    return Folders::programFolder() + QStringLiteral("/Gesetze");
+}
+
+QString updatedCorpusURL()
+{
+    return directory() + QStringLiteral("/LegalCorpus.deflate");
+}
+
+QString updatedManifestURL()
+{
+    return directory() + QStringLiteral("/LegalManifest.json");
+}
+
+bool hasUpdatedCorpus()
+{
+    return QFile::exists(updatedCorpusURL());
+}
+
+void prepareDirectory()
+{
+    const QString path = directory();
+    if (!QDir().mkpath(path))
+        throw FolderError(path);
+}
+
+void discardUpdated()
+{
+    QFile::remove(updatedCorpusURL());
+    QFile::remove(updatedManifestURL());
+    DiagnosticsLog::note(QStringLiteral("legal"), QStringLiteral("Nachgeladene Gesetzesfassung verworfen."));
+}
+
+} // namespace LegalCorpusStore

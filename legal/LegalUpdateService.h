@@ -1,0 +1,104 @@
+#pragma once
+
+#include "legal/LegalCorpusFile.h"
+#include "legal/LegalLaw.h"
+#include "legal/LegalManifest.h"
+#include "platform/Error.h"
+#include "platform/Published.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+// Keeps the law corpus current with the federal law portal: asks, law by law, for the
+// "Last-Modified" of its download, fetches the changed ones, and installs the new corpus and
+// manifest. Main thread; only the network waits suspend.
+class LegalUpdateService {
+public:
+    struct Stage {
+        enum class Kind { idle, checking, downloading, applying, updated, upToDate, failed };
+        Kind kind = Kind::idle;
+        QString law;          // downloading
+        int done = 0;         // checking, downloading
+        int total = 0;        // checking, downloading
+        QStringList renewed;  // updated
+        QString message;      // failed
+
+        static Stage idle() { return {}; }
+        static Stage checking(int done, int total) { return {Kind::checking, {}, done, total, {}, {}}; }
+        static Stage downloading(QString law, int done, int total) { return {Kind::downloading, std::move(law), done, total, {}, {}}; }
+        static Stage applying() { return {Kind::applying, {}, 0, 0, {}, {}}; }
+        static Stage updated(QStringList laws) { return {Kind::updated, {}, 0, 0, std::move(laws), {}}; }
+        static Stage upToDate() { return {Kind::upToDate, {}, 0, 0, {}, {}}; }
+        static Stage failed(QString message) { return {Kind::failed, {}, 0, 0, {}, std::move(message)}; }
+        bool operator==(const Stage &) const = default;
+    };
+
+    class LegalUpdateError : public QuillmarError {
+    public:
+        enum class Kind { badSource, empty, compressionFailed };
+        LegalUpdateError(Kind kind, QString abbreviation = {}) : m_kind(kind), m_abbr(std::move(abbreviation)) {}
+        Kind kind() const { return m_kind; }
+        QString errorDescription() const override;
+
+    private:
+        Kind m_kind;
+        QString m_abbr;
+    };
+
+    struct Timeouts {
+        std::chrono::milliseconds versionQuery;
+        std::chrono::milliseconds download;
+    };
+    static constexpr Timeouts portalTimeouts{std::chrono::seconds(20), std::chrono::seconds(120)};
+
+    // 30 days: the minimum age of the last check before the automatic one runs again.
+    static constexpr qint64 checkInterval = 2'592'000;
+
+    explicit LegalUpdateService(AppSettings &settings, Timeouts timeouts = portalTimeouts);
+    ~LegalUpdateService();
+    LegalUpdateService(const LegalUpdateService &) = delete;
+    LegalUpdateService &operator=(const LegalUpdateService &) = delete;
+
+    ChangeSignal objectWillChange;
+    Published<Stage> stage{Stage::idle(), &objectWillChange};
+    Published<QList<LegalManifestEntry>> laws{{}, &objectWillChange};
+
+    // Starts a check when the automatic update is on and the last one is 30 days old or more.
+    void checkIfDue();
+    // Starts a check at once.
+    void checkNow();
+    bool isRunning() const { return m_running; }
+
+    // The "LegalCorpus.deflate" bytes for a JSON document, or none.
+    static std::optional<QByteArray> deflate(const QByteArray &json);
+    static QString userAgent();
+
+private:
+    struct Download {
+        LegalLaw law;
+        QString lastModified;
+    };
+    QCoro::Task<> run(bool userInitiated);
+    QCoro::Task<QString> lastModified(QString source);
+    QCoro::Task<Download> download(LegalManifestEntry entry);
+    QCoro::Task<QNetworkReply *> send(QByteArray verb, QUrl url, std::chrono::milliseconds timeout);
+    void write(const LegalCorpusFile &corpus, LegalManifest manifest);
+    void finish(Stage result);
+
+    AppSettings &m_settings;
+    Timeouts m_timeouts;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    bool m_running = false;
+};

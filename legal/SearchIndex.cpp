@@ -1,0 +1,136 @@
+#include "legal/SearchIndex.h"
+
+#include <QSet>
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kTitleReserve = 1 << 20;
+constexpr size_t kTextReserve = 1 << 24;
+
+} // namespace
+
+void SearchIndex::appendLowerUtf8(std::string &out, QStringView text)
+{
+    // At most three bytes per UTF-16 unit (U+0130 lower-cases to three, a surrogate pair to four);
+    // writing through a pointer into room made once keeps this loop tight.
+    const size_t before = out.size();
+    out.resize(before + size_t(text.size()) * 3);
+    char *w = out.data() + before;
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    const auto put = [&w](char32_t code) {
+        if (code < 0x800) {
+            *w++ = char(0xC0 | (code >> 6));
+            *w++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *w++ = char(0xE0 | (code >> 12));
+            *w++ = char(0x80 | ((code >> 6) & 0x3F));
+            *w++ = char(0x80 | (code & 0x3F));
+        } else {
+            *w++ = char(0xF0 | (code >> 18));
+            *w++ = char(0x80 | ((code >> 12) & 0x3F));
+            *w++ = char(0x80 | ((code >> 6) & 0x3F));
+            *w++ = char(0x80 | (code & 0x3F));
+        }
+    };
+    while (p < end) {
+        const char16_t unit = *p;
+        if (unit < 0x80) {
+            *w++ = char(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit);
+            ++p;
+            continue;
+        }
+        char32_t code = unit;
+        if (QChar::isHighSurrogate(unit) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            code = QChar::surrogateToUcs4(unit, p[1]);
+            p += 2;
+        } else {
+            ++p;
+        }
+        // U+0130 is the one letter whose full lower-case mapping is longer than its simple one.
+        if (code == 0x130) {
+            *w++ = 'i';
+            *w++ = char(0xCC);
+            *w++ = char(0x87);
+        } else if (QChar::isSurrogate(code)) {
+            put(0xFFFD);
+        } else {
+            const char32_t lower = QChar::toLower(code);
+            if (lower < 0x80)
+                *w++ = char(lower);
+            else
+                put(lower);
+        }
+    }
+    out.resize(size_t(w - out.data()));
+}
+
+SearchIndex::SearchIndex(const QList<LegalLaw> &laws)
+{
+    m_titleBlob.reserve(kTitleReserve);
+    m_textBlob.reserve(kTextReserve);
+    qsizetype count = 0;
+    for (const LegalLaw &law : laws)
+        count += law.sections.size();
+    m_entries.reserve(size_t(count));
+    m_titleStarts.reserve(size_t(count) + 1);
+    m_textStarts.reserve(size_t(count) + 1);
+    for (const LegalLaw &law : laws) {
+        for (const LegalSection &section : law.sections) {
+            m_titleStarts.push_back(qint64(m_titleBlob.size()));
+            m_textStarts.push_back(qint64(m_textBlob.size()));
+            m_entries.push_back({law.abbr, section});
+            appendLowerUtf8(m_titleBlob, section.title);
+            m_titleBlob.push_back('\n');
+            appendLowerUtf8(m_textBlob, section.text);
+            m_textBlob.push_back('\n');
+        }
+    }
+    m_titleStarts.push_back(qint64(m_titleBlob.size()));
+    m_textStarts.push_back(qint64(m_textBlob.size()));
+}
+
+QList<LegalHit> SearchIndex::matches(const QString &query, bool inTitles,
+                                     const std::optional<QString> &restrictTo) const
+{
+    std::string needle;
+    appendLowerUtf8(needle, query);
+    QList<LegalHit> hits;
+    if (needle.empty())
+        return hits;
+    const std::string &blob = inTitles ? m_titleBlob : m_textBlob;
+    const std::vector<qint64> &starts = inTitles ? m_titleStarts : m_textStarts;
+    std::vector<bool> taken(m_entries.size(), false);
+    size_t position = 0;
+    while (position < blob.size()) {
+        const void *found = memmem(blob.data() + position, blob.size() - position, needle.data(), needle.size());
+        if (!found)
+            break;
+        const auto m = qint64(static_cast<const char *>(found) - blob.data());
+        size_t next = size_t(m) + 1;
+        if (starts.size() >= 2) {
+            size_t low = 0;
+            size_t high = starts.size() - 1;
+            while (low < high) {
+                const size_t middle = (low + high + 1) / 2;
+                if (m < starts[middle])
+                    high = middle - 1;
+                else
+                    low = middle;
+            }
+            if (low < starts.size() - 1 && !taken[low]) {
+                taken[low] = true;
+                const Entry &entry = m_entries[low];
+                if (!restrictTo || entry.law == *restrictTo)
+                    hits.append(LegalHit{entry.law, entry.section});
+            }
+            // Every later occurrence that starts inside this entry would be skipped anyway.
+            if (low < starts.size() - 1)
+                next = std::max(next, size_t(starts[low + 1]));
+        }
+        position = next;
+    }
+    return hits;
+}

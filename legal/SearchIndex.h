@@ -1,0 +1,44 @@
+#pragma once
+
+#include "legal/LegalHit.h"
+#include "legal/LegalLaw.h"
+
+#include <QList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The corpus's text search index: every section's lower-cased title and text, each followed by a
+// line feed, in two flat byte buffers, with the offset where each section starts. Built once per
+// load and never changed, so any thread may read it.
+class SearchIndex final {
+public:
+    struct Entry {
+        QString law;
+        LegalSection section;
+    };
+
+    explicit SearchIndex(const QList<LegalLaw> &laws);
+
+    // Entries whose title (or text) contains the query, case-insensitively, at most one hit per
+    // entry, in index order; only of the given law (exact abbreviation) when one is given.
+    QList<LegalHit> matches(const QString &query, bool inTitles, const std::optional<QString> &restrictTo) const;
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+    const std::string &titleBlob() const { return m_titleBlob; }
+    const std::string &textBlob() const { return m_textBlob; }
+    const std::vector<qint64> &titleStarts() const { return m_titleStarts; }
+    const std::vector<qint64> &textStarts() const { return m_textStarts; }
+
+    // The full Unicode lower-case mapping, independent of the locale, as UTF-8; used for the
+    // blobs and for the query alike.
+    static void appendLowerUtf8(std::string &out, QStringView text);
+
+private:
+    std::vector<Entry> m_entries;
+    std::string m_titleBlob;
+    std::vector<qint64> m_titleStarts;
+    std::string m_textBlob;
+    std::vector<qint64> m_textStarts;
+};

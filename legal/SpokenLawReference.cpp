@@ -1,0 +1,496 @@
+#include "legal/SpokenLawReference.h"
+
+#include "app/DiagnosticsLog.h"
+#include "legal/GermanNumberWords.h"
+#include "legal/LegalCorpus.h"
+#include "text/TextHelpers.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+namespace SpokenLawReference {
+
+namespace {
+
+using Tokenizer::Token;
+using Tokens = QList<Token>;
+
+const QString kCategory = QStringLiteral("gesetz");
+
+constexpr char16_t kTrailingPunctuation[] = u".,;:!?)\"'\u201C\u2013";
+
+bool isIn(QChar c, const char16_t *set)
+{
+    for (const char16_t *p = set; *p; ++p) {
+        if (c.unicode() == *p)
+            return true;
+    }
+    return false;
+}
+
+QSet<QString> makeSet(std::initializer_list<const char16_t *> words)
+{
+    QSet<QString> set;
+    for (const char16_t *word : words)
+        set.insert(QString::fromUtf16(word));
+    return set;
+}
+
+const QSet<QString> &paragraphMarkers()
+{
+    static const QSet<QString> set = makeSet({u"paragraph", u"paragraf", u"paragraphen", u"parapgraph", u"§"});
+    return set;
+}
+
+const QSet<QString> &absatzMarkers()
+{
+    static const QSet<QString> set = makeSet({u"absatz", u"abs"});
+    return set;
+}
+
+const QSet<QString> &satzMarkers()
+{
+    static const QSet<QString> set = makeSet({u"satz"});
+    return set;
+}
+
+const QSet<QString> &nummerMarkers()
+{
+    static const QSet<QString> set = makeSet({u"nummer", u"nr", u"ziffer"});
+    return set;
+}
+
+const QList<QStringList> &sgbPrefixes()
+{
+    static const QList<QStringList> prefixes = {
+        {QStringLiteral("sgb")},
+        {QStringLiteral("s"), QStringLiteral("g"), QStringLiteral("b")},
+        {QStringLiteral("sozialgesetzbuch")},
+    };
+    return prefixes;
+}
+
+const QHash<QString, QString> &sgbBooks()
+{
+    static const QHash<QString, QString> books = [] {
+        const std::pair<const char *, std::vector<const char16_t *>> table[] = {
+            {"I", {u"i", u"1", u"eins", u"erstes"}},
+            {"II", {u"ii", u"2", u"zwei", u"zweites"}},
+            {"III", {u"iii", u"3", u"drei", u"drittes"}},
+            {"IV", {u"iv", u"4", u"vier", u"viertes"}},
+            {"V", {u"v", u"5", u"fünf", u"fuenf", u"fünftes"}},
+            {"VI", {u"vi", u"6", u"sechs", u"sechstes"}},
+            {"VII", {u"vii", u"7", u"sieben", u"siebtes"}},
+            {"VIII", {u"viii", u"8", u"acht", u"achtes"}},
+            {"IX", {u"ix", u"9", u"neun", u"neuntes"}},
+            {"X", {u"x", u"10", u"zehn", u"zehntes"}},
+            {"XI", {u"xi", u"11", u"elf", u"elftes"}},
+            {"XII", {u"xii", u"12", u"zwölf", u"zwoelf", u"zwölftes"}},
+            {"XIV", {u"xiv", u"14", u"vierzehn", u"vierzehntes"}},
+        };
+        QHash<QString, QString> map;
+        for (const auto &[book, words] : table) {
+            for (const char16_t *word : words)
+                map.insert(QString::fromUtf16(word), QString::fromLatin1(book));
+        }
+        return map;
+    }();
+    return books;
+}
+
+const QHash<QString, QString> &lawAliases()
+{
+    static const QHash<QString, QString> aliases = [] {
+        const std::pair<const char *, std::vector<const char16_t *>> table[] = {
+            {"BGB", {u"bgb", u"b g b", u"bürgerliches gesetzbuch", u"buergerliches gesetzbuch"}},
+            {"FamFG", {u"famfg", u"fam f g", u"fam fg", u"familienverfahrensgesetz"}},
+            {"BtOG", {u"btog", u"b t o g", u"bt o g", u"betreuungsorganisationsgesetz"}},
+            {"VBVG", {u"vbvg", u"v b v g", u"vormünder- und betreuervergütungsgesetz", u"betreuervergütungsgesetz"}},
+            {"WBVG", {u"wbvg", u"w b v g", u"wohn- und betreuungsvertragsgesetz", u"wohn und betreuungsvertragsgesetz"}},
+            {"ZPO", {u"zpo", u"z p o", u"zivilprozessordnung", u"zivilprozeßordnung"}},
+            {"InsO", {u"inso", u"insolvenzordnung"}},
+            {"SGG", {u"sgg", u"s g g", u"sozialgerichtsgesetz"}},
+            {"VwVfG", {u"vwvfg", u"vw v f g", u"verwaltungsverfahrensgesetz"}},
+            {"WoGG", {u"wogg", u"wo g g", u"wohngeldgesetz"}},
+            {"RBEG", {u"rbeg", u"r b e g", u"regelbedarfsermittlungsgesetz"}},
+            {"AO", {u"abgabenordnung", u"a o"}},
+            {"StGB", {u"stgb", u"s t g b", u"strafgesetzbuch"}},
+        };
+        QHash<QString, QString> map;
+        for (const auto &[abbr, words] : table) {
+            for (const char16_t *word : words)
+                map.insert(QString::fromUtf16(word), QString::fromLatin1(abbr));
+        }
+        return map;
+    }();
+    return aliases;
+}
+
+bool isAllNumbers(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isNumber())
+            return false;
+    }
+    return true;
+}
+
+struct ParsedReference {
+    LawReference reference;
+    qsizetype endIndex = 0;
+    bool hadMarker = false;
+};
+
+// Every reader below sees only the tokens before `limit`.
+std::optional<QString> readNumber(const Tokens &tokens, qsizetype &index, qsizetype limit)
+{
+    if (index >= limit)
+        return std::nullopt;
+    const QString &word = tokens[index].normalized;
+    if (isAllNumbers(word)) {
+        ++index;
+        return word;
+    }
+    QStringList run;
+    qsizetype end = index;
+    while (end < limit && GermanNumberWords::isNumberWord(tokens[end].normalized))
+        run.append(tokens[end++].normalized);
+    if (run.isEmpty())
+        return std::nullopt;
+    std::optional<QString> digits = GermanNumberWords::digits(run);
+    if (digits)
+        index = end;
+    return digits;
+}
+
+std::optional<QString> readLaw(const Tokens &tokens, qsizetype &index, qsizetype limit)
+{
+    if (index >= limit)
+        return std::nullopt;
+    for (const QStringList &prefix : sgbPrefixes()) {
+        const qsizetype after = index + prefix.size();
+        if (after >= limit)
+            continue;
+        bool matches = true;
+        for (qsizetype k = 0; k < prefix.size() && matches; ++k)
+            matches = tokens[index + k].normalized == prefix[k];
+        if (!matches)
+            continue;
+        const auto book = sgbBooks().constFind(tokens[after].normalized);
+        if (book != sgbBooks().cend()) {
+            index = after + 1;
+            return QStringLiteral("SGB ") + *book;
+        }
+        DiagnosticsLog::trace(kCategory, QStringLiteral("SGB ohne erkennbare Buchangabe – nicht zugeordnet."));
+        break;
+    }
+    for (qsizetype width = std::min<qsizetype>(4, limit - index); width >= 1; --width) {
+        QStringList words;
+        for (qsizetype k = 0; k < width; ++k)
+            words.append(tokens[index + k].normalized);
+        const auto alias = lawAliases().constFind(words.join(QLatin1Char(' ')));
+        if (alias != lawAliases().cend()) {
+            index += width;
+            return *alias;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ParsedReference> parseReference(const Tokens &tokens, qsizetype start, bool markerRequired,
+                                              qsizetype limit)
+{
+    ParsedReference parsed;
+    qsizetype index = start;
+    if (index < limit && paragraphMarkers().contains(tokens[index].normalized)) {
+        parsed.hadMarker = true;
+        ++index;
+    } else if (markerRequired) {
+        return std::nullopt;
+    }
+    const std::optional<QString> number = readNumber(tokens, index, limit);
+    if (!number)
+        return std::nullopt;
+    LawReference &reference = parsed.reference;
+    reference.sectionID = *number;
+
+    if (index < limit) {
+        const QString &next = tokens[index].normalized;
+        if (next.size() == 1 && next[0].isLetter()) {
+            qsizetype trial = index;
+            if (!readLaw(tokens, trial, limit)) {
+                reference.sectionID += next.toLower();
+                ++index;
+            }
+        }
+    }
+
+    while (index < limit) {
+        const QString &word = tokens[index].normalized;
+        std::optional<QString> *target = nullptr;
+        if (absatzMarkers().contains(word))
+            target = &reference.absatz;
+        else if (satzMarkers().contains(word))
+            target = &reference.satz;
+        else if (nummerMarkers().contains(word))
+            target = &reference.nummer;
+        if (!target)
+            break;
+        qsizetype after = index + 1;
+        const std::optional<QString> value = readNumber(tokens, after, limit);
+        if (!value)
+            break;
+        *target = value;
+        index = after;
+    }
+
+    if (const std::optional<QString> law = readLaw(tokens, index, limit))
+        reference.law = law;
+    parsed.endIndex = index;
+    return parsed;
+}
+
+bool isInsertWord(const QString &normalized)
+{
+    return normalized == u"füge" || normalized == u"fuege";
+}
+
+// The reference of "füge … ein". The closing "ein" is also a number word and a run of number words
+// would swallow it ("achtzehnhundertvierzehn ein" reads as 1815), so when the reference is not
+// followed by "ein", the longest reading that stops right before an "ein" it consumed wins.
+std::optional<ParsedReference> parseCommandReference(const Tokens &tokens, qsizetype start, bool markerRequired)
+{
+    const qsizetype size = tokens.size();
+    std::optional<ParsedReference> parsed = parseReference(tokens, start, markerRequired, size);
+    if (!parsed || (parsed->endIndex < size && tokens[parsed->endIndex].normalized == u"ein"))
+        return parsed;
+    for (qsizetype k = parsed->endIndex - 1; k > start; --k) {
+        if (tokens[k].normalized != u"ein")
+            continue;
+        std::optional<ParsedReference> shorter = parseReference(tokens, start, markerRequired, k);
+        if (shorter && shorter->endIndex == k)
+            return shorter;
+    }
+    return parsed;
+}
+
+Token replacement(const Token &first, const QString &body, const Token &last)
+{
+    return Token{Tokenizer::leadingWhitespace(first.raw) + Tokenizer::leadingPunctuation(first.raw) + body
+                     + Tokenizer::trailingPunctuation(last.raw),
+                 QString()};
+}
+
+std::optional<QString> lawText(const LawReference &reference, LegalCorpus &corpus)
+{
+    std::optional<LegalHit> hit;
+    if (reference.law) {
+        // A named law that lacks the section must not borrow the same number from another law.
+        if (const std::optional<LegalSection> section = corpus.section(reference.sectionID, *reference.law))
+            hit = LegalHit{*reference.law, *section};
+    } else {
+        hit = corpus.sectionInAnyLaw(reference.sectionID);
+    }
+    if (!hit)
+        return std::nullopt;
+    const LegalSection &section = hit->section;
+    QString head = section.label;
+    QString body = section.text;
+    if (reference.absatz) {
+        if (const std::optional<QString> part = absatzText(*reference.absatz, section.text)) {
+            head = section.label + QStringLiteral(" Abs. ") + *reference.absatz;
+            body = *part;
+        } else {
+            DiagnosticsLog::trace(kCategory, QStringLiteral("Absatz ") + *reference.absatz + QStringLiteral(" in ")
+                                                 + section.label
+                                                 + QStringLiteral(" nicht gefunden – ganzer Paragraph eingefügt."));
+        }
+    }
+    QString result = head + QLatin1Char(' ') + hit->law;
+    if (!section.title.isEmpty())
+        result += QStringLiteral(" – ") + section.title;
+    return result + QLatin1Char('\n') + body;
+}
+
+} // namespace
+
+namespace Tokenizer {
+
+QString normalize(const QString &word)
+{
+    return wordKey(word);
+}
+
+QList<Token> split(const QString &text)
+{
+    // The same word boundaries as every other pass of the pipeline.
+    QList<Token> tokens;
+    qsizetype consumed = 0;
+    for (const WordSpan &span : wordSpans(text)) {
+        tokens.append(Token{text.sliced(span.gapStart, span.wordEnd - span.gapStart),
+                            normalize(text.sliced(span.wordStart, span.wordEnd - span.wordStart))});
+        consumed = span.wordEnd;
+    }
+    if (consumed < text.size())
+        tokens.append(Token{text.sliced(consumed), QString()});
+    return tokens;
+}
+
+QString join(const QList<Token> &tokens)
+{
+    QString out;
+    for (const Token &token : tokens) {
+        if (token.normalized.isEmpty() && !token.raw.isEmpty() && !token.raw.front().isSpace() && !out.isEmpty()
+            && !out.back().isSpace())
+            out.append(QLatin1Char(' '));
+        out.append(token.raw);
+    }
+    return out;
+}
+
+QString leadingWhitespace(const QString &text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end].isSpace())
+        ++end;
+    return text.left(end);
+}
+
+QString trailingPunctuation(const QString &text)
+{
+    qsizetype begin = text.size();
+    while (begin > 0 && isIn(text[begin - 1], kTrailingPunctuation))
+        --begin;
+    return text.mid(begin);
+}
+
+QString leadingPunctuation(const QString &text)
+{
+    const qsizetype begin = leadingWhitespace(text).size();
+    qsizetype end = begin;
+    while (end < text.size() && isWordKeyTrimCharacter(text[end]))
+        ++end;
+    // A word of punctuation only has no reference in it to keep apart from.
+    if (end == text.size())
+        return {};
+    return text.sliced(begin, end - begin);
+}
+
+} // namespace Tokenizer
+
+std::optional<QString> absatzText(const QString &n, const QString &text)
+{
+    const auto headNumber = [](const QString &line) -> std::optional<QString> {
+        qsizetype i = 0;
+        while (i < line.size() && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t')))
+            ++i;
+        if (i >= line.size() || line[i] != QLatin1Char('('))
+            return std::nullopt;
+        const qsizetype digitsStart = ++i;
+        while (i < line.size() && line[i].isNumber())
+            ++i;
+        if (i == digitsStart || i >= line.size() || line[i] != QLatin1Char(')'))
+            return std::nullopt;
+        return line.sliced(digitsStart, i - digitsStart);
+    };
+    QStringList taken;
+    bool capturing = false;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const std::optional<QString> number = headNumber(line);
+        if (number) {
+            if (capturing)
+                break;
+            if (*number == n) {
+                capturing = true;
+                taken.append(line);
+            }
+            continue;
+        }
+        if (capturing)
+            taken.append(line);
+    }
+    const QString joined = taken.join(QLatin1Char('\n')).trimmed();
+    if (joined.isEmpty())
+        return std::nullopt;
+    return joined;
+}
+
+QString normalizeReferences(const QString &text)
+{
+    const Tokens tokens = Tokenizer::split(toNfc(text));
+    Tokens out;
+    out.reserve(tokens.size());
+    qsizetype i = 0;
+    while (i < tokens.size()) {
+        const Token &token = tokens[i];
+        if (paragraphMarkers().contains(token.normalized)) {
+            // An insert command left unresolved keeps its closing "ein" as a word.
+            const bool afterInsertWord = i > 0 && isInsertWord(tokens[i - 1].normalized);
+            const std::optional<ParsedReference> parsed =
+                afterInsertWord ? parseCommandReference(tokens, i, true) : parseReference(tokens, i, true, tokens.size());
+            if (parsed) {
+                out.append(replacement(token, parsed->reference.formatted(), tokens[parsed->endIndex - 1]));
+                i = parsed->endIndex;
+                continue;
+            }
+        }
+        out.append(token);
+        ++i;
+    }
+    return Tokenizer::join(out);
+}
+
+QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
+{
+    const Tokens tokens = Tokenizer::split(toNfc(text));
+    const qsizetype size = tokens.size();
+    Tokens out;
+    out.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const Token &token = tokens[i];
+        if (isInsertWord(token.normalized) && i + 1 < size) {
+            const std::optional<ParsedReference> parsed = parseCommandReference(tokens, i + 1, false);
+            if (parsed && (parsed->hadMarker || parsed->reference.law) && parsed->endIndex < size
+                && tokens[parsed->endIndex].normalized == u"ein") {
+                if (const std::optional<QString> body = lawText(parsed->reference, corpus)) {
+                    out.append(replacement(token, *body, tokens[parsed->endIndex]));
+                    i = parsed->endIndex + 1;
+                    continue;
+                }
+            }
+        }
+        if (paragraphMarkers().contains(token.normalized) || isAllNumbers(token.normalized)
+            || GermanNumberWords::isNumberWord(token.normalized)) {
+            const std::optional<ParsedReference> parsed = parseReference(tokens, i, false, size);
+            if (parsed && (parsed->hadMarker || parsed->reference.law) && parsed->endIndex < size
+                && (tokens[parsed->endIndex].normalized == u"einfügen"
+                    || tokens[parsed->endIndex].normalized == u"einfuegen")) {
+                if (const std::optional<QString> body = lawText(parsed->reference, corpus)) {
+                    out.append(replacement(token, *body, tokens[parsed->endIndex]));
+                    i = parsed->endIndex + 1;
+                    continue;
+                }
+            }
+        }
+        out.append(token);
+        ++i;
+    }
+    return Tokenizer::join(out);
+}
+
+QString process(const QString &text, LegalCorpus &corpus)
+{
+    return normalizeReferences(applyInsertCommands(text, corpus));
+}
+
+QString process(const QString &text)
+{
+    return process(text, LegalCorpus::shared());
+}
+
+} // namespace SpokenLawReference

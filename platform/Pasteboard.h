@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// One pasteboard item: type identifier (a MIME type) → bytes.
+using PasteboardItem = std::map<QString, QByteArray>;
+
+// The general pasteboard (on Linux the CLIPBOARD selection). The owner of what was written must
+// keep its event loop running: the target application pulls the data from it when it pastes.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    // The plain-text type, as UTF-8.
+    static inline const QString plainTextType = QStringLiteral("text/plain;charset=utf-8");
+
+    virtual bool isAvailable() const = 0;
+    // The types each item offers, in order.
+    virtual std::vector<QStringList> itemTypes() const = 0;
+    // No value when the type's data cannot be read.
+    virtual std::optional<QByteArray> data(int item, const QString &type) const = 0;
+    virtual void clear() = 0;
+    // Replaces the contents with these items, in order.
+    virtual void writeItems(const std::vector<PasteboardItem> &items) = 0;
+    // Replaces the contents with the text as plain text.
+    virtual void setString(const QString &text) = 0;
+};

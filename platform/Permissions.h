@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The platform's answer to "may we use this?", numbered as the callers expect: anything outside
+// these four values counts as refused.
+enum class AuthorizationStatus : int { notDetermined = 0, restricted = 1, denied = 2, authorized = 3 };
+
+// Where a settings link should lead.
+enum class SettingsPage { microphone, speech, accessibility };
+
+// The platform side of the permissions: microphone and speech-recognition authorisation, secure
+// keyboard input, and the desktop's own settings pages. (Accessibility trust lives with the
+// accessibility service.)
+//
+// On Linux nothing asks the user: the microphone is authorised when an input device exists and can
+// be opened, speech recognition when a recogniser model is installed; X11 has no secure input.
+class Permissions {
+public:
+    virtual ~Permissions() = default;
+
+    virtual AuthorizationStatus microphoneAuthorization() const = 0;
+    // The answer may come on any thread, at once or later.
+    virtual void requestMicrophoneAccess(std::function<void(bool granted)> answer) = 0;
+    virtual AuthorizationStatus speechAuthorization() const = 0;
+    virtual void requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer) = 0;
+
+    virtual bool isSecureInputEnabled() const = 0;
+    // The process that holds secure input, as the session reports it (unchecked).
+    virtual std::optional<qint64> secureInputProcess() const = 0;
+
+    // Opens the desktop's settings for the page; false when the desktop has none.
+    virtual bool openSettings(SettingsPage page) = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// A running application as the desktop knows it.
+struct RunningApplication {
+    qint32 processIdentifier = 0;
+    // The application's name in the user's language; none when unknown.
+    std::optional<QString> localizedName;
+    // The application id: the desktop-entry id (reverse-DNS where the application has one, as
+    // Flatpak applications do; otherwise the desktop file's base name); none when unknown.
+    std::optional<QString> bundleIdentifier;
+
+    bool operator==(const RunningApplication &) const = default;
+};
+
+// The desktop workspace: which application is in front, and opening URLs and files.
+// On Linux (X11): _NET_ACTIVE_WINDOW → _NET_WM_PID, WM_CLASS, the desktop entry.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    virtual bool isAvailable() const = 0;
+    // The application of the active window; none without a window manager or active window.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // A running process by id; none when it has ended.
+    virtual std::optional<RunningApplication> runningApplication(qint32 pid) const = 0;
+
+    // Opens the URL with the user's default handler; false when nothing could open it.
+    virtual bool openUrl(const QUrl &url) = 0;
+    virtual bool openFile(const QString &path) = 0;
+    // Shows the file selected in the file manager (or its folder when no file manager can select).
+    virtual bool revealFile(const QString &path) = 0;
+};

@@ -1,0 +1,311 @@
+#include "speech/SpeechAnalyzerTranscriber.h"
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+}
+
+// Partial texts keep a line break at their ends; only other white space goes.
+QString trimmedKeepingLineBreaks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).isSpace() && !isLineBreak(text.at(start)))
+        ++start;
+    while (end > start && text.at(end - 1).isSpace() && !isLineBreak(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+std::shared_ptr<SpeechAnalyzerTranscriber> SpeechAnalyzerTranscriber::create(SpeechAnalyzerService &service)
+{
+    return std::shared_ptr<SpeechAnalyzerTranscriber>(new SpeechAnalyzerTranscriber(service));
+}
+
+SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(SpeechAnalyzerService &service) : m_service(service) {}
+
+SpeechAnalyzerTranscriber::~SpeechAnalyzerTranscriber()
+{
+    // A collector still listening would wait for results nobody reads.
+    if (m_transcriber)
+        m_transcriber->stopResults();
+}
+
+void SpeechAnalyzerTranscriber::setOnPartialResult(PartialResultCallback callback)
+{
+    std::lock_guard lock(m_lock);
+    m_onPartialResult = std::move(callback);
+}
+
+void SpeechAnalyzerTranscriber::setContextualStrings(QStringList strings)
+{
+    std::lock_guard lock(m_lock);
+    m_contextualStrings = std::move(strings);
+}
+
+QStringList SpeechAnalyzerTranscriber::contextualStrings() const
+{
+    std::lock_guard lock(m_lock);
+    return m_contextualStrings;
+}
+
+void SpeechAnalyzerTranscriber::begin(const QLocale &locale, bool /*onDeviceOnly*/)
+{
+    auto module = m_service.makeTranscriber(recognizerLocaleIdentifier(locale),
+                                            int(SpeechTranscriberReporting::volatileResults)
+                                                | int(SpeechTranscriberReporting::fastResults));
+    if (!module)
+        return;
+    AnalysisContext context;
+    const QStringList hints = contextualStrings();
+    if (!hints.isEmpty())
+        context.contextualStrings.insert(QStringLiteral("general"), hints);
+    auto input = std::make_shared<AnalyzerInputStream>();
+    {
+        std::lock_guard lock(m_lock);
+        m_transcriber = module;
+        m_continuation = input;
+        m_finalizedText.clear();
+        m_volatileText.clear();
+        m_finished = false;
+    }
+    m_collector.emplace(collect(weak_from_this(), module));
+    m_setup.emplace(setUp(weak_from_this(), &m_service, module, std::move(context), std::move(input)));
+}
+
+QCoro::Task<QString> SpeechAnalyzerTranscriber::collect(std::weak_ptr<SpeechAnalyzerTranscriber> weak,
+                                                        std::shared_ptr<SpeechTranscriberModule> module)
+{
+    if (weak.expired())
+        co_return QString();
+    for (;;) {
+        const std::optional<SpeechTranscriberResult> result = co_await module->nextResult();
+        if (!result)
+            break;
+        auto self = weak.lock();
+        if (!self)
+            co_return QString();
+        QString text;
+        PartialResultCallback callback;
+        {
+            std::lock_guard lock(self->m_lock);
+            if (result->isFinal) {
+                self->m_finalizedText += result->text;
+                self->m_volatileText.clear();
+            } else {
+                self->m_volatileText = result->text;
+            }
+            text = self->m_finalizedText + self->m_volatileText;
+            callback = self->m_onPartialResult;
+        }
+        text = trimmedKeepingLineBreaks(text);
+        if (!text.isEmpty() && callback)
+            callback(text);
+    }
+    auto self = weak.lock();
+    if (!self)
+        co_return QString();
+    std::lock_guard lock(self->m_lock);
+    co_return (self->m_finalizedText + self->m_volatileText).trimmed();
+}
+
+QCoro::Task<> SpeechAnalyzerTranscriber::setUp(std::weak_ptr<SpeechAnalyzerTranscriber> weak, SpeechAnalyzerService *service,
+                                               std::shared_ptr<SpeechTranscriberModule> module, AnalysisContext context,
+                                               std::shared_ptr<AnalyzerInputStream> input)
+{
+    if (weak.expired())
+        co_return;
+    const std::optional<AudioFormat> format = co_await service->bestAvailableAudioFormat(module);
+    auto analyzer = service->makeAnalyzer(module);
+    if (!analyzer)
+        co_return;
+    try {
+        co_await analyzer->setContext(std::move(context));
+    } catch (const SpeechAnalyzerFailure &) {
+        // No analyzer reads the input; the audio keeps collecting until finish() or cancel().
+        co_return;
+    }
+
+    auto self = weak.lock();
+    if (!self)
+        co_return;
+    std::vector<AudioBufferCopy> backlog;
+    {
+        std::lock_guard lock(self->m_lock);
+        // cancel() came first.
+        if (!self->m_continuation)
+            co_return;
+        self->m_analyzer = analyzer;
+        self->m_targetFormat = format;
+        self->m_handingOver = true;
+        backlog = std::exchange(self->m_pending, {});
+    }
+    try {
+        co_await analyzer->start(input);
+    } catch (const SpeechAnalyzerFailure &) {
+        std::lock_guard lock(self->m_lock);
+        self->m_handingOver = false;
+        co_return;
+    }
+    {
+        std::lock_guard lock(self->m_lock);
+        self->m_analyzerStarted = true;
+    }
+    // Hand the backlog over, then whatever arrived while we did, until nothing is left; only then
+    // may append() forward directly.
+    for (;;) {
+        for (const AudioBufferCopy &buffer : backlog)
+            self->forward(buffer.view());
+        std::lock_guard lock(self->m_lock);
+        backlog = std::exchange(self->m_pending, {});
+        if (backlog.empty()) {
+            self->m_handingOver = false;
+            break;
+        }
+    }
+}
+
+void SpeechAnalyzerTranscriber::append(const AudioBuffer &buffer)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_targetFormat || m_handingOver) {
+            // Only float audio can be kept; anything else is dropped.
+            if (buffer.hasFloatData())
+                m_pending.emplace_back(buffer);
+            return;
+        }
+    }
+    forward(buffer);
+}
+
+void SpeechAnalyzerTranscriber::forward(const AudioBuffer &buffer)
+{
+    std::lock_guard serial(m_forwardLock);
+    std::shared_ptr<AudioConverter> converter;
+    std::shared_ptr<AnalyzerInputStream> input;
+    AudioFormat target;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_targetFormat || !m_continuation || m_finished)
+            return;
+        target = *m_targetFormat;
+        input = m_continuation;
+        if (!m_converter || m_converter->inputFormat() != buffer.format()) {
+            // Another microphone: a converter for its format.
+            auto made = std::make_shared<AudioConverter>(buffer.format(), target);
+            m_converter = made->isValid() ? made : nullptr;
+        }
+        converter = m_converter;
+    }
+    if (!converter || !buffer.hasFloatData())
+        return;
+    if (buffer.format() == target) {
+        input->yield(AudioBufferCopy(buffer));
+        return;
+    }
+    std::vector<float> out;
+    out.reserve(std::size_t(AudioConverter::outputFrameCapacity(buffer.sampleRate(), target.sampleRate, buffer.frameLength()))
+                * target.channelCount);
+    if (!converter->convert(buffer, out) || out.empty())
+        return;
+    input->yield(AudioBufferCopy(std::move(out), target));
+}
+
+QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
+{
+    auto self = shared_from_this();
+    // Taken out, so a cancel() while we wait cannot destroy a task we are awaiting.
+    std::optional<QCoro::Task<>> setup = std::exchange(m_setup, std::nullopt);
+    std::optional<QCoro::Task<QString>> collector = std::exchange(m_collector, std::nullopt);
+    if (setup) {
+        try {
+            co_await *setup;
+        } catch (...) {
+        }
+    }
+    std::shared_ptr<AnalyzerInputStream> input;
+    std::shared_ptr<SpeechAnalyzer> analyzer;
+    std::shared_ptr<SpeechTranscriberModule> module;
+    bool started = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        input = std::exchange(m_continuation, {});
+        analyzer = std::exchange(m_analyzer, {});
+        module = m_transcriber;
+        started = m_analyzerStarted;
+    }
+    if (input)
+        input->finish();
+    if (analyzer) {
+        try {
+            co_await analyzer->finalizeAndFinishThroughEndOfInput();
+        } catch (...) {
+        }
+    }
+    // No analyzer ever read the input, so no result will end the collector: stop it, keeping
+    // what it has.
+    if (!started && module)
+        module->stopResults();
+    QString text;
+    if (collector) {
+        try {
+            text = co_await *collector;
+        } catch (...) {
+            text.clear();
+        }
+    }
+    cleanUp();
+    co_return text;
+}
+
+QCoro::Task<> SpeechAnalyzerTranscriber::cancelAnalyzer(std::shared_ptr<SpeechAnalyzer> analyzer)
+{
+    try {
+        co_await analyzer->cancelAndFinishNow();
+    } catch (...) {
+    }
+}
+
+void SpeechAnalyzerTranscriber::cancel()
+{
+    std::shared_ptr<AnalyzerInputStream> input;
+    std::shared_ptr<SpeechAnalyzer> analyzer;
+    std::shared_ptr<SpeechTranscriberModule> module;
+    {
+        std::lock_guard lock(m_lock);
+        input = std::exchange(m_continuation, {});
+        analyzer = std::exchange(m_analyzer, {});
+        module = m_transcriber;
+    }
+    if (input)
+        input->finish();
+    // Cancels the collector: it ends with what it has.
+    if (module)
+        module->stopResults();
+    if (analyzer)
+        cancelAnalyzer(std::move(analyzer));
+    cleanUp();
+}
+
+void SpeechAnalyzerTranscriber::cleanUp()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_analyzer.reset();
+        m_analyzerStarted = false;
+        m_transcriber.reset();
+        m_continuation.reset();
+        m_converter.reset();
+        m_targetFormat.reset();
+        m_handingOver = false;
+        m_pending.clear();
+    }
+    m_collector.reset();
+    m_setup.reset();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/AudioConverter.h"
+#include "platform/AudioBufferCopy.h"
+#include "platform/SpeechAnalyzer.h"
+#include "speech/StreamingTranscriber.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The newer engine: a speech analyzer with one transcription module. The analyzer's set-up is
+// asynchronous while the recorder delivers audio at once, so audio that arrives before the set-up
+// is done is kept and handed over first; every buffer is converted into the analyzer's format.
+// Reports no errors: every failure ends in a shorter or empty text.
+class SpeechAnalyzerTranscriber final : public StreamingTranscriber,
+                                        public std::enable_shared_from_this<SpeechAnalyzerTranscriber> {
+public:
+    static std::shared_ptr<SpeechAnalyzerTranscriber> create(SpeechAnalyzerService &service);
+    ~SpeechAnalyzerTranscriber() override;
+
+    void setOnPartialResult(PartialResultCallback callback) override;
+    void setContextualStrings(QStringList strings) override;
+    QStringList contextualStrings() const override;
+
+    // Never throws; onDeviceOnly has no effect on this engine.
+    void begin(const QLocale &locale, bool onDeviceOnly) override;
+    void append(const AudioBuffer &buffer) override;
+    // Never throws; an empty text when nothing could be recognized.
+    QCoro::Task<QString> finish() override;
+    void cancel() override;
+
+private:
+    explicit SpeechAnalyzerTranscriber(SpeechAnalyzerService &service);
+
+    static QCoro::Task<QString> collect(std::weak_ptr<SpeechAnalyzerTranscriber> weak,
+                                        std::shared_ptr<SpeechTranscriberModule> module);
+    static QCoro::Task<> setUp(std::weak_ptr<SpeechAnalyzerTranscriber> weak, SpeechAnalyzerService *service,
+                               std::shared_ptr<SpeechTranscriberModule> module, AnalysisContext context,
+                               std::shared_ptr<AnalyzerInputStream> input);
+    static QCoro::Task<> cancelAnalyzer(std::shared_ptr<SpeechAnalyzer> analyzer);
+    // Converts one buffer and writes it into the input stream.
+    void forward(const AudioBuffer &buffer);
+    void cleanUp();
+
+    SpeechAnalyzerService &m_service;
+
+    // Set and cleared on the main thread, outside the lock.
+    std::optional<QCoro::Task<QString>> m_collector;
+    std::optional<QCoro::Task<>> m_setup;
+
+    // Serializes conversion and writing of one buffer at a time: the converter keeps state, and
+    // buffers must enter the stream in the order they were appended.
+    std::mutex m_forwardLock;
+
+    // Guards everything below.
+    mutable std::mutex m_lock;
+    PartialResultCallback m_onPartialResult;
+    QStringList m_contextualStrings;
+    std::shared_ptr<SpeechAnalyzer> m_analyzer;
+    bool m_analyzerStarted = false;
+    std::shared_ptr<SpeechTranscriberModule> m_transcriber;
+    std::shared_ptr<AnalyzerInputStream> m_continuation;
+    std::shared_ptr<AudioConverter> m_converter;
+    std::optional<AudioFormat> m_targetFormat;
+    // True while the set-up hands the backlog over: audio that arrives meanwhile still queues in
+    // m_pending, so it cannot overtake the backlog.
+    bool m_handingOver = false;
+    std::vector<AudioBufferCopy> m_pending;
+    bool m_finished = false;
+    QString m_finalizedText;
+    QString m_volatileText;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/AudioBuffer.h"
+#include "speech/TranscriptionError.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+// The one interface through which the dictation controller talks to speech recognition.
+//
+// One transcriber serves one dictation: set onPartialResult and contextualStrings, begin(), feed
+// every captured buffer into append(), then await finish() — or cancel(). Engines are always
+// owned by a std::shared_ptr (make them with their create()): result callbacks and the recorder's
+// buffer callback hold them weakly.
+class StreamingTranscriber {
+public:
+    // Receives the whole transcript recognized so far (not a difference) each time it changes.
+    using PartialResultCallback = std::function<void(const QString &)>;
+
+    virtual ~StreamingTranscriber() = default;
+
+    // Set before begin().
+    virtual void setOnPartialResult(PartialResultCallback callback) = 0;
+    // Recognition hints (names, legal terms); set before begin(); empty by default.
+    virtual void setContextualStrings(QStringList strings) = 0;
+    virtual QStringList contextualStrings() const = 0;
+
+    // Main thread. Starts recognizing for the locale; onDeviceOnly asks for recognition on this
+    // machine only. Throws TranscriptionError.
+    virtual void begin(const QLocale &locale, bool onDeviceOnly) = 0;
+
+    // Capture thread, for every buffer in the recorder's format. Never blocks; copies what it keeps.
+    virtual void append(const AudioBuffer &buffer) = 0;
+
+    // Main thread. Ends the audio, waits for the final transcript and returns it.
+    // May throw TranscriptionError.
+    virtual QCoro::Task<QString> finish() = 0;
+
+    // Main thread. Abandons the recognition; a waiting finish() returns.
+    virtual void cancel() = 0;
+};
+
+// "de-DE" form of a locale, as the recognizers name their languages.
+QString recognizerLocaleIdentifier(const QLocale &locale);

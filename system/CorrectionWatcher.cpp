@@ -1,0 +1,214 @@
+#include "system/CorrectionWatcher.h"
+
+#include "app/DiagnosticsLog.h"
+#include "platform/Clock.h"
+#include "system/PermissionsManager.h"
+#include "text/TextHelpers.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString learnCategory = QStringLiteral("learn");
+
+QString trimmed(const QString &word)
+{
+    qsizetype begin = 0, end = word.size();
+    while (begin < end && isWordKeyTrimCharacter(word.at(begin)))
+        ++begin;
+    while (end > begin && isWordKeyTrimCharacter(word.at(end - 1)))
+        --end;
+    return word.mid(begin, end - begin);
+}
+
+} // namespace
+
+CorrectionWatcher::CorrectionWatcher(const Accessibility &accessibility, const PermissionsManager &permissions,
+                                     Clock &clock, QObject *parent)
+    : QObject(parent), m_accessibility(accessibility), m_permissions(permissions), m_clock(clock)
+{
+}
+
+CorrectionWatcher::~CorrectionWatcher()
+{
+    stop();
+}
+
+void CorrectionWatcher::watch(const QString &insertedText, const QString &appName)
+{
+    stop();
+    if (!m_permissions.isAccessibilityTrusted()) {
+        DiagnosticsLog::note(learnCategory, QStringLiteral("Keine Bedienungshilfen-Freigabe – keine Beobachtung."));
+        return;
+    }
+    if (splitWords(insertedText).size() < 2)
+        return;
+    const QVariant focused = attribute(m_accessibility, m_accessibility.systemWide(), AccessibilityAttribute::focusedUIElement);
+    const auto element = focused.canConvert<AccessibleElementRef>() ? focused.value<AccessibleElementRef>() : nullptr;
+    if (!element) {
+        DiagnosticsLog::note(learnCategory, QStringLiteral("Kein fokussiertes Feld gefunden – keine Beobachtung."));
+        return;
+    }
+    const auto value = stringValue(m_accessibility, element);
+    if (!value) {
+        const QVariant roleValue = attribute(m_accessibility, element, AccessibilityAttribute::role);
+        const QString role = roleValue.typeId() == QMetaType::QString ? roleValue.toString() : QStringLiteral("unbekannt");
+        DiagnosticsLog::note(learnCategory, QStringLiteral("Feldinhalt in ") + appName + QStringLiteral(" nicht lesbar (Rolle ")
+                                                + role + QStringLiteral(") – keine Beobachtung."));
+        return;
+    }
+    m_element = element;
+    m_insertedText = insertedText;
+    m_baseline = *value;
+    m_appName = appName;
+    m_deadline = m_clock.now().addMSecs(window.count());
+    m_alreadyReported.clear();
+    QPointer<CorrectionWatcher> self(this);
+    m_timer.start(interval, [self] {
+        MainThread::post([self] {
+            if (self)
+                self->tick();
+        });
+    });
+    DiagnosticsLog::trace(learnCategory, QStringLiteral("Beobachte Korrekturen für ")
+                                             + QString::number(window.count() / 1000) + QStringLiteral(" s."));
+}
+
+void CorrectionWatcher::stop()
+{
+    m_timer.stop();
+    m_element.reset();
+    m_insertedText.clear();
+    m_baseline.clear();
+    m_pending.reset();
+}
+
+QVariant CorrectionWatcher::attribute(const Accessibility &accessibility, const AccessibleElementRef &element,
+                                      const QString &name)
+{
+    if (!element)
+        return {};
+    const AccessibilityValue result = accessibility.attributeValue(element, name);
+    return result.ok() ? result.value : QVariant();
+}
+
+std::optional<QString> CorrectionWatcher::stringValue(const Accessibility &accessibility, const AccessibleElementRef &element)
+{
+    const QVariant value = attribute(accessibility, element, AccessibilityAttribute::value);
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString().size() <= maximumLength)
+            return value.toString();
+        return std::nullopt;
+    }
+    const auto byRange = stringByRange(accessibility, element);
+    if (byRange && byRange->size() <= maximumLength)
+        return byRange;
+    return std::nullopt;
+}
+
+std::optional<QString> CorrectionWatcher::stringByRange(const Accessibility &accessibility, const AccessibleElementRef &element)
+{
+    const QVariant countValue = attribute(accessibility, element, AccessibilityAttribute::numberOfCharacters);
+    bool isNumber = false;
+    const qint64 count = countValue.toLongLong(&isNumber);
+    if (!isNumber || countValue.typeId() == QMetaType::QString || count < 1 || count > maximumRangeLength)
+        return std::nullopt;
+    const AccessibilityValue text = accessibility.parameterizedAttributeValue(
+        element, AccessibilityAttribute::stringForRange, QVariant::fromValue(AccessibleRange{0, count}));
+    if (!text.ok() || text.value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return text.value.toString();
+}
+
+QStringList CorrectionWatcher::words(const QString &text)
+{
+    QStringList out;
+    for (const QString &piece : splitWords(text))
+        out << trimmed(piece);
+    return out;
+}
+
+std::optional<Correction> CorrectionWatcher::singleChange(const QString &oldText, const QString &newText)
+{
+    const QStringList oldWords = splitWords(oldText);
+    const QStringList newWords = splitWords(newText);
+    if (oldWords.isEmpty() || newWords.isEmpty())
+        return std::nullopt;
+    const qsizetype shorter = std::min(oldWords.size(), newWords.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && textEquals(oldWords[prefix], newWords[prefix]))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix
+           && textEquals(oldWords[oldWords.size() - 1 - suffix], newWords[newWords.size() - 1 - suffix]))
+        ++suffix;
+    const QStringList oldMiddle = oldWords.mid(prefix, oldWords.size() - prefix - suffix);
+    const QStringList newMiddle = newWords.mid(prefix, newWords.size() - prefix - suffix);
+    if (newMiddle.size() != 1 || oldMiddle.isEmpty() || oldMiddle.size() > 3)
+        return std::nullopt;
+
+    Correction correction;
+    for (const QString &word : oldMiddle) {
+        correction.recognizedWords << trimmed(word);
+        if (correction.recognizedWords.last().isEmpty())
+            return std::nullopt;
+    }
+    correction.corrected = trimmed(newMiddle.first());
+    if (correction.corrected.isEmpty())
+        return std::nullopt;
+    if (toNfc(correction.recognized()).toLower() == toNfc(correction.corrected).toLower())
+        return std::nullopt;
+    return correction;
+}
+
+void CorrectionWatcher::tick()
+{
+    if (!m_element || m_clock.now() >= m_deadline) {
+        stop();
+        return;
+    }
+    const auto value = stringValue(m_accessibility, m_element);
+    if (!value) {
+        stop();
+        return;
+    }
+    if (textEquals(*value, m_baseline)) {
+        m_pending.reset();
+        return;
+    }
+    const auto correction = singleChange(m_baseline, *value);
+    if (!correction) {
+        DiagnosticsLog::trace(learnCategory, QStringLiteral("Änderung im Feld, aber keine Ein-Wort-Korrektur."));
+        m_pending.reset();
+        return;
+    }
+    const QString key = correction->recognized() + QStringLiteral("→") + correction->corrected;
+    if (m_alreadyReported.contains(key))
+        return;
+
+    QSet<QString> dictated;
+    for (const QString &word : words(m_insertedText))
+        dictated.insert(toNfc(word).toLower());
+    for (const QString &word : correction->recognizedWords) {
+        if (!dictated.contains(toNfc(word).toLower())) {
+            DiagnosticsLog::trace(learnCategory, key + QStringLiteral(" verworfen: stammt nicht aus dem Diktat."));
+            m_pending.reset();
+            return;
+        }
+    }
+    if (correction->corrected.toUcs4().size() < 2) {
+        DiagnosticsLog::trace(learnCategory, key + QStringLiteral(" verworfen: Ergebnis zu kurz."));
+        m_pending.reset();
+        return;
+    }
+    if (m_pending == correction) {
+        m_pending.reset();
+        m_alreadyReported.insert(key);
+        DiagnosticsLog::note(learnCategory, QStringLiteral("Korrektur erkannt: ") + key);
+        if (onSuggestion)
+            onSuggestion(CorrectionSuggestion(correction->recognized(), correction->corrected, m_appName));
+        return;
+    }
+    m_pending = correction;
+    DiagnosticsLog::trace(learnCategory, key + QStringLiteral(" vorgemerkt, warte auf Bestätigung."));
+}

@@ -1,0 +1,106 @@
+#include "system/PermissionsManager.h"
+
+#include "app/DiagnosticsLog.h"
+#include "platform/Accessibility.h"
+#include "platform/MainThread.h"
+#include "platform/Workspace.h"
+
+#include <limits>
+
+PermissionsManager::PermissionsManager(Permissions &permissions, Accessibility &accessibility, const Workspace &workspace)
+    : m_permissions(permissions), m_accessibility(accessibility), m_workspace(workspace)
+{
+}
+
+PermissionState PermissionsManager::stateFor(AuthorizationStatus status)
+{
+    switch (status) {
+    case AuthorizationStatus::authorized:
+        return PermissionState::granted;
+    case AuthorizationStatus::notDetermined:
+        return PermissionState::notDetermined;
+    case AuthorizationStatus::restricted:
+    case AuthorizationStatus::denied:
+        break;
+    }
+    // Restricted, refused and any value the platform may add later.
+    return PermissionState::denied;
+}
+
+PermissionState PermissionsManager::microphoneState() const
+{
+    return stateFor(m_permissions.microphoneAuthorization());
+}
+
+void PermissionsManager::requestMicrophone(std::function<void(bool granted)> completion)
+{
+    // Callers touch their views in the completion: it must run on the main thread, and never
+    // inside their own call, whatever thread the platform answers on.
+    m_permissions.requestMicrophoneAccess([completion = std::move(completion)](bool granted) {
+        MainThread::post([completion, granted] { completion(granted); });
+    });
+}
+
+PermissionState PermissionsManager::speechState() const
+{
+    return stateFor(m_permissions.speechAuthorization());
+}
+
+void PermissionsManager::requestSpeech(std::function<void(bool granted)> completion)
+{
+    m_permissions.requestSpeechAuthorization([completion = std::move(completion)](AuthorizationStatus status) {
+        const bool granted = status == AuthorizationStatus::authorized;
+        MainThread::post([completion, granted] { completion(granted); });
+    });
+}
+
+bool PermissionsManager::isAccessibilityTrusted() const
+{
+    return m_accessibility.isProcessTrusted();
+}
+
+PermissionState PermissionsManager::accessibilityState() const
+{
+    return isAccessibilityTrusted() ? PermissionState::granted : PermissionState::denied;
+}
+
+bool PermissionsManager::requestAccessibility()
+{
+    return m_accessibility.requestTrust();
+}
+
+void PermissionsManager::openSystemSettings(SettingsPane pane)
+{
+    SettingsPage page = SettingsPage::accessibility;
+    switch (pane) {
+    case SettingsPane::microphone:
+        page = SettingsPage::microphone;
+        break;
+    case SettingsPane::speech:
+        page = SettingsPage::speech;
+        break;
+    case SettingsPane::accessibility:
+        page = SettingsPage::accessibility;
+        break;
+    }
+    if (!m_permissions.openSettings(page))
+        DiagnosticsLog::note(QStringLiteral("permissions"),
+                             QStringLiteral("Keine Systemeinstellungen für ") + rawValue(pane) + QStringLiteral(" gefunden"));
+}
+
+bool PermissionsManager::isSecureInputEnabled() const
+{
+    return m_permissions.isSecureInputEnabled();
+}
+
+std::optional<SecureInputOwner> PermissionsManager::secureInputOwner() const
+{
+    const std::optional<qint64> reported = m_permissions.secureInputProcess();
+    if (!reported || *reported < 1 || *reported > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    const auto pid = qint32(*reported);
+    const std::optional<RunningApplication> app = m_workspace.runningApplication(pid);
+    if (app && app->localizedName)
+        return SecureInputOwner{pid, *app->localizedName};
+    return SecureInputOwner{pid, QStringLiteral("PID %1").arg(pid)};
+}

@@ -1,0 +1,139 @@
+#include "system/TextInserter.h"
+
+#include "app/DiagnosticsLog.h"
+#include "platform/Clock.h"
+#include "platform/KeyPoster.h"
+#include "platform/Workspace.h"
+#include "system/PermissionsManager.h"
+#include "text/TextHelpers.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <cmath>
+
+namespace {
+
+const QString insertCategory = QStringLiteral("insert");
+
+} // namespace
+
+QString TextInserter::InsertError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::noAccessibilityPermission:
+        return QStringLiteral("Ohne Bedienungshilfen-Berechtigung kann nicht eingefügt werden.");
+    }
+    return {};
+}
+
+QString displayName(TextInserter::Outcome outcome)
+{
+    switch (outcome) {
+    case TextInserter::Outcome::inserted:
+        return QStringLiteral("inserted");
+    case TextInserter::Outcome::unconfirmed:
+        return QStringLiteral("unconfirmed");
+    case TextInserter::Outcome::notInserted:
+        return QStringLiteral("notInserted");
+    }
+    return {};
+}
+
+TextInserter::TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const Accessibility &accessibility,
+                           const Workspace &workspace, const PermissionsManager &permissions, Clock &clock,
+                           QObject *parent)
+    : QObject(parent), m_pasteboard(pasteboard), m_keyPoster(keyPoster), m_workspace(workspace),
+      m_permissions(permissions), m_context(workspace, accessibility, permissions), m_clock(clock)
+{
+}
+
+QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double restoreDelay)
+{
+    if (!m_permissions.isAccessibilityTrusted())
+        throw InsertError(InsertError::Kind::noAccessibilityPermission);
+    if (text.isEmpty())
+        co_return Outcome::inserted;
+
+    // The field and the clipboard are read only once it is our turn: the insertion before us
+    // changes both.
+    while (m_busy)
+        co_await qCoro(this, &TextInserter::turnFinished);
+    m_busy = true;
+    struct TurnGuard {
+        TextInserter *inserter;
+        ~TurnGuard() { inserter->finishTurn(); }
+    } guard{this};
+
+    std::optional<qint32> pid;
+    if (const auto front = m_workspace.frontmostApplication())
+        pid = front->processIdentifier;
+    const AccessibleElementRef element = m_context.focusedElement(pid);
+
+    // A password field gets no dictated text; it stays on the clipboard for the user instead.
+    if (element && m_context.stringValue(element, AccessibilityAttribute::subrole) == AccessibilityRole::secureTextField) {
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Passwortfeld – Text nicht eingefügt, er bleibt in der Zwischenablage."));
+        placeInPasteboard(text);
+        co_return Outcome::notInserted;
+    }
+    const std::optional<QString> before = element ? m_context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
+
+    const PasteboardSnapshot snapshot = capturePasteboard();
+    placeInPasteboard(text);
+    co_await m_clock.sleep(pasteDelay);
+
+    // When no keystroke can be made the run goes on; the check below then finds nothing new.
+    if (const PlatformResult posted = m_keyPoster.postPaste(); !posted)
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.message);
+    co_await m_clock.sleep(verifyDelay);
+
+    Outcome outcome = Outcome::unconfirmed;
+    if (element && before) {
+        if (const auto after = m_context.stringValue(element, AccessibilityAttribute::value)) {
+            if (textEquals(*after, *before)) {
+                DiagnosticsLog::note(insertCategory, QStringLiteral("Einfügen nicht angekommen – Text bleibt in der Zwischenablage."));
+                co_return Outcome::notInserted;
+            }
+            outcome = Outcome::inserted;
+        }
+    }
+
+    const double rest = std::isfinite(restoreDelay) ? std::max(restoreDelay - 0.25, 0.0) : 0.0;
+    co_await m_clock.sleep(std::chrono::milliseconds(std::llround(rest * 1000.0)));
+    restorePasteboard(snapshot);
+    co_return outcome;
+}
+
+void TextInserter::finishTurn()
+{
+    m_busy = false;
+    emit turnFinished();
+}
+
+TextInserter::PasteboardSnapshot TextInserter::capturePasteboard() const
+{
+    PasteboardSnapshot snapshot;
+    const std::vector<QStringList> items = m_pasteboard.itemTypes();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PasteboardItem item;
+        for (const QString &type : items[i]) {
+            if (auto bytes = m_pasteboard.data(int(i), type))
+                item[type] = *bytes;
+        }
+        if (!item.empty())
+            snapshot.items.push_back(std::move(item));
+    }
+    return snapshot;
+}
+
+void TextInserter::restorePasteboard(const PasteboardSnapshot &snapshot)
+{
+    m_pasteboard.clear();
+    if (!snapshot.isEmpty())
+        m_pasteboard.writeItems(snapshot.items);
+}
+
+void TextInserter::placeInPasteboard(const QString &text)
+{
+    m_pasteboard.clear();
+    m_pasteboard.setString(text);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+#include "platform/Error.h"
+#include "platform/Pasteboard.h"
+#include "text/ContextDetector.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <chrono>
+#include <vector>
+
+class Clock;
+class KeyPoster;
+class PermissionsManager;
+class Workspace;
+
+// Puts a finished text at the cursor of the application in front: saves the clipboard, places the
+// text there, sends the paste keystroke, checks the focused field's value, puts the clipboard back.
+// Insertions take turns: a second one waits until the first has restored the clipboard, so its
+// snapshot never holds the first one's text.
+class TextInserter final : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome { inserted, unconfirmed, notInserted };
+
+    class InsertError final : public QuillmarError {
+    public:
+        enum class Kind { noAccessibilityPermission };
+        explicit InsertError(Kind kind) : m_kind(kind) {}
+        Kind kind() const { return m_kind; }
+        QString errorDescription() const override;
+
+    private:
+        Kind m_kind;
+    };
+
+    struct PasteboardSnapshot {
+        std::vector<PasteboardItem> items;
+        bool isEmpty() const { return items.empty(); }
+        bool operator==(const PasteboardSnapshot &) const = default;
+    };
+
+    static constexpr double defaultRestoreDelay = 0.55;
+    static constexpr std::chrono::milliseconds pasteDelay{50};
+    static constexpr std::chrono::milliseconds verifyDelay{250};
+
+    TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const Accessibility &accessibility,
+                 const Workspace &workspace, const PermissionsManager &permissions, Clock &clock,
+                 QObject *parent = nullptr);
+
+    // restoreDelay: seconds from the keystroke to the restore of the clipboard. Throws InsertError.
+    QCoro::Task<Outcome> insert(QString text, double restoreDelay = defaultRestoreDelay);
+
+    PasteboardSnapshot capturePasteboard() const;
+    void restorePasteboard(const PasteboardSnapshot &snapshot);
+    // Leaves the text on the clipboard as plain text; nothing is restored later.
+    void placeInPasteboard(const QString &text);
+
+    bool isInserting() const { return m_busy; }
+
+signals:
+    void turnFinished();
+
+private:
+    void finishTurn();
+
+    Pasteboard &m_pasteboard;
+    KeyPoster &m_keyPoster;
+    const Workspace &m_workspace;
+    const PermissionsManager &m_permissions;
+    ContextDetector m_context;
+    Clock &m_clock;
+    bool m_busy = false;
+};
+
+QString displayName(TextInserter::Outcome outcome);

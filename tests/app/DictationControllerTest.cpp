@@ -1,0 +1,595 @@
+#include "app/AppSettings.h"
+#include "app/DiagnosticsLog.h"
+#include "app/DictationController.h"
+#include "app/DictationHistory.h"
+#include "app/DictationRescue.h"
+#include "app/Notifier.h"
+#include "app/UsageStatistics.h"
+#include "app/WindowCoordinating.h"
+#include "audio/AudioRecorder.h"
+#include "legal/LegalCorpus.h"
+#include "platform/FakeAccessibility.h"
+#include "platform/FakeAudioEngine.h"
+#include "platform/FakeAudioFiles.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeInputDevices.h"
+#include "platform/FakeKeyEventTap.h"
+#include "platform/FakeLanguageModel.h"
+#include "platform/FakeNotifications.h"
+#include "platform/FakePermissions.h"
+#include "platform/FakeWorkspace.h"
+#include "platform/SessionEvents.h"
+#include "platform/SettingsDomain.h"
+#include "platform/SystemSounds.h"
+#include "speech/StreamingTranscriber.h"
+#include "system/CorrectionWatcher.h"
+#include "system/PermissionsManager.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroSignal>
+
+using namespace std::chrono_literals;
+
+void PrintTo(const DictationPhase &phase, std::ostream *os)
+{
+    *os << phase.statusText().toStdString();
+}
+
+namespace {
+
+// A recognizer whose final text the test decides; finish() waits until the text is given.
+class ScriptedTranscriber final : public QObject, public StreamingTranscriber {
+    Q_OBJECT
+public:
+    void setOnPartialResult(PartialResultCallback callback) override { m_partial = std::move(callback); }
+    void setContextualStrings(QStringList strings) override { m_strings = std::move(strings); }
+    QStringList contextualStrings() const override { return m_strings; }
+    void begin(const QLocale &locale, bool) override
+    {
+        if (beginError)
+            throw TranscriptionError::unavailable(*beginError);
+        beganWith = locale;
+    }
+    void append(const AudioBuffer &) override { ++buffers; }
+    QCoro::Task<QString> finish() override
+    {
+        while (!m_final)
+            co_await qCoro(this, &ScriptedTranscriber::finalized);
+        if (finishError)
+            throw TranscriptionError::failed(*finishError);
+        co_return *m_final;
+    }
+    void cancel() override
+    {
+        cancelled = true;
+        complete(QString());
+    }
+    void complete(const QString &text)
+    {
+        if (m_final)
+            return;
+        m_final = text;
+        emit finalized();
+    }
+    void partial(const QString &text) { m_partial(text); }
+
+    std::optional<QString> beginError;
+    std::optional<QString> finishError;
+    std::optional<QLocale> beganWith;
+    std::atomic<int> buffers{0};
+    bool cancelled = false;
+
+signals:
+    void finalized();
+
+private:
+    PartialResultCallback m_partial;
+    QStringList m_strings;
+    std::optional<QString> m_final;
+};
+
+class FakeWindows final : public WindowCoordinating {
+public:
+    void showOverlay() override { calls << QStringLiteral("showOverlay"); overlayShown = true; }
+    void hideOverlay() override { calls << QStringLiteral("hideOverlay"); overlayShown = false; }
+    void showOnboarding() override { calls << QStringLiteral("showOnboarding"); }
+    void showCorrectionSuggestion(const CorrectionSuggestion &) override { calls << QStringLiteral("suggestion"); }
+    void showEnhancementFailureNotice(const QString &reason) override { notices << reason; }
+    QStringList calls;
+    QStringList notices;
+    bool overlayShown = false;
+};
+
+QString readLog()
+{
+    DiagnosticsLog::flush();
+    QFile file(DiagnosticsLog::fileURL());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class DictationControllerTest : public ::testing::Test {
+public:
+    DictationControllerTest()
+        : settings(domain), statistics(domain, clock), devices(), permissionsManager(permissions, accessibility, workspace),
+          notifier(notifications), rescue(notifier, [this](const QString &t) { clipboard = t; }, clock, folder.path() + QStringLiteral("/rescue")),
+          corpus(LegalCorpus::Locations{folder.path() + QStringLiteral("/none"), folder.path() + QStringLiteral("/none")}),
+          history(folder.path() + QStringLiteral("/history"), clock), watcher(accessibility, permissionsManager, clock)
+    {
+        devices.setDevices({FakeInputDevices::input(7, QStringLiteral("mic-7"), QStringLiteral("Testmikrofon"))});
+        devices.setDefaultInputID(7);
+        settings.learnFromCorrections = false;
+        permissions.microphone = AuthorizationStatus::authorized;
+        permissions.speech = AuthorizationStatus::authorized;
+        QFile::remove(DiagnosticsLog::fileURL());
+        QDir(AudioRecorder::temporaryFolder()).removeRecursively();
+        controller = std::make_unique<DictationController>(settings, windows, statistics, services());
+    }
+
+    DictationServices services()
+    {
+        return DictationServices{
+            .inputDevices = devices,
+            .makeAudioEngine =
+                [this] {
+                    auto made = std::make_unique<FakeAudioEngine>(devices);
+                    engine = made.get();
+                    return std::unique_ptr<AudioEngine>(std::move(made));
+                },
+            .audioFiles = files,
+            .keyTap = tap,
+            .permissions = permissionsManager,
+            .insertText = [this](QString text) { return insert(std::move(text)); },
+            .rescue = rescue,
+            .notifier = notifier,
+            .sessionEvents = sessionEvents,
+            .sounds = sounds,
+            .corpus = corpus,
+            .languageModel = model,
+            .clock = clock,
+            .captureContext = [this] { return context; },
+            .makeTranscriber = [this](TranscriptionEngine engine) -> std::shared_ptr<StreamingTranscriber> {
+                if (engine == TranscriptionEngine::speechAnalyzer)
+                    return nullptr;
+                transcriber = std::make_shared<ScriptedTranscriber>();
+                return transcriber;
+            },
+            .correctionWatcher = watcher,
+            .history = history,
+        };
+    }
+
+    QCoro::Task<TextInserter::Outcome> insert(QString text)
+    {
+        inserted << text;
+        if (insertError)
+            throw TextInserter::InsertError(TextInserter::InsertError::Kind::noAccessibilityPermission);
+        co_return insertOutcome;
+    }
+
+    // Press, speak for the given time, release.
+    void dictate(std::chrono::milliseconds length)
+    {
+        controller->beginDictation();
+        ASSERT_EQ(controller->phase(), DictationPhase::recording());
+        clock.advance(length);
+        controller->endDictation();
+    }
+
+    void dictateAndFinish(const QString &transcript)
+    {
+        dictate(1200ms);
+        ASSERT_TRUE(transcriber);
+        transcriber->complete(transcript);
+    }
+
+    bool waitForPhase(const DictationPhase &phase)
+    {
+        return TestSupport::waitUntil([&] { return controller->phase() == phase; });
+    }
+
+    bool waitForIdleAfterInsert()
+    {
+        return TestSupport::waitUntil(
+            [&] { return !inserted.isEmpty() && controller->phase() == DictationPhase::idle(); });
+    }
+
+    QStringList rescuedTexts() const
+    {
+        QStringList texts;
+        for (const QString &name : QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.txt")})) {
+            QFile file(folder.path() + QStringLiteral("/rescue/") + name);
+            file.open(QIODevice::ReadOnly);
+            texts << QString::fromUtf8(file.readAll());
+        }
+        return texts;
+    }
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    MemorySettingsDomain domain;
+    AppSettings settings;
+    UsageStatistics statistics;
+    FakeWindows windows;
+    FakeInputDevices devices;
+    FakeAudioEngine *engine = nullptr;
+    FakeAudioFiles files;
+    FakeKeyEventTap tap;
+    FakePermissions permissions;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager permissionsManager;
+    FakeNotifications notifications;
+    Notifier notifier;
+    QString clipboard;
+    DictationRescue rescue;
+    FakeSessionEvents sessionEvents;
+    FakeSystemSounds sounds;
+    LegalCorpus corpus;
+    FakeLanguageModel model;
+    DictationHistory history;
+    CorrectionWatcher watcher;
+    DictationContext context{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), DictationContext::FieldKind::multiLine};
+    std::shared_ptr<ScriptedTranscriber> transcriber;
+    QStringList inserted;
+    TextInserter::Outcome insertOutcome = TextInserter::Outcome::inserted;
+    bool insertError = false;
+    std::unique_ptr<DictationController> controller;
+};
+
+} // namespace
+
+TEST_F(DictationControllerTest, StartsIdleWithItsInitialTexts)
+{
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    EXPECT_EQ(controller->phase().statusText(), QStringLiteral("Bereit"));
+    EXPECT_EQ(controller->lastEngineName(), QStringLiteral("–"));
+    EXPECT_EQ(controller->elapsedDescription(), QStringLiteral("0:00"));
+    EXPECT_EQ(controller->effectiveStyle().reason, QStringLiteral("–"));
+}
+
+TEST_F(DictationControllerTest, DeliveredDictationIsCountedKeptTimedAndAnnounced)
+{
+    settings.playStopSound = true;
+    settings.playStartSound = true;
+    dictateAndFinish(QStringLiteral("der termin ist am montag"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Der termin ist am montag.")});
+    EXPECT_EQ(controller->lastInsertedText(), QStringLiteral("Der termin ist am montag."));
+    EXPECT_EQ(controller->lastEngineName(), QStringLiteral("Regelbasiert"));
+    EXPECT_EQ(statistics.dictationCount(), 1);
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().first().appName, QStringLiteral("Kate"));
+    EXPECT_EQ(sounds.played(), (QStringList{QStringLiteral("Tink"), QStringLiteral("Pop")}));
+    EXPECT_TRUE(windows.overlayShown);
+    clock.advance(250ms);
+    EXPECT_FALSE(windows.overlayShown);
+
+    const QString log = readLog();
+    static const QRegularExpression timing(QStringLiteral(
+        "\\[timing\\] Erkennung \\d+\\.\\d{2}s · deterministisch \\d+\\.\\d{3}s · gesamt \\d+\\.\\d{2}s "
+        "\\(Regelbasiert\\) → Kate \\[org\\.kde\\.kate\\] · Textbereich \\[Profil Kate\\]"));
+    EXPECT_TRUE(timing.match(log).hasMatch()) << log.toStdString();
+}
+
+TEST_F(DictationControllerTest, ShortRecordingIsDroppedWithoutATrace)
+{
+    settings.playStopSound = true;
+    dictate(300ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    EXPECT_TRUE(transcriber->cancelled);
+    EXPECT_FALSE(windows.overlayShown);
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_FALSE(sounds.played().contains(QStringLiteral("Funk")));
+}
+
+TEST_F(DictationControllerTest, RecordingOfExactlyTheMinimumGoesToThePipeline)
+{
+    dictate(350ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::transcribing());
+}
+
+TEST_F(DictationControllerTest, EmptyTranscriptIsANoticeThatGoesAway)
+{
+    dictateAndFinish(QString());
+    ASSERT_TRUE(waitForPhase(DictationPhase::notice(QStringLiteral("Nichts gehört"))));
+    // A press during the notice does nothing.
+    controller->beginDictation();
+    EXPECT_EQ(controller->phase(), DictationPhase::notice(QStringLiteral("Nichts gehört")));
+    clock.advance(1600ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[pipeline] Leeres Diktat – nichts erkannt.")));
+}
+
+TEST_F(DictationControllerTest, SpokenDiscardEndsWithoutInsertion)
+{
+    dictateAndFinish(QStringLiteral("das war nichts alles verwerfen"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return readLog().contains(QStringLiteral("Diktat auf Zuruf verworfen.")); }));
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(rescuedTexts().isEmpty());
+}
+
+TEST_F(DictationControllerTest, CleanupModesAndStyles)
+{
+    struct Case {
+        const char *what;
+        CleanupMode mode;
+        DictationContext::FieldKind field;
+        bool polishProfile;
+        const char *engine;
+        const char *text;
+        bool enhancing;
+    };
+    const Case cases[] = {
+        {"none: raw text", CleanupMode::none, DictationContext::FieldKind::multiLine, true, "Roh", "Äh das ist gut", false},
+        {"rules", CleanupMode::rules, DictationContext::FieldKind::multiLine, true, "Regelbasiert", "Das ist gut.", false},
+        {"rules, compact search field skips the clean-up", CleanupMode::rules, DictationContext::FieldKind::search, true,
+         "Regelbasiert", "äh das ist gut", false},
+        {"local, polish off by profile", CleanupMode::local, DictationContext::FieldKind::multiLine, false, "Regelbasiert",
+         "Das ist gut.", false},
+        {"local, model unavailable falls back", CleanupMode::local, DictationContext::FieldKind::multiLine, true,
+         "Regelbasiert (offline)", "Das ist gut.", true},
+    };
+    for (const Case &c : cases) {
+        inserted.clear();
+        windows.notices.clear();
+        settings.cleanupMode = c.mode;
+        settings.appProfiles = {AppProfile{QStringLiteral("org.kde.kate"), QStringLiteral("Kate"), WritingStyle::neutral, c.polishProfile}};
+        context.field = c.field;
+        model.setAvailability(LanguageModel::Availability::modelNotReady);
+        bool sawEnhancing = false;
+        auto sub = controller->phase.subscribeToChanges([&](const DictationPhase &p) {
+            sawEnhancing = sawEnhancing || p == DictationPhase::enhancing();
+        });
+        dictateAndFinish(QStringLiteral("äh das ist gut"));
+        ASSERT_TRUE(waitForIdleAfterInsert()) << c.what;
+        EXPECT_EQ(inserted.value(0), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(controller->lastEngineName(), QString::fromUtf8(c.engine)) << c.what;
+        EXPECT_EQ(sawEnhancing, c.enhancing) << c.what;
+        EXPECT_EQ(windows.notices.isEmpty(), !c.enhancing) << c.what;
+        clock.advance(250ms);
+    }
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
+}
+
+TEST_F(DictationControllerTest, UnconfirmedInsertionCountsAsDelivered)
+{
+    insertOutcome = TextInserter::Outcome::unconfirmed;
+    dictateAndFinish(QStringLiteral("Hallo"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(statistics.dictationCount(), 1);
+    EXPECT_TRUE(rescuedTexts().isEmpty());
+}
+
+TEST_F(DictationControllerTest, TextThatDidNotArriveIsRescued)
+{
+    settings.playStopSound = true;
+    insertOutcome = TextInserter::Outcome::notInserted;
+    dictateAndFinish(QStringLiteral("Hallo Welt"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(clipboard, QStringLiteral("Hallo Welt."));
+    ASSERT_EQ(rescuedTexts().size(), 1);
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo Welt.")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(history.entries().isEmpty());
+    EXPECT_EQ(statistics.dictationCount(), 0);
+}
+
+TEST_F(DictationControllerTest, InsertionErrorRescuesTheText)
+{
+    insertError = true;
+    dictateAndFinish(QStringLiteral("Hallo"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(rescuedTexts().size(), 1);
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+}
+
+TEST_F(DictationControllerTest, SleepDuringRecordingRescuesInsteadOfInserting)
+{
+    controller->start();
+    controller->beginDictation();
+    clock.advance(2s);
+    sessionEvents.fireWillSleep();
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    transcriber->complete(QStringLiteral("vertraulich"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(controller->lastInsertedText().isEmpty());
+    EXPECT_TRUE(readLog().contains(
+        QStringLiteral("[controller] Diktat unterbrochen: Der Rechner wurde gesperrt oder ging in den Ruhezustand")));
+    // Sleep while transcribing has no effect.
+    controller->beginDictation();
+    clock.advance(1s);
+    controller->endDictation();
+    sessionEvents.fireWillSleep();
+    transcriber->complete(QStringLiteral("weiter"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
+}
+
+TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
+{
+    settings.maxDictationMinutes = 15;
+    controller->beginDictation();
+    clock.advance(300s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->elapsedDescription() == QStringLiteral("5:00"); }));
+    EXPECT_TRUE(controller->isLongDictation());
+    EXPECT_EQ(controller->phase(), DictationPhase::recording());
+    clock.advance(600s);
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    const QString log = readLog();
+    EXPECT_EQ(log.count(QStringLiteral("Diktat läuft länger als fünf Minuten.")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Obergrenze von 15 Minuten erreicht – Diktat wird beendet.")));
+}
+
+TEST_F(DictationControllerTest, CancelledRunDoesNotTouchTheNextDictation)
+{
+    dictate(1s);
+    auto first = transcriber;
+    controller->cancelDictation();
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    EXPECT_FALSE(windows.overlayShown);
+
+    // The next dictation records, ends and inserts normally although the first run wakes up.
+    controller->beginDictation();
+    ASSERT_EQ(controller->phase(), DictationPhase::recording());
+    ASSERT_NE(transcriber, first);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::recording());
+    clock.advance(1s);
+    controller->endDictation();
+    transcriber->complete(QStringLiteral("zweites diktat"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Zweites diktat.")});
+    clock.advance(1600ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+}
+
+TEST_F(DictationControllerTest, NewDictationWithinTheHideDelayKeepsItsOverlay)
+{
+    dictateAndFinish(QStringLiteral("eins"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    controller->beginDictation();
+    clock.advance(250ms);
+    EXPECT_TRUE(windows.overlayShown);
+    EXPECT_EQ(controller->phase(), DictationPhase::recording());
+}
+
+TEST_F(DictationControllerTest, QuitDuringRecordingRescuesTheRecordingWithItsText)
+{
+    controller->beginDictation();
+    clock.advance(1s);
+    transcriber->partial(QStringLiteral("bis hierher"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->livePartialText() == QStringLiteral("bis hierher"); }));
+    controller->shutdown();
+    ASSERT_EQ(rescuedTexts().size(), 1);
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("bis hierher")));
+    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
+}
+
+TEST_F(DictationControllerTest, QuitWhenIdleRescuesNothing)
+{
+    controller->shutdown();
+    EXPECT_TRUE(rescuedTexts().isEmpty());
+}
+
+TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
+{
+    struct Case {
+        const char *what;
+        std::function<void(DictationControllerTest &)> arrange;
+        const char *message;
+        bool onboarding;
+    };
+    const Case cases[] = {
+        {"microphone", [](DictationControllerTest &t) { t.permissions.microphone = AuthorizationStatus::denied; },
+         "Mikrofon-Zugriff fehlt", true},
+        {"speech", [](DictationControllerTest &t) { t.permissions.speech = AuthorizationStatus::denied; },
+         "Spracherkennung nicht erlaubt", true},
+        {"password field",
+         [](DictationControllerTest &t) { t.context.field = DictationContext::FieldKind::secure; },
+         "Passwortfeld – hier wird nicht eingefügt", false},
+    };
+    for (const Case &c : cases) {
+        permissions.microphone = AuthorizationStatus::authorized;
+        permissions.speech = AuthorizationStatus::authorized;
+        context.field = DictationContext::FieldKind::multiLine;
+        windows.calls.clear();
+        c.arrange(*this);
+        controller->beginDictation();
+        EXPECT_EQ(controller->phase(), DictationPhase::error(QString::fromUtf8(c.message))) << c.what;
+        EXPECT_EQ(windows.calls.contains(QStringLiteral("showOnboarding")), c.onboarding) << c.what;
+        clock.advance(2200ms);
+        EXPECT_EQ(controller->phase(), DictationPhase::idle()) << c.what;
+    }
+}
+
+TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithoutTheSpeechPermission)
+{
+    settings.engine = TranscriptionEngine::speechAnalyzer;
+    permissions.speech = AuthorizationStatus::denied;
+    controller->beginDictation();
+    EXPECT_EQ(controller->phase(), DictationPhase::recording());
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
+}
+
+TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)
+{
+    controller->beginDictation();
+    controller->cancelDictation();
+    // The next transcriber refuses to begin.
+    DictationServices s = services();
+    settings.language = DictationLanguage::german;
+    controller.reset();
+    controller = std::make_unique<DictationController>(settings, windows, statistics, [&] {
+        DictationServices refusing = services();
+        refusing.makeTranscriber = [this](TranscriptionEngine) -> std::shared_ptr<StreamingTranscriber> {
+            transcriber = std::make_shared<ScriptedTranscriber>();
+            transcriber->beginError = QStringLiteral("Für de-DE ist kein Erkenner installiert.");
+            return transcriber;
+        };
+        return refusing;
+    }());
+    controller->beginDictation();
+    EXPECT_EQ(controller->phase().kind(), DictationPhase::Kind::error);
+    EXPECT_TRUE(controller->phase().message().contains(QStringLiteral("Für de-DE ist kein Erkenner installiert.")));
+}
+
+TEST_F(DictationControllerTest, VocabularyOffPrimesWithTheUserTermsAlone)
+{
+    settings.legalVocabularyEnabled = false;
+    settings.userDictionary = {QStringLiteral("Müller"), QStringLiteral("Özdemir"), QStringLiteral("Schulz")};
+    controller->beginDictation();
+    EXPECT_EQ(transcriber->contextualStrings(), settings.userDictionary());
+    controller->cancelDictation();
+    settings.contextualLimit = -5;
+    controller->beginDictation();
+    EXPECT_TRUE(transcriber->contextualStrings().isEmpty());
+}
+
+TEST_F(DictationControllerTest, FailedLawTextInsertionDuringARecordingStopsTheRecorder)
+{
+    controller->beginDictation();
+    ASSERT_TRUE(engine->isRunning());
+    insertError = true;
+    controller->insertLegalText(QStringLiteral("§ 1814 BGB"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+}
+
+TEST_F(DictationControllerTest, LawTextThatDidNotArriveIsRescuedQuietly)
+{
+    settings.playStopSound = true;
+    insertOutcome = TextInserter::Outcome::notInserted;
+    controller->insertLegalText(QStringLiteral("§ 1814 BGB"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
+    EXPECT_TRUE(sounds.played().isEmpty());
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    insertOutcome = TextInserter::Outcome::inserted;
+    controller->insertLegalText(QStringLiteral("§ 1815 BGB"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->lastInsertedText() == QStringLiteral("§ 1815 BGB"); }));
+}
+
+TEST_F(DictationControllerTest, DiagnosticsBlock)
+{
+    controller->writeDiagnostics();
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: appleSpeech, Sprache: de-DE\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
+}
+
+#include "DictationControllerTest.moc"

@@ -1,0 +1,477 @@
+#include "audio/AudioRecorder.h"
+
+#include "app/DiagnosticsLog.h"
+#include "platform/AudioFilesSndfile.h"
+#include "platform/FakeAudioEngine.h"
+#include "platform/FakeAudioFiles.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeInputDevices.h"
+#include "platform/MainThread.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+using Change = AudioRecorder::ConfigurationChange;
+
+namespace {
+
+constexpr std::uint32_t builtinID = 1;
+constexpr std::uint32_t headsetID = 2;
+constexpr std::uint32_t webcamID = 3;
+const QString builtinName = QStringLiteral("Eingebautes Mikrofon");
+constexpr AudioFormat mono48k{48000, 1};
+constexpr std::uint32_t bufferFrames = 480; // 10 ms at 48 kHz
+constexpr auto bufferInterval = 10ms;
+constexpr float tolerance = 1e-4f;
+
+QString readLog()
+{
+    DiagnosticsLog::flush();
+    QFile file(DiagnosticsLog::fileURL());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void deliverPostedCalls()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+class AudioRecorderTest : public ::testing::Test {
+protected:
+    AudioRecorderTest()
+    {
+        devices.setDevices({
+            FakeInputDevices::input(builtinID, QStringLiteral("builtin"), builtinName),
+            FakeInputDevices::input(headsetID, QStringLiteral("usb-headset"), QStringLiteral("USB-Headset")),
+            FakeInputDevices::input(webcamID, QStringLiteral("webcam"), QStringLiteral("Webcam")),
+        });
+        devices.setDefaultInputID(builtinID);
+        makeRecorder(files);
+    }
+
+    void makeRecorder(AudioFiles &audioFiles)
+    {
+        recorder.reset();
+        auto fake = std::make_unique<FakeAudioEngine>(devices);
+        engine = fake.get();
+        recorder = std::make_unique<AudioRecorder>(devices, std::move(fake), audioFiles, clock);
+        recorder->setOnBuffer([this](const AudioBuffer &buffer) {
+            ++buffersReceived;
+            framesReceived += buffer.frameLength();
+        });
+        recorder->setOnLevel([this](float level) { levels.push_back(level); });
+        recorder->setOnConfigurationChange([this](const Change &change) { changes.push_back(change); });
+    }
+
+    void SetUp() override
+    {
+        DiagnosticsLog::flush();
+        QFile::remove(DiagnosticsLog::fileURL());
+        // Test processes run side by side; each test gets a temporary directory of its own.
+        ASSERT_TRUE(temporary.isValid());
+        if (qEnvironmentVariableIsSet("TMPDIR"))
+            savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    }
+    void TearDown() override
+    {
+        if (savedTemporary)
+            qputenv("TMPDIR", *savedTemporary);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+    // One buffer of a constant signal, 10 ms after the previous one.
+    void deliver(float value, std::uint32_t frames = bufferFrames)
+    {
+        const auto samples = FakeAudioEngine::constant(value, frames, engine->tapFormat());
+        engine->deliver(AudioBuffer(samples.data(), frames, engine->tapFormat()));
+        clock.advance(bufferInterval);
+    }
+
+public:
+    // Public, so the tables of changes below can reach them.
+    QTemporaryDir temporary;
+    std::optional<QByteArray> savedTemporary;
+    FakeInputDevices devices;
+    FakeAudioFiles files;
+    FakeClock clock;
+    FakeAudioEngine *engine = nullptr;
+    int buffersReceived = 0;
+    std::size_t framesReceived = 0;
+    std::vector<float> levels;
+    std::vector<Change> changes;
+    std::unique_ptr<AudioRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewTemporaryFile)
+{
+    recorder->start(true);
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(engine->transcript(), (QStringList{"reset", "setInputDevice(default)", "installTap(2048, 48000 Hz, 1 ch)",
+                                                 "start(1)"}));
+    ASSERT_TRUE(recorder->fileURL());
+    const QFileInfo file(*recorder->fileURL());
+    EXPECT_EQ(file.absolutePath(), temporary.path() + QStringLiteral("/Quillmar"));
+    static const QRegularExpression name(
+        QStringLiteral("^dictation-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.caf$"));
+    EXPECT_TRUE(name.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
+    EXPECT_TRUE(file.exists());
+    EXPECT_TRUE(files.isOpen(*recorder->fileURL()));
+
+    deliver(0.5f);
+    deliver(0.5f);
+    EXPECT_EQ(buffersReceived, 2);
+    EXPECT_EQ(files.framesWritten(*recorder->fileURL()), 2 * bufferFrames);
+
+    engine->clearTranscript();
+    const auto stopped = recorder->stop();
+    EXPECT_EQ(stopped, recorder->fileURL());
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(files.isOpen(file.filePath()));
+    EXPECT_TRUE(file.exists());
+    EXPECT_EQ(engine->transcript(), (QStringList{"removeTap", "stop"}));
+    // The closing zero arrives directly, without a turn of the event loop.
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(levels.back(), 0);
+
+    // Every recording gets a name of its own.
+    recorder->start(true);
+    EXPECT_NE(recorder->fileURL(), stopped);
+}
+
+TEST_F(AudioRecorderTest, StartWhileRecordingChangesNothing)
+{
+    recorder->start(true);
+    const auto file = recorder->fileURL();
+    const auto calls = engine->transcript();
+    EXPECT_NO_THROW(recorder->start(false));
+    EXPECT_TRUE(recorder->isRecording());
+    EXPECT_EQ(recorder->fileURL(), file);
+    EXPECT_EQ(engine->transcript(), calls);
+}
+
+TEST_F(AudioRecorderTest, WithoutDiskFeedsRecognizerAndMeterButKeepsNoFile)
+{
+    recorder->start(false);
+    EXPECT_FALSE(recorder->fileURL());
+    deliver(1);
+    deliverPostedCalls();
+    EXPECT_EQ(buffersReceived, 1);
+    EXPECT_EQ(levels, std::vector<float>{1});
+    EXPECT_FALSE(recorder->stop());
+    EXPECT_TRUE(files.transcript().isEmpty());
+}
+
+TEST_F(AudioRecorderTest, FailedStartsLeaveTheRecorderIdle)
+{
+    // No usable input: nothing is left behind, an earlier recording's file stays the current one.
+    recorder->start(true);
+    const auto earlier = recorder->stop();
+    devices.setDevices({});
+    engine->clearTranscript();
+    try {
+        recorder->start(true);
+        FAIL() << "no exception";
+    } catch (const AudioRecorderError &error) {
+        EXPECT_EQ(error.kind(), AudioRecorderError::Kind::noInputDevice);
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("Kein Mikrofon gefunden."));
+    }
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recorder->fileURL(), earlier);
+    EXPECT_FALSE(engine->hasTap());
+    EXPECT_FALSE(engine->transcript().join(' ').contains(QLatin1String("start(")));
+}
+
+TEST_F(AudioRecorderTest, FileThatCannotBeOpenedIsThrownUnchangedAndStartsNoEngine)
+{
+    files.failNextOpen(QStringLiteral("Kein Platz auf dem Gerät"));
+    try {
+        recorder->start(true);
+        FAIL() << "no exception";
+    } catch (const AudioFileError &error) {
+        EXPECT_EQ(error.detail(), QStringLiteral("Kein Platz auf dem Gerät"));
+    }
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(engine->hasTap());
+}
+
+TEST_F(AudioRecorderTest, EngineThatDoesNotStartKeepsTheEmptyFile)
+{
+    engine->failNextStart(QStringLiteral("Gerät belegt."));
+    try {
+        recorder->start(true);
+        FAIL() << "no exception";
+    } catch (const AudioRecorderError &error) {
+        EXPECT_EQ(error.kind(), AudioRecorderError::Kind::engineFailed);
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("Audio-Engine konnte nicht starten: Gerät belegt."));
+    }
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(engine->hasTap());
+    ASSERT_TRUE(recorder->fileURL());
+    EXPECT_TRUE(QFile::exists(*recorder->fileURL()));
+    EXPECT_FALSE(files.isOpen(*recorder->fileURL()));
+    EXPECT_EQ(recorder->duration(), 0);
+}
+
+TEST_F(AudioRecorderTest, BuffersWithoutAudioReachTheRecognizerButNotTheMeter)
+{
+    recorder->start(true);
+    deliver(1);
+    deliverPostedCalls();
+    ASSERT_EQ(levels, std::vector<float>{1});
+
+    clock.advance(1s); // any report would be due now
+    const float sample = 0;
+    engine->deliver(AudioBuffer(&sample, 0, mono48k));
+    engine->deliver(AudioBuffer(nullptr, bufferFrames, mono48k));
+    deliverPostedCalls();
+    EXPECT_EQ(buffersReceived, 3);
+    EXPECT_EQ(levels, std::vector<float>{1});
+
+    // The smoothing did not move either: the next loud buffer still reads 1, a silent one 0.82.
+    deliver(0);
+    deliverPostedCalls();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_NEAR(levels[1], 0.82f, tolerance);
+}
+
+TEST_F(AudioRecorderTest, LevelReportsAreRateLimitedWhileTheMeterFallsPerBuffer)
+{
+    recorder->start(false);
+    deliver(1); // t = 0: reported
+    for (int i = 0; i < 11; ++i)
+        deliver(0); // t = 10 … 110 ms: only t = 60 ms is more than 50 ms after the last report
+    deliverPostedCalls();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0], 1);
+    EXPECT_NEAR(levels[1], std::pow(0.82f, 6.0f), tolerance);
+
+    // A new recording starts its meter at 0 but keeps the report clock: the last report, at
+    // t = 60 ms, is more than 50 ms old only from t = 111 ms.
+    recorder->stop();
+    levels.clear();
+    recorder->start(false);
+    deliver(0.5f); // t = 120 ms
+    deliverPostedCalls();
+    ASSERT_EQ(levels.size(), 1u);
+}
+
+TEST_F(AudioRecorderTest, FirstBufferOfARecordingWaitsForTheRateLimitOfTheLastOne)
+{
+    recorder->start(false);
+    deliver(1);
+    recorder->stop();
+    recorder->start(false);
+    deliver(1); // 10 ms after the previous report
+    deliverPostedCalls();
+    EXPECT_EQ(levels, (std::vector<float>{0, 1})); // the stop's 0, then the first recording's 1
+}
+
+TEST_F(AudioRecorderTest, StopWithoutRecordingReturnsTheHeldFileAndReportsNoLevel)
+{
+    EXPECT_FALSE(recorder->stop());
+    recorder->start(true);
+    const auto file = recorder->stop();
+    levels.clear();
+    EXPECT_EQ(recorder->stop(), file);
+    EXPECT_TRUE(levels.empty());
+}
+
+TEST_F(AudioRecorderTest, DiscardDeletesAndDetachHandsOverTheFile)
+{
+    recorder->start(true);
+    const QString discarded = *recorder->stop();
+    recorder->discardRecording();
+    EXPECT_FALSE(QFile::exists(discarded));
+    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_NO_THROW(recorder->discardRecording());
+
+    recorder->start(true);
+    const auto kept = recorder->stop();
+    EXPECT_EQ(recorder->detachRecording(), kept);
+    EXPECT_FALSE(recorder->fileURL());
+    recorder->discardRecording();
+    EXPECT_TRUE(QFile::exists(*kept));
+    EXPECT_FALSE(recorder->detachRecording());
+}
+
+TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)
+{
+    struct Case {
+        const char *what;
+        std::optional<QString> preferred;
+        std::optional<QString> selectFailure;
+        std::uint32_t capturing;
+        const char *logLine;
+    };
+    const Case cases[] = {
+        {"chosen and attached", QStringLiteral("webcam"), std::nullopt, webcamID, nullptr},
+        {"chosen but unplugged", QStringLiteral("rode-podmic"), std::nullopt, builtinID,
+         "[audio] Gewähltes Mikrofon nicht verfügbar – nutze Systemvorgabe."},
+        {"chosen but refused", QStringLiteral("webcam"), QStringLiteral("Zugriff verweigert."), builtinID,
+         "[audio] Mikrofon konnte nicht gesetzt werden: Zugriff verweigert. – nutze Systemvorgabe."},
+        {"no choice", std::nullopt, std::nullopt, builtinID, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(DiagnosticsLog::fileURL());
+        // The previous dictation recorded from the headset; the engine still has it selected.
+        recorder->setPreferredDeviceUID(QStringLiteral("usb-headset"));
+        recorder->start(false);
+        ASSERT_EQ(engine->capturingDevice(), headsetID);
+        recorder->stop();
+
+        recorder->setPreferredDeviceUID(c.preferred);
+        if (c.selectFailure)
+            engine->failNextSetInputDevice(*c.selectFailure);
+        recorder->start(false);
+        EXPECT_EQ(engine->capturingDevice(), c.capturing);
+        recorder->stop();
+        const QString log = readLog();
+        if (c.logLine)
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
+        else
+            EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+    }
+}
+
+TEST_F(AudioRecorderTest, ReportsConfigurationChangesDuringARecording)
+{
+    struct Case {
+        const char *what;
+        std::function<void(AudioRecorderTest &)> change;
+        Change report;
+        bool restartTried;
+        bool running;
+    };
+    const Case cases[] = {
+        {"headset unplugged, default of the same format takes over",
+         [](AudioRecorderTest &t) { t.devices.remove(headsetID); }, {Change::Kind::resumed, builtinName}, true, true},
+        {"default of another rate takes over",
+         [](AudioRecorderTest &t) {
+             t.devices.remove(headsetID);
+             t.engine->setFormat(builtinID, {44100, 1});
+         },
+         {Change::Kind::formatChanged, builtinName}, false, false},
+        {"default with another channel count",
+         [](AudioRecorderTest &t) {
+             t.devices.remove(headsetID);
+             t.engine->setFormat(builtinID, {48000, 2});
+         },
+         {Change::Kind::formatChanged, builtinName}, false, false},
+        {"no input left", [](AudioRecorderTest &t) { t.devices.setDevices({}); },
+         {Change::Kind::failed, QStringLiteral("Kein Eingang mehr verfügbar.")}, false, false},
+        {"restart refused",
+         [](AudioRecorderTest &t) {
+             t.devices.remove(headsetID);
+             t.engine->failNextStart(QStringLiteral("Gerät belegt."));
+         },
+         {Change::Kind::failed, QStringLiteral("Gerät belegt.")}, true, false},
+        {"no default to name",
+         [](AudioRecorderTest &t) { t.devices.setDefaultInputID(std::nullopt); },
+         {Change::Kind::resumed, QStringLiteral("unbekanntes Gerät")}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        changes.clear();
+        devices.setDevices({
+            FakeInputDevices::input(builtinID, QStringLiteral("builtin"), builtinName),
+            FakeInputDevices::input(headsetID, QStringLiteral("usb-headset"), QStringLiteral("USB-Headset")),
+        });
+        devices.setDefaultInputID(builtinID);
+        makeRecorder(files);
+        recorder->setPreferredDeviceUID(QStringLiteral("usb-headset"));
+        recorder->start(true);
+        const auto file = recorder->fileURL();
+        deliver(0.5f);
+        engine->clearTranscript();
+
+        c.change(*this);
+        engine->announceConfigurationChange(true);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0], c.report);
+        EXPECT_TRUE(recorder->isRecording());
+        EXPECT_EQ(recorder->fileURL(), file);
+        EXPECT_EQ(engine->transcript().join(' ').contains(QLatin1String("start(")), c.restartTried)
+            << engine->transcript().join(' ').toStdString();
+        EXPECT_EQ(engine->isRunning(), c.running);
+        if (c.running) {
+            // Recording goes on into the same file.
+            deliver(0.5f);
+            EXPECT_EQ(files.framesWritten(*file), 2 * bufferFrames);
+        }
+    }
+}
+
+TEST_F(AudioRecorderTest, ConfigurationChangeAfterStopReportsNothing)
+{
+    recorder->start(false);
+    recorder->stop();
+    devices.setDevices({});
+    engine->announceConfigurationChange(false);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(AudioRecorderTest, DurationRunsOnlyDuringARecording)
+{
+    EXPECT_EQ(recorder->duration(), 0);
+    recorder->start(false);
+    EXPECT_EQ(recorder->startedAt(), clock.now());
+    clock.advance(1500ms);
+    EXPECT_DOUBLE_EQ(recorder->duration(), 1.5);
+    recorder->stop();
+    EXPECT_EQ(recorder->duration(), 0);
+    EXPECT_FALSE(recorder->startedAt());
+}
+
+TEST_F(AudioRecorderTest, CaptureThreadFeedsTheRecognizerThereAndTheMeterOnTheMainThread)
+{
+    std::thread::id recognizerThread;
+    bool levelOnMainThread = false;
+    recorder->setOnBuffer([&](const AudioBuffer &) { recognizerThread = std::this_thread::get_id(); });
+    recorder->setOnLevel([&](float level) {
+        if (level > 0)
+            levelOnMainThread = MainThread::isMainThread();
+    });
+    recorder->start(false);
+    std::thread capture([this] {
+        const auto samples = FakeAudioEngine::constant(1, bufferFrames, mono48k);
+        engine->deliver(AudioBuffer(samples.data(), bufferFrames, mono48k));
+    });
+    const auto captureID = capture.get_id();
+    capture.join();
+    EXPECT_EQ(recognizerThread, captureID);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return levelOnMainThread; }));
+}
+
+TEST_F(AudioRecorderTest, WritesTheBuffersUnchangedIntoARealCafFile)
+{
+    AudioFilesSndfile real;
+    makeRecorder(real);
+    constexpr AudioFormat stereo{44100, 2};
+    engine->setFormat(builtinID, stereo);
+    recorder->start(true);
+    const auto samples = FakeAudioEngine::sine(440, 0.25f, 3 * 2048, stereo);
+    EXPECT_EQ(engine->feed(samples), 3);
+    const QString path = *recorder->stop();
+
+    const auto contents = real.read(path);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->format, stereo);
+    EXPECT_EQ(contents->samples, samples);
+}

@@ -1,0 +1,332 @@
+#include "system/HotkeyManager.h"
+
+#include "LogLines.h"
+#include "PermissionsFixture.h"
+#include "platform/FakeKeyEventTap.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Key codes and flags as the tap reports them (HotkeyConfig.h).
+constexpr std::int64_t rightOptionKey = 61;
+constexpr std::uint64_t rightOptionFlags = EventFlags::rightOption | EventFlags::option;
+constexpr std::int64_t leftOptionKey = 58;
+constexpr std::uint64_t leftOptionFlags = EventFlags::leftOption | EventFlags::option;
+constexpr std::int64_t rightControlKey = 62;
+constexpr std::uint64_t rightControlFlags = EventFlags::rightControl | EventFlags::control;
+constexpr std::int64_t spaceKey = 49;
+constexpr std::int64_t qKey = 12;
+
+const HotkeyConfig optionSpace{HotkeyConfig::Mode::holdCombo, ModifierKey::rightOption, ComboHotkey::optionSpace};
+
+class HotkeyManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { LogLines::clear(); }
+
+    std::unique_ptr<HotkeyManager> make(HotkeyConfig config = HotkeyConfig::defaultConfig())
+    {
+        auto manager = std::make_unique<HotkeyManager>(config, tap, permissions.manager(), &monitor);
+        manager->onPress = [this] { calls << QStringLiteral("press"); };
+        manager->onRelease = [this] { calls << QStringLiteral("release"); };
+        manager->onHoldInterrupted = [this] { calls << QStringLiteral("interrupted"); };
+        return manager;
+    }
+
+    // The callbacks arrive in a later turn of the main loop; this lets that turn run.
+    QStringList settledCalls()
+    {
+        TestSupport::processEventsFor(20ms);
+        return calls;
+    }
+
+    QStringList hotkeyNotes() const
+    {
+        QStringList out;
+        for (const QString &line : LogLines::of(QStringLiteral("hotkey"))) {
+            if (line.startsWith(QStringLiteral("Hotkey ")))
+                out << line;
+        }
+        return out;
+    }
+
+    PermissionsFixture permissions;
+    FakeKeyEventTap tap;
+    FakeKeyEventTap monitor;
+    QStringList calls;
+};
+
+TEST_F(HotkeyManagerTest, HeldModifierReportsEdgesOnlyAndNeverInsideTheTap)
+{
+    auto manager = make();
+    ASSERT_TRUE(manager->start());
+
+    tap.press(rightOptionKey, rightOptionFlags);
+    EXPECT_TRUE(calls.isEmpty()) << "the press must not be reported inside the tap's delivery";
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+
+    // The other Option key shares the generic bit but not the side bit.
+    tap.press(leftOptionKey, leftOptionFlags);
+    tap.release(leftOptionKey);
+    tap.deliver({KeyEvent::Type::flagsChanged, rightOptionKey, rightOptionFlags}); // no new edge
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+
+    tap.release(rightOptionKey);
+    EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+    EXPECT_EQ(hotkeyNotes(), (QStringList{QStringLiteral("Hotkey GEDRÜCKT"), QStringLiteral("Hotkey LOSGELASSEN")}));
+    EXPECT_EQ(manager->observedEventCount(), 5);
+
+    const QStringList traces = LogLines::of(QStringLiteral("tap"));
+    ASSERT_GE(traces.size(), 2);
+    EXPECT_EQ(traces[0], QStringLiteral("flagsChanged keyCode=61 flags=0x80040 erwarte keyCode=61 maske=0x40 → TREFFER down"));
+    EXPECT_EQ(traces[1], QStringLiteral("flagsChanged keyCode=58 flags=0x80060 erwarte keyCode=61 maske=0x40 → ignoriert"));
+    EXPECT_EQ(traces.last(), QStringLiteral("flagsChanged keyCode=61 flags=0x0 erwarte keyCode=61 maske=0x40 → TREFFER up"));
+}
+
+TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
+{
+    auto manager = make(optionSpace);
+    ASSERT_TRUE(manager->start());
+
+    tap.press(spaceKey);
+    tap.release(spaceKey);
+    EXPECT_TRUE(settledCalls().isEmpty());
+    EXPECT_TRUE(LogLines::of(QStringLiteral("tap")).contains(QStringLiteral("Modifier passen nicht – ignoriert.")));
+
+    // Option (and Shift, which is allowed) with Space, held with auto-repeat.
+    tap.press(leftOptionKey, leftOptionFlags);
+    tap.press(56, EventFlags::shift | 0x2);
+    tap.press(spaceKey);
+    for (int i = 0; i < 5; ++i)
+        tap.deliver({KeyEvent::Type::keyDown, spaceKey, tap.currentState().flags});
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+
+    // Letting go of the modifiers first keeps the press; letting go of Space ends it.
+    tap.release(leftOptionKey);
+    tap.release(56);
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+    tap.release(spaceKey);
+    EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+    EXPECT_TRUE(LogLines::of(QStringLiteral("tap")).contains(QStringLiteral("keyDown keyCode=49 flags=0xa0022")));
+}
+
+TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfiguration)
+{
+    auto manager = make();
+    ASSERT_TRUE(manager->start());
+    manager->update(HotkeyConfig::defaultConfig());
+    EXPECT_TRUE(LogLines::of(QStringLiteral("hotkey")).filter(QStringLiteral("Hotkey geändert")).isEmpty());
+
+    tap.press(rightOptionKey, rightOptionFlags);
+    manager->update(optionSpace);
+    EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+    EXPECT_EQ(hotkeyNotes(), (QStringList{QStringLiteral("Hotkey GEDRÜCKT"),
+                                          QStringLiteral("Hotkey geändert: Rechte Wahltaste (⌥) halten → ⌥ + Leertaste halten")}));
+
+    // The new configuration judges the next events: the modifier alone does nothing now.
+    tap.release(rightOptionKey);
+    tap.press(rightOptionKey, rightOptionFlags);
+    EXPECT_EQ(settledCalls().size(), 2);
+}
+
+TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
+{
+    auto manager = make();
+    ASSERT_TRUE(manager->start());
+    tap.press(rightOptionKey, rightOptionFlags);
+    monitor.press(rightOptionKey, rightOptionFlags);
+    manager->stop();
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_FALSE(tap.exists());
+    EXPECT_FALSE(monitor.exists());
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not call onRelease";
+    tap.release(rightOptionKey);
+
+    ASSERT_TRUE(manager->start());
+    EXPECT_FALSE(manager->isHotkeyDown());
+    EXPECT_EQ(manager->observedEventCount(), 0);
+    monitor.release(rightOptionKey);
+    EXPECT_EQ(manager->monitorEventCount(), 2) << "the monitor's counter is never reset";
+    EXPECT_EQ(LogLines::of(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged keyCode=61 modifierFlags=0x0"));
+}
+
+TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
+{
+    {
+        permissions.setTrusted(false);
+        auto manager = make();
+        EXPECT_FALSE(manager->start());
+        EXPECT_FALSE(tap.exists());
+        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")),
+                  (QStringList{QStringLiteral("start() – AXIsProcessTrusted=false, Hotkey=Rechte Wahltaste (⌥) halten"),
+                               QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung.")}));
+    }
+    {
+        LogLines::clear();
+        permissions.setTrusted(true);
+        tap.setStartFails(true);
+        auto manager = make();
+        EXPECT_FALSE(manager->start());
+        EXPECT_FALSE(manager->isRunning());
+        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")).last(),
+                  QStringLiteral("CGEvent.tapCreate lieferte nil – Tap nicht angelegt."));
+    }
+    {
+        LogLines::clear();
+        tap.setStartFails(false);
+        monitor.setStartFails(true);
+        auto manager = make();
+        EXPECT_TRUE(manager->start());
+        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")).mid(1),
+                  (QStringList{QStringLiteral("Tap aktiv=true, Maske=0x1c00"), QStringLiteral("NSEvent-Gegenprobe NICHT aktiv")}));
+    }
+}
+
+TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
+{
+    permissions.permissions.secureInput = true;
+    permissions.permissions.secureInputPid = 77;
+    auto manager = make();
+    EXPECT_TRUE(manager->start()) << "the tap is created anyway";
+    EXPECT_EQ(LogLines::of(QStringLiteral("hotkey"))[1],
+              QStringLiteral("WARNUNG: Secure Input ist aktiv (durch PID 77) – Event-Taps bekommen keine Tastenereignisse."));
+    EXPECT_EQ(manager->diagnosticsSummary().split(QStringLiteral("\n  "))[7],
+              QStringLiteral("Secure Input: true (durch PID 77, PID 77)"));
+
+    LogLines::clear();
+    permissions.permissions.secureInputPid.reset();
+    EXPECT_TRUE(manager->start());
+    EXPECT_EQ(LogLines::of(QStringLiteral("hotkey"))[1],
+              QStringLiteral("WARNUNG: Secure Input ist aktiv – Event-Taps bekommen keine Tastenereignisse."));
+}
+
+TEST_F(HotkeyManagerTest, DisabledTapIsEnabledAgainWithoutCounting)
+{
+    auto manager = make();
+    ASSERT_TRUE(manager->start());
+    tap.clearTranscript();
+    const struct {
+        KeyEvent::Type type;
+        const char *note;
+    } cases[] = {
+        {KeyEvent::Type::tapDisabledByTimeout, "Tap wurde deaktiviert (4294967294) – reaktiviere."},
+        {KeyEvent::Type::tapDisabledByUserInput, "Tap wurde deaktiviert (4294967295) – reaktiviere."},
+    };
+    for (const auto &c : cases) {
+        LogLines::clear();
+        tap.disable(c.type);
+        EXPECT_TRUE(tap.isEnabled());
+        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")), QStringList{QString::fromUtf8(c.note)});
+    }
+    EXPECT_EQ(tap.transcript(), (QStringList{QStringLiteral("enable"), QStringLiteral("enable")}));
+    EXPECT_EQ(manager->observedEventCount(), 0);
+}
+
+// A release that happens while the tap is off never arrives as an event.
+TEST_F(HotkeyManagerTest, ReleaseMissedWhileDisabledIsReportedWhenEnabledAgain)
+{
+    const struct {
+        const char *name;
+        HotkeyConfig config;
+        std::int64_t key;
+        std::uint64_t flags;
+    } cases[] = {
+        {"modifier", HotkeyConfig::defaultConfig(), rightOptionKey, rightOptionFlags},
+        {"combination", {HotkeyConfig::Mode::holdCombo, ModifierKey::rightOption, ComboHotkey::controlSpace}, spaceKey, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        auto manager = make(c.config);
+        ASSERT_TRUE(manager->start());
+        if (c.flags == 0)
+            tap.press(rightControlKey, rightControlFlags);
+        tap.press(c.key, c.flags);
+        EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+
+        // Still held across the outage: nothing changes.
+        tap.disable();
+        tap.enable();
+        tap.disable();
+        EXPECT_TRUE(manager->isHotkeyDown());
+        EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+
+        // Let go while the tap is off.
+        tap.disable();
+        tap.release(c.key);
+        tap.disable(KeyEvent::Type::tapDisabledByUserInput);
+        EXPECT_FALSE(manager->isHotkeyDown());
+        EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+        if (c.flags == 0)
+            tap.release(rightControlKey);
+        manager->stop();
+    }
+}
+
+TEST_F(HotkeyManagerTest, AnotherKeyDuringAModifierHoldMakesItNoDictation)
+{
+    const HotkeyConfig rightControl{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::optionSpace};
+    auto manager = make(rightControl);
+    ASSERT_TRUE(manager->start());
+
+    // Typing without the hotkey, and other modifiers during the hold, are no interruption.
+    tap.press(qKey);
+    tap.release(qKey);
+    tap.press(rightControlKey, rightControlFlags);
+    tap.press(leftOptionKey, leftOptionFlags);
+    tap.release(leftOptionKey);
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
+
+    // AltGr-style use: the hotkey modifier with a letter, twice in one hold.
+    tap.press(qKey);
+    tap.release(qKey);
+    tap.press(qKey);
+    tap.release(qKey);
+    tap.release(rightControlKey);
+    EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
+    EXPECT_TRUE(LogLines::of(QStringLiteral("hotkey")).contains(QStringLiteral("Hotkey zusammen mit weiterer Taste – kein Diktat.")));
+
+    // The next clean hold is a dictation again.
+    calls.clear();
+    tap.press(rightControlKey, rightControlFlags);
+    tap.release(rightControlKey);
+    EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+}
+
+TEST_F(HotkeyManagerTest, CallbackScheduledBeforeDestructionIsDropped)
+{
+    auto manager = make();
+    ASSERT_TRUE(manager->start());
+    tap.press(rightOptionKey, rightOptionFlags);
+    manager.reset();
+    EXPECT_TRUE(settledCalls().isEmpty());
+}
+
+TEST_F(HotkeyManagerTest, DiagnosticsSummary)
+{
+    auto manager = make(optionSpace);
+    ASSERT_TRUE(manager->start());
+    tap.press(spaceKey);
+    monitor.press(rightOptionKey, rightOptionFlags);
+    const QStringList lines = manager->diagnosticsSummary().split(QStringLiteral("\n  "));
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], QStringLiteral("Hotkey: ⌥ + Leertaste halten"));
+    EXPECT_EQ(lines[1], QStringLiteral("Modus: holdCombo, Taste=rightOption (keyCode 61, Maske 0x40)"));
+    EXPECT_EQ(lines[2], QStringLiteral("AXIsProcessTrusted: true"));
+    EXPECT_EQ(lines[3], QStringLiteral("Tap angelegt: true, läuft: true"));
+    EXPECT_EQ(lines[4], QStringLiteral("Tap aktiviert: true"));
+    EXPECT_EQ(lines[5], QStringLiteral("Vom Tap gesehene Ereignisse: 1"));
+    EXPECT_EQ(lines[6], QStringLiteral("Vom NSEvent-Monitor gesehene Ereignisse: 1"));
+    EXPECT_EQ(lines[7], QStringLiteral("Secure Input: false"));
+    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("Bundle: /")));
+
+    manager->stop();
+    const QStringList stopped = manager->diagnosticsSummary().split(QStringLiteral("\n  "));
+    EXPECT_EQ(stopped.size(), 8) << "no enabled line without a tap";
+    EXPECT_EQ(stopped[3], QStringLiteral("Tap angelegt: false, läuft: false"));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Context capture through the real backends: the target window in front, each of its fields.
+
+#include "text/ContextDetector.h"
+
+#include "platform/AccessibilityAtspi.h"
+#include "platform/PermissionsLinux.h"
+#include "platform/WorkspaceX11.h"
+#include "support/DesktopHarness.h"
+#include "support/DesktopTarget.h"
+#include "support/TestSupport.h"
+#include "system/PermissionsManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace {
+
+using K = DictationContext::FieldKind;
+
+class ContextDetectorDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DesktopHarness::inside())
+            GTEST_SKIP() << "not running inside scripts/with-desktop";
+        if (!accessibility.isAvailable())
+            GTEST_SKIP() << "no accessibility bus";
+        if (!workspace.isAvailable())
+            GTEST_SKIP() << "no X display";
+    }
+
+    // A desktop entry for the target, as an installed application would have.
+    static void installTargetEntry()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/applications");
+        QDir().mkpath(folder);
+        QFile entry(folder + QStringLiteral("/quillmar-desktop-target.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Test target\nName[de]=Testziel\n"
+                    "StartupWMClass=quillmar-desktop-target\nExec=true\n");
+    }
+
+    WorkspaceX11 workspace;
+    AccessibilityAtspi accessibility;
+    PermissionsLinux permissions;
+    PermissionsManager manager{permissions, accessibility, workspace};
+    ContextDetector detector{workspace, accessibility, manager};
+};
+
+TEST_F(ContextDetectorDesktop, reportsTheTargetAndTheKindOfEachField)
+{
+    installTargetEntry();
+    // The entry's name in the user's language.
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    DesktopTarget target;
+    ASSERT_TRUE(target.start());
+    const struct {
+        const char *field;
+        K kind;
+    } cases[] = {
+        {"line", K::singleLine},
+        {"text", K::multiLine},
+        {"search", K::search},
+        {"password", K::secure},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_TRUE(target.focus(QLatin1String(c.field)));
+        DictationContext context;
+        // The toolkit tells the accessibility bus about focus a little after the widget has it.
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            context = detector.capture();
+            return context.field == c.kind;
+        })) << "got " << rawValue(context.field).toStdString();
+        EXPECT_EQ(context.appName, QStringLiteral("Testziel"));
+        EXPECT_EQ(context.bundleIdentifier, QStringLiteral("quillmar-desktop-target"));
+    }
+}
+
+TEST_F(ContextDetectorDesktop, focusedElementValueIsTheFieldsText)
+{
+    DesktopTarget target;
+    ASSERT_TRUE(target.start());
+    const struct {
+        const char *field;
+        QString text;
+        std::optional<QString> seen;
+    } cases[] = {
+        {"line", QStringLiteral("Grüße aus Köln ✓"), QStringLiteral("Grüße aus Köln ✓")},
+        {"text", QStringLiteral("Sehr geehrte Damen und Herren,\nzweite Zeile"),
+         QStringLiteral("Sehr geehrte Damen und Herren,\nzweite Zeile")},
+        {"search", QString(), QString()},
+        // A password is never read, whatever the toolkit would hand out.
+        {"password", QStringLiteral("geheim"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString field = QLatin1String(c.field);
+        ASSERT_TRUE(target.setValue(field, c.text));
+        ASSERT_TRUE(target.focus(field));
+        std::optional<QString> seen;
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            const AccessibleElementRef element = detector.focusedElement(qint32(target.pid()));
+            seen = detector.stringValue(element, AccessibilityAttribute::value);
+            return element && seen == c.seen;
+        })) << (seen ? seen->toStdString() : std::string("(none)"));
+    }
+}
+
+TEST_F(ContextDetectorDesktop, withoutTrustOnlyTheApplicationIsKnown)
+{
+    DesktopTarget target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.focus(QStringLiteral("text")));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return detector.capture().field == K::multiLine; }));
+
+    DesktopHarness::run(QStringLiteral("dbus-send"),
+                        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                         QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                         QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+                         QStringLiteral("variant:boolean:false")});
+    EXPECT_FALSE(manager.isAccessibilityTrusted());
+    const DictationContext context = detector.capture();
+    EXPECT_EQ(context.field, K::unknown);
+    EXPECT_EQ(context.appName, QStringLiteral("quillmar-desktop-target")) << "no desktop entry: the window class";
+    EXPECT_EQ(context.bundleIdentifier, std::nullopt);
+
+    // The request is the Linux form of the system prompt: it switches the bus on.
+    EXPECT_TRUE(manager.requestAccessibility());
+    EXPECT_EQ(manager.accessibilityState(), PermissionState::granted);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return detector.capture().field == K::multiLine; }));
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "text/EnhancementCoordinator.h"
+#include "text/LocalFoundationEnhancer.h"
+#include "text/RuleBasedEnhancer.h"
+
+#include "app/AppSettings.h"
+#include "app/DiagnosticsLog.h"
+#include "platform/SettingsDomain.h"
+#include "platform/FakeLanguageModel.h"
+#include "platform/LanguageModelLinux.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+
+namespace {
+
+using Availability = LanguageModel::Availability;
+
+QString readLog()
+{
+    DiagnosticsLog::flush();
+    QFile file(DiagnosticsLog::fileURL());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+class EnhancementCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DiagnosticsLog::flush();
+        QFile::remove(DiagnosticsLog::fileURL());
+    }
+
+    EnhancementOutcome run(CleanupMode mode, const QString &text, std::optional<WritingStyle> style = std::nullopt)
+    {
+        settings.cleanupMode = mode;
+        const EnhancementCoordinator coordinator(settings, model);
+        return QCoro::waitFor(coordinator.run(text, style));
+    }
+
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    FakeLanguageModel model;
+};
+
+const QString dictation = QStringLiteral("  ähm der Termin ist am Montag komma nicht am Dienstag  ");
+// What the model is sent: spoken punctuation only, nothing else cleaned.
+const QString sentToModel = QStringLiteral("ähm der Termin ist am Montag, nicht am Dienstag");
+
+// waitFor never returns when the awaited task throws, so the error is caught inside.
+QCoro::Task<QString> failureOf(LocalFoundationEnhancer &enhancer, QString text)
+{
+    try {
+        co_await enhancer.enhance(text, DictationLanguage::german, WritingStyle::brief);
+    } catch (const QuillmarError &error) {
+        co_return error.errorDescription();
+    }
+    co_return QStringLiteral("kein Fehler");
+}
+
+QString rulesResult()
+{
+    return RuleBasedEnhancer::cleanUp(sentToModel);
+}
+
+} // namespace
+
+TEST_F(EnhancementCoordinatorTest, ModesOtherThanLocalNeverAskTheModel)
+{
+    struct Case {
+        const char *name;
+        CleanupMode mode;
+        QString input;
+        EnhancementOutcome expected;
+    };
+    const Case cases[] = {
+        {"empty text, local", CleanupMode::local, QStringLiteral(" \n\t "), {QString(), QStringLiteral("Roh"), std::nullopt}},
+        {"empty text, rules", CleanupMode::rules, QString(), {QString(), QStringLiteral("Roh"), std::nullopt}},
+        {"rules hands back the trimmed text", CleanupMode::rules, dictation,
+         {dictation.trimmed(), QStringLiteral("Regelbasiert"), std::nullopt}},
+        {"none hands back the trimmed text", CleanupMode::none, dictation,
+         {dictation.trimmed(), QStringLiteral("Roh"), std::nullopt}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.mode, c.input), c.expected);
+    }
+    EXPECT_EQ(model.transcript(), QStringList{});
+}
+
+TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason)
+{
+    struct Case {
+        Availability availability;
+        QString reason;
+    };
+    const Case cases[] = {
+        {Availability::unsupportedSystem, QStringLiteral("Benötigt macOS 26 oder neuer.")},
+        {Availability::deviceNotEligible, QStringLiteral("Dieser Mac unterstützt Apple Intelligence nicht.")},
+        {Availability::intelligenceNotEnabled,
+         QStringLiteral("Apple Intelligence ist in den Systemeinstellungen ausgeschaltet.")},
+        {Availability::modelNotReady, QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen.")},
+        {Availability::unavailable, QStringLiteral("Lokales Modell nicht verfügbar.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        model.setAvailability(c.availability);
+        EXPECT_EQ(run(CleanupMode::local, dictation),
+                  (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"), c.reason}));
+        EXPECT_EQ(EnhancementCoordinator::effectiveDescription(settings, model),
+                  c.reason + QStringLiteral(" Es wird regelbasiert bereinigt."));
+    }
+    EXPECT_EQ(model.transcript(), QStringList{});
+}
+
+TEST_F(EnhancementCoordinatorTest, LinuxBackendAlwaysTakesTheRules)
+{
+    LanguageModelLinux linuxModel;
+    EXPECT_FALSE(linuxModel.isAvailable());
+    settings.cleanupMode = CleanupMode::local;
+    const EnhancementCoordinator coordinator(settings, linuxModel);
+    EXPECT_EQ(QCoro::waitFor(coordinator.run(dictation)),
+              (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
+                                  QStringLiteral("Lokales Modell nicht verfügbar.")}));
+    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, linuxModel),
+              QStringLiteral("Lokales Modell nicht verfügbar. Es wird regelbasiert bereinigt."));
+}
+
+TEST_F(EnhancementCoordinatorTest, ModelFailureFallsBackToRulesAndIsLogged)
+{
+    // A backend that gives up waiting reports it as its error; it takes the same way.
+    const QString failures[] = {QStringLiteral("Die Anfrage wurde wegen Zeitüberschreitung abgebrochen."),
+                                QStringLiteral("Kontextfenster überschritten.")};
+    for (const QString &failure : failures) {
+        SCOPED_TRACE(failure.toStdString());
+        model.queueFailure(failure);
+        EXPECT_EQ(run(CleanupMode::local, dictation),
+                  (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
+                                      QStringLiteral("Lokales Modell meldete: ") + failure}));
+        EXPECT_TRUE(readLog().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + failure))
+            << readLog().toStdString();
+    }
+}
+
+TEST_F(EnhancementCoordinatorTest, ModelAnswersAreUnwrappedOrReplacedWhenEmpty)
+{
+    const QString longAnswer = QStringLiteral("Gern. Hier ist der Text: ") + sentToModel.repeated(20);
+    struct Case {
+        const char *name;
+        QString answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"plain answer", QStringLiteral("Der Termin ist am Montag, nicht am Dienstag."),
+         QStringLiteral("Der Termin ist am Montag, nicht am Dienstag.")},
+        {"tags and straight quotes around it",
+         QStringLiteral("<transkript>\n\"Der Termin ist am Montag.\"\n</transkript>"),
+         QStringLiteral("Der Termin ist am Montag.")},
+        {"only whitespace gives the input", QStringLiteral(" \n "), sentToModel},
+        {"opening quote alone stays", QStringLiteral("\"Er sagte, er komme"), QStringLiteral("\"Er sagte, er komme")},
+        {"one quote is no pair", QStringLiteral("\""), QStringLiteral("\"")},
+        {"an over-long answer is taken as it is", longAnswer, longAnswer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.queueAnswer(c.answer);
+        EXPECT_EQ(run(CleanupMode::local, dictation),
+                  (EnhancementOutcome{c.expected, QStringLiteral("Lokal (Apple)"), std::nullopt}));
+    }
+}
+
+TEST_F(EnhancementCoordinatorTest, RequestCarriesTaggedTranscriptStyleAndTemperature)
+{
+    model.queueAnswer(QStringLiteral("Text."));
+    run(CleanupMode::local, QStringLiteral("der Punkt ist klar komma oder"), WritingStyle::brief);
+
+    EXPECT_EQ(model.transcript(), (QStringList{QStringLiteral("makeSession"), QStringLiteral("respond(temperature=0.2)")}));
+    // The noun "Punkt" reaches the model as a word, the spoken comma as a mark.
+    EXPECT_EQ(model.prompts(), QStringList{QStringLiteral("<transkript>\nder Punkt ist klar, oder\n</transkript>")});
+    ASSERT_EQ(model.instructions().size(), 1);
+    const QString instructions = model.instructions().first();
+    EXPECT_TRUE(instructions.endsWith(
+        QStringLiteral("Stil: ") + promptInstruction(WritingStyle::brief)
+        + QStringLiteral("\n\nAntworte nur mit dem bereinigten Text: kein Vorwort, keine Erklärung, keine "
+                         "Anführungszeichen, kein Markdown, keine XML-Tags.")));
+    EXPECT_TRUE(instructions.startsWith(QStringLiteral(
+        "Du bereinigst deutschsprachige Sprachdiktate eines rechtlichen Betreuers. Du gibst ausschließlich den "
+        "bereinigten Text zurück.\n\nTue genau das:\n")));
+    EXPECT_EQ(instructions.count(QLatin1Char('\n')), 17);
+    EXPECT_EQ(model.options().value(0).maximumResponseTokens, std::nullopt);
+
+    // Without a style handed in, the setting's style is used.
+    settings.writingStyle = WritingStyle::locker;
+    model.queueAnswer(QStringLiteral("Text."));
+    run(CleanupMode::local, QStringLiteral("Text"));
+    EXPECT_TRUE(model.instructions().last().contains(promptInstruction(WritingStyle::locker)));
+}
+
+TEST_F(EnhancementCoordinatorTest, DescriptionsOfTheModes)
+{
+    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::rules, model),
+              QStringLiteral("Regelbasiert, ohne Modell. Der Text steht sofort nach dem Loslassen – keine Wartezeit."));
+    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::none, model),
+              QStringLiteral("Keine Bereinigung – das Transkript wird unverändert eingefügt."));
+    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, model),
+              QStringLiteral("Apples lokales Modell – auf diesem Mac gerechnet."));
+}
+
+TEST(LocalFoundationEnhancer, EnhanceChecksTheModelBeforeAsking)
+{
+    FakeLanguageModel model;
+    LocalFoundationEnhancer enhancer(model);
+    EXPECT_EQ(QCoro::waitFor(enhancer.enhance(QStringLiteral("  \n"), DictationLanguage::german, WritingStyle::brief)),
+              QString());
+
+    struct Case {
+        Availability availability;
+        QString message;
+    };
+    const Case cases[] = {
+        {Availability::unsupportedSystem, QStringLiteral("Lokales Modell erfordert macOS 26.")},
+        {Availability::intelligenceNotEnabled,
+         QStringLiteral("Apple Intelligence ist in den Systemeinstellungen ausgeschaltet.")},
+    };
+    for (const Case &c : cases) {
+        model.setAvailability(c.availability);
+        EXPECT_EQ(QCoro::waitFor(failureOf(enhancer, QStringLiteral("Text"))), c.message);
+    }
+    EXPECT_EQ(model.transcript(), QStringList{});
+}
+
+TEST(LocalFoundationEnhancer, PrewarmLoadsOnlyAnAvailableModel)
+{
+    FakeLanguageModel model;
+    model.setAvailability(Availability::modelNotReady);
+    LocalFoundationEnhancer::prewarm(model, WritingStyle::locker);
+    EXPECT_EQ(model.transcript(), QStringList{});
+
+    model.setAvailability(Availability::available);
+    LocalFoundationEnhancer::prewarm(model, WritingStyle::locker);
+    EXPECT_EQ(model.transcript(), (QStringList{QStringLiteral("makeSession"), QStringLiteral("prewarm")}));
+    EXPECT_TRUE(model.instructions().value(0).contains(promptInstruction(WritingStyle::locker)));
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[cleanup] Lokales Modell vorgewärmt.")));
+}
