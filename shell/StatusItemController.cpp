@@ -3,14 +3,18 @@
 #include "app/AppSettings.h"
 #include "app/Brand.h"
 #include "app/DiagnosticsLog.h"
+#include "legal/LegalUpdateService.h"
 #include "platform/MainThread.h"
+#include "platform/Workspace.h"
 #include "shell/BrandMark.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/PhaseSymbol.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
+#include "system/PermissionsManager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QIcon>
 #include <QKeySequence>
@@ -52,8 +56,8 @@ QIcon symbolIcon(const QString &symbolName)
 } // namespace
 
 StatusItemController::StatusItemController(DictationControllerLink &controller, AppSettings &settings,
-                                           WindowCoordinator &windows)
-    : m_controller(controller), m_settings(settings), m_windows(windows),
+                                           WindowCoordinator &windows, PermissionsManager &permissions)
+    : m_controller(controller), m_settings(settings), m_windows(windows), m_permissions(permissions),
       m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
 {
     m_iconSymbol = brandSymbol;
@@ -153,7 +157,7 @@ void StatusItemController::selfTestNotYetBuilt(const QString &category, const QS
 
 void StatusItemController::perform(Action action)
 {
-    const ShellServices &services = m_windows.services();
+    Workspace &workspace = m_windows.workspace();
     switch (action) {
     case Action::none:
         break;
@@ -189,12 +193,12 @@ void StatusItemController::perform(Action action)
             updates->checkForUpdates();
         break;
     case Action::checkLaws:
-        services.checkLawsNow();
+        m_windows.legalUpdates().checkNow();
         m_windows.showSettings(SettingsSection::laws);
         break;
     case Action::writeDiagnostics:
         m_controller.writeDiagnostics();
-        services.revealFile(DiagnosticsLog::fileURL());
+        workspace.revealFile(DiagnosticsLog::fileURL());
         break;
     case Action::runBenchmark:
         selfTestNotYetBuilt(QStringLiteral("bench"), QStringLiteral("Der Engine-Vergleich"));
@@ -206,11 +210,12 @@ void StatusItemController::perform(Action action)
         selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
-        services.openFile(DiagnosticsLog::fileURL());
+        workspace.openFile(DiagnosticsLog::fileURL());
         break;
     case Action::openAccessibilitySettings:
-        services.requestAccessibility();
-        services.openAccessibilitySettings();
+        // The platform's own prompt when not trusted; its answer is not used.
+        m_permissions.requestAccessibility();
+        m_permissions.openSystemSettings(PermissionsManager::SettingsPane::accessibility);
         break;
     case Action::copyLastText: {
         // One plain string, nothing else of an earlier owner.
@@ -220,7 +225,7 @@ void StatusItemController::perform(Action action)
         break;
     }
     case Action::quit:
-        services.quit();
+        QCoreApplication::quit();
         break;
     }
 }

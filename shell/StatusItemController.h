@@ -12,19 +12,21 @@
 
 class AppSettings;
 class DictationControllerLink;
+class PermissionsManager;
 class QMenu;
 class QSystemTrayIcon;
 class WindowCoordinator;
 
 // The program's face on the desktop: the tray item, whose icon and tooltip follow the dictation
-// phase, and its menu, rebuilt whenever something it shows changes. Main thread only; the three
-// models must outlive it.
+// phase, and its menu, rebuilt whenever something it shows changes. Main thread only; the models
+// and the permissions manager must outlive it.
 class StatusItemController final : public QObject {
     Q_OBJECT
 public:
     using Action = StatusMenuModel::Action;
 
-    StatusItemController(DictationControllerLink &controller, AppSettings &settings, WindowCoordinator &windows);
+    StatusItemController(DictationControllerLink &controller, AppSettings &settings, WindowCoordinator &windows,
+                         PermissionsManager &permissions);
     ~StatusItemController() override;
 
     QSystemTrayIcon &statusItem() const { return *m_statusItem; }
@@ -45,6 +47,7 @@ private:
     DictationControllerLink &m_controller;
     AppSettings &m_settings;
     WindowCoordinator &m_windows;
+    PermissionsManager &m_permissions;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_menu;
     StatusMenuModel m_model;

@@ -4,6 +4,7 @@
 #include "app/Brand.h"
 #include "app/DiagnosticsLog.h"
 #include "platform/Clock.h"
+#include "platform/Workspace.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/OverlayPanel.h"
 #include "shell/OverlayView.h"
@@ -11,15 +12,17 @@
 #include "shell/UpdateController.h"
 #include "system/CorrectionSuggestion.h"
 
-WindowCoordinator::WindowCoordinator(AppSettings &settings, UsageStatistics &statistics, ShellServices services)
-    : WindowCoordinator(settings, statistics, std::move(services), Clock::system())
+WindowCoordinator::WindowCoordinator(AppSettings &settings, UsageStatistics &statistics,
+                                     LegalUpdateService &legalUpdates, Workspace &workspace)
+    : WindowCoordinator(settings, statistics, legalUpdates, workspace, Clock::system())
 {
 }
 
-WindowCoordinator::WindowCoordinator(AppSettings &settings, UsageStatistics &statistics, ShellServices services,
-                                     Clock &clock, Timeouts timeouts)
-    : m_settings(settings), m_statistics(statistics), m_services(withDefaults(std::move(services))), m_clock(clock),
-      m_timeouts(timeouts)
+WindowCoordinator::WindowCoordinator(AppSettings &settings, UsageStatistics &statistics,
+                                     LegalUpdateService &legalUpdates, Workspace &workspace, Clock &clock,
+                                     Timeouts timeouts)
+    : m_settings(settings), m_statistics(statistics), m_legalUpdates(legalUpdates), m_workspace(workspace),
+      m_clock(clock), m_timeouts(timeouts)
 {
 }
 
@@ -163,7 +166,7 @@ void WindowCoordinator::showMarrowHintIfDue()
         if (!alive.lock())
             return;
         m_settings.recordMarrowLinkOpened();
-        m_services.openUrl(Brand::marrowURL());
+        m_workspace.openUrl(Brand::marrowURL());
         dismissSuggestion();
     };
     auto later = [this, alive] {

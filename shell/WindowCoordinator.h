@@ -3,7 +3,6 @@
 #include "app/WindowCoordinating.h"
 #include "platform/Published.h"
 #include "shell/SettingsSection.h"
-#include "shell/ShellServices.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -16,11 +15,13 @@
 class AppSettings;
 class Clock;
 class DictationControllerLink;
+class LegalUpdateService;
 class OverlayPanel;
 class QWidget;
 class SuggestionPanel;
 class UpdateController;
 class UsageStatistics;
+class Workspace;
 
 // The one place that creates, keeps and shows the program's windows and floating panels: the
 // recording overlay, one suggestion card at a time, and the windows opened from the menu. It also
@@ -40,10 +41,11 @@ public:
     using MarrowHintCardMaker =
         std::function<std::unique_ptr<QWidget>(std::function<void()> onOpen, std::function<void()> onDismiss)>;
 
-    // Puts nothing on screen. The settings, statistics and clock must outlive the coordinator.
-    WindowCoordinator(AppSettings &settings, UsageStatistics &statistics, ShellServices services = {});
-    WindowCoordinator(AppSettings &settings, UsageStatistics &statistics, ShellServices services, Clock &clock,
-                      Timeouts timeouts = standardTimeouts);
+    // Puts nothing on screen. The models, the workspace and the clock must outlive the coordinator.
+    WindowCoordinator(AppSettings &settings, UsageStatistics &statistics, LegalUpdateService &legalUpdates,
+                      Workspace &workspace);
+    WindowCoordinator(AppSettings &settings, UsageStatistics &statistics, LegalUpdateService &legalUpdates,
+                      Workspace &workspace, Clock &clock, Timeouts timeouts = standardTimeouts);
     ~WindowCoordinator() override;
     WindowCoordinator(const WindowCoordinator &) = delete;
     WindowCoordinator &operator=(const WindowCoordinator &) = delete;
@@ -60,7 +62,8 @@ public:
 
     AppSettings &settings() const { return m_settings; }
     UsageStatistics &statistics() const { return m_statistics; }
-    const ShellServices &services() const { return m_services; }
+    LegalUpdateService &legalUpdates() const { return m_legalUpdates; }
+    Workspace &workspace() const { return m_workspace; }
 
     void setCorrectionCardMaker(CorrectionCardMaker maker) { m_correctionCardMaker = std::move(maker); }
     void setMarrowHintCardMaker(MarrowHintCardMaker maker) { m_marrowHintCardMaker = std::move(maker); }
@@ -102,7 +105,8 @@ private:
 
     AppSettings &m_settings;
     UsageStatistics &m_statistics;
-    ShellServices m_services;
+    LegalUpdateService &m_legalUpdates;
+    Workspace &m_workspace;
     Clock &m_clock;
     Timeouts m_timeouts;
     DictationControllerLink *m_controller = nullptr;

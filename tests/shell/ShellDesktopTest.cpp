@@ -67,7 +67,7 @@ TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
         GTEST_SKIP() << "no tray host (trayer) could be started";
 
     ShellModels models;
-    StatusItemController status(*models.link, models.settings, models.windows);
+    StatusItemController status(*models.link, models.settings, models.windows, models.permissions);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !status.statusItem().geometry().isEmpty(); }, trayTimeout))
         << "the host never embedded the item";
     const QRect item = status.statusItem().geometry();

@@ -71,7 +71,7 @@ class StatusItemTest : public ::testing::Test {
 protected:
     ShellModels models;
     FakeDictationController &controller = models.controller;
-    StatusItemController status{*models.link, models.settings, models.windows};
+    StatusItemController status{*models.link, models.settings, models.windows, models.permissions};
     QString hotkeyLine = QStringLiteral("Hotkey: ") + models.settings.hotkey().displayName();
 
     // Changes reach the menu on a later turn of the event loop.
@@ -176,30 +176,36 @@ TEST_F(StatusItemTest, CopyItemFollowsTheLastInsertedTextItself)
     EXPECT_EQ(data->formats(), QStringList{QStringLiteral("text/plain")});
 }
 
-TEST_F(StatusItemTest, MenuItemsCallTheControllerTheCoordinatorAndTheServices)
+// Not in the table: checking the laws (it would reach the portal) and quitting.
+TEST_F(StatusItemTest, MenuItemsCallTheControllerAndThePlatform)
 {
     const QString log = DiagnosticsLog::fileURL();
+    models.accessibility.trusted = false;
     struct Case {
         Action action;
         QStringList controllerCalls;
-        QStringList serviceCalls;
+        QStringList workspaceCalls;
+        QStringList permissionCalls;
     };
     const Case cases[] = {
-        {Action::toggleDictation, {"toggleDictation"}, {}},
-        {Action::cancelDictation, {"cancelDictation"}, {}},
-        {Action::writeDiagnostics, {"writeDiagnostics"}, {"revealFile(" + log + ")"}},
-        {Action::openLog, {}, {"openFile(" + log + ")"}},
-        {Action::openAccessibilitySettings, {}, {"requestAccessibility", "openAccessibilitySettings"}},
-        {Action::checkLaws, {}, {"checkLawsNow"}},
-        {Action::quit, {}, {"quit"}},
-        {Action::checkForUpdates, {}, {}}, // no update driver set: nothing
+        {Action::toggleDictation, {"toggleDictation"}, {}, {}},
+        {Action::cancelDictation, {"cancelDictation"}, {}, {}},
+        {Action::writeDiagnostics, {"writeDiagnostics"}, {"revealFile(" + log + ")"}, {}},
+        {Action::openLog, {}, {"openFile(" + log + ")"}, {}},
+        {Action::openAccessibilitySettings, {}, {}, {"requestTrust", "openSettings(accessibility)"}},
+        {Action::checkForUpdates, {}, {}, {}}, // no update driver set: nothing
     };
     for (const Case &c : cases) {
         controller.transcript.clear();
-        models.services.clear();
+        const qsizetype workspaceBefore = models.workspace.transcript().size();
+        models.accessibility.clearTranscript();
+        const qsizetype permissionsBefore = models.permissionStore.transcript().size();
         status.perform(c.action);
         EXPECT_EQ(controller.transcript, c.controllerCalls) << int(c.action);
-        EXPECT_EQ(models.services, c.serviceCalls) << int(c.action);
+        EXPECT_EQ(models.workspace.transcript().mid(workspaceBefore), c.workspaceCalls) << int(c.action);
+        QStringList permissionCalls = models.accessibility.transcript().filter(QStringLiteral("requestTrust"));
+        permissionCalls += models.permissionStore.transcript().mid(permissionsBefore);
+        EXPECT_EQ(permissionCalls, c.permissionCalls) << int(c.action);
     }
 }
 
