@@ -3,12 +3,14 @@
 #include "support/TestSupport.h"
 
 #include "ShellFixture.h"
+#include "support/XTestPointer.h"
 
 #include "shell/OverlayMetrics.h"
 #include "shell/OverlayPanel.h"
 #include "shell/StatusItemController.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -79,6 +81,23 @@ TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return status.statusItem().toolTip() == QStringLiteral("Quillmar – Aufnehmen"); }));
     EXPECT_EQ(status.iconSymbol(), QStringLiteral("mic.fill"));
     EXPECT_TRUE(status.statusItem().isVisible());
+
+    // A right click on the item opens its menu; choosing "Aufnahme stoppen" reaches the controller.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return status.menuModel().items.size() > 4
+                                                  && status.menuModel().items[3].title == QStringLiteral("Aufnahme stoppen"); }));
+    ASSERT_TRUE(XTestPointer::click(status.statusItem().geometry().center(), XTestPointer::Button::right));
+    QMenu &menu = status.menu();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu.isVisible(); }, trayTimeout)) << "the menu did not open";
+    QAction *stop = nullptr;
+    for (QAction *action : menu.actions()) {
+        if (action->text() == QStringLiteral("Aufnahme stoppen"))
+            stop = action;
+    }
+    ASSERT_NE(stop, nullptr);
+    ASSERT_TRUE(XTestPointer::click(menu.mapToGlobal(menu.actionGeometry(stop).center()), XTestPointer::Button::left));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return models.controller.transcript == QStringList{QStringLiteral("toggleDictation")}; }))
+        << models.controller.transcript.join(u',').toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !menu.isVisible(); }));
 }
 
 TEST(ShellDesktop, OverlayAppearsAtTheBottomCentreWithoutTakingTheFocus)
