@@ -7,6 +7,8 @@
 #include "shell/QtColor.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,22 @@ TEST_F(OverlayViewTest, KeepsItsWidthAndGrowsWithTheLiveText)
     view.adjustSize();
     EXPECT_EQ(view.width(), OverlayMetrics::width);
     EXPECT_GT(view.height(), compact + OverlayMetrics::liveTextHeight);
+}
+
+TEST_F(OverlayViewTest, LiveTextKeepsTheNewestWordsInView)
+{
+    view.show();
+    recordInto(wordProcessor);
+    QString text;
+    for (int sentence = 0; sentence < 12; ++sentence)
+        text += QStringLiteral("Das ist der Satz Nummer %1 des Diktats. ").arg(sentence);
+    controller.livePartialText = text;
+    auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("liveScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->height(), OverlayMetrics::liveTextHeight);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum(); }));
 }
 
 TEST_F(OverlayViewTest, OutlivesItsController)
