@@ -2,12 +2,14 @@
 
 #include "app/AppSettings.h"
 #include "app/DiagnosticsLog.h"
+#include "app/FileErrorText.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/LegalXMLParser.h"
 #include "legal/ZipReader.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -53,13 +55,62 @@ QString describe(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The platform's URL parser: an address without scheme or host cannot be requested.
+// Only addresses the portal can answer as HTTP are asked; anything else (no scheme or host, a
+// local file) counts as no URL at all.
 std::optional<QUrl> parseSource(const QString &source)
 {
     const QUrl url(source, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return std::nullopt;
     return url;
+}
+
+// Qt folds HTTP status codes into its error codes, not all of them into one range (400 becomes
+// a protocol error, 407 a proxy error): an answer is a reply with a status. Codes below 100 are
+// the transport's own (connection, time-out, closed mid-body), also after a status arrived.
+bool failedOnTheWay(const QNetworkReply &reply)
+{
+    const int code = int(reply.error());
+    if (code > 0 && code < 100)
+        return true;
+    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Removes the temporary corpus file when it is still there as write() leaves, on every path.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(QString path) : m_path(std::move(path)) {}
+    ~TemporaryFileGuard() { QFile::remove(m_path); }
+    TemporaryFileGuard(const TemporaryFileGuard &) = delete;
+    TemporaryFileGuard &operator=(const TemporaryFileGuard &) = delete;
+
+private:
+    QString m_path;
+};
+
+std::optional<LegalCorpusFile> readCorpus(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const auto json = LegalCorpus::inflate(bytes);
+    if (!json)
+        return std::nullopt;
+    try {
+        return LegalCorpusFile::decode(*json);
+    } catch (const QuillmarError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -77,8 +128,17 @@ QString LegalUpdateService::LegalUpdateError::errorDescription() const
     return {};
 }
 
-LegalUpdateService::LegalUpdateService(AppSettings &settings, Timeouts timeouts)
-    : m_settings(settings), m_timeouts(timeouts), m_network(std::make_unique<QNetworkAccessManager>())
+LegalUpdateService::LegalUpdateService(AppSettings &settings)
+    : LegalUpdateService(settings, Clock::system(), LegalCorpus::shared(), portalTimeouts)
+{
+}
+
+LegalUpdateService::LegalUpdateService(AppSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts)
+    : m_settings(settings)
+    , m_clock(clock)
+    , m_corpus(corpus)
+    , m_timeouts(timeouts)
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     if (auto manifest = LegalManifest::current())
         laws.set(manifest->laws);
@@ -97,8 +157,8 @@ void LegalUpdateService::checkIfDue()
         DiagnosticsLog::trace(kCategory, QStringLiteral("Selbsttätige Prüfung ist abgeschaltet."));
         return;
     }
-    if (const auto &last = m_settings.lawsLastChecked(); last
-        && last->secsTo(QDateTime::currentDateTime()) < checkInterval) {
+    // A date in the future gives a negative age and so is not due either.
+    if (const auto &last = m_settings.lawsLastChecked(); last && last->secsTo(m_clock.now()) < checkInterval) {
         DiagnosticsLog::trace(kCategory, QStringLiteral("Prüfung noch nicht fällig."));
         return;
     }
@@ -116,20 +176,23 @@ void LegalUpdateService::finish(Stage result)
     m_running = false;
 }
 
-QCoro::Task<QNetworkReply *> LegalUpdateService::send(QByteArray verb, QUrl url, std::chrono::milliseconds timeout)
+QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb, QUrl url,
+                                                                 std::chrono::milliseconds timeout)
 {
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
     request.setTransferTimeout(int(timeout.count()));
-    QNetworkReply *reply = verb == "HEAD" ? m_network->head(request) : m_network->get(request);
-    co_await qCoro(reply).waitForFinished();
-    // Only a failed transport counts: an answer with any HTTP status is an answer.
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        const QString text = reply->errorString();
-        reply->deleteLater();
-        throw NetworkError(text);
-    }
-    co_return reply;
+    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "HEAD" ? m_network->head(request)
+                                                                            : m_network->get(request));
+    co_await qCoro(reply.get()).waitForFinished();
+    if (failedOnTheWay(*reply))
+        throw NetworkError(reply->errorString());
+    Answer answer;
+    // Qt compares header names without regard to case.
+    answer.lastModified = QString::fromUtf8(reply->rawHeader("Last-Modified"));
+    if (verb != "HEAD")
+        answer.body = reply->readAll();
+    co_return answer;
 }
 
 QCoro::Task<QString> LegalUpdateService::lastModified(QString source)
@@ -137,10 +200,8 @@ QCoro::Task<QString> LegalUpdateService::lastModified(QString source)
     const auto url = parseSource(source);
     if (!url)
         co_return QString();
-    QNetworkReply *reply = co_await send("HEAD", *url, m_timeouts.versionQuery);
-    const QString value = QString::fromUtf8(reply->rawHeader("Last-Modified"));
-    reply->deleteLater();
-    co_return value;
+    const Answer answer = co_await send("HEAD", *url, m_timeouts.versionQuery);
+    co_return answer.lastModified;
 }
 
 QCoro::Task<LegalUpdateService::Download> LegalUpdateService::download(LegalManifestEntry entry)
@@ -148,13 +209,10 @@ QCoro::Task<LegalUpdateService::Download> LegalUpdateService::download(LegalMani
     const auto url = parseSource(entry.source);
     if (!url)
         throw LegalUpdateError(LegalUpdateError::Kind::badSource, entry.abbr);
-    QNetworkReply *reply = co_await send("GET", *url, m_timeouts.download);
-    const QByteArray body = reply->readAll();
-    const QByteArray header = reply->rawHeader("Last-Modified");
-    reply->deleteLater();
-    const QString stored = header.isEmpty() ? entry.lastModified : QString::fromUtf8(header);
+    const Answer answer = co_await send("GET", *url, m_timeouts.download);
+    const QString stored = answer.lastModified.isEmpty() ? entry.lastModified : answer.lastModified;
 
-    const QByteArray xml = ZipReader::firstFile(body, QStringLiteral(".xml"));
+    const QByteArray xml = ZipReader::firstFile(answer.body, QStringLiteral(".xml"));
     LegalXMLParser::Result result = LegalXMLParser::parse(xml, entry.ranges());
     if (result.sections.isEmpty())
         throw LegalUpdateError(LegalUpdateError::Kind::empty, entry.abbr);
@@ -175,7 +233,18 @@ QCoro::Task<> LegalUpdateService::run(bool userInitiated)
     if (m_running)
         co_return;
     m_running = true;
+    // Started without anyone awaiting it: an escaping exception would vanish and leave the service
+    // running for ever.
+    try {
+        co_await check(userInitiated);
+    } catch (const std::exception &error) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Prüfung abgebrochen: ") + describe(error));
+        finish(Stage::failed(QStringLiteral("Prüfung abgebrochen: ") + describe(error)));
+    }
+}
 
+QCoro::Task<> LegalUpdateService::check(bool userInitiated)
+{
     const auto manifest = LegalManifest::current();
     if (!manifest) {
         finish(Stage::failed(QStringLiteral("Kein Gesetzesmanifest gefunden.")));
@@ -186,31 +255,36 @@ QCoro::Task<> LegalUpdateService::run(bool userInitiated)
     DiagnosticsLog::note(kCategory, QStringLiteral("Prüfe %1 Gesetze auf neue Fassungen…").arg(n));
 
     QList<LegalManifestEntry> changed;
+    int asked = 0;
     int answered = 0;
     for (int i = 0; i < n; ++i) {
         const LegalManifestEntry &entry = manifest->laws[i];
         stage = Stage::checking(i, n);
+        if (parseSource(entry.source))
+            ++asked;
         QString value;
         try {
             value = co_await lastModified(entry.source);
-            ++answered;
         } catch (const std::exception &error) {
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + describe(error));
             continue;
         }
+        if (parseSource(entry.source))
+            ++answered;
         if (!value.isEmpty() && value != entry.lastModified) {
             changed << entry;
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": neue Fassung (") + value + QStringLiteral(")."));
         }
     }
 
-    // A pass in which the portal never answered is no check: it would hide an outage for 30 days.
-    if (n > 0 && answered == 0) {
+    // A pass in which the portal never answered is no check: recording it would hide an outage
+    // for 30 days.
+    if (asked > 0 && answered == 0) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Das Gesetzesportal war nicht erreichbar."));
         finish(Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar.")));
         co_return;
     }
-    m_settings.recordLawCheck(QDateTime::currentDateTime());
+    m_settings.recordLawCheck(m_clock.now());
 
     if (changed.isEmpty()) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Alle Gesetzesstände aktuell."));
@@ -219,17 +293,8 @@ QCoro::Task<> LegalUpdateService::run(bool userInitiated)
     }
 
     std::optional<LegalCorpusFile> corpus;
-    if (const auto path = LegalCorpus::corpusURL()) {
-        QFile file(*path);
-        if (file.open(QIODevice::ReadOnly)) {
-            if (const auto json = LegalCorpus::inflate(file.readAll())) {
-                try {
-                    corpus = LegalCorpusFile::decode(*json);
-                } catch (const std::exception &) {
-                }
-            }
-        }
-    }
+    if (const auto path = LegalCorpus::corpusURL())
+        corpus = readCorpus(*path);
     if (!corpus) {
         finish(Stage::failed(QStringLiteral("Der vorhandene Gesetzesbestand ließ sich nicht lesen.")));
         co_return;
@@ -273,17 +338,27 @@ QCoro::Task<> LegalUpdateService::run(bool userInitiated)
     try {
         write(LegalCorpusFile{corpus->generated, corpusLaws}, LegalManifest{QString(), entries});
     } catch (const std::exception &error) {
-        finish(Stage::failed(QStringLiteral("Speichern fehlgeschlagen: ") + describe(error)));
+        // The copies already in the folder stay: they are a complete earlier update, or none.
+        const QString text = QStringLiteral("Speichern fehlgeschlagen: ") + describe(error);
+        DiagnosticsLog::note(kCategory, text);
+        finish(Stage::failed(text));
         co_return;
     }
-    LegalCorpus::shared().reload();
-    if (!LegalCorpus::shared().isLoaded()) {
+    if (!reloadShows(corpusLaws)) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Der neue Gesetzesbestand ließ sich nicht laden."));
         finish(Stage::failed(QStringLiteral("Der neue Gesetzesbestand ließ sich nicht laden.")));
         co_return;
     }
     laws = entries;
     DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisiert: ") + renewed.join(QStringLiteral(", ")));
     finish(Stage::updated(renewed));
+}
+
+bool LegalUpdateService::reloadShows(const QList<LegalLaw> &written)
+{
+    m_corpus.reload();
+    // The loader falls back to the built-in corpus on its own, so "loaded" alone proves nothing.
+    return m_corpus.isLoaded() && m_corpus.laws() == written;
 }
 
 std::optional<QByteArray> LegalUpdateService::deflate(const QByteArray &json)
@@ -300,38 +375,30 @@ void LegalUpdateService::write(const LegalCorpusFile &corpus, LegalManifest mani
 
     const QString target = LegalCorpusStore::updatedCorpusURL();
     const QString temporary = target + QStringLiteral(".neu");
+    const TemporaryFileGuard temporaryGuard(temporary);
     {
         QSaveFile file(temporary);
         if (!file.open(QIODevice::WriteOnly) || file.write(*compressed) != compressed->size() || !file.commit())
-            throw FileError(file.errorString());
+            throw FileError(FileErrorText::notWritten(temporary, file));
     }
     // Checked before it replaces anything: a copy that does not read back must not become the corpus.
-    {
-        QFile written(temporary);
-        bool readsBack = false;
-        if (written.open(QIODevice::ReadOnly)) {
-            if (const auto json = LegalCorpus::inflate(written.readAll())) {
-                try {
-                    readsBack = LegalCorpusFile::decode(*json) == corpus;
-                } catch (const std::exception &) {
-                }
-            }
-        }
-        if (!readsBack) {
-            QFile::remove(temporary);
-            throw FileError(QStringLiteral("Der geschriebene Gesetzesbestand ließ sich nicht wieder lesen."));
-        }
-    }
-    // rename(2) replaces the old copy in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
-        throw FileError(reason);
-    }
+    if (readCorpus(temporary) != corpus)
+        throw FileError(QStringLiteral("Der geschriebene Gesetzesbestand ließ sich nicht wieder lesen."));
 
-    manifest.generated = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).left(10);
-    QSaveFile file(LegalCorpusStore::updatedManifestURL());
+    // The manifest is written out before the corpus is replaced and only put in place after it, so
+    // that a failure leaves both old copies, or at worst a new corpus with the old manifest (its
+    // older "Last-Modified" values only make the next check fetch those laws again).
+    manifest.generated = m_clock.now().toUTC().date().toString(Qt::ISODate);
+    const QString manifestPath = LegalCorpusStore::updatedManifestURL();
+    QSaveFile manifestFile(manifestPath);
     const QByteArray json = manifest.encode();
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-        throw FileError(file.errorString());
+    if (!manifestFile.open(QIODevice::WriteOnly) || manifestFile.write(json) != json.size())
+        throw FileError(FileErrorText::notWritten(manifestPath, manifestFile));
+
+    // rename(2) replaces the old copy in one step; QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+        throw FileError(QStringLiteral("Die Datei „LegalCorpus.deflate“ ließ sich nicht ersetzen (")
+                        + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(")."));
+    if (!manifestFile.commit())
+        throw FileError(FileErrorText::notWritten(manifestPath, manifestFile));
 }

@@ -17,13 +17,16 @@
 #include <optional>
 
 class AppSettings;
+class Clock;
+class LegalCorpus;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QUrl;
 
 // Keeps the law corpus current with the federal law portal: asks, law by law, for the
 // "Last-Modified" of its download, fetches the changed ones, and installs the new corpus and
-// manifest. Main thread; only the network waits suspend.
+// manifest. Main thread; only the network waits suspend. A pass in which the portal never
+// answered is not recorded as a check; a failed write leaves the copies already in the corpus
+// folder as they were.
 class LegalUpdateService {
 public:
     struct Stage {
@@ -66,7 +69,9 @@ public:
     // 30 days: the minimum age of the last check before the automatic one runs again.
     static constexpr qint64 checkInterval = 2'592'000;
 
-    explicit LegalUpdateService(AppSettings &settings, Timeouts timeouts = portalTimeouts);
+    // The program passes the settings store only; tests give a clock, a corpus and short time-outs.
+    explicit LegalUpdateService(AppSettings &settings);
+    LegalUpdateService(AppSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts);
     ~LegalUpdateService();
     LegalUpdateService(const LegalUpdateService &) = delete;
     LegalUpdateService &operator=(const LegalUpdateService &) = delete;
@@ -86,18 +91,26 @@ public:
     static QString userAgent();
 
 private:
+    struct Answer {
+        QByteArray body;
+        QString lastModified; // "" without the header
+    };
     struct Download {
         LegalLaw law;
         QString lastModified;
     };
     QCoro::Task<> run(bool userInitiated);
+    QCoro::Task<> check(bool userInitiated);
     QCoro::Task<QString> lastModified(QString source);
     QCoro::Task<Download> download(LegalManifestEntry entry);
-    QCoro::Task<QNetworkReply *> send(QByteArray verb, QUrl url, std::chrono::milliseconds timeout);
+    QCoro::Task<Answer> send(QByteArray verb, QUrl url, std::chrono::milliseconds timeout);
     void write(const LegalCorpusFile &corpus, LegalManifest manifest);
+    bool reloadShows(const QList<LegalLaw> &written);
     void finish(Stage result);
 
     AppSettings &m_settings;
+    Clock &m_clock;
+    LegalCorpus &m_corpus;
     Timeouts m_timeouts;
     std::unique_ptr<QNetworkAccessManager> m_network;
     bool m_running = false;

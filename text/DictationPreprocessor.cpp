@@ -48,23 +48,6 @@ const QList<Rule> &tidyRules()
     return rules;
 }
 
-// Blanks, tabs and the other space separators; line feeds stay.
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString tidySpacing(const QString &text)
 {
     QString out = text;

@@ -146,22 +146,6 @@ QString applyRules(QString text, const QList<Rule> &rules)
     return text;
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString removeRepetitions(const QString &text)
 {
     return PatternReplace::replaceAll(text, repetitionPattern(),

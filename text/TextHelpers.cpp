@@ -71,6 +71,22 @@ QStringList splitWords(const QString &text)
     return words;
 }
 
+bool isHorizontalSpace(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimHorizontal(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 bool isWordKeyTrimCharacter(QChar c)
 {
     switch (c.unicode()) {

@@ -33,6 +33,11 @@ QStringList splitWords(const QString &text);
 // . , ; : ! ? ( ) " ' „ “ – —
 bool isWordKeyTrimCharacter(QChar c);
 
+// Blanks, tabs and the other space separators; line feeds are not horizontal.
+bool isHorizontalSpace(QChar c);
+// The text without horizontal space at either end; line feeds stay.
+QString trimHorizontal(const QString &text);
+
 // The word with the trim characters removed at both ends, then lower-cased; spoken commands,
 // text blocks, law references and the correction watcher compare words by it.
 QString wordKey(QStringView word);

@@ -87,6 +87,8 @@ TEST_F(ContextDetectorTest, roleOfAnotherTypeCountsAsEmpty)
     field->set(A::role, AccessibilityValue::of(qint64(7)));
     field->set(A::subrole, AccessibilityValue::of(QVariant::fromValue(AccessibleElementRef(field))));
     EXPECT_EQ(detector.capture().field, K::unknown);
+    // The element refers to itself; break the cycle so that it is freed.
+    field->set(A::subrole, AccessibilityValue::of(QString()));
 }
 
 TEST_F(ContextDetectorTest, withoutTrustKeepsTheApplicationAndLeavesTheFieldUnknown)
