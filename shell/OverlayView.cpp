@@ -1,0 +1,311 @@
+#include "shell/OverlayView.h"
+
+#include "app/AppSettings.h"
+#include "shell/DictationControllerLink.h"
+#include "shell/OverlayMetrics.h"
+#include "shell/PhaseSymbol.h"
+#include "shell/QtColor.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr double pulseScale = 1.18;
+constexpr int pulseHalfPeriodMs = 750;
+constexpr int indicatorSide = 30;
+constexpr int symbolSize = 13;
+constexpr double accentFillOpacity = 0.18;
+constexpr double badgeFillOpacity = 0.12;
+
+// Label colours on the dark card.
+const QColor primaryText(236, 238, 241);
+const QColor secondaryText(168, 172, 178);
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QFont sizedFont(int pixelSize, QFont::Weight weight)
+{
+    QFont result;
+    result.setPixelSize(pixelSize);
+    result.setWeight(weight);
+    return result;
+}
+
+} // namespace
+
+class OverlayView::Indicator final : public QWidget {
+public:
+    explicit Indicator(QWidget *parent) : QWidget(parent) { setFixedSize(indicatorSide + 6, indicatorSide + 6); }
+
+    void set(const QString &symbolName, const QColor &accent)
+    {
+        m_symbol = symbolName;
+        m_accent = accent;
+        update();
+    }
+    void setScale(double scale)
+    {
+        m_scale = scale;
+        update();
+    }
+    double scale() const { return m_scale; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_accent;
+        fill.setAlphaF(float(accentFillOpacity));
+        const double radius = indicatorSide / 2.0 * m_scale;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(rect()).center(), radius, radius);
+        const QPointF centre = QRectF(rect()).center();
+        PhaseSymbol::draw(painter, QRectF(centre.x() - symbolSize / 2.0, centre.y() - symbolSize / 2.0, symbolSize, symbolSize),
+                          m_symbol, m_accent);
+    }
+
+private:
+    QString m_symbol;
+    QColor m_accent;
+    double m_scale = 1.0;
+};
+
+class OverlayView::LevelMeter final : public QWidget {
+public:
+    explicit LevelMeter(QWidget *parent) : QWidget(parent) { setFixedSize(OverlayContent::meterWidth, 4); }
+    void setFill(double width)
+    {
+        m_fill = width;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor track = secondaryText;
+        track.setAlphaF(float(accentFillOpacity));
+        painter.setBrush(track);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+        painter.setBrush(toQColor(Brand::recording));
+        painter.drawRoundedRect(QRectF(0, 0, m_fill, height()), 2, 2);
+    }
+
+private:
+    double m_fill = OverlayContent::meterMinimumFill;
+};
+
+OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &settings, QWidget *parent)
+    : VisualEffectView(OverlayMetrics::cornerRadius, parent)
+{
+    setObjectName(QStringLiteral("overlayView"));
+    setFixedWidth(OverlayMetrics::width);
+
+    auto *root = new QVBoxLayout(this);
+    root->setSpacing(0);
+    root->setContentsMargins(0, 0, 0, 0);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->setContentsMargins(16, 10, 16, 10);
+    m_indicator = new Indicator(this);
+    m_indicator->setObjectName(QStringLiteral("indicator"));
+    row->addWidget(m_indicator);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setFont(sizedFont(13, QFont::DemiBold));
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("subtitle"));
+    m_subtitle->setFont(sizedFont(10, QFont::Normal));
+    setTextColor(m_subtitle, secondaryText);
+    // The card's width is fixed: long texts are cut, they never widen it.
+    for (QLabel *text : {m_title, m_subtitle}) {
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(text);
+    }
+    row->addLayout(texts, 1);
+
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("targetBadge"));
+    m_badge->setFont(sizedFont(10, QFont::Medium));
+    m_badge->setContentsMargins(6, 2, 6, 2);
+    {
+        QColor fill = toQColor(Brand::primary.withOpacity(badgeFillOpacity));
+        m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; }")
+                                   .arg(toQColor(Brand::primary).name())
+                                   .arg(fill.red())
+                                   .arg(fill.green())
+                                   .arg(fill.blue())
+                                   .arg(fill.alpha()));
+    }
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+
+    m_meter = new LevelMeter(this);
+    m_meter->setObjectName(QStringLiteral("levelMeter"));
+    m_meter->setAccessibleName(QStringLiteral("Eingangspegel"));
+    row->addWidget(m_meter);
+
+    m_elapsed = new QLabel(this);
+    m_elapsed->setObjectName(QStringLiteral("elapsed"));
+    // Fixed-width digits, so the time does not jitter as it counts.
+    QFont digits = sizedFont(11, QFont::Medium);
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamily(QStringLiteral("monospace"));
+    m_elapsed->setFont(digits);
+    row->addWidget(m_elapsed);
+    root->addLayout(row);
+
+    m_liveSection = new QWidget(this);
+    m_liveSection->setObjectName(QStringLiteral("liveSection"));
+    auto *live = new QVBoxLayout(m_liveSection);
+    live->setSpacing(0);
+    live->setContentsMargins(0, 0, 0, 0);
+    auto *divider = new QFrame(m_liveSection);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
+    auto *dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(14, 0, 14, 0);
+    dividerRow->addWidget(divider);
+    live->addLayout(dividerRow);
+    m_liveScroll = new QScrollArea(m_liveSection);
+    m_liveScroll->setObjectName(QStringLiteral("liveScroll"));
+    m_liveScroll->setFixedHeight(OverlayMetrics::liveTextHeight);
+    m_liveScroll->setFrameShape(QFrame::NoFrame);
+    m_liveScroll->setWidgetResizable(true);
+    m_liveScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_liveScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_liveScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_liveText = new QLabel;
+    m_liveText->setObjectName(QStringLiteral("liveText"));
+    m_liveText->setFont(sizedFont(12, QFont::Normal));
+    m_liveText->setWordWrap(true);
+    m_liveText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_liveText->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_liveText->setTextFormat(Qt::PlainText);
+    setTextColor(m_liveText, primaryText);
+    m_liveScroll->setWidget(m_liveText);
+    auto *scrollRow = new QHBoxLayout;
+    scrollRow->setContentsMargins(16, 8, 16, 12);
+    scrollRow->addWidget(m_liveScroll);
+    live->addLayout(scrollRow);
+    root->addWidget(m_liveSection);
+
+    // The pulse runs forward and back: 1.0 → 1.18 → 1.0, eased both ways.
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setDuration(2 * pulseHalfPeriodMs);
+    m_pulse->setStartValue(1.0);
+    m_pulse->setKeyValueAt(0.5, pulseScale);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setEasingCurve(QEasingCurve::InOutSine);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_indicator->setScale(value.toDouble()); });
+
+    m_refreshing = true; // one refresh after all the first values are in
+    m_subscriptions.push_back(controller.phase().subscribe([this](const DictationPhase &phase) {
+        m_state.phase = phase;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.livePartialText().subscribe([this](const QString &text) {
+        const bool changed = text != m_state.livePartialText;
+        m_state.livePartialText = text;
+        refresh();
+        if (changed)
+            scrollLiveTextToEnd();
+    }));
+    m_subscriptions.push_back(controller.context().subscribe([this](const DictationContext &context) {
+        m_state.context = context;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.subscribeToEffectiveStyle([this](const StyleSummary &style) {
+        m_state.style = style;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.inputLevel().subscribe([this](float level) {
+        m_state.inputLevel = level;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.elapsedDescription().subscribe([this](const QString &elapsed) {
+        m_state.elapsedDescription = elapsed;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.isLongDictation().subscribe([this](bool isLong) {
+        m_state.isLongDictation = isLong;
+        refresh();
+    }));
+    m_subscriptions.push_back(settings.showLevelMeter.subscribe([this](bool show) {
+        m_state.showLevelMeter = show;
+        refresh();
+    }));
+    m_refreshing = false;
+    refresh();
+}
+
+OverlayView::~OverlayView() = default;
+
+double OverlayView::indicatorScale() const
+{
+    return m_indicator->scale();
+}
+
+void OverlayView::refresh()
+{
+    if (m_refreshing)
+        return;
+    m_content = OverlayContent::of(m_state);
+    const QColor accent = toQColor(m_content.accent);
+    m_indicator->set(m_content.symbolName, accent);
+    m_title->setText(m_content.title);
+    setTextColor(m_title, m_content.titleIsWarning ? toQColor(Brand::warning) : primaryText);
+    m_subtitle->setText(m_content.subtitle);
+
+    m_badge->setVisible(m_content.targetBadge.has_value());
+    m_badge->setText(m_content.targetBadge.value_or(QString()));
+    m_meter->setVisible(m_content.showsMeter);
+    m_meter->setFill(m_content.meterFill);
+    m_meter->setAccessibleDescription(m_content.meterAccessibleValue);
+    m_elapsed->setVisible(m_content.elapsed.has_value());
+    m_elapsed->setText(m_content.elapsed.value_or(QString()));
+    setTextColor(m_elapsed, m_content.elapsedIsWarning ? toQColor(Brand::warning) : secondaryText);
+
+    m_liveSection->setVisible(m_content.liveText.has_value());
+    m_liveText->setText(m_content.liveText.value_or(QString()));
+
+    if (m_content.pulsing && m_pulse->state() != QAbstractAnimation::Running) {
+        m_pulse->start();
+    } else if (!m_content.pulsing && m_pulse->state() == QAbstractAnimation::Running) {
+        m_pulse->stop();
+        m_indicator->setScale(1.0);
+    }
+}
+
+void OverlayView::scrollLiveTextToEnd()
+{
+    // After the label has taken its new height: the newest words stay in view.
+    QTimer::singleShot(0, this, [this] {
+        QScrollBar *bar = m_liveScroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    });
+}

@@ -1,0 +1,25 @@
+#include "shell/UpdateController.h"
+
+#include "app/DiagnosticsLog.h"
+
+#include <QCoreApplication>
+
+UpdateController::UpdateController(AppSettings &settings)
+    : m_settings(settings), m_currentVersion(QCoreApplication::applicationVersion())
+{
+    if (m_currentVersion.isEmpty())
+        m_currentVersion = QStringLiteral("1.0");
+}
+
+void UpdateController::start()
+{
+    DiagnosticsLog::note(QStringLiteral("update"),
+                         QStringLiteral("Aktualisierung nicht startbar: Kein Aktualisierungsdienst vorhanden."));
+}
+
+void UpdateController::checkForUpdates()
+{
+    stage = Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
+    if (onPresent)
+        onPresent();
+}

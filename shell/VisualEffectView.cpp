@@ -1,0 +1,31 @@
+#include "shell/VisualEffectView.h"
+
+#include "app/Brand.h"
+#include "shell/QtColor.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// The HUD look: near-black at about 85 % opacity.
+const QColor hudFill(28, 30, 34, 218);
+constexpr double borderOpacity = 0.22;
+} // namespace
+
+VisualEffectView::VisualEffectView(int cornerRadius, QWidget *parent) : QWidget(parent), m_cornerRadius(cornerRadius)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void VisualEffectView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The border is drawn inside the edge: inset by half its width.
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(card, m_cornerRadius, m_cornerRadius);
+    painter.fillPath(path, hudFill);
+    painter.setPen(QPen(toQColor(Brand::primary.withOpacity(borderOpacity)), 1));
+    painter.drawPath(path);
+}

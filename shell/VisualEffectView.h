@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+// The translucent background of the overlay and the cards: a dark, slightly see-through rounded
+// card with a thin brand-coloured border. The desktop has no blur behind windows, so a fill of
+// fixed opacity stands in for it.
+class VisualEffectView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VisualEffectView(int cornerRadius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_cornerRadius;
+};

@@ -1,0 +1,206 @@
+#include "support/TestSupport.h"
+
+#include "ShellFixture.h"
+
+#include "shell/OverlayMetrics.h"
+#include "shell/OverlayView.h"
+#include "shell/QtColor.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString wordProcessor = QStringLiteral("Textverarbeitung");
+
+class OverlayViewTest : public ::testing::Test {
+protected:
+    ShellModels models;
+    FakeDictationController &controller = models.controller;
+    OverlayView view{*models.link, models.settings};
+
+    QLabel *label(const char *name) const { return view.findChild<QLabel *>(QLatin1String(name)); }
+    bool shown(const char *name) const
+    {
+        auto *widget = view.findChild<QWidget *>(QLatin1String(name));
+        return widget && !widget->isHidden();
+    }
+
+    void recordInto(const QString &app)
+    {
+        DictationContext context;
+        context.appName = app;
+        context.field = DictationContext::FieldKind::multiLine;
+        controller.context = context;
+        controller.phase = DictationPhase::recording();
+    }
+};
+
+TEST_F(OverlayViewTest, ShowsEachPhasesTitleSubtitleSymbolAndAccent)
+{
+    struct Case {
+        const char *name;
+        DictationPhase phase;
+        QString title;
+        QString subtitle;
+        QString symbol;
+        Brand::Color accent;
+    };
+    const Case cases[] = {
+        {"idle", DictationPhase::idle(), "Bereit", "Bereit", "mic", Brand::primary},
+        {"recording", DictationPhase::recording(), "Aufnehmen", "Sprechen Sie – Taste loslassen zum Beenden", "mic.fill",
+         Brand::recording},
+        {"transcribing", DictationPhase::transcribing(), "Transkribieren", "Erkennung wird abgeschlossen", "waveform",
+         Brand::primary},
+        {"enhancing", DictationPhase::enhancing(), "Nachbearbeiten", "Feinschliff durch das Sprachmodell", "sparkles",
+         Brand::primary},
+        {"inserting", DictationPhase::inserting(), "Einfügen", "Text wird eingesetzt", "text.cursor", Brand::success},
+        {"notice", DictationPhase::notice(QStringLiteral("Nichts erkannt.")), "Nichts erkannt.",
+         "Es wurde nichts aufgenommen", "info.circle", Brand::primary},
+        {"error", DictationPhase::error(QStringLiteral("Mikrofon fehlt.")), "Mikrofon fehlt.", "Bitte erneut versuchen",
+         "exclamationmark.triangle", Brand::warning},
+    };
+    for (const Case &c : cases) {
+        controller.phase = c.phase;
+        EXPECT_EQ(label("title")->text(), c.title) << c.name;
+        EXPECT_EQ(label("subtitle")->text(), c.subtitle) << c.name;
+        EXPECT_EQ(view.content().symbolName, c.symbol) << c.name;
+        EXPECT_EQ(view.content().accent, c.accent) << c.name;
+        const QColor titleColour = label("title")->palette().color(QPalette::WindowText);
+        EXPECT_EQ(titleColour == toQColor(Brand::warning), c.phase.kind() == DictationPhase::Kind::error) << c.name;
+    }
+}
+
+TEST_F(OverlayViewTest, BadgeMeterAndTimeOnlyWhileRecording)
+{
+    recordInto(wordProcessor);
+    controller.elapsedDescription = QStringLiteral("0:07");
+    EXPECT_TRUE(shown("targetBadge"));
+    EXPECT_EQ(label("targetBadge")->text(), wordProcessor);
+    EXPECT_TRUE(shown("levelMeter"));
+    EXPECT_TRUE(shown("elapsed"));
+    EXPECT_EQ(label("elapsed")->text(), QStringLiteral("0:07"));
+
+    for (const DictationPhase &phase : {DictationPhase::transcribing(), DictationPhase::inserting(), DictationPhase::idle(),
+                                        DictationPhase::error(QStringLiteral("x"))}) {
+        controller.phase = phase;
+        EXPECT_FALSE(shown("targetBadge")) << phase.statusText().toStdString();
+        EXPECT_FALSE(shown("levelMeter")) << phase.statusText().toStdString();
+        EXPECT_FALSE(shown("elapsed")) << phase.statusText().toStdString();
+    }
+}
+
+TEST_F(OverlayViewTest, NoBadgeWithoutACapturedContext)
+{
+    controller.phase = DictationPhase::recording();
+    EXPECT_FALSE(shown("targetBadge"));
+}
+
+TEST_F(OverlayViewTest, LevelMeterFollowsTheSettingAndNeverDrawsNarrowerThanTwo)
+{
+    controller.phase = DictationPhase::recording();
+    struct Case {
+        float level;
+        double fill;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {0.0f, 2.0, "0 Prozent"},
+        {0.03125f, 2.0, "3 Prozent"},
+        {0.5f, 23.0, "50 Prozent"},
+        {0.999f, 45.954, "99 Prozent"},
+        {1.0f, 46.0, "100 Prozent"},
+    };
+    for (const Case &c : cases) {
+        controller.inputLevel = c.level;
+        EXPECT_NEAR(view.content().meterFill, c.fill, 1e-3) << c.level;
+        EXPECT_EQ(view.content().meterAccessibleValue, c.spoken) << c.level;
+    }
+
+    models.settings.showLevelMeter = false;
+    EXPECT_FALSE(shown("levelMeter"));
+    EXPECT_TRUE(shown("elapsed"));
+    models.settings.showLevelMeter = true;
+    EXPECT_TRUE(shown("levelMeter"));
+}
+
+TEST_F(OverlayViewTest, LiveTextTurnsTheSubtitleIntoTheStyleLineUnlessTheDictationIsLong)
+{
+    controller.effectiveStyle = FakeDictationController::Style{WritingStyle::brief, true, QStringLiteral("Profil Mail"), false};
+    recordInto(wordProcessor);
+    EXPECT_FALSE(shown("liveSection"));
+
+    controller.livePartialText = QStringLiteral("sehr geehrte damen");
+    EXPECT_EQ(label("subtitle")->text(), displayName(WritingStyle::brief) + QStringLiteral(" · Profil Mail"));
+    EXPECT_TRUE(shown("liveSection"));
+    EXPECT_EQ(label("liveText")->text(), QStringLiteral("sehr geehrte damen"));
+
+    controller.isLongDictation = true;
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Langes Diktat – Taste loslassen zum Beenden"));
+    EXPECT_EQ(label("elapsed")->palette().color(QPalette::WindowText), toQColor(Brand::warning));
+
+    // After recording the live text stays while the phase is not idle.
+    controller.phase = DictationPhase::transcribing();
+    EXPECT_TRUE(shown("liveSection"));
+    EXPECT_FALSE(shown("targetBadge"));
+    controller.phase = DictationPhase::idle();
+    EXPECT_FALSE(shown("liveSection"));
+}
+
+TEST_F(OverlayViewTest, PulsesOnlyWhileRecording)
+{
+    view.show();
+    controller.phase = DictationPhase::recording();
+    EXPECT_TRUE(view.content().pulsing);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return view.indicatorScale() > 1.05; }));
+    controller.phase = DictationPhase::transcribing();
+    EXPECT_FALSE(view.content().pulsing);
+    EXPECT_DOUBLE_EQ(view.indicatorScale(), 1.0);
+}
+
+TEST_F(OverlayViewTest, KeepsItsWidthAndGrowsWithTheLiveText)
+{
+    view.show();
+    recordInto(wordProcessor);
+    view.adjustSize();
+    const int compact = view.height();
+    EXPECT_EQ(view.width(), OverlayMetrics::width);
+    controller.livePartialText = QStringLiteral("ein paar worte");
+    view.adjustSize();
+    EXPECT_EQ(view.width(), OverlayMetrics::width);
+    EXPECT_GT(view.height(), compact + OverlayMetrics::liveTextHeight);
+}
+
+TEST_F(OverlayViewTest, LiveTextKeepsTheNewestWordsInView)
+{
+    view.show();
+    recordInto(wordProcessor);
+    QString text;
+    for (int sentence = 0; sentence < 12; ++sentence)
+        text += QStringLiteral("Das ist der Satz Nummer %1 des Diktats. ").arg(sentence);
+    controller.livePartialText = text;
+    auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("liveScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->height(), OverlayMetrics::liveTextHeight);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return scroll->verticalScrollBar()->value() == scroll->verticalScrollBar()->maximum(); }));
+}
+
+TEST_F(OverlayViewTest, OutlivesItsController)
+{
+    auto controller = std::make_unique<FakeDictationController>();
+    auto link = makeDictationControllerLink(*controller);
+    OverlayView orphan(*link, models.settings);
+    controller->phase = DictationPhase::recording();
+    link.reset();
+    controller.reset();
+    // Still drawable, showing the last state it was given.
+    models.settings.showLevelMeter = false;
+    EXPECT_EQ(orphan.findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Aufnehmen"));
+}
+
+} // namespace

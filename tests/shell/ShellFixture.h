@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FakeDictationController.h"
+
+#include "support/TestSupport.h"
+
+#include "app/AppSettings.h"
+#include "app/UsageStatistics.h"
+#include "legal/LegalUpdateService.h"
+#include "platform/FakeAccessibility.h"
+#include "platform/FakeClock.h"
+#include "platform/FakePermissions.h"
+#include "platform/FakeWorkspace.h"
+#include "platform/SettingsDomain.h"
+#include "shell/DictationControllerLink.h"
+#include "shell/WindowCoordinator.h"
+#include "system/PermissionsManager.h"
+
+#include <memory>
+
+// The shell's models over in-memory doubles.
+struct ShellModels {
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    UsageStatistics statistics{domain};
+    // Never asked to check in these tests: it would go to the portal.
+    LegalUpdateService legalUpdates{settings};
+    FakeClock clock;
+    FakeWorkspace workspace;
+    FakeAccessibility accessibility;
+    FakePermissions permissionStore;
+    PermissionsManager permissions{permissionStore, accessibility, workspace};
+    FakeDictationController controller;
+    std::unique_ptr<DictationControllerLink> link = makeDictationControllerLink(controller);
+    WindowCoordinator windows{settings, statistics, legalUpdates, workspace, clock};
+
+    // Lets every timer the test left sleeping run out, so no coroutine stays suspended for good.
+    ~ShellModels()
+    {
+        clock.advance(std::chrono::hours(24));
+        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    }
+};

@@ -1,0 +1,259 @@
+#include "support/TestSupport.h"
+
+#include "LogReader.h"
+#include "ShellFixture.h"
+
+#include "app/DiagnosticsLog.h"
+#include "shell/StatusItemController.h"
+#include "shell/UpdateController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = StatusMenuModel::Action;
+using Item = StatusMenuModel::Item;
+
+// The menu's top-level lines as text: "title" for an enabled item, "(title)" for a disabled one,
+// "—" for a separator, "title ▸" for a submenu.
+QStringList lines(const QMenu &menu)
+{
+    QStringList out;
+    for (QAction *action : menu.actions()) {
+        if (action->isSeparator())
+            out << QStringLiteral("—");
+        else if (action->menu())
+            out << action->text() + QStringLiteral(" ▸");
+        else if (action->isEnabled())
+            out << action->text();
+        else
+            out << u'(' + action->text() + u')';
+    }
+    return out;
+}
+
+QAction *find(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+        if (action->menu()) {
+            if (QAction *inner = find(*action->menu(), title))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
+const QStringList menuTail{
+    QStringLiteral("Diktatverlauf…"),
+    QStringLiteral("Gesetze nachschlagen…"),
+    QStringLiteral("—"),
+    QStringLiteral("Einstellungen…"),
+    QStringLiteral("Berechtigungen prüfen…"),
+    QStringLiteral("Die Marrowgate kennenlernen…"),
+    QStringLiteral("—"),
+    QStringLiteral("Hilfe & Diagnose ▸"),
+    QStringLiteral("—"),
+    QStringLiteral("Gesetzesstände aktualisieren…"),
+    QStringLiteral("Nach Updates suchen…"),
+    QStringLiteral("Über Quillmar"),
+    QStringLiteral("Quillmar beenden"),
+};
+
+class StatusItemTest : public ::testing::Test {
+protected:
+    ShellModels models;
+    FakeDictationController &controller = models.controller;
+    StatusItemController status{*models.link, models.settings, models.windows, models.permissions};
+    QString hotkeyLine = QStringLiteral("Hotkey: ") + models.settings.hotkey().displayName();
+
+    // Changes reach the menu on a later turn of the event loop.
+    void settle() { TestSupport::processEventsFor(std::chrono::milliseconds(20)); }
+};
+
+TEST_F(StatusItemTest, MenuPerState)
+{
+    struct Case {
+        const char *name;
+        DictationPhase phase;
+        bool hotkeyBlocked;
+        std::optional<QString> notice;
+        QString lastText;
+        QStringList head; // everything above "Diktatverlauf…"
+    };
+    const QString statusLine = QStringLiteral("(Status: %1)");
+    const Case cases[] = {
+        {"idle, nothing yet", DictationPhase::idle(), false, std::nullopt, {},
+         {statusLine.arg("Bereit"), u'(' + hotkeyLine + u')', "—", "Aufnahme starten"}},
+        {"recording", DictationPhase::recording(), false, std::nullopt, {},
+         {statusLine.arg("Aufnehmen"), u'(' + hotkeyLine + u')', "—", "Aufnahme stoppen", "Abbrechen"}},
+        {"transcribing", DictationPhase::transcribing(), false, std::nullopt, {},
+         {statusLine.arg("Transkribieren"), u'(' + hotkeyLine + u')', "—", "(Aufnahme starten)", "Abbrechen"}},
+        {"inserting with an earlier text", DictationPhase::inserting(), false, std::nullopt, "Vorher",
+         {statusLine.arg("Einfügen"), u'(' + hotkeyLine + u')', "—", "(Aufnahme starten)", "Abbrechen",
+          "Letzten Text kopieren"}},
+        {"error", DictationPhase::error(QStringLiteral("Kein Mikrofon.")), false, std::nullopt, {},
+         {statusLine.arg("Kein Mikrofon."), u'(' + hotkeyLine + u')', "—", "Aufnahme starten"}},
+        {"idle after a dictation", DictationPhase::idle(), false, std::nullopt, "Guten Tag.",
+         {statusLine.arg("Bereit"), u'(' + hotkeyLine + u')', "—", "Aufnahme starten", "Letzten Text kopieren"}},
+        {"hotkey blocked and a notice", DictationPhase::idle(), true, QStringLiteral("Modell fehlt"), {},
+         {statusLine.arg("Bereit"), u'(' + hotkeyLine + u')', "—", "⚠︎ Bedienungshilfen fehlen – Hotkey inaktiv", "—",
+          "Letzter Fehler: Modell fehlt", "—", "Aufnahme starten"}},
+    };
+    for (const Case &c : cases) {
+        controller.phase = c.phase;
+        controller.hotkeyBlocked = c.hotkeyBlocked;
+        controller.lastInsertedText = c.lastText;
+        if (c.notice)
+            models.windows.showEnhancementFailureNotice(*c.notice);
+        else
+            models.windows.clearNotice();
+        settle();
+        EXPECT_EQ(lines(status.menu()), c.head + menuTail) << c.name;
+    }
+}
+
+TEST_F(StatusItemTest, HelpSubmenuAndKeyEquivalents)
+{
+    QAction *help = find(status.menu(), QStringLiteral("Hilfe & Diagnose"));
+    ASSERT_TRUE(help && help->menu());
+    EXPECT_EQ(lines(*help->menu()), (QStringList{"Diagnose ins Protokoll schreiben", "Engine-Vergleich ausführen…",
+                                                 "Kettenprüfung ausführen…", "Feldbeobachtung prüfen…", "—",
+                                                 "Protokoll öffnen"}));
+    const std::pair<const char *, const char *> keys[] = {
+        {"Gesetze nachschlagen…", "Ctrl+L"}, {"Einstellungen…", "Ctrl+,"}, {"Quillmar beenden", "Ctrl+Q"}};
+    for (const auto &[title, key] : keys)
+        EXPECT_EQ(find(status.menu(), QString::fromUtf8(title))->shortcut(), QKeySequence(QString::fromUtf8(key))) << title;
+}
+
+TEST_F(StatusItemTest, IconAndTooltipFollowThePhase)
+{
+    struct Case {
+        DictationPhase phase;
+        QString icon;
+        QString tooltip;
+    };
+    const Case cases[] = {
+        {DictationPhase::recording(), "mic.fill", "Quillmar – Aufnehmen"},
+        {DictationPhase::transcribing(), "waveform", "Quillmar – Transkribieren"},
+        {DictationPhase::enhancing(), "sparkles", "Quillmar – Nachbearbeiten"},
+        {DictationPhase::inserting(), "text.cursor", "Quillmar – Einfügen"},
+        {DictationPhase::notice(QStringLiteral("Nichts erkannt.")), "info.circle", "Quillmar – Nichts erkannt."},
+        {DictationPhase::error(QStringLiteral("Kein Mikrofon.")), "exclamationmark.triangle", "Quillmar – Kein Mikrofon."},
+        {DictationPhase::idle(), "brand", "Quillmar – Bereit"},
+    };
+    for (const Case &c : cases) {
+        controller.phase = c.phase;
+        settle();
+        EXPECT_EQ(status.iconSymbol(), c.icon) << c.tooltip.toStdString();
+        EXPECT_EQ(status.statusItem().toolTip(), c.tooltip);
+        EXPECT_FALSE(status.statusItem().icon().isNull()) << c.tooltip.toStdString();
+    }
+}
+
+// A law text inserted from the lookup changes the last text without any phase change.
+TEST_F(StatusItemTest, CopyItemFollowsTheLastInsertedTextItself)
+{
+    settle();
+    EXPECT_EQ(find(status.menu(), QStringLiteral("Letzten Text kopieren")), nullptr);
+    controller.lastInsertedText = QStringLiteral("§ 1896 BGB");
+    settle();
+    QAction *copy = find(status.menu(), QStringLiteral("Letzten Text kopieren"));
+    ASSERT_NE(copy, nullptr);
+
+    QApplication::clipboard()->setText(QStringLiteral("alt"));
+    copy->trigger();
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QStringLiteral("§ 1896 BGB"));
+    EXPECT_EQ(data->formats(), QStringList{QStringLiteral("text/plain")});
+}
+
+// Not in the table: checking the laws (it would reach the portal) and quitting.
+TEST_F(StatusItemTest, MenuItemsCallTheControllerAndThePlatform)
+{
+    const QString log = DiagnosticsLog::fileURL();
+    models.accessibility.trusted = false;
+    struct Case {
+        Action action;
+        QStringList controllerCalls;
+        QStringList workspaceCalls;
+        QStringList permissionCalls;
+    };
+    const Case cases[] = {
+        {Action::toggleDictation, {"toggleDictation"}, {}, {}},
+        {Action::cancelDictation, {"cancelDictation"}, {}, {}},
+        {Action::writeDiagnostics, {"writeDiagnostics"}, {"revealFile(" + log + ")"}, {}},
+        {Action::openLog, {}, {"openFile(" + log + ")"}, {}},
+        {Action::openAccessibilitySettings, {}, {}, {"requestTrust", "openSettings(accessibility)"}},
+        {Action::checkForUpdates, {}, {}, {}}, // no update driver set: nothing
+    };
+    for (const Case &c : cases) {
+        controller.transcript.clear();
+        const qsizetype workspaceBefore = models.workspace.transcript().size();
+        models.accessibility.clearTranscript();
+        const qsizetype permissionsBefore = models.permissionStore.transcript().size();
+        status.perform(c.action);
+        EXPECT_EQ(controller.transcript, c.controllerCalls) << int(c.action);
+        EXPECT_EQ(models.workspace.transcript().mid(workspaceBefore), c.workspaceCalls) << int(c.action);
+        QStringList permissionCalls = models.accessibility.transcript().filter(QStringLiteral("requestTrust"));
+        permissionCalls += models.permissionStore.transcript().mid(permissionsBefore);
+        EXPECT_EQ(permissionCalls, c.permissionCalls) << int(c.action);
+    }
+}
+
+TEST_F(StatusItemTest, ChoosingTheNoticeClearsIt)
+{
+    models.windows.showEnhancementFailureNotice(QStringLiteral("Modell fehlt"));
+    settle();
+    QAction *notice = find(status.menu(), QStringLiteral("Letzter Fehler: Modell fehlt"));
+    ASSERT_NE(notice, nullptr);
+    notice->trigger();
+    settle();
+    EXPECT_FALSE(models.windows.lastNotice().has_value());
+    EXPECT_EQ(find(status.menu(), QStringLiteral("Letzter Fehler: Modell fehlt")), nullptr);
+}
+
+TEST_F(StatusItemTest, HotkeyChangeRewritesTheHotkeyLine)
+{
+    HotkeyConfig combo;
+    combo.mode = HotkeyConfig::Mode::holdCombo;
+    combo.combo = ComboHotkey::controlSpace;
+    models.settings.hotkey = combo;
+    settle();
+    EXPECT_NE(find(status.menu(), QStringLiteral("Hotkey: ") + combo.displayName()), nullptr);
+}
+
+TEST_F(StatusItemTest, UpdateCheckWithoutAnUpdaterSaysSoAndBringsTheWindow)
+{
+    UpdateController updates(models.settings);
+    int presented = 0;
+    updates.onPresent = [&] { ++presented; };
+    models.windows.setUpdates(&updates);
+    status.perform(Action::checkForUpdates);
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(updates.stage().kind, UpdateController::Stage::Kind::failed);
+    EXPECT_EQ(updates.stage().text, QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
+    models.windows.setUpdates(nullptr);
+}
+
+TEST_F(StatusItemTest, SelfTestsNotYetInThisBuildSaySoInTheLog)
+{
+    LogReader::clear();
+    status.perform(Action::runBenchmark);
+    status.perform(Action::runProbe);
+    status.perform(Action::runFieldProbe);
+    EXPECT_EQ(LogReader::messages(QStringLiteral("bench")),
+              QStringList{QStringLiteral("Der Engine-Vergleich ist in dieser Fassung noch nicht enthalten.")});
+    EXPECT_EQ(LogReader::messages(QStringLiteral("probe")).size(), 1);
+    EXPECT_EQ(LogReader::messages(QStringLiteral("feldprobe")).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#include "support/TestSupport.h"
+
+#include "LogReader.h"
+
+#include "app/AppSettings.h"
+#include "platform/SettingsDomain.h"
+#include "shell/UpdateController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UpdateController, StartsIdleAndStartOnlyLogsThatNoUpdaterServes)
+{
+    MemorySettingsDomain domain;
+    AppSettings settings(domain);
+    UpdateController updates(settings);
+    int presented = 0;
+    updates.onPresent = [&] { ++presented; };
+    EXPECT_EQ(updates.stage(), UpdateController::Stage::idle());
+    EXPECT_FALSE(updates.currentVersion().isEmpty());
+
+    LogReader::clear();
+    updates.start();
+    EXPECT_EQ(LogReader::messages(QStringLiteral("update")),
+              QStringList{QStringLiteral("Aktualisierung nicht startbar: Kein Aktualisierungsdienst vorhanden.")});
+    EXPECT_EQ(presented, 0);
+    EXPECT_EQ(updates.stage(), UpdateController::Stage::idle());
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+#include "support/TestSupport.h"
+
+#include "LogReader.h"
+#include "ShellFixture.h"
+
+#include "shell/OverlayMetrics.h"
+#include "shell/OverlayPanel.h"
+#include "shell/OverlayView.h"
+#include "shell/SuggestionPanel.h"
+#include "system/CorrectionSuggestion.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A card with the two buttons the coordinator's actions go to.
+std::unique_ptr<QWidget> card(const QString &title, std::function<void()> first, std::function<void()> second)
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setObjectName(title);
+    widget->setFixedSize(OverlayMetrics::width, OverlayMetrics::suggestionHeight);
+    auto *layout = new QVBoxLayout(widget.get());
+    auto *yes = new QPushButton(QStringLiteral("ja"), widget.get());
+    yes->setObjectName(QStringLiteral("first"));
+    auto *no = new QPushButton(QStringLiteral("nein"), widget.get());
+    no->setObjectName(QStringLiteral("second"));
+    layout->addWidget(yes);
+    layout->addWidget(no);
+    QObject::connect(yes, &QPushButton::clicked, widget.get(), std::move(first));
+    QObject::connect(no, &QPushButton::clicked, widget.get(), std::move(second));
+    return widget;
+}
+
+class WindowCoordinatorTest : public ::testing::Test {
+protected:
+    ShellModels models;
+    WindowCoordinator &windows = models.windows;
+    const CorrectionSuggestion suggestion{QStringLiteral("frau meier"), QStringLiteral("Maier"), QStringLiteral("Mail")};
+
+    void SetUp() override
+    {
+        windows.setCorrectionCardMaker([](const CorrectionSuggestion &s, auto accept, auto dismiss) {
+            return card(QStringLiteral("correction:") + s.corrected, std::move(accept), std::move(dismiss));
+        });
+        windows.setMarrowHintCardMaker(
+            [](auto open, auto later) { return card(QStringLiteral("marrow"), std::move(open), std::move(later)); });
+    }
+
+    QString cardName() const
+    {
+        SuggestionPanel *panel = windows.suggestionPanel();
+        return panel ? panel->content()->objectName() : QString();
+    }
+    void click(const char *button) const
+    {
+        windows.suggestionPanel()->content()->findChild<QPushButton *>(QLatin1String(button))->click();
+    }
+    void advance(std::chrono::milliseconds step)
+    {
+        models.clock.advance(step);
+        TestSupport::processEventsFor(10ms);
+    }
+    void makeHintDue()
+    {
+        models.settings.recordLaunch(models.clock.now().addDays(-15));
+    }
+};
+
+TEST_F(WindowCoordinatorTest, OverlayNeedsTheControllerThenIsKeptAndPlaced)
+{
+    windows.showOverlay();
+    EXPECT_EQ(windows.overlayPanel(), nullptr);
+    windows.hideOverlay(); // nothing there: nothing happens
+
+    windows.setController(models.link.get());
+    windows.showOverlay();
+    OverlayPanel *panel = windows.overlayPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_NE(panel->findChild<OverlayView *>(), nullptr);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->width(), OverlayMetrics::width);
+    EXPECT_EQ(panel->x(), area.x() + (area.width() - panel->width()) / 2);
+    EXPECT_EQ(panel->y() + panel->height(), area.y() + area.height() - OverlayMetrics::bottomInset);
+
+    windows.hideOverlay();
+    EXPECT_FALSE(panel->isVisible());
+    windows.showOverlay();
+    EXPECT_EQ(windows.overlayPanel(), panel);
+    EXPECT_TRUE(panel->isVisible());
+
+    // The live text grows the card; its bottom edge stays put.
+    models.controller.phase = DictationPhase::recording();
+    models.controller.livePartialText = QStringLiteral("ein satz der länger wird");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panel->height() > OverlayMetrics::liveTextHeight + 40; }));
+    EXPECT_EQ(panel->y() + panel->height(), area.y() + area.height() - OverlayMetrics::bottomInset);
+    windows.setController(nullptr);
+}
+
+TEST_F(WindowCoordinatorTest, NoticeClearsItselfThirtySecondsAfterTheLatestOne)
+{
+    windows.showEnhancementFailureNotice(QStringLiteral("erste"));
+    advance(20s);
+    windows.showEnhancementFailureNotice(QStringLiteral("zweite"));
+    advance(15s); // 35 s after the first, 15 s after the second
+    EXPECT_EQ(windows.lastNotice(), std::optional<QString>(QStringLiteral("zweite")));
+    advance(15s);
+    EXPECT_EQ(windows.lastNotice(), std::nullopt);
+
+    windows.showEnhancementFailureNotice(QStringLiteral("dritte"));
+    windows.clearNotice();
+    EXPECT_EQ(windows.lastNotice(), std::nullopt);
+    windows.showEnhancementFailureNotice(QStringLiteral("vierte"));
+    advance(29s);
+    // The reset started for "dritte" was cancelled by clearNotice and must not cut "vierte" short.
+    EXPECT_EQ(windows.lastNotice(), std::optional<QString>(QStringLiteral("vierte")));
+}
+
+TEST_F(WindowCoordinatorTest, AcceptingACorrectionAddsTheCorrectedWordAndLogsIt)
+{
+    LogReader::clear();
+    windows.showCorrectionSuggestion(suggestion);
+    ASSERT_EQ(cardName(), QStringLiteral("correction:Maier"));
+    EXPECT_TRUE(windows.suggestionPanel()->isVisible());
+    click("first");
+    EXPECT_EQ(models.settings.userDictionary(), QStringList{QStringLiteral("Maier")});
+    EXPECT_EQ(LogReader::messages(QStringLiteral("learn")),
+              QStringList{QStringLiteral("„Maier“ ins Wörterbuch übernommen.")});
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+}
+
+TEST_F(WindowCoordinatorTest, DismissingOrWaitingAddsNothing)
+{
+    LogReader::clear();
+    windows.showCorrectionSuggestion(suggestion);
+    click("second");
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+
+    windows.showCorrectionSuggestion(suggestion);
+    advance(19s);
+    EXPECT_NE(windows.suggestionPanel(), nullptr);
+    advance(1s);
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+    EXPECT_TRUE(models.settings.userDictionary().isEmpty());
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("learn")).isEmpty());
+}
+
+TEST_F(WindowCoordinatorTest, ACorrectionReplacesTheHintAndTheHintsTimeoutNoLongerFires)
+{
+    makeHintDue();
+    windows.showMarrowHintIfDue();
+    ASSERT_EQ(cardName(), QStringLiteral("marrow"));
+    QPointer<SuggestionPanel> hint = windows.suggestionPanel();
+    advance(25s);
+    windows.showCorrectionSuggestion(suggestion);
+    EXPECT_EQ(cardName(), QStringLiteral("correction:Maier"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hint.isNull()) << "the replaced panel is released";
+    advance(6s); // past the hint's 30 s
+    EXPECT_EQ(cardName(), QStringLiteral("correction:Maier"));
+    advance(14s); // the correction's own 20 s
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+}
+
+TEST_F(WindowCoordinatorTest, HintIsShownOnlyWhenDueAndRecordsTheAnswer)
+{
+    windows.showMarrowHintIfDue();
+    EXPECT_EQ(windows.suggestionPanel(), nullptr) << "not installed long enough";
+
+    makeHintDue();
+    LogReader::clear();
+    windows.showMarrowHintIfDue();
+    ASSERT_EQ(cardName(), QStringLiteral("marrow"));
+    EXPECT_EQ(models.settings.marrowHintLastShown(), std::optional<QDateTime>(models.clock.now()));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("marrow")), QStringList{QStringLiteral("Hinweis auf die Marrowgate gezeigt.")});
+    click("first");
+    EXPECT_TRUE(models.settings.marrowLinkOpened());
+    EXPECT_EQ(models.workspace.transcript(), QStringList{QStringLiteral("openUrl(") + Brand::marrowURL().toString() + u')'});
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+
+    // Shown just now: not due again.
+    windows.showMarrowHintIfDue();
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+}
+
+TEST_F(WindowCoordinatorTest, HintLaterCountsADismissalButATimeoutDoesNot)
+{
+    makeHintDue();
+    windows.showMarrowHintIfDue();
+    click("second");
+    EXPECT_EQ(models.settings.marrowHintDismissals(), 1);
+
+    advance(std::chrono::hours(24 * 15));
+    windows.showMarrowHintIfDue();
+    ASSERT_EQ(cardName(), QStringLiteral("marrow"));
+    advance(30s);
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+    EXPECT_EQ(models.settings.marrowHintDismissals(), 1);
+    EXPECT_FALSE(models.settings.marrowLinkOpened());
+}
+
+TEST_F(WindowCoordinatorTest, WindowsThatNeedTheControllerOrTheUpdaterWaitForThem)
+{
+    LogReader::clear();
+    windows.showHistory();
+    windows.showUpdateWindow();
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("fenster")).isEmpty());
+    windows.setController(models.link.get());
+    windows.showHistory();
+    EXPECT_EQ(LogReader::messages(QStringLiteral("fenster")),
+              QStringList{QStringLiteral("Fenster „Diktatverlauf“ gibt es in dieser Fassung noch nicht.")});
+    windows.setController(nullptr);
+}
+
+TEST(WindowCoordinatorWithoutCards, ACardThatCannotBeShownLeavesTheHintDue)
+{
+    ShellModels models;
+    models.settings.recordLaunch(models.clock.now().addDays(-15));
+    models.windows.showMarrowHintIfDue();
+    models.windows.showCorrectionSuggestion({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    EXPECT_EQ(models.windows.suggestionPanel(), nullptr);
+    EXPECT_FALSE(models.settings.marrowHintLastShown().has_value());
+}
+
+} // namespace
