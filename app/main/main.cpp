@@ -1,17 +1,17 @@
 #include "app/Brand.h"
-#include "app/DiagnosticsLog.h"
+#include "shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
-    // Qt Multimedia's GStreamer backend crashed here; the FFmpeg one works.
+    // Before Qt Multimedia starts: its GStreamer backend crashed here, the FFmpeg one works.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(Brand::productName);
-    DiagnosticsLog::note(QStringLiteral("app"), QStringLiteral("Start ") + Brand::productName);
-    const int code = app.exec();
-    DiagnosticsLog::flush();
-    return code;
+    AppDelegate delegate;
+    delegate.attach(app);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return app.exec();
 }
