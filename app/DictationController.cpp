@@ -61,7 +61,8 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
 {
     m_recorder = std::make_unique<AudioRecorder>(m_services.inputDevices, m_services.makeAudioEngine(),
                                                  m_services.audioFiles, m_services.clock);
-    m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), m_services.keyTap, m_services.permissions);
+    m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), m_services.keyTap, m_services.permissions,
+                                                      m_services.hotkeyMonitor);
 
     std::weak_ptr<bool> alive = m_alive;
     const auto later = [this, alive](std::function<void()> work) {

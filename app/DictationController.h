@@ -63,6 +63,8 @@ struct DictationServices {
     CorrectionWatcher &correctionWatcher;
     // The history store; the program's own folder in the program.
     DictationHistory &history;
+    // The hotkey's diagnostic cross-check: a second tap whose modifier changes are only counted.
+    KeyEventTap *hotkeyMonitor = nullptr;
 };
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and

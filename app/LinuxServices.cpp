@@ -38,6 +38,7 @@ struct LinuxServices::Parts {
     InputDevicesLinux inputDevices;
     AudioFilesSndfile audioFiles;
     KeyEventTapX11 keyTap{X11KeyMap::entries()};
+    KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
 
     PermissionsLinux platformPermissions;
     AccessibilityAtspi accessibility;
@@ -104,6 +105,7 @@ DictationServices LinuxServices::dictationServices()
         .makeTranscriber = [this](TranscriptionEngine engine) { return makeTranscriber(engine); },
         .correctionWatcher = p.correctionWatcher,
         .history = p.history,
+        .hotkeyMonitor = &p.hotkeyMonitor,
     };
 }
 

@@ -220,6 +220,14 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     EXPECT_TRUE(timing.front().startsWith(QStringLiteral("Erkennung "))) << timing.front().toStdString();
     EXPECT_TRUE(timing.front().contains(QStringLiteral("(Regelbasiert)"))) << timing.front().toStdString();
 
+    // The hotkey's cross-check runs beside the tap and sees the modifier go down and up.
+    const QStringList monitor = LogReader::messages(QStringLiteral("monitor"));
+    if (GetParam() == Trigger::hotkey) {
+        EXPECT_TRUE(monitor.contains(QStringLiteral("flagsChanged keyCode=62 modifierFlags=0x42000")))
+            << monitor.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("NSEvent-Gegenprobe aktiv")));
+
     EXPECT_TRUE(windows.calls.contains(QStringLiteral("showOverlay")));
     // The overlay goes a moment after the delivery.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return windows.calls.last() == QStringLiteral("hideOverlay"); }))
