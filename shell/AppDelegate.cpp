@@ -40,6 +40,8 @@ AppDelegate::AppDelegate(SettingsDomain &defaults, Clock &clock) : m_defaults(&d
 AppDelegate::~AppDelegate()
 {
     *m_alive = false;
+    m_lawCheckTask.cancel();
+    m_marrowHintTask.cancel();
     // The views follow the controller's state: they go first, and the controller before the
     // services it was made over.
     m_statusItemController.reset();
@@ -148,9 +150,10 @@ void AppDelegate::applicationDidFinishLaunching()
     m_controller->start();
     m_updates->start();
 
-    // 16.–17. Both run side by side: the hint after 4 s, the law check after 8 s.
-    runAfter(lawCheckDelay, &AppDelegate::checkLawsIfDue);
-    runAfter(marrowHintDelay, &AppDelegate::showMarrowHintIfDue);
+    // 16.–17. Both run side by side: the hint after 4 s, the law check after 8 s. The delegate
+    // owns the timers, so neither runs once it is gone, and nothing stays suspended at the end.
+    m_lawCheckTask.start(lawCheckDelay, [this] { checkLawsIfDue(); });
+    m_marrowHintTask.start(marrowHintDelay, [this] { showMarrowHintIfDue(); });
 
     // 18.
     PermissionsManager &permissions = m_services->permissions();
@@ -162,14 +165,6 @@ void AppDelegate::applicationDidFinishLaunching()
     // 19.
     if (!m_settings->hasCompletedOnboarding())
         m_windows->showOnboarding();
-}
-
-QCoro::Task<> AppDelegate::runAfter(std::chrono::milliseconds delay, void (AppDelegate::*action)())
-{
-    const std::weak_ptr<bool> alive = m_alive;
-    co_await m_clock.sleep(delay);
-    if (alive.lock())
-        (this->*action)();
 }
 
 void AppDelegate::checkLawsIfDue()

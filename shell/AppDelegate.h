@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "platform/MainThread.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -36,7 +37,8 @@ public:
 
     // All fields empty; nothing else happens.
     AppDelegate();
-    // For tests: another settings domain and clock, both must outlive the delegate.
+    // For tests: another settings domain and clock (for the dates; the start delays are real
+    // time), both must outlive the delegate.
     AppDelegate(SettingsDomain &defaults, Clock &clock);
     ~AppDelegate() override;
     AppDelegate(const AppDelegate &) = delete;
@@ -66,7 +68,6 @@ public:
     LinuxServices *services() const { return m_services.get(); }
 
 private:
-    QCoro::Task<> runAfter(std::chrono::milliseconds delay, void (AppDelegate::*action)());
     void checkLawsIfDue();
     void showMarrowHintIfDue();
     void quitOnSignal(int signalNumber);
@@ -89,6 +90,8 @@ private:
     std::unique_ptr<DictationControllerLink> m_controllerLink;
     std::unique_ptr<TerminationSignals> m_termination;
     QFuture<void> m_prewarm;
+    DelayedTask m_lawCheckTask;
+    DelayedTask m_marrowHintTask;
     bool m_launched = false;
     bool m_terminated = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

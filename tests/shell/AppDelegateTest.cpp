@@ -1,6 +1,6 @@
 // The program's start-up without a desktop (offscreen, no session bus, so the accessibility
 // services are not trusted): the start lines, the order of the steps the log shows, the stores,
-// and the two delayed start tasks on a fake clock.
+// and the two delayed start tasks.
 
 #include "shell/AppDelegate.h"
 
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 using namespace std::chrono_literals;
 
@@ -114,55 +115,38 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
     }
 }
 
-TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsAndTheLawCheckAfterEight)
+// Real time: the delays are the program's own timers. A timer never fires early, so only the
+// lower bounds are checked.
+TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQuitBeforeRunsNeither)
 {
-    {
-        AppSettings preset(domain);
-        // Installed a fortnight ago: the sibling-product hint is due.
+    // Installed a fortnight ago: the sibling-product hint is due for both delegates.
+    MemorySettingsDomain quitterDomain;
+    for (SettingsDomain *defaults : {static_cast<SettingsDomain *>(&domain), static_cast<SettingsDomain *>(&quitterDomain)}) {
+        AppSettings preset(*defaults);
+        preset.updateLawsAutomatically = false;
         preset.recordLaunch(clock.now().addDays(-15));
     }
+    QElapsedTimer elapsed;
+    elapsed.start();
     AppDelegate delegate(domain, clock);
     delegate.applicationDidFinishLaunching();
-
-    const struct {
-        std::chrono::milliseconds at;
-        bool hint;
-        bool lawCheck;
-    } steps[] = {
-        {3999ms, false, false},
-        {4000ms, true, false},
-        {7999ms, true, false},
-        {8000ms, true, true},
-    };
-    std::chrono::milliseconds now{0};
-    for (const auto &step : steps) {
-        SCOPED_TRACE(step.at.count());
-        clock.advance(step.at - now);
-        now = step.at;
-        TestSupport::processEventsFor(10ms);
-        const QStringList lines = logLines();
-        EXPECT_EQ(lines.count(kMarrowHint), step.hint ? 1 : 0);
-        EXPECT_EQ(lines.count(kLawCheck), step.lawCheck ? 1 : 0) << lines.join(QLatin1Char(10)).toStdString();
-    }
-}
-
-TEST_F(AppDelegateTest, QuittingBeforeTheDelayedTasksRunsNeither)
-{
     {
-        AppSettings preset(domain);
-        preset.recordLaunch(clock.now().addDays(-15));
+        // Quits right after its launch: its tasks must never run.
+        AppDelegate quitter(quitterDomain, clock);
+        quitter.applicationDidFinishLaunching();
+        quitter.applicationWillTerminate();
     }
-    {
-        AppDelegate delegate(domain, clock);
-        delegate.applicationDidFinishLaunching();
-        clock.advance(2s);
-        delegate.applicationWillTerminate();
-    }
-    clock.advance(10s);
-    TestSupport::processEventsFor(10ms);
+
+    ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kMarrowHint); }, 7s));
+    EXPECT_GE(elapsed.elapsed(), AppDelegate::marrowHintDelay.count());
+    EXPECT_FALSE(logLines().contains(kLawCheck)) << "the law check comes later";
+
+    ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kLawCheck); }, 7s));
+    EXPECT_GE(elapsed.elapsed(), AppDelegate::lawCheckDelay.count());
+    TestSupport::processEventsFor(300ms);
     const QStringList lines = logLines();
-    EXPECT_EQ(lines.count(kMarrowHint), 0);
-    EXPECT_EQ(lines.count(kLawCheck), 0);
+    EXPECT_EQ(lines.count(kMarrowHint), 1) << "only the delegate still running considers the hint";
+    EXPECT_EQ(lines.count(kLawCheck), 1) << "only the delegate still running checks the laws";
 }
 
 } // namespace
