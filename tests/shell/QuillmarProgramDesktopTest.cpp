@@ -1,7 +1,9 @@
-// The program itself on a private desktop: it starts over the real services, and a SIGTERM in the
-// middle of a dictation ends it cleanly, with the recording and its live text in the rescue folder.
+// The program itself on a private desktop: it starts over the real services, a held-hotkey
+// dictation arrives in the focused field, and a SIGTERM in the middle of a dictation ends it
+// cleanly, with the recording and its live text in the rescue folder.
 
 #include "app/AppSettings.h"
+#include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "platform/PermissionsLinux.h"
 #include "platform/SettingsDomain.h"
@@ -68,6 +70,7 @@ protected:
             GTEST_SKIP() << "pactl cannot reach the sound server";
         ASSERT_TRUE(DesktopHarness::resetMicrophone());
         QDir(DictationRescue::folderURL()).removeRecursively();
+        DictationHistory().deleteAll();
         LogReader::clear();
 
         // The program reads the same settings file: this process has the same HOME.
@@ -94,34 +97,50 @@ protected:
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 
+    // Starts the program with the target's multi-line field focused; true once its hotkey runs.
+    void startProgram()
+    {
+        ASSERT_TRUE(target.start());
+        ASSERT_TRUE(target.focus(QStringLiteral("text")));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUILLMAR_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return logContains(QStringLiteral("[controller] installHotkey → OK")); }, 20s))
+            << LogReader::text().toStdString();
+        EXPECT_TRUE(logContains(QStringLiteral("[app] === Start === ")));
+        EXPECT_FALSE(logContains(QStringLiteral("Quillmar einrichten"))) << "onboarding was completed";
+        // The program shows no window of its own at start; the field keeps the focus.
+        ASSERT_TRUE(target.focus(QStringLiteral("text")));
+    }
+
+    // Ends the program as the desktop would at log-out.
+    void terminateProgram()
+    {
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end after SIGTERM";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended through its event loop, not by the signal";
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
     QProcess program;
     DesktopTarget target;
 };
 
 TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordingAndEndsCleanly)
 {
-    ASSERT_TRUE(target.start());
-    ASSERT_TRUE(target.focus(QStringLiteral("text")));
-
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(QUILLMAR_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[controller] installHotkey → OK")); }, 20s))
-        << LogReader::text().toStdString();
-    EXPECT_TRUE(logContains(QStringLiteral("[app] === Start === ")));
-    EXPECT_FALSE(logContains(QStringLiteral("Quillmar einrichten"))) << "onboarding was completed";
-    // The focus went nowhere: the program shows no window of its own at start.
-    ASSERT_TRUE(target.focus(QStringLiteral("text")));
+    startProgram();
+    if (HasFatalFailure())
+        return;
 
     ASSERT_TRUE(sendKey("Control_R", true));
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
 
     // The key is still held: the dictation is open when the end comes.
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end after SIGTERM";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended through its event loop, not by the signal";
-    EXPECT_EQ(program.exitCode(), 0);
+    terminateProgram();
+    if (HasFatalFailure())
+        return;
     sendKey("Control_R", false);
 
     const QString log = LogReader::text();
@@ -138,6 +157,36 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
     EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
     const QStringList all = rescue.entryList(QDir::Files);
     EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAndTheHistory)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(sendKey("Control_R", true));
+    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+    // A short pause after the words, as a speaker leaves before letting go of the key.
+    auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
+    ASSERT_TRUE(silence->waitForFinished(10000));
+    ASSERT_TRUE(sendKey("Control_R", false));
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[timing] ")); }, 40s))
+        << LogReader::text().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return target.lastChange(QStringLiteral("text")).contains(QStringLiteral("forward ten meters"), Qt::CaseInsensitive);
+    })) << "field: " << target.lastChange(QStringLiteral("text")).toStdString();
+    const QString field = target.lastChange(QStringLiteral("text"));
+    terminateProgram();
+
+    // The program's history, as the next start reads it.
+    DictationHistory history;
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().front().text, field);
+    EXPECT_TRUE(QDir(DictationRescue::folderURL()).entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty())
+        << "a delivered dictation is not rescued";
 }
 
 } // namespace
