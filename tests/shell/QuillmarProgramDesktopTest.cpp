@@ -19,10 +19,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -44,6 +46,45 @@ bool sendKey(const char *keySymbol, bool press)
     }
     XCloseDisplay(display);
     return code != 0;
+}
+
+// How many windows of the process are on screen now (the overlay, say), found by _NET_WM_PID.
+int viewableWindowsOf(qint64 pid)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    int count = 0;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
+            pending.insert(pending.end(), children, children + childCount);
+            if (children)
+                XFree(children);
+        }
+        if (pidAtom == None)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
+                == Success
+            && data) {
+            const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long *>(data)) == pid;
+            XFree(data);
+            XWindowAttributes attributes;
+            if (ours && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                ++count;
+        }
+    }
+    XCloseDisplay(display);
+    return count;
 }
 
 // Whether somebody records from the sound server right now.
@@ -167,6 +208,8 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
 
     ASSERT_TRUE(sendKey("Control_R", true));
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 1; }))
+        << "the recording overlay is up";
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // A short pause after the words, as a speaker leaves before letting go of the key.
     auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
@@ -179,6 +222,9 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
         return target.lastChange(QStringLiteral("text")).contains(QStringLiteral("forward ten meters"), Qt::CaseInsensitive);
     })) << "field: " << target.lastChange(QStringLiteral("text")).toStdString();
     const QString field = target.lastChange(QStringLiteral("text"));
+    // The clipboard is back and the overlay gone: the dictation has ended in full.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 0; }))
+        << "the overlay is still up";
     terminateProgram();
 
     // The program's history, as the next start reads it.
