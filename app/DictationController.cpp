@@ -123,6 +123,12 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
 DictationController::~DictationController()
 {
     *m_alive = false;
+    // A pipeline still waiting for its transcript is woken, finds the controller gone and ends;
+    // otherwise its suspended frame would never be freed.
+    if (m_currentRun && m_currentRun->transcriber)
+        m_currentRun->transcriber->cancel();
+    if (m_streamingTranscriber)
+        m_streamingTranscriber->cancel();
 }
 
 DictationHistory &DictationController::history() const
@@ -405,8 +411,9 @@ QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
     if (!run->transcriber)
         throw TranscriptionError::failed(QStringLiteral("Keine laufende Erkennung."));
     std::shared_ptr<StreamingTranscriber> transcriber = run->transcriber;
-    const auto clear = [this, run] {
-        if (*m_alive && m_streamingTranscriber == run->transcriber)
+    std::weak_ptr<bool> alive = m_alive;
+    const auto clear = [this, run, alive] {
+        if (alive.lock() && m_streamingTranscriber == run->transcriber)
             m_streamingTranscriber.reset();
         run->transcriber.reset();
     };

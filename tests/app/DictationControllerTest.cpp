@@ -132,6 +132,13 @@ public:
         controller = std::make_unique<DictationController>(settings, windows, statistics, services());
     }
 
+    ~DictationControllerTest() override
+    {
+        // Let a pipeline that the controller's end woke up finish, so its frame is freed.
+        controller.reset();
+        TestSupport::processEventsFor(5ms);
+    }
+
     DictationServices services()
     {
         return DictationServices{
