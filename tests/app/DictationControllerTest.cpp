@@ -364,7 +364,9 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
         EXPECT_EQ(windows.notices.isEmpty(), !c.enhancing) << c.what;
         clock.advance(250ms);
     }
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Apple-Modell): "))) << log.toStdString();
 }
 
 TEST_F(DictationControllerTest, UnconfirmedInsertionCountsAsDelivered)
@@ -597,6 +599,111 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: appleSpeech, Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
+}
+
+TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRecording)
+{
+    settings.playStopSound = true;
+    dictate(1s);
+    transcriber->finishError = QStringLiteral("kaputt");
+    transcriber->complete(QStringLiteral("verloren"));
+    ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
+    EXPECT_TRUE(windows.overlayShown);
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(rescuedTexts().isEmpty());
+    EXPECT_TRUE(inserted.isEmpty());
+}
+
+TEST_F(DictationControllerTest, ScreenLockDuringRecordingRescuesTextAndRecording)
+{
+    settings.playStopSound = true;
+    controller->start();
+    controller->beginDictation();
+    clock.advance(2s);
+    sessionEvents.fireScreenLocked();
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    transcriber->complete(QStringLiteral("geheim"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+    EXPECT_FALSE(windows.overlayShown);
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_FALSE(sounds.played().contains(QStringLiteral("Pop")));
+    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(history.entries().isEmpty());
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[controller] Diktat unterbrochen: Der Bildschirm wurde gesperrt")));
+}
+
+TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheDictation)
+{
+    controller->beginDictation();
+    clock.advance(1s);
+    engine->announceConfigurationChange(false);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return readLog().contains(
+            QStringLiteral("[audio] Eingang gewechselt (Testmikrofon) – gleiches Format, Aufnahme läuft weiter."));
+    }));
+    EXPECT_EQ(controller->phase(), DictationPhase::recording());
+
+    engine->setFormat(7, AudioFormat{22050, 2});
+    engine->announceConfigurationChange(false);
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    transcriber->complete(QStringLiteral("weiter"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    // Not forced: what was recorded is inserted as usual.
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
+    EXPECT_TRUE(rescuedTexts().isEmpty());
+    const QString log = readLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("[audio] Eingang gewechselt (Testmikrofon) – anderes Format, Diktat wird hier beendet.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[controller] Diktat unterbrochen: Das Mikrofon hat mitten im Diktat gewechselt")));
+}
+
+TEST_F(DictationControllerTest, TimingLineUsesAFullStopUnderAGermanLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    dictateAndFinish(QStringLiteral("hallo"));
+    const bool delivered = waitForIdleAfterInsert();
+    QLocale::setDefault(previous);
+    ASSERT_TRUE(delivered);
+    const QString log = readLog();
+    static const QRegularExpression timing(
+        QStringLiteral("Erkennung \\d+\\.\\d{2}s · deterministisch \\d+\\.\\d{3}s · gesamt \\d+\\.\\d{2}s"));
+    EXPECT_TRUE(timing.match(log).hasMatch()) << log.toStdString();
+}
+
+TEST_F(DictationControllerTest, HistoryKeepsACopyOfTheRecordingThatIsThenDeleted)
+{
+    settings.historyKeepAudio = true;
+    dictateAndFinish(QStringLiteral("hallo"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_TRUE(history.audioURL(history.entries().first()).has_value());
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+}
+
+TEST_F(DictationControllerTest, QuitDuringRecordingWithoutPartialTextRescuesTheAudioNote)
+{
+    controller->beginDictation();
+    clock.advance(1s);
+    controller->shutdown();
+    ASSERT_EQ(rescuedTexts().size(), 1);
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)")));
+}
+
+TEST_F(DictationControllerTest, PressDuringAnErrorStartsADictationThatThePendingReturnLeavesAlone)
+{
+    permissions.microphone = AuthorizationStatus::denied;
+    controller->beginDictation();
+    ASSERT_EQ(controller->phase(), DictationPhase::error(QStringLiteral("Mikrofon-Zugriff fehlt")));
+    permissions.microphone = AuthorizationStatus::authorized;
+    clock.advance(1s);
+    controller->beginDictation();
+    ASSERT_EQ(controller->phase(), DictationPhase::recording());
+    clock.advance(1500ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::recording());
+    EXPECT_TRUE(windows.overlayShown);
 }
 
 #include "DictationControllerTest.moc"
