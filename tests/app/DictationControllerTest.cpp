@@ -706,4 +706,15 @@ TEST_F(DictationControllerTest, PressDuringAnErrorStartsADictationThatThePending
     EXPECT_TRUE(windows.overlayShown);
 }
 
+TEST_F(DictationControllerTest, TextBlockGoesThroughTheLaterPasses)
+{
+    settings.cleanupMode = CleanupMode::none;
+    settings.textBlocks = {TextBlock{QStringLiteral("Kanzlei"), QStringLiteral("Www. Example. Org")}};
+    dictateAndFinish(QStringLiteral("baustein kanzlei"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    // The web-address pass comes after the blocks, so it joins the inserted address.
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("www.example.org")});
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
+}
+
 #include "DictationControllerTest.moc"
