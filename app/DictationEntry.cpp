@@ -99,8 +99,9 @@ std::optional<DictationEntry> DictationEntry::fromJson(const QJsonValue &value)
         return std::nullopt;
     if (id->size() != 36)
         return std::nullopt;
+    // QUuid answers the all-zero id for text it cannot parse, but the all-zero id is a valid one.
     const QUuid uuid = QUuid::fromString(*id);
-    if (uuid.isNull())
+    if (uuid.isNull() && *id != QLatin1String("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
     const auto when = parseIsoDate(*date);
     if (!when)

@@ -6,6 +6,7 @@
 #include "text/TextHelpers.h"
 
 #include <QPointer>
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -19,6 +20,16 @@ QString trimmed(const QString &word)
     while (end > begin && isWordKeyTrimCharacter(word.at(end - 1)))
         --end;
     return word.mid(begin, end - begin);
+}
+
+// Characters as the user sees them: a letter with a combining accent is one.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -196,7 +207,7 @@ void CorrectionWatcher::tick()
             return;
         }
     }
-    if (correction->corrected.toUcs4().size() < 2) {
+    if (characterCount(correction->corrected) < 2) {
         DiagnosticsLog::trace(learnCategory, key + QStringLiteral(" verworfen: Ergebnis zu kurz."));
         m_pending.reset();
         return;

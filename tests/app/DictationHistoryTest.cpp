@@ -118,6 +118,8 @@ TEST_F(DictationHistoryTest, ReadingTheIndex)
     } cases[] = {
         {"any key order, lower-case id, extra keys, no audio", "[" + good + "]", 1},
         {"empty array", "[]", 0},
+        {"the all-zero id", R"([{"id":"00000000-0000-0000-0000-000000000000","date":"2026-03-01T08:05:31Z",
+                                "text":"x","appName":"A","engine":"E","wordCount":1}])", 1},
         {"fraction of a second", R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2026-03-01T08:05:31.5Z",
                                      "text":"x","appName":"A","engine":"E","wordCount":1}])", -1},
         {"another date form", R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"01.03.2026 08:05",

@@ -101,6 +101,8 @@ TEST_F(CorrectionWatcherTest, RejectedChangesAreTracedAndClearThePending)
         {"Notiz: Herr Maier kommt übermorgen früh", "Änderung im Feld, aber keine Ein-Wort-Korrektur."},
         {"Wichtig: Herr Maier kommt morgen", "Notiz→Wichtig verworfen: stammt nicht aus dem Diktat."},
         {"Notiz: Herr Maier kommt X", "morgen→X verworfen: Ergebnis zu kurz."},
+        // One letter with a combining accent is still one character.
+        {"Notiz: Herr Maier kommt u\u0308", "morgen→u\u0308 verworfen: Ergebnis zu kurz."},
     };
     watcher.watch(QStringLiteral("Herr Maier kommt morgen"), QStringLiteral("Editor"));
     for (const auto &c : cases) {
