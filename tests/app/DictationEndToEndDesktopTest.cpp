@@ -17,7 +17,7 @@
 #include "system/CorrectionSuggestion.h"
 #include "system/PermissionsManager.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"

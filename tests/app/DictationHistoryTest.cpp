@@ -1,7 +1,7 @@
 #include "app/DictationHistory.h"
 #include "platform/FakeClock.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

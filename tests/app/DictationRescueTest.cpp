@@ -3,7 +3,7 @@
 #include "platform/FakeClock.h"
 #include "platform/FakeNotifications.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

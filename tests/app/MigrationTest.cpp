@@ -3,7 +3,7 @@
 #include "platform/SettingsDomain.h"
 #include "platform/SettingsDomainIni.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "platform/SettingsDomain.h"
 #include "shell/WindowCoordinator.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/PermissionsLinux.h"
 #include "platform/SettingsDomain.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "LogReader.h"
+#include "support/LogReader.h"
 #include "ShellFixture.h"
 
 #include "shell/OverlayMetrics.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// The log's lines as the tests of this folder see them.
+// The log's lines as the tests see them.
 namespace LogReader {
 
 inline void clear()
