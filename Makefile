@@ -18,10 +18,11 @@ build: configure
 run: build
 	build/$(PRESET)/app/main/quillmar
 
-# Unit tests in parallel; desktop tests one program at a time inside the harness.
+# Unit tests in parallel; desktop tests one program at a time inside the harness. A desktop test
+# waits on real X, D-Bus and sound servers; one that fails is run once more before it counts.
 test: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS) -LE desktop
-	ctest --test-dir build/$(PRESET) --output-on-failure -L desktop
+	ctest --test-dir build/$(PRESET) --output-on-failure -L desktop --repeat until-pass:2
 
 asan:
 	$(MAKE) test PRESET=asan
