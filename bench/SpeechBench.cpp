@@ -3,6 +3,7 @@
 // conversion every captured buffer goes through.
 
 #include "platform/AudioConverter.h"
+#include "platform/FakeAudioEngine.h"
 #include "platform/SpeechRecognizerPocketSphinx.h"
 
 #include <benchmark/benchmark.h>
@@ -24,15 +25,7 @@ constexpr std::uint32_t kBufferFrames = 1600; // 100 ms
 
 std::vector<float> readRecording()
 {
-    QFile file(kRecording);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / 2);
-    const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(pcm[i]) / 32768.0f;
-    return samples;
+    return FakeAudioEngine::readRaw16(kRecording);
 }
 
 // One recognition run: stream the recording, end the audio, wait for the final hypothesis.

@@ -2,6 +2,7 @@
 // pocketsphinx-testdata. Skips when the model or the recording is not installed.
 
 #include "platform/AudioConverter.h"
+#include "platform/FakeAudioEngine.h"
 #include "platform/SpeechRecognizerPocketSphinx.h"
 #include "speech/AppleSpeechTranscriber.h"
 
@@ -31,15 +32,7 @@ constexpr auto kRecognitionDeadline = 30s;
 
 std::vector<float> readRecording()
 {
-    QFile file(kRecording);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / 2);
-    const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(pcm[i]) / 32768.0f;
-    return samples;
+    return FakeAudioEngine::readRaw16(kRecording);
 }
 
 // The recording as a microphone in another format would deliver it.

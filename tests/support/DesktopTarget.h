@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LineProtocol.h"
+
 // Starts and drives the desktop test target (tests/desktop/target), a window with the fields
 // "line", "text" (multi-line), "search" and "password". Header only, for desktop tests.
 
@@ -109,37 +111,8 @@ public:
         return TestSupport::waitUntil([&] { return lastChange(field) == text; }, timeout);
     }
 
-    static QString escaped(const QString &text)
-    {
-        QString out;
-        for (const QChar c : text) {
-            switch (c.unicode()) {
-            case '\\': out += QLatin1String("\\\\"); break;
-            case '\n': out += QLatin1String("\\n"); break;
-            case '\t': out += QLatin1String("\\t"); break;
-            case '\r': out += QLatin1String("\\r"); break;
-            default: out += c;
-            }
-        }
-        return out;
-    }
-
-    static QString unescaped(const QString &text)
-    {
-        QString out;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
-                out += text[i];
-                continue;
-            }
-            const QChar next = text[++i];
-            if (next == QLatin1Char('n')) out += QLatin1Char('\n');
-            else if (next == QLatin1Char('t')) out += QLatin1Char('\t');
-            else if (next == QLatin1Char('r')) out += QLatin1Char('\r');
-            else out += next;
-        }
-        return out;
-    }
+    static QString escaped(const QString &text) { return LineProtocol::escaped(text); }
+    static QString unescaped(const QString &text) { return LineProtocol::unescaped(text); }
 
 private:
     void send(const QString &line)
