@@ -1,9 +1,9 @@
 #include "system/PermissionsManager.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Accessibility.h"
-#include "platform/MainThread.h"
-#include "platform/Workspace.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/Accessibility.h"
+#include "platform/services/Workspace.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/EnumTable.h"
-#include "platform/Permissions.h"
+#include "platform/core/EnumTable.h"
+#include "platform/services/Permissions.h"
 #include "system/PermissionState.h"
 
 #include <QString>
