@@ -12,7 +12,7 @@
 namespace {
 
 // Symbol name → freedesktop icon naming specification name.
-constexpr std::array<std::pair<const char *, const char *>, 12> kThemeNames{{
+constexpr std::array<std::pair<const char *, const char *>, 28> kThemeNames{{
     {"doc.on.doc", "edit-copy"},
     {"trash", "edit-delete"},
     {"gearshape", "preferences-system"},
@@ -25,6 +25,22 @@ constexpr std::array<std::pair<const char *, const char *>, 12> kThemeNames{{
     {"stop.fill", "media-playback-stop"},
     {"arrow.clockwise", "view-refresh"},
     {"plus", "list-add"},
+    {"waveform", "audio-x-generic"},
+    {"sparkles", "tools-check-spelling"},
+    {"app.badge.checkmark", "applications-other"},
+    {"text.append", "insert-text"},
+    {"character.book.closed", "accessories-dictionary"},
+    {"books.vertical", "x-office-address-book"},
+    {"clock.arrow.circlepath", "document-open-recent"},
+    {"chart.bar", "x-office-spreadsheet"},
+    {"lock.shield", "security-high"},
+    {"lock", "system-lock-screen"},
+    {"bolt", "system-run"},
+    {"checkmark.seal.fill", "emblem-default"},
+    {"exclamationmark.circle", "dialog-warning"},
+    {"text.badge.minus", "edit-clear"},
+    {"eye", "view-reveal-symbolic"},
+    {"eye.slash", "view-conceal-symbolic"},
 }};
 
 } // namespace

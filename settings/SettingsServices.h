@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class AppSettings;
+class AudioEngine;
+class InputDevices;
+class LanguageModel;
+class LegalUpdateService;
+class PermissionsManager;
+class UsageStatistics;
+
+// What the settings window reads and changes: the three models, and the services its tabs ask
+// (the microphone list and a fresh engine for the level probe, the permissions, the language
+// model's availability). All of them must outlive the window.
+struct SettingsServices {
+    AppSettings &settings;
+    UsageStatistics &statistics;
+    LegalUpdateService &legalUpdates;
+    const InputDevices &inputDevices;
+    std::function<std::unique_ptr<AudioEngine>()> makeAudioEngine;
+    PermissionsManager &permissions;
+    const LanguageModel &languageModel;
+};
