@@ -39,7 +39,8 @@ SettingsView::SettingsView(SettingsServices services, SettingsSection initialSec
     m_sidebar->setFixedWidth(sidebarWidth);
     m_sidebar->setIconSize(QSize(16, 16));
     m_sidebar->setFrameShape(QFrame::NoFrame);
-    m_sidebar->setStyleSheet(QStringLiteral("QListWidget::item { padding: %1px 4px; }").arg(kRowPadding + 2));
+    m_sidebar->setSpacing(1);
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { padding: 8px 6px; } QListWidget::item { padding: %1px 4px; }").arg(kRowPadding + 2));
     for (const SettingsSection section : allCases<SettingsSection>()) {
         auto *item = new QListWidgetItem(SymbolIcon::icon(systemImage(section)), title(section), m_sidebar);
         item->setData(Qt::UserRole, rawValue(section));
@@ -71,6 +72,7 @@ SettingsView::SettingsView(SettingsServices services, SettingsSection initialSec
     footerLayout->setContentsMargins(kFooterSidePadding, 6, kFooterSidePadding, kFooterBottomPadding);
     auto *footnote = new QLabel(Brand::productName + QStringLiteral(" · ") + Brand::marrowURLLabel, footer);
     Look::styleCaption(footnote);
+    footnote->setWordWrap(false);
     footerLayout->addWidget(footnote);
     footerLayout->addStretch(1);
     column->addWidget(footer);

@@ -1,6 +1,7 @@
 #include "shell/style/SymbolIcon.h"
 
 #include "shell/PhaseSymbol.h"
+#include "shell/style/SymbolDrawing.h"
 
 #include <QPalette>
 #include <QApplication>
@@ -66,6 +67,13 @@ QIcon icon(const QString &symbolName)
         QIcon drawn;
         for (const int side : {16, 24, 32})
             drawn.addPixmap(QPixmap::fromImage(PhaseSymbol::image(symbolName, side, ink)));
+        return drawn;
+    }
+    if (SymbolDrawing::isKnown(symbolName)) {
+        const QColor ink = QApplication::palette().color(QPalette::WindowText);
+        QIcon drawn;
+        for (const int side : {16, 24, 32})
+            drawn.addPixmap(QPixmap::fromImage(SymbolDrawing::image(symbolName, side, ink)));
         return drawn;
     }
     return {};
