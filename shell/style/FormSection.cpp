@@ -51,6 +51,8 @@ QWidget *FormSection::addRow(const QString &label, QWidget *field)
     layout->addWidget(text);
     layout->addStretch(1);
     field->setParent(line);
+    // Screen readers relate the field to its row's label.
+    text->setBuddy(field);
     layout->addWidget(field);
     m_rows->addWidget(line);
     return line;
