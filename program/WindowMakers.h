@@ -1,6 +1,10 @@
 #pragma once
 
+#include "shell/WindowCoordinator.h"
 #include "shell/WindowKind.h"
 
 // The program's table from window kind to the function that makes that window's root view.
 WindowMakers windowMakers();
+// The two suggestion cards the coordinator shows in its floating panel.
+WindowCoordinator::CorrectionCardMaker correctionCardMaker();
+WindowCoordinator::MarrowHintCardMaker marrowHintCardMaker();
