@@ -65,7 +65,7 @@ QLabel *detail(const QString &text, QFont font, double opacity, const char *name
 AboutView::AboutView(Workspace &workspace, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("about"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     // The night colour also under the window's edges.
     setAutoFillBackground(true);
     QPalette palette = this->palette();

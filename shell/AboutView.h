@@ -26,7 +26,7 @@ QString hostName();
 class AboutView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 400;
+    static constexpr int fixedWidth = 400;
 
     // The workspace must outlive the view.
     explicit AboutView(Workspace &workspace, QWidget *parent = nullptr);

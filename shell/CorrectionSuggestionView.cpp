@@ -33,7 +33,7 @@ CorrectionSuggestionView::CorrectionSuggestionView(const CorrectionSuggestion &s
     : VisualEffectView(int(Brand::Radius::panel), parent)
 {
     setObjectName(QStringLiteral("correctionSuggestion"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     const CorrectionSuggestionContent content = CorrectionSuggestionContent::of(suggestion);
 
     auto *row = new QHBoxLayout(this);

@@ -23,7 +23,7 @@ struct CorrectionSuggestionContent {
 class CorrectionSuggestionView final : public VisualEffectView {
     Q_OBJECT
 public:
-    static constexpr int width = 440;
+    static constexpr int fixedWidth = 440;
 
     explicit CorrectionSuggestionView(const CorrectionSuggestion &suggestion, QWidget *parent = nullptr);
 

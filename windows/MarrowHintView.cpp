@@ -13,7 +13,7 @@
 MarrowHintView::MarrowHintView(QWidget *parent) : VisualEffectView(int(Brand::Radius::panel), parent)
 {
     setObjectName(QStringLiteral("marrowHint"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);

@@ -8,7 +8,7 @@
 class MarrowHintView final : public VisualEffectView {
     Q_OBJECT
 public:
-    static constexpr int width = 520;
+    static constexpr int fixedWidth = 520;
 
     explicit MarrowHintView(QWidget *parent = nullptr);
 

@@ -53,11 +53,9 @@ QWidget *header(QWidget *parent)
     row->setContentsMargins(int(Brand::Spacing::wide), 18, int(Brand::Spacing::wide), 18);
     row->setSpacing(12);
     row->addWidget(new BrandTile(42, 11, 26, band));
-    QFont nameFont = Look::font(19, QFont::Medium);
-    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
     auto *name = new QLabel(Brand::marrowName, band);
     name->setObjectName(QStringLiteral("marrowName"));
-    name->setFont(nameFont);
+    name->setFont(Look::trackedFont(19, QFont::Medium, -0.3));
     Look::setTextColor(name, Qt::white);
     row->addWidget(name);
     row->addStretch(1);
@@ -69,7 +67,7 @@ QWidget *header(QWidget *parent)
 MarrowView::MarrowView(Workspace &workspace, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("marrow"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

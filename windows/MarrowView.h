@@ -9,7 +9,7 @@ class Workspace;
 class MarrowView final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 460;
+    static constexpr int fixedWidth = 460;
 
     // The workspace must outlive the view.
     explicit MarrowView(Workspace &workspace, QWidget *parent = nullptr);

@@ -21,6 +21,13 @@ QFont font(double designPoints, QFont::Weight weight)
     return result;
 }
 
+QFont trackedFont(double designPoints, QFont::Weight weight, double tracking)
+{
+    QFont result = font(designPoints, weight);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return result;
+}
+
 QFont monospaceFont(double designPoints)
 {
     QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);

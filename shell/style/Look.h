@@ -16,6 +16,8 @@ namespace Look {
 
 // The desktop's own font family at the designed size.
 QFont font(double designPoints, QFont::Weight weight = QFont::Normal);
+// The same with a letter spacing ("tracking") in designed points, negative to tighten.
+QFont trackedFont(double designPoints, QFont::Weight weight, double tracking);
 // A fixed-width font at the designed size (citations, log texts).
 QFont monospaceFont(double designPoints);
 
