@@ -11,7 +11,7 @@
 
 namespace {
 
-// Symbol name → freedesktop icon naming specification name.
+// Symbol name → the freedesktop icon name that stands for it.
 constexpr std::array<std::pair<const char *, const char *>, 12> kThemeNames{{
     {"doc.on.doc", "edit-copy"},
     {"trash", "edit-delete"},
