@@ -60,3 +60,46 @@ const ShotRegistration shots({
 });
 
 } // namespace
+
+#include "legal/LegalCorpus.h"
+#include "windows/LegalLookupModel.h"
+#include "windows/LegalLookupView.h"
+
+#include <QLineEdit>
+#include <QThread>
+
+namespace {
+
+// The law lookup window over the built-in corpus; with a query it searches and selects.
+class LegalLookupShot final : public QWidget {
+public:
+    explicit LegalLookupShot(const QString &query, bool keepSelection)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new LegalLookupView(m_model, nullptr, this));
+        resize(820, 520);
+        if (!query.isEmpty()) {
+            m_model.setQuery(query);
+            m_model.searchNow();
+            while (m_model.searching())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!keepSelection)
+                m_model.select(std::nullopt);
+        }
+    }
+
+private:
+    FakeClock m_clock;
+    FakePasteboard m_pasteboard;
+    LegalLookupModel m_model{LegalCorpus::shared(), m_pasteboard, m_clock, {[] { return true; }, [](const QString &) {}}};
+};
+
+const ShotRegistration lawShots({
+    {QStringLiteral("law-lookup-empty"), [] { return std::make_unique<LegalLookupShot>(QString(), false); }},
+    {QStringLiteral("law-lookup-results"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("Betreuer"), false); }},
+    {QStringLiteral("law-lookup-selected"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("1814 BGB"), true); }},
+    {QStringLiteral("law-lookup-no-hit"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("zzzqqq"), true); }},
+});
+
+} // namespace
