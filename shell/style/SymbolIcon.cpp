@@ -16,7 +16,7 @@
 
 namespace {
 
-// Symbol name → freedesktop icon name (the naming specification's where it has one, else a name
+// Symbol name → freedesktop icon name (the icon naming standard's where it has one, else a name
 // the common themes share); empty: no theme name fits, our drawing is the icon.
 constexpr std::array<std::pair<const char *, const char *>, 44> kThemeNames{{
     {"doc.on.doc", "edit-copy"},

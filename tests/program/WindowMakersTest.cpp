@@ -3,6 +3,7 @@
 #include "shell/ShellFixture.h"
 #include "support/LogReader.h"
 
+#include "program/LinuxServices.h"
 #include "program/WindowMakers.h"
 #include "shell/AboutView.h"
 #include "shell/CorrectionSuggestionView.h"
@@ -24,12 +25,13 @@ using namespace std::chrono_literals;
 // The coordinator with the program's own windows and cards, as the application delegate sets it up.
 class WindowMakersTest : public ::testing::Test {
 protected:
+    LinuxServices services;
     ShellModels models;
     WindowCoordinator &windows = models.windows;
 
     void SetUp() override
     {
-        windows.setWindowMakers(windowMakers());
+        windows.setWindowMakers(windowMakers(services));
         windows.setCorrectionCardMaker(correctionCardMaker());
         windows.setMarrowHintCardMaker(marrowHintCardMaker());
     }
