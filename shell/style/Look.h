@@ -39,7 +39,8 @@ QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor
 // The pixel size of a symbol set beside text of the designed size.
 int symbolPixels(double designPoints);
 
-// The small control size of the cards' and tool rows' buttons.
+// The small control size of the cards' and tool rows' buttons. The button is sized for its text
+// at the time of the call: call again after changing the text.
 void makeSmall(QPushButton *button);
 // The prominent button of a row: filled with the tint, white text.
 void makeProminent(QPushButton *button, const Brand::Color &tint = Brand::primary);
