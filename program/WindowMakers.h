@@ -1,9 +1,13 @@
 #pragma once
 
+#include "shell/WindowCoordinator.h"
 #include "shell/WindowKind.h"
 
 class LinuxServices;
 
 // The program's table from window kind to the function that makes that window's root view. The
-// services must outlive the coordinator that holds the table.
+// services must outlive every window made.
 WindowMakers windowMakers(LinuxServices &services);
+// The two suggestion cards the coordinator shows in its floating panel.
+WindowCoordinator::CorrectionCardMaker correctionCardMaker();
+WindowCoordinator::MarrowHintCardMaker marrowHintCardMaker();

@@ -5,6 +5,7 @@
 #include "settings/FormPage.h"
 #include "settings/SettingsBinding.h"
 #include "settings/TintedBox.h"
+#include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 
 #include <QButtonGroup>
@@ -49,10 +50,9 @@ EnhancementSettingsTab::EnhancementSettingsTab(AppSettings &settings, const Lang
     cleanup->addRow(FormPage::caption(EnhancementTabModel::contextCaption));
 
     FormSection *destination = FormPage::addSection(layout, QStringLiteral("Wohin der Text geht"));
-    // Stands in for the shared brand notice box (neutral tone).
-    auto *notice = new TintedBox;
+    auto *notice =
+        new BrandNotice(BrandNotice::Tone::neutral, QStringLiteral("lock.shield"), EnhancementTabModel::privacyNotice);
     notice->setObjectName(QStringLiteral("privacyNotice"));
-    notice->setContent(QStringLiteral("lock.shield"), Brand::primary, EnhancementTabModel::privacyNotice);
     destination->addRow(notice);
     destination->addRow(FormPage::caption(EnhancementTabModel::networkCaption(), QStringLiteral("networkCaption")));
     FormPage::finish(layout, destination);

@@ -4,7 +4,7 @@
 #include "settings/FormPage.h"
 #include "settings/PrivacyTabModel.h"
 #include "settings/SettingsBinding.h"
-#include "settings/TintedBox.h"
+#include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 
 #include <QCheckBox>
@@ -31,8 +31,7 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, QWidget *parent) :
     auto *learn = new QCheckBox(QStringLiteral("Korrekturen beobachten und fürs Wörterbuch vorschlagen"));
     learn->setObjectName(QStringLiteral("learnFromCorrections"));
     learning->addRow(learn);
-    // Stands in for the shared brand notice box (neutral or warning tone).
-    auto *notice = new TintedBox;
+    auto *notice = new BrandNotice(BrandNotice::Tone::neutral, QString(), QString());
     notice->setObjectName(QStringLiteral("learningNotice"));
     learning->addRow(notice);
     FormPage::finish(layout, learning);
@@ -47,6 +46,8 @@ PrivacySettingsTab::PrivacySettingsTab(AppSettings &settings, QWidget *parent) :
     }));
     m_bindings.push_back(settings.learnFromCorrections.subscribe([notice](bool on) {
         const PrivacyTabModel::Notice shown = PrivacyTabModel::learningNotice(on);
-        notice->setContent(shown.symbol, shown.isWarning ? Brand::warning : Brand::primary, shown.text);
+        notice->setTone(shown.isWarning ? BrandNotice::Tone::warning : BrandNotice::Tone::neutral);
+        notice->setSymbolName(shown.symbol);
+        notice->setText(shown.text);
     }));
 }

@@ -12,6 +12,7 @@
 #include "settings/StatisticsSettingsTab.h"
 #include "settings/TranscriptionSettingsTab.h"
 #include "shell/style/Look.h"
+#include "shell/style/MarrowFootnote.h"
 #include "shell/style/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -65,15 +66,11 @@ SettingsView::SettingsView(SettingsServices services, SettingsSection initialSec
     m_detail->setFrameShape(QFrame::NoFrame);
     m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_detail, 1);
-    // Stands in for the shared product footer until it exists.
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("settingsFooter"));
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(kFooterSidePadding, 6, kFooterSidePadding, kFooterBottomPadding);
-    auto *footnote = new QLabel(Brand::productName + QStringLiteral(" · ") + Brand::marrowURLLabel, footer);
-    Look::styleCaption(footnote);
-    footnote->setWordWrap(false);
-    footerLayout->addWidget(footnote);
+    footerLayout->addWidget(new MarrowFootnote(m_services.workspace, footer));
     footerLayout->addStretch(1);
     column->addWidget(footer);
     layout->addLayout(column, 1);

@@ -3,7 +3,7 @@
 #include "app/UsageStatistics.h"
 #include "settings/FormPage.h"
 #include "settings/StatisticsTabModel.h"
-#include "settings/TintedBox.h"
+#include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 #include "shell/style/Look.h"
 
@@ -53,10 +53,8 @@ StatisticsSettingsTab::StatisticsSettingsTab(UsageStatistics &statistics, QWidge
     saved->addRow(QStringLiteral("Gespart"), m_saved);
 
     FormSection *privacy = FormPage::addSection(layout, QStringLiteral("Datenschutz"));
-    // Stands in for the shared brand notice box (neutral tone).
-    auto *notice = new TintedBox;
+    auto *notice = new BrandNotice(BrandNotice::Tone::neutral, QStringLiteral("lock"), StatisticsTabModel::privacyNotice);
     notice->setObjectName(QStringLiteral("statisticsNotice"));
-    notice->setContent(QStringLiteral("lock"), Brand::primary, StatisticsTabModel::privacyNotice);
     privacy->addRow(notice);
     auto *resetRow = new QWidget;
     auto *resetLayout = new QHBoxLayout(resetRow);

@@ -1,7 +1,6 @@
 #include "settings/TintedBox.h"
 
 #include "shell/style/Look.h"
-#include "shell/style/SymbolDrawing.h"
 #include "shell/style/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -38,11 +37,7 @@ void TintedBox::setContent(const QString &symbolName, const std::optional<Brand:
     m_symbolName = symbolName;
     m_colour = colour;
     m_text->setText(text);
-    // Our own drawing takes the box's colour; a theme icon keeps its own.
-    if (SymbolDrawing::isKnown(symbolName))
-        m_symbol->setPixmap(QPixmap::fromImage(SymbolDrawing::image(symbolName, kSymbolSide, tint(), devicePixelRatioF())));
-    else
-        m_symbol->setPixmap(SymbolIcon::icon(symbolName).pixmap(kSymbolSide, kSymbolSide));
+    m_symbol->setPixmap(SymbolIcon::pixmap(symbolName, kSymbolSide, tint(), devicePixelRatioF()));
     update();
 }
 

@@ -9,7 +9,7 @@
 class QLabel;
 
 // A symbol beside a wrapping caption on a lightly tinted rounded box, in one colour: the
-// clean-up status box, and for now the notices of the tabs.
+// clean-up status box, whose colour follows the mode (the secondary colour included).
 class TintedBox final : public QFrame {
     Q_OBJECT
 public:

@@ -1,20 +1,22 @@
 #pragma once
 
 #include <QColor>
-#include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
-// Our own line drawings of the settings window's symbols ("gearshape", "lock.shield", "bolt",
-// "eye", …), so the sidebar and the notices are complete under any icon theme, and a notice's
-// symbol can take the notice's colour.
+// Our own line drawings of the symbol names the views use, in the style of the phase symbols:
+// round strokes of one colour on a 24-unit grid, so they stay sharp at any size. They stand in
+// where the desktop's icon theme has no icon, and wherever a symbol must take an accent colour
+// that a full-colour theme icon cannot.
 namespace SymbolDrawing {
 
 bool isKnown(const QString &symbolName);
-// Draws the symbol into the square rectangle; an unknown name draws nothing.
+// Draws the symbol centred in the rectangle's largest square; an unknown name draws nothing.
 void draw(QPainter &painter, const QRectF &rect, const QString &symbolName, const QColor &color);
-QImage image(const QString &symbolName, double pixelSize, const QColor &color, double scale = 1);
+// Every name drawn here (the phase symbols included).
+QStringList names();
 
 } // namespace SymbolDrawing

@@ -54,6 +54,6 @@ struct SettingsFixture {
                                     probeEngines.push_back(engine.get());
                                     return engine;
                                 },
-                                permissions, languageModel};
+                                permissions, languageModel, workspace};
     }
 };

@@ -7,6 +7,7 @@
 #include "settings/PermissionsTab.h"
 #include "settings/StatisticsSettingsTab.h"
 #include "settings/TintedBox.h"
+#include "shell/style/BrandNotice.h"
 
 #include "support/TestSupport.h"
 
@@ -300,7 +301,7 @@ TEST(PrivacyTab, HistorySwitchGreysItsDetailsAndTheLearningNoticeFollows)
     AppSettings &settings = shown.fixture.settings;
     auto *retention = shown.find<QComboBox>(QStringLiteral("historyRetentionDays"));
     auto *keepAudio = shown.find<QCheckBox>(QStringLiteral("historyKeepAudio"));
-    auto *notice = shown.find<TintedBox>(QStringLiteral("learningNotice"));
+    auto *notice = shown.find<BrandNotice>(QStringLiteral("learningNotice"));
     ASSERT_TRUE(retention && keepAudio && notice);
     EXPECT_EQ(retention->currentText(), QStringLiteral("30 Tage"));
     EXPECT_TRUE(keepAudio->isEnabled());
@@ -315,7 +316,10 @@ TEST(PrivacyTab, HistorySwitchGreysItsDetailsAndTheLearningNoticeFollows)
 
     settings.learnFromCorrections = true;
     EXPECT_EQ(notice->symbolName(), QStringLiteral("eye"));
-    EXPECT_EQ(notice->colour(), Brand::warning);
+    EXPECT_EQ(notice->tone(), BrandNotice::Tone::warning);
+    settings.learnFromCorrections = false;
+    EXPECT_EQ(notice->tone(), BrandNotice::Tone::neutral);
+    EXPECT_EQ(notice->symbolName(), QStringLiteral("eye.slash"));
 }
 
 TEST(StatisticsTab, FiguresFollowTheCountersAndTheResetAsksFirst)
