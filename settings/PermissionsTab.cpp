@@ -1,6 +1,7 @@
 #include "settings/PermissionsTab.h"
 
 #include "settings/PermissionRow.h"
+#include "shell/style/BrandNotice.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,10 +21,19 @@ PermissionsTab::PermissionsTab(PermissionsManager &permissions, QWidget *parent)
         auto *widget = new PermissionRow(row, this);
         widget->setObjectName(QStringLiteral("permission_") + rawValue(row.pane));
         const PermissionsManager::SettingsPane pane = row.pane;
-        connect(widget, &PermissionRow::openRequested, this, [this, pane] { m_permissions.openSystemSettings(pane); });
+        connect(widget, &PermissionRow::openRequested, this, [this, pane] {
+            const auto hint = PermissionsTabModel::hintAfterOpening(m_permissions.openSystemSettings(pane), pane);
+            m_hint->setText(hint.value_or(QString()));
+            m_hint->setVisible(hint.has_value());
+        });
         layout->addWidget(widget);
         m_rows.push_back(widget);
     }
+    // The same hint as in the set-up window.
+    m_hint = new BrandNotice(BrandNotice::Tone::warning, QStringLiteral("info.circle"), QString(), this);
+    m_hint->setObjectName(QStringLiteral("permissionsHint"));
+    m_hint->hide();
+    layout->addWidget(m_hint);
     layout->addStretch(1);
     m_ticker->setInterval(PermissionsTabModel::refreshInterval);
     connect(m_ticker, &QTimer::timeout, this, &PermissionsTab::refresh);

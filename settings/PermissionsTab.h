@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class BrandNotice;
 class PermissionRow;
 class QTimer;
 
@@ -19,6 +20,8 @@ public:
     // Reads the three states again; the ticker's action.
     void refresh();
     bool isTicking() const;
+    // What to do by hand after "Öffnen…" found no settings program; null while there is none.
+    BrandNotice *hint() const { return m_hint; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -28,4 +31,5 @@ private:
     PermissionsManager &m_permissions;
     std::vector<PermissionRow *> m_rows;
     QTimer *m_ticker;
+    BrandNotice *m_hint;
 };

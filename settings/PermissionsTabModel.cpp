@@ -12,6 +12,13 @@ QList<PermissionsTabModel::Row> PermissionsTabModel::rows(PermissionState microp
     };
 }
 
+std::optional<QString> PermissionsTabModel::hintAfterOpening(bool opened, PermissionsManager::SettingsPane pane)
+{
+    if (opened)
+        return std::nullopt;
+    return PermissionsManager::settingsHint(pane);
+}
+
 QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManager &permissions)
 {
     const PermissionState microphone = permissions.microphoneState();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // The three rows of the Permissions tab. The tab never asks for a permission itself; a missing
 // one offers the way into the desktop's settings.
@@ -26,4 +27,7 @@ struct PermissionsTabModel {
     static QList<Row> rows(PermissionState microphone, PermissionState speech, PermissionState accessibility);
     // Read in the order microphone, speech, Accessibility.
     static QList<Row> rows(const PermissionsManager &permissions);
+    // After "Öffnen…": nothing when the desktop's settings opened, else what to do by hand, so a
+    // press is never silently lost where the desktop has no settings program.
+    static std::optional<QString> hintAfterOpening(bool opened, PermissionsManager::SettingsPane pane);
 };

@@ -5,6 +5,7 @@
 #include "settings/SettingsView.h"
 
 #include <QDateTime>
+#include <QPushButton>
 
 namespace {
 
@@ -76,6 +77,19 @@ const ShotRegistration shots({
              f.permissionStore.speech = AuthorizationStatus::denied;
              f.accessibility.trusted = false;
          }),
+    {QStringLiteral("settings-permissions-no-settings-program"), [] {
+         SettingsFixture &f = newFixture();
+         f.accessibility.trusted = false;
+         f.permissionStore.microphone = AuthorizationStatus::authorized;
+         f.permissionStore.speech = AuthorizationStatus::authorized;
+         f.permissionStore.settingsAvailable = false;
+         auto view = window(f, SettingsSection::permissions);
+         view->show();
+         if (auto *row = view->findChild<QWidget *>(QStringLiteral("permission_Privacy_Accessibility")))
+             if (auto *open = row->findChild<QPushButton *>(QStringLiteral("openSettings")))
+                 open->click();
+         return view;
+     }},
 });
 
 } // namespace

@@ -376,6 +376,15 @@ TEST(PermissionsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)
     // The settings page, never the platform's question.
     EXPECT_EQ(shown.fixture.permissionStore.transcript(), QStringList{QStringLiteral("openSettings(accessibility)")});
     EXPECT_EQ(shown.fixture.accessibility.transcript().filter(QStringLiteral("requestTrust")), QStringList{});
+    EXPECT_FALSE(tab->hint()->isVisible());
+    // Without a settings program the press says what to do by hand instead of doing nothing.
+    shown.fixture.permissionStore.settingsAvailable = false;
+    open->click();
+    EXPECT_TRUE(tab->hint()->isVisible());
+    EXPECT_EQ(tab->hint()->text(), PermissionsManager::settingsHint(PermissionsManager::SettingsPane::accessibility));
+    shown.fixture.permissionStore.settingsAvailable = true;
+    open->click();
+    EXPECT_FALSE(tab->hint()->isVisible());
 
     shown.fixture.permissionStore.microphone = AuthorizationStatus::authorized;
     EXPECT_TRUE(TestSupport::waitUntil([&] { return microphone->state() == PermissionState::granted; },
