@@ -82,7 +82,7 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
         framesCaptured += buffer.frameLength();
     });
     std::vector<float> levels;
-    recorder.setOnLevel([&](float level) { levels.push_back(level); });
+    QObject::connect(&recorder, &AudioRecorder::levelMeasured, [&](float level) { levels.push_back(level); });
     recorder.setPreferredDeviceUID(microphoneUID());
 
     recorder.start(true);
@@ -161,7 +161,8 @@ TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsR
                 loudest = std::max(loudest.load(), std::abs(buffer.sample(i, 0)));
         });
         std::vector<Change> changes;
-        recorder.setOnConfigurationChange([&](const Change &change) { changes.push_back(change); });
+        QObject::connect(&recorder, &AudioRecorder::configurationChangeReported,
+                         [&](const Change &change) { changes.push_back(change); });
         recorder.setPreferredDeviceUID(extraSource);
         recorder.start(false);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return frames > 0; })) << "the extra input delivers nothing";

@@ -30,9 +30,9 @@ protected:
     std::unique_ptr<HotkeyManager> make(HotkeyConfig config = HotkeyConfig::defaultConfig())
     {
         auto manager = std::make_unique<HotkeyManager>(config, tap, permissions.manager(), &monitor);
-        manager->onPress = [this] { calls << QStringLiteral("press"); };
-        manager->onRelease = [this] { calls << QStringLiteral("release"); };
-        manager->onHoldInterrupted = [this] { calls << QStringLiteral("interrupted"); };
+        QObject::connect(manager.get(), &HotkeyManager::pressed, [this] { calls << QStringLiteral("press"); });
+        QObject::connect(manager.get(), &HotkeyManager::released, [this] { calls << QStringLiteral("release"); });
+        QObject::connect(manager.get(), &HotkeyManager::holdInterrupted, [this] { calls << QStringLiteral("interrupted"); });
         return manager;
     }
 
