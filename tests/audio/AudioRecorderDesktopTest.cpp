@@ -5,9 +5,9 @@
 #include "audio/AudioRecorder.h"
 #include "audio/InputLevelMonitor.h"
 #include "platform/core/Clock.h"
-#include "platform/services/AudioEngine.h"
-#include "platform/services/AudioFiles.h"
-#include "platform/services/InputDevices.h"
+#include "platform/linux/AudioEngineQt.h"
+#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/InputDevicesQt.h"
 
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
@@ -55,7 +55,7 @@ protected:
             << "the virtual microphone is not listed";
     }
 
-    std::unique_ptr<InputDevices> devices = InputDevices::create();
+    std::unique_ptr<InputDevices> devices = std::make_unique<InputDevicesQt>();
 };
 
 } // namespace
@@ -73,8 +73,8 @@ TEST_F(AudioCaptureDesktopTest, ListsTheVirtualMicrophoneAsTheDefaultInput)
 
 TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
 {
-    auto files = AudioFiles::create();
-    AudioRecorder recorder(*devices, AudioEngine::create(), *files, Clock::system());
+    AudioFilesSndfile files;
+    AudioRecorder recorder(*devices, std::make_unique<AudioEngineQt>(), files, Clock::system());
     std::atomic<std::uint64_t> framesCaptured = 0;
     std::atomic<double> sampleRate = 0;
     recorder.setOnBuffer([&](const AudioBuffer &buffer) {
@@ -96,7 +96,7 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
     TestSupport::processEventsFor(100ms); // level reports still queued
 
     ASSERT_TRUE(path);
-    const auto contents = files->read(*path);
+    const auto contents = files.read(*path);
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->format.sampleRate, sampleRate.load());
     // Exactly what reached the recognizer: at least two seconds, less than one buffer more.
@@ -149,8 +149,8 @@ TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsR
         const QString moduleIndex = module->trimmed();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return AudioDevices(*devices).deviceID(extraSource).has_value(); }));
 
-        auto files = AudioFiles::create();
-        AudioRecorder recorder(*devices, AudioEngine::create(), *files, Clock::system());
+        AudioFilesSndfile files;
+        AudioRecorder recorder(*devices, std::make_unique<AudioEngineQt>(), files, Clock::system());
         std::atomic<std::uint64_t> frames = 0;
         std::atomic<double> rate = 0;
         std::atomic<float> loudest = 0;
@@ -188,7 +188,7 @@ TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsR
 
 TEST_F(AudioCaptureDesktopTest, MonitorShowsTheSpeechOnTheChosenMicrophone)
 {
-    InputLevelMonitor monitor(*devices, AudioEngine::create());
+    InputLevelMonitor monitor(*devices, std::make_unique<AudioEngineQt>());
     float highest = 0;
     auto subscription = monitor.level.subscribe([&](float level) { highest = std::max(highest, level); });
     monitor.start(microphoneUID());
