@@ -138,7 +138,8 @@ DictationController::~DictationController()
     m_lifetime.end();
     for (const auto &connection : m_componentConnections)
         QObject::disconnect(connection);
-    m_passesInFlight.waitForFinished();
+    for (QFuture<DictationPasses::Outcome> &passes : m_passesInFlight)
+        passes.waitForFinished();
     // A pipeline still waiting for its transcript is woken, finds the controller gone and ends;
     // otherwise its suspended frame would never be freed.
     if (m_currentRun && m_currentRun->transcriber)
@@ -479,8 +480,11 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
         .corpus = &m_services.corpus,
     };
     // Off the main thread: the clean-up and the law references of a long dictation take a while.
-    m_passesInFlight = QtConcurrent::run([text, style, inputs] { return DictationPasses::run(text, style, inputs); });
-    const DictationPasses::Outcome passes = co_await QFuture<DictationPasses::Outcome>(m_passesInFlight);
+    const QFuture<DictationPasses::Outcome> running =
+        QtConcurrent::run([text, style, inputs] { return DictationPasses::run(text, style, inputs); });
+    std::erase_if(m_passesInFlight, [](const QFuture<DictationPasses::Outcome> &f) { return f.isFinished(); });
+    m_passesInFlight.push_back(running);
+    const DictationPasses::Outcome passes = co_await running;
     if (!alive)
         co_return;
     for (const DictationPasses::LogLine &line : passes.log)

@@ -146,7 +146,8 @@ private:
     std::vector<QMetaObject::Connection> m_componentConnections;
     // The dictation the pipeline works for; a cancel or a new dictation replaces it.
     std::shared_ptr<Run> m_currentRun;
-    // The text passes running on the pool; they read the corpus, so the destructor waits for them.
-    QFuture<DictationPasses::Outcome> m_passesInFlight;
+    // The text passes running on the pool (a stale run's and the current one's at most); they
+    // read the corpus, so the destructor waits for them.
+    std::vector<QFuture<DictationPasses::Outcome>> m_passesInFlight;
     Lifetime m_lifetime;
 };
