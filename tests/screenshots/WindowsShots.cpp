@@ -103,3 +103,51 @@ const ShotRegistration lawShots({
 });
 
 } // namespace
+
+#include "app/AppSettings.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "system/PermissionsManager.h"
+#include "windows/OnboardingModel.h"
+#include "windows/OnboardingView.h"
+
+namespace {
+
+// The set-up window with the permissions as a fresh machine has them, or all granted.
+class OnboardingShot final : public QWidget {
+public:
+    explicit OnboardingShot(bool granted)
+    {
+        if (granted) {
+            m_permissions.microphone = AuthorizationStatus::authorized;
+            m_permissions.speech = AuthorizationStatus::authorized;
+        } else {
+            m_accessibility.trusted = false;
+        }
+        m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
+        setFixedSize(620, 720);
+    }
+
+private:
+    MemorySettingsDomain m_domain;
+    AppSettings m_settings{m_domain};
+    FakePermissions m_permissions;
+    FakeAccessibility m_accessibility;
+    FakeWorkspace m_workspace;
+    PermissionsManager m_manager{m_permissions, m_accessibility, m_workspace};
+    FakeLanguageModel m_languageModel;
+    std::unique_ptr<OnboardingModel> m_model;
+};
+
+const ShotRegistration onboardingShots({
+    {QStringLiteral("onboarding-first-start"), [] { return std::make_unique<OnboardingShot>(false); }},
+    {QStringLiteral("onboarding-all-granted"), [] { return std::make_unique<OnboardingShot>(true); }},
+});
+
+} // namespace
