@@ -254,7 +254,7 @@ void DictationController::beginDictation()
     }
 
     const LifetimeToken alive = m_lifetime.token();
-    transcriber->setOnPartialResult([this, alive](const QString &text) {
+    QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this, alive](const QString &text) {
         MainThread::post(alive.guarded([this, text] { livePartialText = text; }));
     });
     const qint64 limit = m_settings.contextualLimit();

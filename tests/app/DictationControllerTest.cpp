@@ -48,10 +48,9 @@ void PrintTo(const DictationPhase &phase, std::ostream *os)
 namespace {
 
 // A recognizer whose final text the test decides; finish() waits until the text is given.
-class ScriptedTranscriber final : public QObject, public StreamingTranscriber {
+class ScriptedTranscriber final : public StreamingTranscriber {
     Q_OBJECT
 public:
-    void setOnPartialResult(PartialResultCallback callback) override { m_partial = std::move(callback); }
     void setContextualStrings(QStringList strings) override { m_strings = std::move(strings); }
     QStringList contextualStrings() const override { return m_strings; }
     void begin(const QLocale &locale, bool) override
@@ -81,7 +80,7 @@ public:
         m_final = text;
         emit finalized();
     }
-    void partial(const QString &text) { m_partial(text); }
+    void partial(const QString &text) { emit partialResult(text); }
 
     std::optional<QString> beginError;
     std::optional<QString> finishError;
@@ -93,7 +92,6 @@ signals:
     void finalized();
 
 private:
-    PartialResultCallback m_partial;
     QStringList m_strings;
     std::optional<QString> m_final;
 };
