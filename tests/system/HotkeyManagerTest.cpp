@@ -142,7 +142,7 @@ TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
     EXPECT_FALSE(manager->isRunning());
     EXPECT_FALSE(tap.exists());
     EXPECT_FALSE(monitor.exists());
-    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not call onRelease";
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not report a release";
     tap.release(rightOptionKey);
 
     ASSERT_TRUE(manager->start());
