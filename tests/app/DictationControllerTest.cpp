@@ -528,6 +528,27 @@ TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheTe
     }
 }
 
+TEST_F(DictationControllerTest, CancelOnceTheTextExistsKeepsAForcedRescueARescue)
+{
+    settings.cleanupMode = CleanupMode::local;
+    model.setAvailability(LanguageModel::Availability::modelNotReady);
+    // The menu's cancel comes while the finished text is with the language model.
+    auto cancelling = controller->phase.subscribeToChanges([&](const DictationPhase &phase) {
+        if (phase == DictationPhase::enhancing())
+            controller->cancelDictation();
+    });
+    controller->start();
+    controller->beginDictation();
+    clock.advance(2s);
+    sessionEvents.fireScreenLocked();
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    transcriber->complete(QStringLiteral("geheim"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Geheim.")));
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+}
+
 TEST_F(DictationControllerTest, NewDictationWithinTheHideDelayKeepsItsOverlay)
 {
     dictateAndFinish(QStringLiteral("eins"));
