@@ -15,9 +15,9 @@
 class LegalCorpus;
 
 // The deterministic text passes of one dictation in their one order: spoken commands, rule
-// clean-up, text blocks, spoken law references, legal formatting, web addresses. The controller,
-// the benchmarks and the pipeline check all call these, so the order is written down once.
-// Pure apart from reading the corpus; callable from any thread.
+// clean-up, text blocks, spoken law references, legal formatting, web addresses. The controller
+// and the benchmarks call these, so the order is written down once; the stage texts let a
+// self-test show what each step did. Pure apart from reading the corpus; callable from any thread.
 namespace DictationPasses {
 
 // The settings the passes read, copied on the main thread before the passes run elsewhere.
