@@ -2,7 +2,7 @@
 
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
-#include "platform/services/AudioEngine.h"
+#include "platform/linux/AudioEngineQt.h"
 #include "program/LinuxServices.h"
 #include "settings/SettingsView.h"
 #include "shell/AboutView.h"
@@ -27,7 +27,7 @@ WindowMakers windowMakers(LinuxServices &services)
          [&services](WindowCoordinator &windows, const WindowRequest &request) -> std::unique_ptr<QWidget> {
              return std::make_unique<SettingsView>(
                  SettingsServices{windows.settings(), windows.statistics(), windows.legalUpdates(),
-                                  services.inputDevices(), [] { return AudioEngine::create(); },
+                                  services.inputDevices(), []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
                                   services.permissions(), services.languageModel(), services.workspace()},
                  request.settingsSection);
          }},
