@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -107,6 +108,10 @@ void ProfilesSettingsTab::showProfiles()
     if (ids != m_shownIds) {
         m_rebuilding = true;
         m_shownIds = ids;
+        // The old cells' controls go later (the table deletes them from the event loop); until
+        // then they must not answer for the new rows.
+        for (QObject *old : m_table->findChildren<QObject *>(QRegularExpression(QStringLiteral("^profile(Style|Polish)_"))))
+            old->setObjectName(QString());
         m_table->clearContents();
         m_table->setRowCount(int(profiles.size()));
         for (int row = 0; row < int(profiles.size()); ++row) {
