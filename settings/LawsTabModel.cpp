@@ -70,7 +70,8 @@ QString standDate(const LegalManifestEntry &law)
     const std::optional<QDateTime> built = law.buildDate();
     if (!built)
         return QStringLiteral("–");
-    return built->toLocalTime().date().toString(kDatePattern);
+    // The portal's stamps are German time: the date as stamped, not shifted into another zone.
+    return built->date().toString(kDatePattern);
 }
 
 QString rowLine(const LegalManifestEntry &law)
