@@ -531,7 +531,7 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     permissions.speech = AuthorizationStatus::denied;
     controller->beginDictation();
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
+    EXPECT_TRUE(readLog().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze PocketSphinx.")));
 }
 
 TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)
@@ -599,7 +599,7 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: appleSpeech, Sprache: de-DE\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (appleSpeech), Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
 }
