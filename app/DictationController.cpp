@@ -361,6 +361,8 @@ void DictationController::interrupt(const QString &reason, bool forceRescue)
 
 void DictationController::fail(const QString &message)
 {
+    // The overlay's message goes away after a moment; the log keeps why a dictation was refused.
+    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Diktat nicht möglich: ") + message);
     m_streamingTranscriber.reset();
     m_recorder->setOnBuffer({});
     phase = DictationPhase::error(message);

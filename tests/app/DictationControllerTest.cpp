@@ -510,8 +510,11 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
         {"password field",
          [](DictationControllerTest &t) { t.context.field = DictationContext::FieldKind::secure; },
          "Passwortfeld – hier wird nicht eingefügt", false},
+        // No device is no refused permission: the user is told what is missing, not sent to onboarding.
+        {"no microphone", [](DictationControllerTest &t) { t.devices.setDevices({}); }, "Kein Mikrofon gefunden.", false},
     };
     for (const Case &c : cases) {
+        devices.setDevices({FakeInputDevices::input(7, QStringLiteral("mic-7"), QStringLiteral("Testmikrofon"))});
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
         context.field = DictationContext::FieldKind::multiLine;
@@ -520,6 +523,8 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
         controller->beginDictation();
         EXPECT_EQ(controller->phase(), DictationPhase::error(QString::fromUtf8(c.message))) << c.what;
         EXPECT_EQ(windows.calls.contains(QStringLiteral("showOnboarding")), c.onboarding) << c.what;
+        EXPECT_TRUE(readLog().contains(QStringLiteral("[controller] Diktat nicht möglich: ") + QString::fromUtf8(c.message)))
+            << c.what;
         clock.advance(2200ms);
         EXPECT_EQ(controller->phase(), DictationPhase::idle()) << c.what;
     }

@@ -9,7 +9,6 @@
 #include "app/UsageStatistics.h"
 #include "app/WindowCoordinating.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "platform/services/Accessibility.h"
 #include "platform/services/KeyEventTap.h"
@@ -102,7 +101,7 @@ protected:
             GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
         if (!QFile::exists(kSpeech))
             GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
+        if (!SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
             GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
         if (!keys.isOpen())
             GTEST_SKIP() << "no X display for XTest";

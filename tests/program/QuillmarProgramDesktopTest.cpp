@@ -6,7 +6,7 @@
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
@@ -105,7 +105,7 @@ protected:
             GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
         if (!QFile::exists(kSpeech))
             GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
+        if (!SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
             GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
         if (!DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("info")}))
             GTEST_SKIP() << "pactl cannot reach the sound server";

@@ -2,6 +2,7 @@
 // the real CLIPBOARD, which this test process owns while the target pulls the text from it.
 
 #include "platform/core/Clock.h"
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/KeyPosterX11.h"
 #include "platform/linux/PasteboardX11.h"
@@ -60,7 +61,8 @@ protected:
 
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
-    PermissionsLinux permissionsService;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
     PermissionsManager permissions{permissionsService, accessibility, workspace};
     PasteboardX11 pasteboard;
     KeyPosterX11 poster;
