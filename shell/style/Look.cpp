@@ -53,4 +53,9 @@ void styleCaption(QLabel *label, double designPoints)
     setTextColor(label, secondaryText(label));
 }
 
+QString actionText(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace Look

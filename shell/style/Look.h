@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QLabel;
 class QWidget;
@@ -25,5 +26,9 @@ QColor secondaryText(const QWidget *widget = nullptr);
 // A caption label: the designed size, the secondary colour, wrapping.
 void styleCaption(QLabel *label, double designPoints = 11);
 void setTextColor(QWidget *widget, const QColor &color);
+
+// A text for a menu item or a button: Qt reads a lone "&" as a mnemonic mark and hides it
+// ("Hilfe & Diagnose" would show as "Hilfe _Diagnose"); doubled it shows as itself.
+QString actionText(const QString &text);
 
 } // namespace Look
