@@ -196,6 +196,8 @@ void WindowCoordinator::showOverlay()
     }
     // Every show follows the pointer's screen.
     m_overlayPanel->positionAtBottomCenter();
+    if (!m_overlayPanel->isVisible())
+        m_workspace.keepOnEveryDesktop(m_overlayPanel->winId());
     m_overlayPanel->orderFrontRegardless();
 }
 
@@ -217,6 +219,7 @@ void WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
 {
     m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
     m_suggestionPanel->positionAboveOverlay();
+    m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
     m_suggestionPanel->orderFrontRegardless();
     dismissSuggestionAfter(timeout, m_suggestionGeneration, m_alive);
 }

@@ -6,7 +6,8 @@
 
 #include <map>
 
-// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)".
+// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)",
+// "keepOnEveryDesktop".
 class FakeWorkspace : public Workspace {
 public:
     bool available = true;
@@ -40,6 +41,8 @@ public:
         m_transcript << QStringLiteral("revealFile(%1)").arg(path);
         return opens;
     }
+
+    void keepOnEveryDesktop(quintptr) override { m_transcript << QStringLiteral("keepOnEveryDesktop"); }
 
     const QStringList &transcript() const { return m_transcript; }
 

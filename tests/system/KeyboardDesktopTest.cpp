@@ -208,7 +208,7 @@ TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHel
         }
         pasteboard.setString(QString::fromUtf8(c.text));
         TestSupport::processEventsFor(50ms);
-        ASSERT_TRUE(poster.postPaste());
+        ASSERT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
         expected += QString::fromUtf8(c.text);
         EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), expected))
             << target.lastChange(QStringLiteral("line")).toStdString();
