@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The one look of every window: fonts, text colours and the brand's colours for widgets.
@@ -30,5 +31,20 @@ void setTextColor(QWidget *widget, const QColor &color);
 // A text for a menu item or a button: Qt reads a lone "&" as a mnemonic mark and hides it
 // ("Hilfe & Diagnose" would show as "Hilfe _Diagnose"); doubled it shows as itself.
 QString actionText(const QString &text);
+
+// Text on the dark translucent cards (overlay, suggestion cards) and on the night background.
+inline const QColor hudPrimaryText{236, 238, 241};
+inline const QColor hudSecondaryText{168, 172, 178};
+inline const QColor hudTertiaryText{120, 125, 132};
+
+// A symbol in a colour, sized like text of the designed size, as a label.
+QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor &color, QWidget *parent);
+// The pixel size of a symbol set beside text of the designed size.
+int symbolPixels(double designPoints);
+
+// The small control size of the cards' and tool rows' buttons.
+void makeSmall(QPushButton *button);
+// The prominent button of a row: filled with the tint, white text.
+void makeProminent(QPushButton *button, const Brand::Color &tint = Brand::primary);
 
 } // namespace Look

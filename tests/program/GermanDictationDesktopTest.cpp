@@ -109,8 +109,9 @@ TEST_F(GermanDictationDesktopTest, WithoutAGermanModelTheUserReadsWhatToDo)
     const QString states = DesktopHarness::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
                                .value_or(QString());
     // A window manager that knows no sticky state (openbox) drops it and goes by the desktop alone.
-    if (DesktopHarness::rootProperty(QStringLiteral("_NET_SUPPORTED")).contains(QStringLiteral("_NET_WM_STATE_STICKY")))
+    if (DesktopHarness::rootProperty(QStringLiteral("_NET_SUPPORTED")).contains(QStringLiteral("_NET_WM_STATE_STICKY"))) {
         EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_STICKY"))) << states.toStdString();
+    }
     EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << states.toStdString();
     EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"))) << states.toStdString();
     EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << states.toStdString();
