@@ -18,7 +18,7 @@ TEST(UpdateController, StartsIdleAndStartOnlyLogsThatNoUpdaterServes)
     AppSettings settings(domain);
     UpdateController updates(settings);
     int presented = 0;
-    updates.onPresent = [&] { ++presented; };
+    const Subscription presenting = updates.presentRequested.subscribe([&] { ++presented; });
     EXPECT_EQ(updates.stage(), UpdateController::Stage::idle());
     // The build's version, never an invented one.
     EXPECT_EQ(updates.currentVersion(), Brand::version());
