@@ -244,8 +244,10 @@ void DictationController::beginDictation()
     std::weak_ptr<bool> alive = m_alive;
     transcriber->setOnPartialResult([this, alive](const QString &text) {
         MainThread::post([this, alive, text] {
-            if (alive.lock())
-                livePartialText = text;
+            if (!alive.lock())
+                return;
+            livePartialText = text;
+            m_recorder->keepLiveText(text);
         });
     });
     const qint64 limit = m_settings.contextualLimit();

@@ -11,6 +11,8 @@
 #include "platform/services/AudioFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QFile>
 #include <QUuid>
 
@@ -26,7 +28,7 @@ QString newRecordingPath()
     const QString folder = AudioRecorder::temporaryFolder();
     QDir().mkpath(folder); // a failure shows when the file is opened
     return folder + QStringLiteral("/dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QStringLiteral(".caf");
+        + QLatin1Char('.') + AudioRecorder::recordingExtension;
 }
 
 } // namespace
@@ -193,12 +195,32 @@ void AudioRecorder::discardRecording()
 {
     if (m_fileURL) {
         QFile::remove(*m_fileURL);
+        QFile::remove(liveTextPath(*m_fileURL));
         m_fileURL.reset();
     }
 }
 
+QString AudioRecorder::liveTextPath(const QString &recording)
+{
+    const QFileInfo info(recording);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
+}
+
+void AudioRecorder::keepLiveText(const QString &text)
+{
+    if (!m_fileURL)
+        return;
+    // Written whole and renamed into place: a kill in the middle leaves the previous text.
+    QSaveFile file(liveTextPath(*m_fileURL));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toUtf8());
+    file.commit();
+}
+
 std::optional<QString> AudioRecorder::detachRecording()
 {
+    if (m_fileURL)
+        QFile::remove(liveTextPath(*m_fileURL));
     return std::exchange(m_fileURL, std::nullopt);
 }
 
