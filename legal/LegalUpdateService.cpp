@@ -275,8 +275,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         try {
             value = co_await lastModified(entry.source);
         } catch (const std::exception &error) {
-            if (m_stopped)
+            if (m_stopped) {
+                finish(Stage::idle());
                 co_return;
+            }
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + describe(error));
             continue;
         }
@@ -322,8 +324,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         try {
             result = co_await download(entry);
         } catch (const std::exception &error) {
-            if (m_stopped)
+            if (m_stopped) {
+                finish(Stage::idle());
                 co_return;
+            }
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(" fehlgeschlagen: ") + describe(error));
             continue;
         }
