@@ -63,6 +63,7 @@ AppDelegate::~AppDelegate()
 {
     if (g_attached == this)
         g_attached = nullptr;
+    m_recordingStarts = {};
     *m_alive = false;
     m_lawCheckTask.cancel();
     m_marrowHintTask.cancel();
@@ -96,9 +97,6 @@ void AppDelegate::attach(QCoreApplication &application)
         gui->setQuitOnLastWindowClosed(false);
     connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     g_attached = this;
-    static const bool atExit = std::atexit(terminateAtProcessExit) == 0;
-    if (!atExit)
-        DiagnosticsLog::note(kCategory, QStringLiteral("Kein Abschluss beim Prozessende möglich."));
     m_termination = std::make_unique<TerminationSignals>();
     connect(m_termination.get(), &TerminationSignals::received, this, &AppDelegate::quitOnSignal);
     if (!m_termination->isInstalled())
@@ -218,6 +216,21 @@ void AppDelegate::applicationDidFinishLaunching()
     // 19.
     if (!m_settings->hasCompletedOnboarding())
         m_windows->showOnboarding();
+
+    // Exit handlers run in the reverse order of their registration, the destructors of statics
+    // made on first use among them (the log, the audio backend's, the session bus's). Registered
+    // again as each recording has started, the termination runs before any of them is gone.
+    registerTerminationAtExit();
+    m_recordingStarts = m_controller->phase.subscribeToChanges([](const DictationPhase &phase) {
+        if (phase.kind() == DictationPhase::Kind::recording)
+            registerTerminationAtExit();
+    });
+}
+
+void AppDelegate::registerTerminationAtExit()
+{
+    if (std::atexit(terminateAtProcessExit) != 0)
+        DiagnosticsLog::note(kCategory, QStringLiteral("Kein Abschluss beim Prozessende möglich."));
 }
 
 void AppDelegate::checkLawsIfDue()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/MainThread.h"
+#include "platform/core/Published.h"
 
 #include <QFuture>
 #include <QObject>
@@ -78,6 +79,7 @@ private:
     void checkLawsIfDue();
     void showMarrowHintIfDue();
     void quitOnSignal(int signalNumber);
+    static void registerTerminationAtExit();
 
     std::unique_ptr<SettingsDomain> m_ownedDefaults;
     SettingsDomain *m_defaults = nullptr;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<DictationControllerLink> m_controllerLink;
     std::unique_ptr<TerminationSignals> m_termination;
     QFuture<void> m_prewarm;
+    Subscription m_recordingStarts;
     DelayedTask m_lawCheckTask;
     DelayedTask m_marrowHintTask;
     bool m_launched = false;
