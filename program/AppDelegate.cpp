@@ -163,7 +163,7 @@ void AppDelegate::applicationDidFinishLaunching()
                                                           LegalUpdateService::portalTimeouts);
     m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
                                                     m_services->workspace(), m_clock);
-    m_windows->setWindowMakers(windowMakers());
+    m_windows->setWindowMakers(windowMakers(*m_services));
     m_controller = std::make_unique<DictationController>(*m_settings, *m_windows, *m_statistics,
                                                          m_services->dictationServices());
     m_controllerLink = makeDictationControllerLink(*m_controller);

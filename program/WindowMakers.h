@@ -2,5 +2,8 @@
 
 #include "shell/WindowKind.h"
 
-// The program's table from window kind to the function that makes that window's root view.
-WindowMakers windowMakers();
+class LinuxServices;
+
+// The program's table from window kind to the function that makes that window's root view. The
+// services must outlive every window made.
+WindowMakers windowMakers(LinuxServices &services);

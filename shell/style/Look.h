@@ -6,6 +6,7 @@
 #include <QFont>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The one look of every window: fonts, text colours and the brand's colours for widgets.
@@ -25,5 +26,20 @@ QColor secondaryText(const QWidget *widget = nullptr);
 // A caption label: the designed size, the secondary colour, wrapping.
 void styleCaption(QLabel *label, double designPoints = 11);
 void setTextColor(QWidget *widget, const QColor &color);
+
+// Text on the dark translucent cards (overlay, suggestion cards) and on the night background.
+inline const QColor hudPrimaryText{236, 238, 241};
+inline const QColor hudSecondaryText{168, 172, 178};
+inline const QColor hudTertiaryText{120, 125, 132};
+
+// A symbol in a colour, sized like text of the designed size, as a label.
+QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor &color, QWidget *parent);
+// The pixel size of a symbol set beside text of the designed size.
+int symbolPixels(double designPoints);
+
+// The small control size of the cards' and tool rows' buttons.
+void makeSmall(QPushButton *button);
+// The prominent button of a row: filled with the tint, white text.
+void makeProminent(QPushButton *button, const Brand::Color &tint = Brand::primary);
 
 } // namespace Look
