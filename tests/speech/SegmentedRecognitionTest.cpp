@@ -22,6 +22,7 @@ namespace {
 
 constexpr AudioFormat kFormat{16000, 1};
 constexpr float kSpeech = 0.25f;
+constexpr auto kLongestHang = 10s;
 const QStringList kWords{QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei"), QStringLiteral("vier")};
 
 // What the scripted decoders of one test did, and the switch that makes closing hang.
@@ -75,8 +76,10 @@ public:
     {
         std::unique_lock lock(m_script.mutex);
         if (m_script.hangOnClose) {
+            // Bounded, so that code which waits for the decoder fails the test instead of hanging it.
             m_script.hanging = true;
-            m_script.changed.wait(lock, [&] { return m_script.released; });
+            m_script.changed.wait_for(lock, kLongestHang, [&] { return m_script.released; });
+            m_script.hanging = false;
         }
         m_script.closedLengths.push_back(m_samples);
         const QString text = hypothesis();
