@@ -143,6 +143,8 @@ int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
         if (!result.textFile)
             continue;
         liveText.remove();
+        // A text cut off while it was being replaced.
+        QFile::remove(liveText.fileName() + QStringLiteral(".neu"));
         ++rescued;
         DiagnosticsLog::note(kCategory, QStringLiteral("Beim letzten Programmende zurückgeblieben – ")
                                             + QString::number(UsageStatistics::countWords(text))

@@ -12,9 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QFile>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace {
 
@@ -210,11 +211,19 @@ void AudioRecorder::keepLiveText(const QString &text)
 {
     if (!m_fileURL)
         return;
-    // Written whole and renamed into place: a kill in the middle leaves the previous text.
-    QSaveFile file(liveTextPath(*m_fileURL));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(text.toUtf8());
-    file.commit();
+    // Written whole and renamed into place, so a kill in the middle leaves the previous text. Not
+    // synced to disk: this runs on the main thread for every partial result.
+    const QString path = liveTextPath(*m_fileURL);
+    const QString next = path + QStringLiteral(".neu");
+    QFile file(next);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(next);
 }
 
 std::optional<QString> AudioRecorder::detachRecording()
