@@ -1,7 +1,7 @@
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 
-#include "platform/linux/SegmentedRecognitionTask.h"
 #include "platform/core/Folders.h"
+#include "platform/linux/SegmentedRecognitionTask.h"
 
 #include <pocketsphinx.h>
 #include <ckd_alloc.h>
