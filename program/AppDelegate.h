@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class AppSettings;
 class Clock;
@@ -104,5 +105,5 @@ private:
     DelayedTask m_marrowHintTask;
     bool m_launched = false;
     bool m_terminated = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::vector<Subscription> m_updateSubscriptions;
 };

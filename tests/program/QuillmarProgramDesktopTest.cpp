@@ -7,7 +7,6 @@
 #include "app/DictationRescue.h"
 #include "audio/AudioRecorder.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
@@ -31,7 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kSpeech = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+const QString kSpeech = DesktopHarness::testRecording();
 
 // One key by its X key symbol, through XTest on a connection of its own (to the given display, by
 // default the harness's).
@@ -137,14 +136,8 @@ class QuillmarProgramDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!DesktopHarness::hasMicrophone())
-            GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
-        if (!QFile::exists(kSpeech))
-            GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
-            GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
+        if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recognizer))
+            GTEST_SKIP() << *why;
         if (!DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("info")}))
             GTEST_SKIP() << "pactl cannot reach the sound server";
         ASSERT_TRUE(DesktopHarness::resetMicrophone());

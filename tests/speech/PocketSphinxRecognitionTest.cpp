@@ -86,7 +86,7 @@ TEST_F(PocketSphinxRecognitionTest, StreamedRecordingGivesPartialsThenTheFinalTe
         QStringList partials;
         std::shared_ptr<FinishOutcome> outcome;
         bool partialBeforeFinal = false;
-        transcriber->setOnPartialResult([&](const QString &text) {
+        QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) {
             partials << text;
             if (!outcome || !outcome->done)
                 partialBeforeFinal = true;
@@ -138,7 +138,7 @@ TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
     SpeechRecognizerPocketSphinx service;
     auto transcriber = AppleSpeechTranscriber::create(service, bound);
     QString partial;
-    transcriber->setOnPartialResult([&](const QString &text) { partial = text; });
+    QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) { partial = text; });
     transcriber->begin(kEnglish, true);
     constexpr std::size_t bufferFrames = 1600;
     for (std::size_t offset = 0; offset < audio.size(); offset += bufferFrames)

@@ -165,7 +165,7 @@ protected:
     std::shared_ptr<AppleSpeechTranscriber> begin(std::chrono::milliseconds bound = AppleSpeechTranscriber::defaultFinishTimeout)
     {
         auto transcriber = AppleSpeechTranscriber::create(service, bound);
-        transcriber->setOnPartialResult([this](const QString &text) { partials << text; });
+        QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this](const QString &text) { partials << text; });
         transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
         ++decodersStarted;
         return transcriber;
