@@ -198,16 +198,27 @@ void WorkspaceX11::drainEvents() const
     Connection *c = m_connection.get();
     if (!c)
         return;
-    bool activeChanged = false;
-    while (XPending(c->display) > 0) {
-        XEvent event;
-        XNextEvent(c->display, &event);
-        if (event.type == PropertyNotify && event.xproperty.window == c->root
-            && event.xproperty.atom == c->activeWindow)
-            activeChanged = true;
-    }
-    if (activeChanged)
+    // Reading the property reads further events along with the reply: go on until none is left.
+    for (;;) {
+        bool activeChanged = false;
+        while (XPending(c->display) > 0) {
+            XEvent event;
+            XNextEvent(c->display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == c->root
+                && event.xproperty.atom == c->activeWindow)
+                activeChanged = true;
+        }
+        if (!activeChanged)
+            return;
         noteActiveWindow();
+    }
+}
+
+void WorkspaceX11::drainSoon() const
+{
+    // Events a query reads along with its replies would otherwise wait unseen for the next wake-up.
+    if (m_connection && m_connection->events)
+        QMetaObject::invokeMethod(m_connection->events.get(), [this] { drainEvents(); }, Qt::QueuedConnection);
 }
 
 void WorkspaceX11::noteActiveWindow() const
@@ -236,6 +247,7 @@ std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
     Connection *c = connection();
     if (!c)
         return std::nullopt;
+    drainSoon();
     std::optional<Window> active;
     {
         ErrorHandlerScope errors(c->display);
@@ -304,9 +316,7 @@ std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned lon
     Connection *c = connection();
     if (!c)
         return std::nullopt;
-    // Events this call reads along with its replies would wait unseen for the next wake-up.
-    if (c->events)
-        QMetaObject::invokeMethod(c->events.get(), [this] { drainEvents(); }, Qt::QueuedConnection);
+    drainSoon();
     Display *display = c->display;
     ErrorHandlerScope errors(display);
     // A closed window names no application.

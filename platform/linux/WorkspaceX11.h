@@ -48,6 +48,7 @@ private:
     Connection *connection() const;
     // Handles the events that have arrived: a change of the active window is noted at once.
     void drainEvents() const;
+    void drainSoon() const;
     void noteActiveWindow() const;
     std::optional<RunningApplication> applicationOfWindow(unsigned long window) const;
     const QList<DesktopEntry> &desktopEntries() const;
