@@ -1,6 +1,7 @@
 #include "platform/linux/WorkspaceX11.h"
 
 #include "platform/core/Clock.h"
+#include "platform/linux/X11Display.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -20,28 +21,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// Xlib's default error handler ends the process; a window can vanish between two requests.
-int ignoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-class ErrorHandlerScope {
-public:
-    explicit ErrorHandlerScope(Display *display) : m_display(display), m_previous(XSetErrorHandler(ignoreErrors)) {}
-    ~ErrorHandlerScope()
-    {
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
-    }
-    ErrorHandlerScope(const ErrorHandlerScope &) = delete;
-    ErrorHandlerScope &operator=(const ErrorHandlerScope &) = delete;
-
-private:
-    Display *m_display;
-    XErrorHandler m_previous;
-};
 
 struct XFreeDeleter {
     void operator()(void *data) const
@@ -117,8 +96,11 @@ std::optional<QString> nonEmpty(const QString &text)
 } // namespace
 
 struct WorkspaceX11::Connection {
-    explicit Connection(Display *d) : display(d)
+    Connection()
     {
+        display = x11.get();
+        if (!display)
+            return;
         activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         wmPid = XInternAtom(display, "_NET_WM_PID", False);
         utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -138,8 +120,8 @@ struct WorkspaceX11::Connection {
     ~Connection()
     {
         events.reset();
-        XDestroyWindow(display, stampWindow);
-        XCloseDisplay(display);
+        if (display)
+            XDestroyWindow(display, stampWindow);
     }
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -159,9 +141,11 @@ struct WorkspaceX11::Connection {
         return window && *window != None ? std::optional<Window>(Window(*window)) : std::nullopt;
     }
 
-    Display *display;
-    Atom activeWindow, wmPid, utf8, gtkApplicationId, kdeDesktopFile, timestampProperty;
-    Window root, stampWindow;
+    X11Display x11;
+    Display *display = nullptr;
+    Atom activeWindow = None, wmPid = None, utf8 = None, gtkApplicationId = None, kdeDesktopFile = None,
+         timestampProperty = None;
+    Window root = None, stampWindow = None;
     std::unique_ptr<QSocketNotifier> events;
     // The last active window of another process; None until one was seen.
     Window lastOther = None;
@@ -185,8 +169,9 @@ WorkspaceX11::~WorkspaceX11() = default;
 WorkspaceX11::Connection *WorkspaceX11::connection() const
 {
     if (!m_connection && !m_connectionFailed) {
-        if (Display *display = XOpenDisplay(nullptr))
-            m_connection = std::make_unique<Connection>(display);
+        auto connection = std::make_unique<Connection>();
+        if (connection->x11)
+            m_connection = std::move(connection);
         else
             m_connectionFailed = true;
     }
@@ -226,7 +211,7 @@ void WorkspaceX11::noteActiveWindow() const
     Connection *c = m_connection.get();
     if (!c)
         return;
-    ErrorHandlerScope errors(c->display);
+    X11ErrorTrap errors(c->x11);
     const auto active = c->active();
     if (!active)
         return;
@@ -250,7 +235,7 @@ std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
     drainSoon();
     std::optional<Window> active;
     {
-        ErrorHandlerScope errors(c->display);
+        X11ErrorTrap errors(c->x11);
         active = c->active();
     }
     return active ? applicationOfWindow(*active) : std::nullopt;
@@ -276,7 +261,7 @@ QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
     if (!remembered || *remembered != application)
         co_return false;
     {
-        ErrorHandlerScope errors(c->display);
+        X11ErrorTrap errors(c->x11);
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = target;
@@ -297,7 +282,7 @@ QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
     for (;;) {
         std::optional<Window> active;
         {
-            ErrorHandlerScope errors(c->display);
+            X11ErrorTrap errors(c->x11);
             active = c->active();
         }
         if (active == target)
@@ -318,7 +303,7 @@ std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned lon
         return std::nullopt;
     drainSoon();
     Display *display = c->display;
-    ErrorHandlerScope errors(display);
+    X11ErrorTrap errors(c->x11);
     // A closed window names no application.
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, Window(window), &attributes))
