@@ -2,7 +2,9 @@
 
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
+#include "platform/linux/AudioEngineQt.h"
 #include "program/LinuxServices.h"
+#include "settings/SettingsView.h"
 #include "shell/AboutView.h"
 #include "shell/CorrectionSuggestionView.h"
 #include "shell/DictationControllerLink.h"
@@ -23,6 +25,14 @@
 WindowMakers windowMakers(LinuxServices &services)
 {
     return {
+        {WindowKind::settings,
+         [&services](WindowCoordinator &windows, const WindowRequest &request) -> std::unique_ptr<QWidget> {
+             return std::make_unique<SettingsView>(
+                 SettingsServices{windows.settings(), windows.statistics(), windows.legalUpdates(),
+                                  services.inputDevices(), []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
+                                  services.permissions(), services.languageModel(), services.workspace()},
+                 request.settingsSection);
+         }},
         {WindowKind::onboarding,
          [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
              WindowCoordinator *coordinator = &windows;
