@@ -18,12 +18,15 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -212,8 +215,27 @@ QCoro::Task<LegalUpdateService::Download> LegalUpdateService::download(LegalMani
     const Answer answer = co_await send("GET", *url, m_timeouts.download);
     const QString stored = answer.lastModified.isEmpty() ? entry.lastModified : answer.lastModified;
 
-    const QByteArray xml = ZipReader::firstFile(answer.body, QStringLiteral(".xml"));
-    LegalXMLParser::Result result = LegalXMLParser::parse(xml, entry.ranges());
+    // Unpacking and reading a large law takes a while: on a pool thread, so the program keeps
+    // answering meanwhile.
+    struct Parsed {
+        LegalXMLParser::Result result;
+        std::exception_ptr error;
+    };
+    QFuture<Parsed> reading = QtConcurrent::run([body = answer.body, ranges = entry.ranges()] {
+        Parsed out;
+        try {
+            out.result = LegalXMLParser::parse(ZipReader::firstFile(body, QStringLiteral(".xml")), ranges);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    // Awaited as a named future: GCC 12 corrupts the heap when the awaited future is a temporary.
+    co_await reading;
+    Parsed parsed = reading.result();
+    if (parsed.error)
+        std::rethrow_exception(parsed.error);
+    LegalXMLParser::Result result = std::move(parsed.result);
     if (result.sections.isEmpty())
         throw LegalUpdateError(LegalUpdateError::Kind::empty, entry.abbr);
     LegalLaw law;
