@@ -115,6 +115,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
                                                     m_services->workspace(), m_clock);
     m_windows->setWindowMakers(windowMakers(*m_services));
+    m_windows->setCorrectionCardMaker(correctionCardMaker());
+    m_windows->setMarrowHintCardMaker(marrowHintCardMaker());
     m_controller = std::make_unique<DictationController>(*m_settings, *m_windows, *m_statistics,
                                                          m_services->dictationServices());
     m_controllerLink = makeDictationControllerLink(*m_controller);

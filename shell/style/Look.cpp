@@ -4,7 +4,10 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
+
+#include "shell/style/SymbolIcon.h"
 
 #include <algorithm>
 
@@ -15,6 +18,13 @@ QFont font(double designPoints, QFont::Weight weight)
     QFont result = QApplication::font();
     result.setPixelSize(std::max(1, qRound(designPoints)));
     result.setWeight(weight);
+    return result;
+}
+
+QFont trackedFont(double designPoints, QFont::Weight weight, double tracking)
+{
+    QFont result = font(designPoints, weight);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return result;
 }
 
@@ -51,6 +61,43 @@ void styleCaption(QLabel *label, double designPoints)
     label->setFont(font(designPoints));
     label->setWordWrap(true);
     setTextColor(label, secondaryText(label));
+}
+
+int symbolPixels(double designPoints)
+{
+    // A symbol stands as tall as the text's capitals and ascenders together.
+    return std::max(1, qRound(designPoints * 1.2));
+}
+
+QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor &symbolColor, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("symbol:") + symbolName);
+    const int pixels = symbolPixels(designPoints);
+    const double scale = parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
+    label->setPixmap(SymbolIcon::pixmap(symbolName, pixels, symbolColor, scale));
+    label->setFixedSize(pixels, pixels);
+    label->setAccessibleName(QString());
+    return label;
+}
+
+void makeSmall(QPushButton *button)
+{
+    button->setFont(font(11));
+    // The style's minimum button width is meant for dialog buttons; small ones hug their text.
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(std::max(metrics.horizontalAdvance(button->text()) + 22, 52), metrics.height() + 10);
+}
+
+void makeProminent(QPushButton *button, const Brand::Color &tint)
+{
+    // A plain palette tint is washed out by most styles' gradients: the fill must be the tint.
+    const QColor fill = color(tint);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %2;"
+                                         " border-radius: 4px; padding: 2px 10px; }"
+                                         " QPushButton:pressed { background-color: %2; }"
+                                         " QPushButton:disabled { background-color: %3; color: rgba(255,255,255,160); }")
+                              .arg(fill.name(), fill.darker(125).name(), fill.lighter(130).name()));
 }
 
 } // namespace Look

@@ -14,6 +14,8 @@
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -24,8 +26,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPermissionPrompt = QStringLiteral("[app] Nicht berechtigt – zeige Systemdialog.");
-const QString kOnboarding = QStringLiteral("[fenster] Fenster „Quillmar einrichten“ gibt es in dieser Fassung noch nicht.");
-const QString kMarrowHint = QStringLiteral("[marrow] Hinweis fällig, aber keine Karte vorhanden.");
+// The delegate gives the coordinator the real card, so a due hint is shown.
+const QString kMarrowHint = QStringLiteral("[marrow] Hinweis auf die Marrowgate gezeigt.");
 // Automatic law updates are off in every test: a test never reaches the portal.
 const QString kLawCheck = QStringLiteral("[gesetze] Selbsttätige Prüfung ist abgeschaltet.");
 
@@ -95,16 +97,14 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
         EXPECT_EQ(lines[1], QStringLiteral("[app] ") + AppDelegate::processLine());
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[app] PID %1, ").arg(QCoreApplication::applicationPid())));
 
-        // Controller start (hotkey) before the permission prompt, the prompt before onboarding.
+        // Controller start (hotkey) before the permission prompt; the set-up window only while
+        // onboarding is not done.
         const qsizetype hotkey = indexOf(lines, QStringLiteral("[controller] installHotkey → "));
         const qsizetype prompt = indexOf(lines, kPermissionPrompt);
-        const qsizetype onboarding = indexOf(lines, kOnboarding);
         ASSERT_GE(hotkey, 2) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_GT(prompt, hotkey);
-        EXPECT_EQ(onboarding >= 0, !c.onboardingDone);
-        if (onboarding >= 0) {
-            EXPECT_GT(onboarding, prompt);
-        }
+        QWidget *onboarding = delegate.windows()->window(WindowKind::onboarding);
+        EXPECT_EQ(onboarding != nullptr && onboarding->isVisible(), !c.onboardingDone);
         // Without the accessibility services the hotkey cannot run and waits for them.
         EXPECT_TRUE(delegate.controller()->hotkeyBlocked());
 

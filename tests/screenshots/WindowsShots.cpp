@@ -60,3 +60,94 @@ const ShotRegistration shots({
 });
 
 } // namespace
+
+#include "legal/LegalCorpus.h"
+#include "windows/LegalLookupModel.h"
+#include "windows/LegalLookupView.h"
+
+#include <QLineEdit>
+#include <QThread>
+
+namespace {
+
+// The law lookup window over the built-in corpus; with a query it searches and selects.
+class LegalLookupShot final : public QWidget {
+public:
+    explicit LegalLookupShot(const QString &query, bool keepSelection)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new LegalLookupView(m_model, nullptr, this));
+        resize(820, 520);
+        if (!query.isEmpty()) {
+            m_model.setQuery(query);
+            m_model.searchNow();
+            while (m_model.searching())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!keepSelection)
+                m_model.select(std::nullopt);
+        }
+    }
+
+private:
+    FakeClock m_clock;
+    FakePasteboard m_pasteboard;
+    LegalLookupModel m_model{LegalCorpus::shared(), m_pasteboard, m_clock, {[] { return true; }, [](const QString &) {}}};
+};
+
+const ShotRegistration lawShots({
+    {QStringLiteral("law-lookup-empty"), [] { return std::make_unique<LegalLookupShot>(QString(), false); }},
+    {QStringLiteral("law-lookup-results"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("Betreuer"), false); }},
+    {QStringLiteral("law-lookup-selected"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("1814 BGB"), true); }},
+    {QStringLiteral("law-lookup-no-hit"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("zzzqqq"), true); }},
+});
+
+} // namespace
+
+#include "app/AppSettings.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "system/PermissionsManager.h"
+#include "windows/OnboardingModel.h"
+#include "windows/OnboardingView.h"
+
+namespace {
+
+// The set-up window with the permissions as a fresh machine has them, or all granted.
+class OnboardingShot final : public QWidget {
+public:
+    explicit OnboardingShot(bool granted)
+    {
+        if (granted) {
+            m_permissions.microphone = AuthorizationStatus::authorized;
+            m_permissions.speech = AuthorizationStatus::authorized;
+        } else {
+            m_accessibility.trusted = false;
+        }
+        m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
+        setFixedSize(620, 720);
+    }
+
+private:
+    MemorySettingsDomain m_domain;
+    AppSettings m_settings{m_domain};
+    FakePermissions m_permissions;
+    FakeAccessibility m_accessibility;
+    FakeWorkspace m_workspace;
+    PermissionsManager m_manager{m_permissions, m_accessibility, m_workspace};
+    FakeLanguageModel m_languageModel;
+    std::unique_ptr<OnboardingModel> m_model;
+};
+
+const ShotRegistration onboardingShots({
+    {QStringLiteral("onboarding-first-start"), [] { return std::make_unique<OnboardingShot>(false); }},
+    {QStringLiteral("onboarding-all-granted"), [] { return std::make_unique<OnboardingShot>(true); }},
+});
+
+} // namespace

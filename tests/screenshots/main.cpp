@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
+    // The program's users read German: dates and numbers as they will see them.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(folder);
