@@ -28,6 +28,7 @@
 #include "system/CorrectionWatcher.h"
 #include "system/PermissionsManager.h"
 
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +49,9 @@ void PrintTo(const DictationPhase &phase, std::ostream *os)
 namespace {
 
 // A recognizer whose final text the test decides; finish() waits until the text is given.
-class ScriptedTranscriber final : public QObject, public StreamingTranscriber {
+class ScriptedTranscriber final : public StreamingTranscriber {
     Q_OBJECT
 public:
-    void setOnPartialResult(PartialResultCallback callback) override { m_partial = std::move(callback); }
     void setContextualStrings(QStringList strings) override { m_strings = std::move(strings); }
     QStringList contextualStrings() const override { return m_strings; }
     void begin(const QLocale &locale, bool) override
@@ -81,7 +81,7 @@ public:
         m_final = text;
         emit finalized();
     }
-    void partial(const QString &text) { m_partial(text); }
+    void partial(const QString &text) { emit partialResult(text); }
 
     std::optional<QString> beginError;
     std::optional<QString> finishError;
@@ -93,9 +93,15 @@ signals:
     void finalized();
 
 private:
-    PartialResultCallback m_partial;
     QStringList m_strings;
     std::optional<QString> m_final;
+};
+
+// Holds an insertion until the test lets it finish.
+class InsertionGate final : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
 };
 
 class FakeWindows final : public WindowCoordinating {
@@ -109,13 +115,6 @@ public:
     QStringList notices;
     bool overlayShown = false;
 };
-
-QString readLog()
-{
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 class DictationControllerTest : public ::testing::Test {
 public:
@@ -178,6 +177,8 @@ public:
     QCoro::Task<TextInserter::Outcome> insert(QString text)
     {
         inserted << text;
+        while (holdInsertion)
+            co_await qCoro(&insertionGate, &InsertionGate::opened);
         if (insertError)
             throw TextInserter::InsertError(TextInserter::InsertError::Kind::noAccessibilityPermission);
         co_return insertOutcome;
@@ -197,6 +198,12 @@ public:
         dictate(1200ms);
         ASSERT_TRUE(transcriber);
         transcriber->complete(transcript);
+    }
+
+    void releaseInsertion()
+    {
+        holdInsertion = false;
+        emit insertionGate.opened();
     }
 
     bool waitForPhase(const DictationPhase &phase)
@@ -250,6 +257,8 @@ public:
     QStringList inserted;
     TextInserter::Outcome insertOutcome = TextInserter::Outcome::inserted;
     bool insertError = false;
+    bool holdInsertion = false;
+    InsertionGate insertionGate;
     std::unique_ptr<DictationController> controller;
 };
 
@@ -281,7 +290,7 @@ TEST_F(DictationControllerTest, DeliveredDictationIsCountedKeptTimedAndAnnounced
     clock.advance(250ms);
     EXPECT_FALSE(windows.overlayShown);
 
-    const QString log = readLog();
+    const QString log = LogReader::text();
     static const QRegularExpression timing(QStringLiteral(
         "\\[timing\\] Erkennung \\d+\\.\\d{2}s · deterministisch \\d+\\.\\d{3}s · gesamt \\d+\\.\\d{2}s "
         "\\(Regelbasiert\\) → Kate \\[org\\.kde\\.kate\\] · Textbereich \\[Profil Kate\\]"));
@@ -315,13 +324,13 @@ TEST_F(DictationControllerTest, EmptyTranscriptIsANoticeThatGoesAway)
     EXPECT_EQ(controller->phase(), DictationPhase::notice(QStringLiteral("Nichts gehört")));
     clock.advance(1600ms);
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[pipeline] Leeres Diktat – nichts erkannt.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[pipeline] Leeres Diktat – nichts erkannt.")));
 }
 
 TEST_F(DictationControllerTest, SpokenDiscardEndsWithoutInsertion)
 {
     dictateAndFinish(QStringLiteral("das war nichts alles verwerfen"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return readLog().contains(QStringLiteral("Diktat auf Zuruf verworfen.")); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return LogReader::text().contains(QStringLiteral("Diktat auf Zuruf verworfen.")); }));
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
@@ -367,7 +376,7 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
         EXPECT_EQ(windows.notices.isEmpty(), !c.enhancing) << c.what;
         clock.advance(250ms);
     }
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
     EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Apple-Modell): "))) << log.toStdString();
 }
@@ -405,29 +414,6 @@ TEST_F(DictationControllerTest, InsertionErrorRescuesTheText)
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
 }
 
-TEST_F(DictationControllerTest, SleepDuringRecordingRescuesInsteadOfInserting)
-{
-    controller->start();
-    controller->beginDictation();
-    clock.advance(2s);
-    sessionEvents.fireWillSleep();
-    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
-    transcriber->complete(QStringLiteral("vertraulich"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
-    EXPECT_TRUE(inserted.isEmpty());
-    EXPECT_TRUE(controller->lastInsertedText().isEmpty());
-    EXPECT_TRUE(readLog().contains(
-        QStringLiteral("[controller] Diktat unterbrochen: Der Rechner wurde gesperrt oder ging in den Ruhezustand")));
-    // Sleep while transcribing has no effect.
-    controller->beginDictation();
-    clock.advance(1s);
-    controller->endDictation();
-    sessionEvents.fireWillSleep();
-    transcriber->complete(QStringLiteral("weiter"));
-    ASSERT_TRUE(waitForIdleAfterInsert());
-    EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
-}
-
 TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
 {
     settings.maxDictationMinutes = 15;
@@ -438,7 +424,7 @@ TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
     clock.advance(600s);
     ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_EQ(log.count(QStringLiteral("Diktat läuft länger als fünf Minuten.")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Obergrenze von 15 Minuten erreicht – Diktat wird beendet.")));
 }
@@ -463,6 +449,74 @@ TEST_F(DictationControllerTest, CancelledRunDoesNotTouchTheNextDictation)
     ASSERT_TRUE(waitForIdleAfterInsert());
     EXPECT_EQ(inserted, QStringList{QStringLiteral("Zweites diktat.")});
     clock.advance(1600ms);
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+}
+
+TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheText)
+{
+    struct Case {
+        const char *what;
+        TextInserter::Outcome outcome;
+        bool rescued;
+    };
+    const Case cases[] = {
+        {"the paste did not arrive: rescued with its notification and sound", TextInserter::Outcome::notInserted, true},
+        {"the paste arrived: delivered", TextInserter::Outcome::inserted, false},
+    };
+    settings.playStopSound = true;
+    for (const Case &c : cases) {
+        QDir(folder.path() + QStringLiteral("/rescue")).removeRecursively();
+        sounds.clear();
+        inserted.clear();
+        notifications.posted.clear();
+        const qint64 delivered = statistics.dictationCount();
+        insertOutcome = c.outcome;
+        holdInsertion = true;
+        dictateAndFinish(QStringLiteral("hallo welt"));
+        ASSERT_TRUE(waitForPhase(DictationPhase::inserting())) << c.what;
+        controller->cancelDictation();
+        EXPECT_EQ(controller->phase(), DictationPhase::idle()) << c.what;
+
+        // The next dictation has begun when the paste comes back: its recording stays its own.
+        controller->beginDictation();
+        ASSERT_EQ(controller->phase(), DictationPhase::recording()) << c.what;
+        releaseInsertion();
+        if (c.rescued) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; })) << c.what;
+            EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo welt."))) << c.what;
+            EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk"))) << c.what;
+            EXPECT_FALSE(notifications.posted.isEmpty()) << c.what;
+            EXPECT_EQ(statistics.dictationCount(), delivered) << c.what;
+        } else {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return statistics.dictationCount() == delivered + 1; })) << c.what;
+            EXPECT_EQ(controller->lastInsertedText(), QStringLiteral("Hallo welt.")) << c.what;
+            EXPECT_TRUE(rescuedTexts().isEmpty()) << c.what;
+        }
+        EXPECT_EQ(controller->phase(), DictationPhase::recording()) << c.what;
+        EXPECT_TRUE(windows.overlayShown) << c.what;
+        EXPECT_EQ(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).size(), 1) << c.what;
+        controller->cancelDictation();
+    }
+}
+
+TEST_F(DictationControllerTest, CancelOnceTheTextExistsKeepsAForcedRescueARescue)
+{
+    settings.cleanupMode = CleanupMode::local;
+    model.setAvailability(LanguageModel::Availability::modelNotReady);
+    // The menu's cancel comes while the finished text is with the language model.
+    auto cancelling = controller->phase.subscribeToChanges([&](const DictationPhase &phase) {
+        if (phase == DictationPhase::enhancing())
+            controller->cancelDictation();
+    });
+    controller->start();
+    controller->beginDictation();
+    clock.advance(2s);
+    sessionEvents.fireScreenLocked();
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    transcriber->complete(QStringLiteral("geheim"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Geheim.")));
+    EXPECT_TRUE(inserted.isEmpty());
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
 }
 
@@ -531,7 +585,7 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     permissions.speech = AuthorizationStatus::denied;
     controller->beginDictation();
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
 }
 
 TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)
@@ -579,6 +633,23 @@ TEST_F(DictationControllerTest, FailedLawTextInsertionDuringARecordingStopsTheRe
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
 }
 
+TEST_F(DictationControllerTest, FailedLawTextInsertionDuringTranscriptionKeepsTheDictation)
+{
+    dictate(1s);
+    ASSERT_EQ(controller->phase(), DictationPhase::transcribing());
+    insertError = true;
+    controller->insertLegalText(QStringLiteral("§ 1814 BGB"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
+    EXPECT_FALSE(transcriber->cancelled);
+
+    // The dictation's own text still arrives; had it not, it would be rescued.
+    insertError = false;
+    transcriber->complete(QStringLiteral("mein diktat"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->lastInsertedText() == QStringLiteral("Mein diktat."); }));
+    EXPECT_EQ(inserted.last(), QStringLiteral("Mein diktat."));
+    EXPECT_EQ(statistics.dictationCount(), 1);
+}
+
 TEST_F(DictationControllerTest, LawTextThatDidNotArriveIsRescuedQuietly)
 {
     settings.playStopSound = true;
@@ -595,7 +666,7 @@ TEST_F(DictationControllerTest, LawTextThatDidNotArriveIsRescuedQuietly)
 TEST_F(DictationControllerTest, DiagnosticsBlock)
 {
     controller->writeDiagnostics();
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
@@ -618,25 +689,63 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     EXPECT_TRUE(inserted.isEmpty());
 }
 
-TEST_F(DictationControllerTest, ScreenLockDuringRecordingRescuesTextAndRecording)
+// Going to sleep, switching to another user and locking the screen each end a running recording:
+// its text and its recording are rescued instead of inserted. The same event while transcribing
+// changes nothing.
+struct InterruptionCase {
+    const char *name;
+    void (FakeSessionEvents::*fire)();
+    const char *reason;
+};
+
+void PrintTo(const InterruptionCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class SessionInterruptionTest : public DictationControllerTest,
+                                public ::testing::WithParamInterface<InterruptionCase> {};
+
+TEST_P(SessionInterruptionTest, RecordingIsRescuedInsteadOfInserted)
+{
+    const InterruptionCase &c = GetParam();
     settings.playStopSound = true;
     controller->start();
     controller->beginDictation();
     clock.advance(2s);
-    sessionEvents.fireScreenLocked();
+    (sessionEvents.*c.fire)();
     ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
-    transcriber->complete(QStringLiteral("geheim"));
+    transcriber->complete(QStringLiteral("vertraulich"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
     EXPECT_FALSE(windows.overlayShown);
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(controller->lastInsertedText().isEmpty());
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
     EXPECT_FALSE(sounds.played().contains(QStringLiteral("Pop")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(history.entries().isEmpty());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[controller] Diktat unterbrochen: Der Bildschirm wurde gesperrt")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[controller] Diktat unterbrochen: ") + QString::fromUtf8(c.reason)));
+
+    controller->beginDictation();
+    clock.advance(1s);
+    controller->endDictation();
+    (sessionEvents.*c.fire)();
+    transcriber->complete(QStringLiteral("weiter"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionEvents, SessionInterruptionTest,
+    ::testing::Values(
+        InterruptionCase{"Sleep", &FakeSessionEvents::fireWillSleep,
+                         "Der Rechner wurde gesperrt oder ging in den Ruhezustand"},
+        InterruptionCase{"UserSwitch", &FakeSessionEvents::fireSessionResignedActive,
+                         "Der Rechner wurde gesperrt oder ging in den Ruhezustand"},
+        InterruptionCase{"ScreenLock", &FakeSessionEvents::fireScreenLocked, "Der Bildschirm wurde gesperrt"}),
+    [](const ::testing::TestParamInfo<InterruptionCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheDictation)
 {
@@ -644,7 +753,7 @@ TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheD
     clock.advance(1s);
     engine->announceConfigurationChange(false);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return readLog().contains(
+        return LogReader::text().contains(
             QStringLiteral("[audio] Eingang gewechselt (Testmikrofon) – gleiches Format, Aufnahme läuft weiter."));
     }));
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
@@ -657,7 +766,7 @@ TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheD
     // Not forced: what was recorded is inserted as usual.
     EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
     EXPECT_TRUE(rescuedTexts().isEmpty());
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[audio] Eingang gewechselt (Testmikrofon) – anderes Format, Diktat wird hier beendet.")));
     EXPECT_TRUE(log.contains(QStringLiteral("[controller] Diktat unterbrochen: Das Mikrofon hat mitten im Diktat gewechselt")));
 }
@@ -670,7 +779,7 @@ TEST_F(DictationControllerTest, TimingLineUsesAFullStopUnderAGermanLocale)
     const bool delivered = waitForIdleAfterInsert();
     QLocale::setDefault(previous);
     ASSERT_TRUE(delivered);
-    const QString log = readLog();
+    const QString log = LogReader::text();
     static const QRegularExpression timing(
         QStringLiteral("Erkennung \\d+\\.\\d{2}s · deterministisch \\d+\\.\\d{3}s · gesamt \\d+\\.\\d{2}s"));
     EXPECT_TRUE(timing.match(log).hasMatch()) << log.toStdString();
@@ -717,7 +826,7 @@ TEST_F(DictationControllerTest, TextBlockGoesThroughTheLaterPasses)
     ASSERT_TRUE(waitForIdleAfterInsert());
     // The web-address pass comes after the blocks, so it joins the inserted address.
     EXPECT_EQ(inserted, QStringList{QStringLiteral("www.example.org")});
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
 }
 
 #include "DictationControllerTest.moc"

@@ -8,6 +8,7 @@
 #include "platform/fakes/FakeInputDevices.h"
 #include "platform/linux/AudioFilesSndfile.h"
 
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,6 @@ constexpr AudioFormat mono48k{48000, 1};
 constexpr std::uint32_t bufferFrames = 480; // 10 ms at 48 kHz
 constexpr auto bufferInterval = 10ms;
 constexpr float tolerance = 1e-4f;
-
-QString readLog()
-{
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 void deliverPostedCalls()
 {
@@ -70,8 +64,9 @@ protected:
             ++buffersReceived;
             framesReceived += buffer.frameLength();
         });
-        recorder->setOnLevel([this](float level) { levels.push_back(level); });
-        recorder->setOnConfigurationChange([this](const Change &change) { changes.push_back(change); });
+        QObject::connect(recorder.get(), &AudioRecorder::levelMeasured, [this](float level) { levels.push_back(level); });
+        QObject::connect(recorder.get(), &AudioRecorder::configurationChangeReported,
+                         [this](const Change &change) { changes.push_back(change); });
     }
 
     void SetUp() override
@@ -342,7 +337,7 @@ TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)
         recorder->start(false);
         EXPECT_EQ(engine->capturingDevice(), c.capturing);
         recorder->stop();
-        const QString log = readLog();
+        const QString log = LogReader::text();
         if (c.logLine)
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
         else
@@ -444,7 +439,7 @@ TEST_F(AudioRecorderTest, CaptureThreadFeedsTheRecognizerThereAndTheMeterOnTheMa
     std::thread::id recognizerThread;
     bool levelOnMainThread = false;
     recorder->setOnBuffer([&](const AudioBuffer &) { recognizerThread = std::this_thread::get_id(); });
-    recorder->setOnLevel([&](float level) {
+    QObject::connect(recorder.get(), &AudioRecorder::levelMeasured, [&](float level) {
         if (level > 0)
             levelOnMainThread = MainThread::isMainThread();
     });
