@@ -2,8 +2,7 @@
 // 50,000 words: a mixed file note, and one long dictation of spoken figures. Both must grow
 // linearly (the reported big-O and its RMS say how well a line fits).
 
-#include "fuzz/TextPasses.h"
-
+#include "app/DictationPasses.h"
 #include "legal/LegalCorpus.h"
 
 #include <QStringList>
@@ -58,9 +57,14 @@ const QDateTime &now()
 
 void run(benchmark::State &state, const QString &dictation)
 {
-    LegalCorpus &laws = corpus();
+    EffectiveStyle fileNote;
+    fileNote.style = WritingStyle::aktenstil;
+    DictationPasses::Inputs inputs;
+    inputs.textBlocks = TextBlock::builtIn();
+    inputs.now = now();
+    inputs.corpus = &corpus();
     for (auto _ : state)
-        benchmark::DoNotOptimize(TextPasses::run(dictation, laws, now()));
+        benchmark::DoNotOptimize(DictationPasses::run(dictation, fileNote, inputs));
     state.SetComplexityN(state.range(0));
     // Shown with the unit "s": seconds per million words, that is microseconds per word.
     state.counters["us_per_word"] = benchmark::Counter(double(state.range(0)) / 1e6,

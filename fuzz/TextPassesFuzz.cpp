@@ -1,9 +1,10 @@
 // A transcript through every deterministic text pass, in any mode; the run script lets inputs grow
 // long, where a pass that is not linear freezes the dictation.
 #include "FuzzSupport.h"
-#include "TextPasses.h"
 
+#include "app/DictationPasses.h"
 #include "legal/GermanNumberWords.h"
+#include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalCorpusFormat.h"
 
@@ -47,14 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
+    // The first byte picks the field, the clean-up, the style and whether commands are on.
     const std::uint8_t flags = data[0];
     const QString raw = FuzzSupport::text(data + 1, size - 1);
-    TextPasses::Choice choice;
-    choice.mode = (flags & 1) ? DictationCommands::Mode::compact : DictationCommands::Mode::prose;
-    choice.cleanUp = (flags & 2) == 0;
-    choice.aktenstil = (flags & 4) == 0;
-    const QDateTime now(QDate(2026, 3, 5), QTime(9, 7));
-    Q_UNUSED(TextPasses::run(raw, *corpus, now, choice));
+    EffectiveStyle style;
+    style.compactText = (flags & 1) != 0;
+    style.style = (flags & 4) == 0 ? WritingStyle::aktenstil : WritingStyle::neutral;
+    DictationPasses::Inputs inputs;
+    inputs.commandsEnabled = (flags & 8) == 0;
+    inputs.cleanupMode = (flags & 2) == 0 ? CleanupMode::rules : CleanupMode::none;
+    inputs.textBlocks = TextBlock::builtIn();
+    inputs.now = QDateTime(QDate(2026, 3, 5), QTime(9, 7));
+    inputs.corpus = corpus;
+    const DictationPasses::Outcome outcome = DictationPasses::run(raw, style, inputs);
+    Q_UNUSED(DictationPasses::afterPolish(outcome.text, style, *corpus));
     Q_UNUSED(GermanNumberWords::parseWord(raw.left(200)));
     return 0;
 }
