@@ -343,6 +343,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     // again and the next update replaces it.
     QFuture<Basis> reading = QtConcurrent::run(readBasis);
     co_await reading;
+    if (m_stopped) {
+        finish(Stage::idle());
+        co_return;
+    }
     const Basis basis = reading.result();
     if (!basis.corpus) {
         finish(Stage::failed(QStringLiteral("Der vorhandene Gesetzesbestand ließ sich nicht lesen.")));
