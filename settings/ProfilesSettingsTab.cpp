@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -177,11 +176,9 @@ void ProfilesSettingsTab::showProfiles()
 void ProfilesSettingsTab::addWorkedIn()
 {
     // Pressed inside this window, which is then in front: the application meant is the one the
-    // user worked in before, never this program.
-    std::optional<RunningApplication> app = m_workspace.frontmostApplication();
-    if (app && app->processIdentifier == qint32(QCoreApplication::applicationPid()))
-        app.reset();
-    if (auto added = ProfilesTabModel::adding(m_settings.appProfiles(), app, m_settings.writingStyle()))
+    // user worked in before it came forward, never this program.
+    if (auto added = ProfilesTabModel::adding(m_settings.appProfiles(), m_workspace.lastOtherApplication(),
+                                              m_settings.writingStyle()))
         m_settings.appProfiles = *added;
 }
 

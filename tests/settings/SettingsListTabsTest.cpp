@@ -69,8 +69,8 @@ TEST(ProfilesTab, AddsTheApplicationWorkedInAndNeverThisProgramThoughItIsInFront
     ASSERT_TRUE(table && add);
     EXPECT_EQ(table->rowCount(), 0);
 
-    // The button is pressed in our own window, so this process is in front: nothing is added,
-    // whatever name the desktop gives it.
+    // The button is pressed in our own window, so this process is in front: it is never added,
+    // whatever id the desktop gives it, and without an application worked in before nothing is.
     const qint32 self = qint32(QCoreApplication::applicationPid());
     for (const QString &id : {Brand::bundleIdentifier, QStringLiteral("quillmar")}) {
         shown.fixture.workspace.frontmost = application(self, id, QStringLiteral("Quillmar"));
@@ -78,7 +78,8 @@ TEST(ProfilesTab, AddsTheApplicationWorkedInAndNeverThisProgramThoughItIsInFront
         EXPECT_TRUE(settings.appProfiles().isEmpty()) << id.toStdString();
     }
 
-    shown.fixture.workspace.frontmost = application(self + 1, QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"));
+    // The application the user worked in before our window came forward.
+    shown.fixture.workspace.lastOther = application(self + 1, QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"));
     add->click();
     ASSERT_EQ(settings.appProfiles().size(), 1);
     EXPECT_EQ(settings.appProfiles().first(),
