@@ -479,7 +479,8 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
             co_return;
     }
 
-    const TextBlockExpander::Outcome blocks = TextBlockExpander::expand(text, m_settings.textBlocks(), clock.now());
+    const TextBlockExpander::Outcome blocks =
+        TextBlockExpander::expandForInsertion(text, m_settings.textBlocks(), clock.now());
     text = blocks.text;
     if (!blocks.usedBlocks.isEmpty())
         DiagnosticsLog::note(QStringLiteral("blocks"), QStringLiteral("eingesetzt: ") + blocks.usedBlocks.join(QStringLiteral(", ")));

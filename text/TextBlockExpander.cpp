@@ -99,10 +99,22 @@ QString fillPlaceholders(const QString &content, const QDateTime &now)
     return out;
 }
 
-Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+namespace {
+
+Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now,
+                          QList<qsizetype> &blockEnds)
 {
     if (blocks.isEmpty())
         return {text, {}};
+
+    const QString normalized = toNfc(text);
+    // A block needs its trigger word, and each trigger holds one of these in ASCII letters.
+    if (!normalized.contains(u"baustein", Qt::CaseInsensitive) && !normalized.contains(u"vorlage", Qt::CaseInsensitive)) {
+        const QList<WordSpan> spans = wordSpans(normalized);
+        if (spans.isEmpty())
+            return {};
+        return {normalized.left(spans.constLast().wordEnd), {}};
+    }
 
     QList<const TextBlock *> sorted;
     sorted.reserve(blocks.size());
@@ -113,7 +125,6 @@ Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateT
         return nameWords(a->name).size() > nameWords(b->name).size();
     });
 
-    const QString normalized = toNfc(text);
     const QList<Token> tokens = tokenize(normalized);
     if (tokens.isEmpty())
         return {};
@@ -128,6 +139,7 @@ Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateT
                     outcome.text += u' ';
                 outcome.text += fillPlaceholders(match->content, now);
                 outcome.usedBlocks.append(match->name);
+                blockEnds.append(outcome.text.size());
                 i = match->next;
                 continue;
             }
@@ -136,6 +148,57 @@ Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateT
         outcome.text += tokens[i].word;
         ++i;
     }
+    return outcome;
+}
+
+// After a block that ends in a line break, the blanks dictated before the next word would start
+// the line; after a block that ends a sentence, the next word begins the next one.
+QString joinedAfterBlocks(QString text, const QList<qsizetype> &blockEnds)
+{
+    for (qsizetype k = blockEnds.size() - 1; k >= 0; --k) {
+        const qsizetype end = blockEnds[k];
+        if (end <= 0 || end > text.size())
+            continue;
+        qsizetype last = end;
+        while (last > 0 && isHorizontalSpace(text.at(last - 1)))
+            --last;
+        if (last == 0)
+            continue;
+        const QChar mark = text.at(last - 1);
+        if (mark == u'\n') {
+            qsizetype blanks = end;
+            while (blanks < text.size() && isHorizontalSpace(text.at(blanks)))
+                ++blanks;
+            text.remove(end, blanks - end);
+        }
+        if (mark != u'\n' && mark != u'.' && mark != u'!' && mark != u'?')
+            continue;
+        qsizetype next = end;
+        while (next < text.size() && text.at(next).isSpace())
+            ++next;
+        if (next >= text.size())
+            continue;
+        const qsizetype width = text.at(next).isHighSurrogate() && next + 1 < text.size() ? 2 : 1;
+        const QString first = text.mid(next, width);
+        if (QStringView(first).toUcs4().value(0) != 0 && QChar::isLetter(QStringView(first).toUcs4().value(0)))
+            text.replace(next, width, first.toUpper());
+    }
+    return text;
+}
+
+} // namespace
+
+Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+{
+    QList<qsizetype> blockEnds;
+    return expandMarkingEnds(text, blocks, now, blockEnds);
+}
+
+Outcome expandForInsertion(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+{
+    QList<qsizetype> blockEnds;
+    Outcome outcome = expandMarkingEnds(text, blocks, now, blockEnds);
+    outcome.text = joinedAfterBlocks(std::move(outcome.text), blockEnds);
     return outcome;
 }
 
