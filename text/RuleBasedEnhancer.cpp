@@ -95,11 +95,10 @@ const QList<Hedge> &hedges()
 
 QString removeHedges(const QString &text)
 {
-    // Removals never make letters appear, so a word the case-folded text lacks stays absent.
-    const QString folded = text.toCaseFolded();
+    // Removals never make letters appear, so a word the text lacks stays absent.
     QString out = text;
     for (const Hedge &hedge : hedges()) {
-        if (hedge.lastWord.isEmpty() || folded.contains(hedge.lastWord))
+        if (hedge.lastWord.isEmpty() || mayHoldCaseless(text, hedge.lastWord))
             out = PatternReplace::replaceAll(out, hedge.pattern, QString());
     }
     return out;
@@ -126,14 +125,13 @@ const QList<Opener> &openers()
 }
 
 // Openers are removed one after the other, since removing one can bring the next to a sentence
-// start. A removal never makes an opener appear, so an opener that the case-folded text does not
-// hold cannot match and its pass is skipped.
+// start. A removal never makes an opener appear, so an opener that the text does not hold cannot
+// match and its pass is skipped.
 QString removeOpeners(const QString &text)
 {
-    const QString folded = text.toCaseFolded();
     QString out = text;
     for (const Opener &opener : openers()) {
-        if (folded.contains(opener.words))
+        if (mayHoldCaseless(text, opener.words))
             out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
     }
     return out;
@@ -232,26 +230,25 @@ QString removeRepetitions(const QString &text)
     return out;
 }
 
-// The comparison key of a word for self-corrections: a few marks off both ends, lower case.
-QString correctionKey(const QString &word)
-{
-    static const QString marks = QStringLiteral(".,;:!?\u2013-");
-    qsizetype begin = 0;
-    qsizetype end = word.size();
-    while (begin < end && marks.contains(word.at(begin)))
-        ++begin;
-    while (end > begin && marks.contains(word.at(end - 1)))
-        --end;
-    return word.mid(begin, end - begin).toLower();
-}
-
 bool isCorrectionMark(QChar c)
 {
-    static const QString marks = QStringLiteral(".,;:!?\u2013-");
-    return marks.contains(c);
+    switch (c.unicode()) {
+    case u'.':
+    case u',':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+    case u'\u2013':
+    case u'-':
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool isCorrectionSignal(QStringView word)
+// A word without a few marks at both ends.
+QStringView correctionStem(QStringView word)
 {
     qsizetype begin = 0;
     qsizetype end = word.size();
@@ -259,26 +256,40 @@ bool isCorrectionSignal(QStringView word)
         ++begin;
     while (end > begin && isCorrectionMark(word[end - 1]))
         --end;
-    return correctionSignals().containsLowered(word.mid(begin, end - begin));
+    return word.mid(begin, end - begin);
+}
+
+// The comparison key of a word for self-corrections: the stem in lower case.
+QString correctionKey(QStringView word)
+{
+    return correctionStem(word).toString().toLower();
+}
+
+bool isCorrectionSignal(QStringView word)
+{
+    return correctionSignals().containsLowered(correctionStem(word));
+}
+
+QString withoutDoubleBlanks(QString text)
+{
+    if (text.contains(QLatin1StringView("  ")))
+        text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return trimHorizontal(text);
 }
 
 QString resolveSelfCorrections(const QString &text)
 {
-    // Most dictations hold no signal word: then only the double blanks go.
+    QList<QStringView> words;
     bool anySignal = false;
-    qsizetype wordCount = 0;
     for (const QStringView word : QStringView(text).tokenize(u' ')) {
-        ++wordCount;
+        words.append(word);
         anySignal = anySignal || isCorrectionSignal(word);
     }
-    if (wordCount < 3)
+    if (words.size() < 3)
         return text;
-    if (!anySignal) {
-        QString joined = text;
-        joined.replace(QStringLiteral("  "), QStringLiteral(" "));
-        return trimHorizontal(joined);
-    }
-    QStringList words = text.split(QLatin1Char(' '));
+    // Most dictations hold no signal word: then only the double blanks go.
+    if (!anySignal)
+        return withoutDoubleBlanks(text);
     // The corrected stretch may reach this far back from the signal.
     constexpr qsizetype lookBack = 6;
     qsizetype i = 0;
@@ -303,9 +314,14 @@ QString resolveSelfCorrections(const QString &text)
         words.remove(first, i - first + 1);
         i = first;
     }
-    QString joined = words.join(QLatin1Char(' '));
-    joined.replace(QStringLiteral("  "), QStringLiteral(" "));
-    return trimHorizontal(joined);
+    QString joined;
+    joined.reserve(text.size());
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        if (k > 0)
+            joined += u' ';
+        joined += words[k];
+    }
+    return withoutDoubleBlanks(std::move(joined));
 }
 
 QString tidyPunctuation(const QString &text)

@@ -1,6 +1,7 @@
 #include "text/SpacingRules.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace SpacingRules {
 
@@ -25,14 +26,11 @@ char32_t codePointBefore(QStringView text, qsizetype end)
     return text[end - 1].unicode();
 }
 
-bool isSpaceAt(QStringView text, qsizetype i)
-{
-    return isPatternSpace(text[i].unicode());
-}
-
 bool isDecimalDigit(char32_t c)
 {
-    return c != 0 && QChar::category(c) == QChar::Number_DecimalDigit;
+    if (c < 0x80)
+        return c >= u'0' && c <= u'9';
+    return QChar::category(c) == QChar::Number_DecimalDigit;
 }
 
 bool isLetterOrNumber(char32_t c)
@@ -40,9 +38,9 @@ bool isLetterOrNumber(char32_t c)
     return c != 0 && (QChar::isLetter(c) || QChar::isNumber(c));
 }
 
-bool isMark(QChar c)
+bool isMark(char16_t c)
 {
-    switch (c.unicode()) {
+    switch (c) {
     case u',':
     case u'.':
     case u';':
@@ -55,32 +53,64 @@ bool isMark(QChar c)
     }
 }
 
+// The output of a pass, written straight into a buffer of its final capacity.
+class Writer {
+public:
+    explicit Writer(qsizetype capacity) : m_out(capacity, Qt::Uninitialized), m_begin(m_out.data()), m_at(m_begin) {}
+    void put(QChar c) { *m_at++ = c; }
+    void put(QStringView part)
+    {
+        std::memcpy(static_cast<void *>(m_at), part.data(), size_t(part.size()) * sizeof(QChar));
+        m_at += part.size();
+    }
+    QString finish()
+    {
+        m_out.truncate(m_at - m_begin);
+        return std::move(m_out);
+    }
+
+private:
+    QString m_out;
+    QChar *m_begin;
+    QChar *m_at;
+};
+
 // Drops every run of white space that a character accepted by `closes` follows.
 template<typename Closes>
-QString removeSpaceBefore(QStringView text, Closes closes)
+QString removeSpaceBefore(const QString &text, Closes closes)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
+    const QChar *s = text.constData();
     const qsizetype n = text.size();
+    qsizetype first = -1;
+    for (qsizetype i = 1; i < n && first < 0; ++i) {
+        if (closes(s[i].unicode()) && isPatternSpace(s[i - 1].unicode()))
+            first = i - 1;
+    }
+    if (first < 0)
+        return text;
+    while (first > 0 && isPatternSpace(s[first - 1].unicode()))
+        --first;
+    Writer out(n);
+    out.put(QStringView(s, first));
+    qsizetype i = first;
     while (i < n) {
-        if (!isSpaceAt(text, i)) {
-            out += text[i];
+        if (!isPatternSpace(s[i].unicode())) {
+            out.put(s[i]);
             ++i;
             continue;
         }
         qsizetype j = i;
-        while (j < n && isSpaceAt(text, j))
+        while (j < n && isPatternSpace(s[j].unicode()))
             ++j;
-        if (j < n && closes(text[j])) {
-            out += text[j];
+        if (j < n && closes(s[j].unicode())) {
+            out.put(s[j]);
             i = j + 1;
         } else {
-            out += text.mid(i, j - i);
+            out.put(QStringView(s + i, j - i));
             i = j;
         }
     }
-    return out;
+    return out.finish();
 }
 
 } // namespace
@@ -115,42 +145,49 @@ bool isPatternSpace(char32_t c)
     }
 }
 
-QString removeBlankBeforeMark(QStringView text)
+QString removeBlankBeforeMark(const QString &text)
 {
     return removeSpaceBefore(text, isMark);
 }
 
-QString removeBlankBefore(QStringView text, QChar closing)
+QString removeBlankBefore(const QString &text, QChar closing)
 {
-    return removeSpaceBefore(text, [closing](QChar c) { return c == closing; });
+    if (!text.contains(closing))
+        return text;
+    return removeSpaceBefore(text, [closing](char16_t c) { return c == closing.unicode(); });
 }
 
-QString removeBlankAfter(QStringView text, QChar opening)
+QString removeBlankAfter(const QString &text, QChar opening)
 {
-    QString out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        out += text[i];
-        if (text[i] == opening) {
+    const QChar *s = text.constData();
+    qsizetype i = text.indexOf(opening);
+    while (i >= 0 && !(i + 1 < n && isPatternSpace(s[i + 1].unicode())))
+        i = text.indexOf(opening, i + 1);
+    if (i < 0)
+        return text;
+    Writer out(n);
+    out.put(QStringView(s, i));
+    while (i < n) {
+        out.put(s[i]);
+        if (s[i] == opening) {
             ++i;
-            while (i < n && isSpaceAt(text, i))
+            while (i < n && isPatternSpace(s[i].unicode()))
                 ++i;
         } else {
             ++i;
         }
     }
-    return out;
+    return out.finish();
 }
 
-QString addBlankAfterSeparator(QStringView text)
+QString addBlankAfterSeparator(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
     const qsizetype n = text.size();
+    Writer out(2 * n);
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        out += c;
+        out.put(c);
         if (c != u',' && c != u';' && c != u':')
             continue;
         if (i + 1 >= n)
@@ -160,19 +197,18 @@ QString addBlankAfterSeparator(QStringView text)
             continue;
         if (c != u';' && isDecimalDigit(codePointBefore(text, i)) && isDecimalDigit(next))
             continue;
-        out += u' ';
+        out.put(u' ');
     }
-    return out;
+    return out.finish();
 }
 
-QString addBlankAfterSentenceEnd(QStringView text)
+QString addBlankAfterSentenceEnd(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
     const qsizetype n = text.size();
+    Writer out(2 * n);
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        out += c;
+        out.put(c);
         if (c != u'!' && c != u'?' && c != u'.')
             continue;
         const char32_t next = codePointAt(text, i + 1);
@@ -180,43 +216,42 @@ QString addBlankAfterSentenceEnd(QStringView text)
             continue;
         if (c == u'.' && isLetterOrNumber(codePointBefore(text, i)) && QChar::category(next) == QChar::Letter_Lowercase)
             continue;
-        out += u' ';
+        out.put(u' ');
     }
-    return out;
+    return out.finish();
 }
 
-QString collapseHorizontalRuns(QStringView text)
+QString collapseHorizontalRuns(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    if (!text.contains(u'\t') && !text.contains(QLatin1StringView("  ")))
+        return text;
     const qsizetype n = text.size();
+    Writer out(n);
     for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         if (c != u' ' && c != u'\t') {
-            out += c;
+            out.put(c);
             ++i;
             continue;
         }
         qsizetype j = i + 1;
         while (j < n && (text[j] == u' ' || text[j] == u'\t'))
             ++j;
-        if (j - i >= 2)
-            out += u' ';
-        else
-            out += c;
+        out.put(j - i >= 2 ? QChar(u' ') : c);
         i = j;
     }
-    return out;
+    return out.finish();
 }
 
-QString removeBlanksBeforeLineFeed(QStringView text)
+QString removeBlanksBeforeLineFeed(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    if (!text.contains(QLatin1StringView(" \n")))
+        return text;
     const qsizetype n = text.size();
+    Writer out(n);
     for (qsizetype i = 0; i < n;) {
         if (text[i] != u' ') {
-            out += text[i];
+            out.put(text[i]);
             ++i;
             continue;
         }
@@ -224,19 +259,20 @@ QString removeBlanksBeforeLineFeed(QStringView text)
         while (j < n && text[j] == u' ')
             ++j;
         if (!(j < n && text[j] == u'\n'))
-            out += text.mid(i, j - i);
+            out.put(QStringView(text).mid(i, j - i));
         i = j;
     }
-    return out;
+    return out.finish();
 }
 
-QString removeBlanksAfterLineFeed(QStringView text)
+QString removeBlanksAfterLineFeed(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    if (!text.contains(QLatin1StringView("\n ")))
+        return text;
     const qsizetype n = text.size();
+    Writer out(n);
     for (qsizetype i = 0; i < n;) {
-        out += text[i];
+        out.put(text[i]);
         if (text[i] == u'\n') {
             ++i;
             while (i < n && text[i] == u' ')
@@ -245,44 +281,53 @@ QString removeBlanksAfterLineFeed(QStringView text)
             ++i;
         }
     }
-    return out;
+    return out.finish();
 }
 
-QString limitLineFeeds(QStringView text)
+QString limitLineFeeds(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    if (!text.contains(QLatin1StringView("\n\n\n")))
+        return text;
     const qsizetype n = text.size();
+    Writer out(n);
     for (qsizetype i = 0; i < n;) {
         if (text[i] != u'\n') {
-            out += text[i];
+            out.put(text[i]);
             ++i;
             continue;
         }
         qsizetype j = i;
         while (j < n && text[j] == u'\n')
             ++j;
-        out += text.mid(i, std::min<qsizetype>(j - i, 2));
+        out.put(QStringView(text).mid(i, std::min<qsizetype>(j - i, 2)));
         i = j;
     }
-    return out;
+    return out.finish();
 }
 
-QString collapseRepeatedMarks(QStringView text)
+QString collapseRepeatedMarks(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = text[i];
-        out += c;
-        ++i;
-        if (isMark(c)) {
-            while (i < n && text[i] == c)
-                ++i;
-        }
+    const QChar *s = text.constData();
+    qsizetype first = -1;
+    for (qsizetype i = 1; i < n && first < 0; ++i) {
+        if (s[i] == s[i - 1] && isMark(s[i].unicode()))
+            first = i;
     }
-    return out;
+    if (first < 0)
+        return text;
+    Writer out(n);
+    out.put(QStringView(s, first));
+    for (qsizetype i = first; i < n;) {
+        const QChar c = s[i];
+        if (isMark(c.unicode()) && i > 0 && s[i - 1] == c) {
+            ++i;
+            continue;
+        }
+        out.put(c);
+        ++i;
+    }
+    return out.finish();
 }
 
 } // namespace SpacingRules

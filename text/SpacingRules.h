@@ -9,36 +9,36 @@
 namespace SpacingRules {
 
 // Whitespace of every kind before a mark goes: "Wort ," → "Wort,".
-QString removeBlankBeforeMark(QStringView text);
+QString removeBlankBeforeMark(const QString &text);
 
 // A blank after a comma, semicolon or colon that touches the next character, except where a comma
 // or colon stands between two digits: amounts and times ("1.500,50", "14:30") must stay whole.
-QString addBlankAfterSeparator(QStringView text);
+QString addBlankAfterSeparator(const QString &text);
 
 // A blank after a sentence mark that touches the next letter, except for a full stop inside a word
 // that goes on in lower case: host names and e-mail addresses ("info@betreuung.de") stay whole.
-QString addBlankAfterSentenceEnd(QStringView text);
+QString addBlankAfterSentenceEnd(const QString &text);
 
 // Runs of two or more blanks and tabs become one blank.
-QString collapseHorizontalRuns(QStringView text);
+QString collapseHorizontalRuns(const QString &text);
 
 // White space after an opening mark ("(", "„") goes.
-QString removeBlankAfter(QStringView text, QChar opening);
+QString removeBlankAfter(const QString &text, QChar opening);
 
 // White space before a closing mark (")", "“") goes.
-QString removeBlankBefore(QStringView text, QChar closing);
+QString removeBlankBefore(const QString &text, QChar closing);
 
 // Blanks (U+0020 only) right before a line feed go.
-QString removeBlanksBeforeLineFeed(QStringView text);
+QString removeBlanksBeforeLineFeed(const QString &text);
 
 // Blanks (U+0020 only) right after a line feed go.
-QString removeBlanksAfterLineFeed(QStringView text);
+QString removeBlanksAfterLineFeed(const QString &text);
 
 // Three or more line feeds in a row become two.
-QString limitLineFeeds(QStringView text);
+QString limitLineFeeds(const QString &text);
 
 // A mark of , . ; : ! ? repeated right after itself stands once.
-QString collapseRepeatedMarks(QStringView text);
+QString collapseRepeatedMarks(const QString &text);
 
 // The pattern engine's white space with Unicode properties.
 bool isPatternSpace(char32_t c);

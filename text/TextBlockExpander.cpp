@@ -109,7 +109,7 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
 
     const QString normalized = toNfc(text);
     // A block needs its trigger word, and each trigger holds one of these in ASCII letters.
-    if (!normalized.contains(u"baustein", Qt::CaseInsensitive) && !normalized.contains(u"vorlage", Qt::CaseInsensitive)) {
+    if (!mayHoldCaseless(normalized, u"baustein") && !mayHoldCaseless(normalized, u"vorlage")) {
         const QList<WordSpan> spans = wordSpans(normalized);
         if (spans.isEmpty())
             return {};

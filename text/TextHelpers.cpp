@@ -125,3 +125,33 @@ QString wordKey(QStringView word)
 {
     return trimWordKeyCharacters(word).toString().toLower();
 }
+
+namespace {
+
+char16_t foldedUnit(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+} // namespace
+
+bool mayHoldCaseless(QStringView text, QStringView asciiWord)
+{
+    if (asciiWord.isEmpty())
+        return true;
+    const qsizetype n = text.size();
+    const qsizetype m = asciiWord.size();
+    const char16_t first = asciiWord[0].unicode();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (foldedUnit(text[i].unicode()) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < m && foldedUnit(text[i + k].unicode()) == asciiWord[k].unicode())
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}

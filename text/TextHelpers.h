@@ -43,3 +43,8 @@ QString trimHorizontal(const QString &text);
 QString wordKey(QStringView word);
 // The word without the trim characters at both ends, as a view into `word`.
 QStringView trimWordKeyCharacters(QStringView word);
+
+// Whether the text may hold the word (lower-case ASCII) in any letter case: true wherever a
+// case-insensitive match of the patterns or of QString could find it, and sometimes more. A quick
+// test before a pass that can only act where the word stands.
+bool mayHoldCaseless(QStringView text, QStringView asciiWord);

@@ -29,7 +29,7 @@ struct Case {
     const char *what;
     QString pattern;
     QString replacement;
-    std::function<QString(QStringView)> rule;
+    std::function<QString(const QString &)> rule;
 };
 
 } // namespace
@@ -44,13 +44,13 @@ TEST(SpacingRules, EveryRuleGivesWhatItsPatternGives)
          QStringLiteral("$1 "), SpacingRules::addBlankAfterSentenceEnd},
         {"horizontal runs", QStringLiteral(R"([ \t]{2,})"), QStringLiteral(" "), SpacingRules::collapseHorizontalRuns},
         {"after parenthesis", QStringLiteral(R"(\(\s+)"), QStringLiteral("("),
-         [](QStringView t) { return SpacingRules::removeBlankAfter(t, u'('); }},
+         [](const QString &t) { return SpacingRules::removeBlankAfter(t, u'('); }},
         {"before parenthesis", QStringLiteral(R"(\s+\))"), QStringLiteral(")"),
-         [](QStringView t) { return SpacingRules::removeBlankBefore(t, u')'); }},
+         [](const QString &t) { return SpacingRules::removeBlankBefore(t, u')'); }},
         {"after opening quote", QStringLiteral(u"\u201E\\s+"), QStringLiteral("\u201E"),
-         [](QStringView t) { return SpacingRules::removeBlankAfter(t, u'\u201E'); }},
+         [](const QString &t) { return SpacingRules::removeBlankAfter(t, u'\u201E'); }},
         {"before closing quote", QStringLiteral(u"\\s+\u201C"), QStringLiteral("\u201C"),
-         [](QStringView t) { return SpacingRules::removeBlankBefore(t, u'\u201C'); }},
+         [](const QString &t) { return SpacingRules::removeBlankBefore(t, u'\u201C'); }},
         {"blanks before line feed", QStringLiteral(R"( +\n)"), QStringLiteral("\n"),
          SpacingRules::removeBlanksBeforeLineFeed},
         {"blanks after line feed", QStringLiteral(R"(\n +)"), QStringLiteral("\n"), SpacingRules::removeBlanksAfterLineFeed},
