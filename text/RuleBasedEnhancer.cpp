@@ -96,9 +96,10 @@ const QList<Hedge> &hedges()
 QString removeHedges(const QString &text)
 {
     // Removals never make letters appear, so a word the text lacks stays absent.
+    const QString folded = foldedUnits(text);
     QString out = text;
     for (const Hedge &hedge : hedges()) {
-        if (hedge.lastWord.isEmpty() || mayHoldCaseless(text, hedge.lastWord))
+        if (hedge.lastWord.isEmpty() || folded.contains(hedge.lastWord))
             out = PatternReplace::replaceAll(out, hedge.pattern, QString());
     }
     return out;
@@ -129,9 +130,10 @@ const QList<Opener> &openers()
 // match and its pass is skipped.
 QString removeOpeners(const QString &text)
 {
+    const QString folded = foldedUnits(text);
     QString out = text;
     for (const Opener &opener : openers()) {
-        if (mayHoldCaseless(text, opener.words))
+        if (folded.contains(opener.words))
             out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
     }
     return out;

@@ -115,10 +115,8 @@ QString removeSpaceBefore(const QString &text, Closes closes)
 
 } // namespace
 
-bool isPatternSpace(char32_t c)
+bool isPatternSpaceBeyondAscii(char32_t c)
 {
-    if (c < 0x80)
-        return c == u' ' || (c >= 0x09 && c <= 0x0D);
     switch (c) {
     case 0x85:
     case 0xA0:

@@ -40,7 +40,14 @@ QString limitLineFeeds(const QString &text);
 // A mark of , . ; : ! ? repeated right after itself stands once.
 QString collapseRepeatedMarks(const QString &text);
 
+bool isPatternSpaceBeyondAscii(char32_t c);
+
 // The pattern engine's white space with Unicode properties.
-bool isPatternSpace(char32_t c);
+inline bool isPatternSpace(char32_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= 0x09 && c <= 0x0D);
+    return isPatternSpaceBeyondAscii(c);
+}
 
 } // namespace SpacingRules

@@ -109,7 +109,8 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
 
     const QString normalized = toNfc(text);
     // A block needs its trigger word, and each trigger holds one of these in ASCII letters.
-    if (!mayHoldCaseless(normalized, u"baustein") && !mayHoldCaseless(normalized, u"vorlage")) {
+    const QString folded = foldedUnits(normalized);
+    if (!folded.contains(u"baustein") && !folded.contains(u"vorlage")) {
         const QList<WordSpan> spans = wordSpans(normalized);
         if (spans.isEmpty())
             return {};

@@ -137,21 +137,11 @@ char16_t foldedUnit(char16_t c)
 
 } // namespace
 
-bool mayHoldCaseless(QStringView text, QStringView asciiWord)
+QString foldedUnits(QStringView text)
 {
-    if (asciiWord.isEmpty())
-        return true;
-    const qsizetype n = text.size();
-    const qsizetype m = asciiWord.size();
-    const char16_t first = asciiWord[0].unicode();
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        if (foldedUnit(text[i].unicode()) != first)
-            continue;
-        qsizetype k = 1;
-        while (k < m && foldedUnit(text[i + k].unicode()) == asciiWord[k].unicode())
-            ++k;
-        if (k == m)
-            return true;
-    }
-    return false;
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *at = reinterpret_cast<char16_t *>(out.data());
+    for (const QChar c : text)
+        *at++ = foldedUnit(c.unicode());
+    return out;
 }

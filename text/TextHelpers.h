@@ -44,7 +44,7 @@ QString wordKey(QStringView word);
 // The word without the trim characters at both ends, as a view into `word`.
 QStringView trimWordKeyCharacters(QStringView word);
 
-// Whether the text may hold the word (lower-case ASCII) in any letter case: true wherever a
-// case-insensitive match of the patterns or of QString could find it, and sometimes more. A quick
-// test before a pass that can only act where the word stands.
-bool mayHoldCaseless(QStringView text, QStringView asciiWord);
+// The text with every UTF-16 unit case-folded on its own: where a case-insensitive match of the
+// patterns or of QString finds a lower-case ASCII word, this text holds the word as it is (and
+// sometimes where they find none). A quick test before a pass that can only act where a word stands.
+QString foldedUnits(QStringView text);

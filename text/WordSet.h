@@ -50,6 +50,7 @@ public:
     // lowered in a small buffer, anything else goes through QString::toLower.
     bool containsLowered(QStringView word) const
     {
+        // Lowering never shortens a word.
         if (word.isEmpty() || word.size() > m_longest)
             return false;
         char16_t buffer[64];
@@ -57,9 +58,12 @@ public:
             return contains(word.toString().toLower());
         for (qsizetype i = 0; i < word.size(); ++i) {
             const char16_t c = word[i].unicode();
-            if (c >= 0x100)
+            if (c < 0x80)
+                buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+            else if (c < 0x100)
+                buffer[i] = QChar::toLower(c);
+            else
                 return contains(word.toString().toLower());
-            buffer[i] = QChar::toLower(c);
         }
         return contains(QStringView(buffer, word.size()));
     }
