@@ -243,6 +243,12 @@ int main(int argc, char **argv)
                                   [&] { sink = naiveChain(dictation()); });
     report("whole pipeline incl. clean-up", pipeline, "naive chain of Qt regex passes", "< 200 µs",
            pipeline.first < 200.0);
+    // The share of the law references, which a pass of their own resolves against the corpus.
+    const QString beforeReferences =
+        TextBlockExpander::expandForInsertion(RuleBasedEnhancer::cleanUp(commands), blocks, now()).text;
+    const auto references = measure([&] { sink = SpokenLawReference::process(beforeReferences, corpus); },
+                                    [&] { sink = naiveChain(dictation()); });
+    report("  of it: law references alone", references, "naive chain of Qt regex passes", "-", true);
     const auto cleanUp = measure([&] { sink = RuleBasedEnhancer::cleanUp(commands); },
                                  [&] { sink = naiveCleanUp(commands); });
     report("clean-up alone", cleanUp, "naive regex clean-up", "part of the above", true);

@@ -58,7 +58,14 @@ namespace DictationPreprocessor {
 QString applySpokenPunctuation(const QString &text)
 {
     const WordRules &rules = wordRules();
-    const QString out = PatternReplace::replaceAll(toNfc(text), rules.pattern,
+    const QString input = toNfc(text);
+    // Each spoken word holds one of these; without any, only the spacing is tidied.
+    const QString folded = foldedUnits(input);
+    if (!folded.contains(u"punkt") && !folded.contains(u"komma") && !folded.contains(u"zeichen")
+        && !folded.contains(u"semikolon") && !folded.contains(u"strich") && !folded.contains(u"absatz")
+        && !folded.contains(u"zeile"))
+        return tidySpacing(input);
+    const QString out = PatternReplace::replaceAll(input, rules.pattern,
                                                    [&rules](const QRegularExpressionMatch &m) -> std::optional<QString> {
                                                        return rules.marks.value(m.lastCapturedIndex() - 1);
                                                    });

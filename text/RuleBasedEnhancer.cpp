@@ -392,6 +392,15 @@ QString capitalizeSentences(const QString &text)
 QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
 {
     const QString input = toNfc(text);
+    // Each mark word holds one of these; a text without any has nothing to guard.
+    const QString folded = foldedUnits(input);
+    const bool mayHoldMarkWord = folded.contains(u"punkt") || folded.contains(u"komma") || folded.contains(u"zeichen")
+        || folded.contains(u"semikolon") || folded.contains(u"strich");
+    if (!mayHoldMarkWord) {
+        QString out = DictationPreprocessor::applySpokenPunctuation(input);
+        out.remove(QChar(guardMarker));
+        return out;
+    }
     const QList<WordSpan> spans = wordSpans(input);
     const QString guarded = PatternReplace::replaceAll(
         input, markWordPattern(), [&input, &spans](const QRegularExpressionMatch &m) -> std::optional<QString> {

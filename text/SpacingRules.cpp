@@ -113,6 +113,18 @@ QString removeSpaceBefore(const QString &text, Closes closes)
     return out.finish();
 }
 
+// A quick search for a short needle: the first unit by Qt's vectorised scan, the rest by hand.
+bool holds(const QString &text, QStringView needle)
+{
+    const QStringView haystack(text);
+    for (qsizetype i = haystack.indexOf(needle[0]); i >= 0 && i + needle.size() <= haystack.size();
+         i = haystack.indexOf(needle[0], i + 1)) {
+        if (haystack.mid(i, needle.size()) == needle)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isPatternSpaceBeyondAscii(char32_t c)
@@ -221,7 +233,7 @@ QString addBlankAfterSentenceEnd(const QString &text)
 
 QString collapseHorizontalRuns(const QString &text)
 {
-    if (!text.contains(u'\t') && !text.contains(QLatin1StringView("  ")))
+    if (!text.contains(u'\t') && !holds(text, u"  "))
         return text;
     const qsizetype n = text.size();
     Writer out(n);
@@ -243,7 +255,7 @@ QString collapseHorizontalRuns(const QString &text)
 
 QString removeBlanksBeforeLineFeed(const QString &text)
 {
-    if (!text.contains(QLatin1StringView(" \n")))
+    if (!holds(text, u" \n"))
         return text;
     const qsizetype n = text.size();
     Writer out(n);
@@ -265,7 +277,7 @@ QString removeBlanksBeforeLineFeed(const QString &text)
 
 QString removeBlanksAfterLineFeed(const QString &text)
 {
-    if (!text.contains(QLatin1StringView("\n ")))
+    if (!holds(text, u"\n "))
         return text;
     const qsizetype n = text.size();
     Writer out(n);
@@ -284,7 +296,7 @@ QString removeBlanksAfterLineFeed(const QString &text)
 
 QString limitLineFeeds(const QString &text)
 {
-    if (!text.contains(QLatin1StringView("\n\n\n")))
+    if (!holds(text, u"\n\n\n"))
         return text;
     const qsizetype n = text.size();
     Writer out(n);
