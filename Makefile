@@ -4,7 +4,7 @@ PRESET ?= debug
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-unit test-desktop asan bench clean
+.PHONY: deps configure build run test test-unit test-desktop asan bench screenshots clean
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,10 @@ bench: deps
 	cmake --preset release $(CMAKE_FLAGS)
 	cmake --build --preset release -j $(JOBS)
 	for b in build/release/bench/*Bench; do $$b; done
+
+# Every window, card and state rendered to PNG on a private X server, for review by eye.
+screenshots: build
+	scripts/with-desktop build/$(PRESET)/tests/screenshots build/$(PRESET)/screenshots $(SHOTS)
 
 clean:
 	rm -rf build

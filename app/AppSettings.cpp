@@ -1,8 +1,8 @@
 #include "app/AppSettings.h"
 
-#include "app/Brand.h"
 #include "app/MarrowHintSchedule.h"
-#include "platform/SettingsDomain.h"
+#include "base/Brand.h"
+#include "platform/core/SettingsDomain.h"
 
 #include <QCollator>
 #include <QMetaType>

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/SettingEnums.h"
-#include "platform/Published.h"
+#include "base/SettingEnums.h"
+#include "legal/LawCheckSettings.h"
+#include "platform/core/Published.h"
 #include "system/HotkeyConfig.h"
 #include "text/AppProfile.h"
+#include "text/EnhancementCoordinator.h"
 #include "text/TextBlock.h"
 #include "text/WritingStyle.h"
 
@@ -27,7 +29,7 @@ class SettingsDomain;
 // the settings domain at construction; assigning one of the settings (hotkey … updateLawsAutomatically)
 // writes it to its key at once, also when the value is unchanged. The bookkeeping values
 // (lawsLastChecked … marrowLinkOpened) reach the domain only through the record/mark operations.
-class AppSettings {
+class AppSettings final : public LawCheckSettings {
 public:
     // The recording time after which the controller marks a dictation as long.
     static constexpr double longDictationWarning = 300.0;
@@ -36,7 +38,7 @@ public:
     AppSettings();
     // Reads and writes the given domain, which must outlive the store.
     explicit AppSettings(SettingsDomain &defaults);
-    ~AppSettings();
+    ~AppSettings() override;
     AppSettings(const AppSettings &) = delete;
     AppSettings &operator=(const AppSettings &) = delete;
 
@@ -94,7 +96,12 @@ public:
     void removeUserTerms(const QSet<qsizetype> &positions);
 
     void recordLaunch(const QDateTime &now = QDateTime::currentDateTime());
-    void recordLawCheck(const QDateTime &now = QDateTime::currentDateTime());
+    void recordLawCheck(const QDateTime &now = QDateTime::currentDateTime()) override;
+    bool automaticLawUpdates() const override { return updateLawsAutomatically(); }
+    std::optional<QDateTime> lastLawCheck() const override { return lawsLastChecked(); }
+
+    // What the clean-up reads, copied now.
+    EnhancementCoordinator::Settings enhancementSettings() const { return {cleanupMode(), writingStyle(), language()}; }
 
     // The sibling-product hint.
     bool marrowHintIsDue(const QDateTime &now = QDateTime::currentDateTime()) const;

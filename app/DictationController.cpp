@@ -1,7 +1,6 @@
 #include "app/DictationController.h"
 
 #include "app/AppSettings.h"
-#include "app/DiagnosticsLog.h"
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "app/Notifier.h"
@@ -9,11 +8,12 @@
 #include "app/WindowCoordinating.h"
 #include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
+#include "base/DiagnosticsLog.h"
 #include "legal/SpokenLawReference.h"
-#include "platform/AudioEngine.h"
-#include "platform/Clock.h"
-#include "platform/SessionEvents.h"
-#include "platform/SystemSounds.h"
+#include "platform/core/Clock.h"
+#include "platform/services/AudioEngine.h"
+#include "platform/services/SessionEvents.h"
+#include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"
 #include "speech/VocabularyProvider.h"
 #include "system/CorrectionWatcher.h"
@@ -495,7 +495,7 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
     const CleanupMode mode = m_settings.cleanupMode();
     if (usesModel(mode) && style.polishEnabled) {
         phase = DictationPhase::enhancing();
-        EnhancementCoordinator coordinator(m_settings, m_services.languageModel);
+        EnhancementCoordinator coordinator(m_settings.enhancementSettings(), m_services.languageModel);
         const EnhancementOutcome outcome = co_await coordinator.run(text, style.style);
         if (!alive.lock() || !isCurrent(run))
             co_return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/DictationPhase.h"
-#include "platform/MainThread.h"
-#include "platform/Published.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/Published.h"
 #include "system/TextInserter.h"
 #include "text/DictationContext.h"
 #include "text/EffectiveStyle.h"

@@ -1,10 +1,10 @@
 #include "app/DictationHistory.h"
 
-#include "app/DiagnosticsLog.h"
-#include "app/FileErrorText.h"
+#include "base/DiagnosticsLog.h"
+#include "base/FileErrorText.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Folders.h"
 #include "text/TextHelpers.h"
-#include "platform/Clock.h"
-#include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>

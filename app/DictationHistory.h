@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DictationEntry.h"
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 
 #include <QList>
 #include <QString>

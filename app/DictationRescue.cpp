@@ -1,11 +1,11 @@
 #include "app/DictationRescue.h"
 
-#include "app/DiagnosticsLog.h"
-#include "app/FileErrorText.h"
 #include "app/Notifier.h"
 #include "app/UsageStatistics.h"
-#include "platform/Clock.h"
-#include "platform/Folders.h"
+#include "base/DiagnosticsLog.h"
+#include "base/FileErrorText.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Folders.h"
 
 #include <QDesktopServices>
 #include <QDir>

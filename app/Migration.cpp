@@ -1,7 +1,7 @@
 #include "app/Migration.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/SettingsDomain.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/SettingsDomain.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/Notifier.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Notifications.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/services/Notifications.h"
 
 namespace {
 

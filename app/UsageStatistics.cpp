@@ -1,9 +1,9 @@
 #include "app/UsageStatistics.h"
 
 #include "app/AppSettings.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SettingsDomain.h"
 #include "text/TextHelpers.h"
-#include "platform/Clock.h"
-#include "platform/SettingsDomain.h"
 
 #include <cmath>
 

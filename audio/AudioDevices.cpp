@@ -1,6 +1,6 @@
 #include "audio/AudioDevices.h"
 
-#include "platform/InputDevices.h"
+#include "platform/services/InputDevices.h"
 
 #include <QCollator>
 #include <QLocale>

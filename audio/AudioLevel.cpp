@@ -1,6 +1,6 @@
 #include "audio/AudioLevel.h"
 
-#include "platform/AudioBuffer.h"
+#include "platform/core/AudioBuffer.h"
 
 #include <algorithm>
 #include <cmath>

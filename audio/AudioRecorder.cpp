@@ -1,14 +1,14 @@
 #include "audio/AudioRecorder.h"
 
-#include "app/Brand.h"
-#include "app/DiagnosticsLog.h"
 #include "audio/AudioDevices.h"
 #include "audio/AudioLevel.h"
-#include "platform/AudioEngine.h"
-#include "platform/AudioFiles.h"
-#include "platform/Clock.h"
-#include "platform/Folders.h"
-#include "platform/MainThread.h"
+#include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Folders.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/AudioEngine.h"
+#include "platform/services/AudioFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/AudioBuffer.h"
-#include "platform/Error.h"
+#include "platform/core/AudioBuffer.h"
+#include "platform/core/Error.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "audio/AudioDevices.h"
 #include "audio/AudioLevel.h"
-#include "platform/AudioEngine.h"
-#include "platform/MainThread.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/AudioEngine.h"
 
 namespace {
 constexpr std::uint32_t tapBufferSize = 2048;

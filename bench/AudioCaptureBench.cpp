@@ -1,9 +1,9 @@
 #include "audio/AudioLevel.h"
 #include "audio/AudioRecorder.h"
-#include "platform/AudioFilesSndfile.h"
-#include "platform/Clock.h"
-#include "platform/FakeAudioEngine.h"
-#include "platform/FakeInputDevices.h"
+#include "platform/core/Clock.h"
+#include "platform/fakes/FakeAudioEngine.h"
+#include "platform/fakes/FakeInputDevices.h"
+#include "platform/linux/AudioFilesSndfile.h"
 
 #include <benchmark/benchmark.h>
 

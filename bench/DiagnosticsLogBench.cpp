@@ -1,4 +1,4 @@
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 
 #include <benchmark/benchmark.h>
 

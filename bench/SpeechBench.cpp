@@ -2,9 +2,9 @@
 // time over audio length; below 1 keeps up with the microphone), and the cost of the format
 // conversion every captured buffer goes through.
 
-#include "platform/AudioConverter.h"
-#include "platform/FakeAudioEngine.h"
-#include "platform/SpeechRecognizerPocketSphinx.h"
+#include "platform/core/AudioConverter.h"
+#include "platform/fakes/FakeAudioEngine.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,13 +23,18 @@ function(quillmar_refresh_autogen target sources)
     endif()
 endfunction()
 
-# quillmar_library(NAME [QT components...] [LIBS targets...])
+# quillmar_library(NAME [DIR subfolder] [EXCLUDE files...] [LIBS targets...]): every source of the
+# folder (or of its subfolder DIR) becomes one static library.
 function(quillmar_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    # The executable has a folder of its own inside app/.
-    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/main/")
+    cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_DIR)
+        set(dir ${dir}/${ARG_DIR})
+    endif()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    foreach(excluded ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources ${dir}/${excluded})
+    endforeach()
     add_library(${name} STATIC ${sources})
     quillmar_refresh_autogen(${name} "${sources}")
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

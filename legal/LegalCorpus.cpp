@@ -1,10 +1,10 @@
 #include "legal/LegalCorpus.h"
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/SearchIndex.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "text/TextHelpers.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "legal/LegalCorpusStore.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Error.h"
-#include "platform/Folders.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Error.h"
+#include "platform/core/Folders.h"
 
 #include <QDir>
 #include <QFile>

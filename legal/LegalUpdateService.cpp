@@ -1,15 +1,15 @@
 #include "legal/LegalUpdateService.h"
 
-#include "app/AppSettings.h"
-#include "app/DiagnosticsLog.h"
-#include "app/FileErrorText.h"
+#include "base/DiagnosticsLog.h"
+#include "base/FileErrorText.h"
+#include "legal/LawCheckSettings.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/LegalXMLParser.h"
 #include "legal/ZipReader.h"
-#include "platform/Clock.h"
+#include "platform/core/Clock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -128,12 +128,12 @@ QString LegalUpdateService::LegalUpdateError::errorDescription() const
     return {};
 }
 
-LegalUpdateService::LegalUpdateService(AppSettings &settings)
+LegalUpdateService::LegalUpdateService(LawCheckSettings &settings)
     : LegalUpdateService(settings, Clock::system(), LegalCorpus::shared(), portalTimeouts)
 {
 }
 
-LegalUpdateService::LegalUpdateService(AppSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts)
+LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts)
     : m_settings(settings)
     , m_clock(clock)
     , m_corpus(corpus)
@@ -153,12 +153,12 @@ QString LegalUpdateService::userAgent()
 
 void LegalUpdateService::checkIfDue()
 {
-    if (!m_settings.updateLawsAutomatically()) {
+    if (!m_settings.automaticLawUpdates()) {
         DiagnosticsLog::trace(kCategory, QStringLiteral("Selbsttätige Prüfung ist abgeschaltet."));
         return;
     }
     // A date in the future gives a negative age and so is not due either.
-    if (const auto &last = m_settings.lawsLastChecked(); last && last->secsTo(m_clock.now()) < checkInterval) {
+    if (const auto &last = m_settings.lastLawCheck(); last && last->secsTo(m_clock.now()) < checkInterval) {
         DiagnosticsLog::trace(kCategory, QStringLiteral("Prüfung noch nicht fällig."));
         return;
     }

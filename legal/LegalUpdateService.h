@@ -3,8 +3,8 @@
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalLaw.h"
 #include "legal/LegalManifest.h"
-#include "platform/Error.h"
-#include "platform/Published.h"
+#include "platform/core/Error.h"
+#include "platform/core/Published.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-class AppSettings;
+class LawCheckSettings;
 class Clock;
 class LegalCorpus;
 class QNetworkAccessManager;
@@ -70,8 +70,8 @@ public:
     static constexpr qint64 checkInterval = 2'592'000;
 
     // The program passes the settings store only; tests give a clock, a corpus and short time-outs.
-    explicit LegalUpdateService(AppSettings &settings);
-    LegalUpdateService(AppSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts);
+    explicit LegalUpdateService(LawCheckSettings &settings);
+    LegalUpdateService(LawCheckSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts);
     ~LegalUpdateService();
     LegalUpdateService(const LegalUpdateService &) = delete;
     LegalUpdateService &operator=(const LegalUpdateService &) = delete;
@@ -108,7 +108,7 @@ private:
     bool reloadShows(const QList<LegalLaw> &written);
     void finish(Stage result);
 
-    AppSettings &m_settings;
+    LawCheckSettings &m_settings;
     Clock &m_clock;
     LegalCorpus &m_corpus;
     Timeouts m_timeouts;

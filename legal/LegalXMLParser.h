@@ -2,7 +2,7 @@
 
 #include "legal/LegalSection.h"
 #include "legal/SectionRange.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QByteArray>
 #include <QList>

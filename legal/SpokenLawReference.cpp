@@ -1,6 +1,6 @@
 #include "legal/SpokenLawReference.h"
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 #include "legal/GermanNumberWords.h"
 #include "legal/LegalCorpus.h"
 #include "text/TextHelpers.h"

@@ -1,6 +1,6 @@
 #include "shell/AppMarkView.h"
 
-#include "app/Brand.h"
+#include "base/Brand.h"
 #include "shell/BrandMark.h"
 
 #include <QPainter>

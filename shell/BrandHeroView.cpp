@@ -1,6 +1,6 @@
 #include "shell/BrandHeroView.h"
 
-#include "app/Brand.h"
+#include "base/Brand.h"
 #include "shell/BrandMark.h"
 #include "shell/QtColor.h"
 

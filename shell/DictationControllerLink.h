@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/DictationPhase.h"
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 #include "text/DictationContext.h"
 #include "text/WritingStyle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Brand.h"
 #include "app/DictationPhase.h"
+#include "base/Brand.h"
 #include "shell/DictationControllerLink.h"
 #include "text/DictationContext.h"
 

@@ -3,7 +3,7 @@
 #include "shell/OverlayContent.h"
 #include "shell/VisualEffectView.h"
 
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "shell/StatusMenuModel.h"
 
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "shell/StatusMenuModel.h"
 
-#include "app/Brand.h"
+#include "base/Brand.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/UpdateController.h"
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 
 #include <QString>
 

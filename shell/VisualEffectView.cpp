@@ -1,6 +1,6 @@
 #include "shell/VisualEffectView.h"
 
-#include "app/Brand.h"
+#include "base/Brand.h"
 #include "shell/QtColor.h"
 
 #include <QPainter>

@@ -1,16 +1,23 @@
 #include "shell/WindowCoordinator.h"
 
 #include "app/AppSettings.h"
-#include "app/Brand.h"
-#include "app/DiagnosticsLog.h"
-#include "platform/Clock.h"
-#include "platform/Workspace.h"
+#include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Clock.h"
+#include "platform/services/Workspace.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/OverlayPanel.h"
 #include "shell/OverlayView.h"
 #include "shell/SuggestionPanel.h"
 #include "shell/UpdateController.h"
 #include "system/CorrectionSuggestion.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
 
 WindowCoordinator::WindowCoordinator(AppSettings &settings, UsageStatistics &statistics,
                                      LegalUpdateService &legalUpdates, Workspace &workspace)
@@ -40,52 +47,142 @@ void WindowCoordinator::LaterDeleter::operator()(SuggestionPanel *panel) const
 
 // Windows ---------------------------------------------------------------------------------------
 
-void WindowCoordinator::windowNotYetBuilt(const QString &title)
+WindowFrame windowFrame(WindowKind kind)
 {
-    DiagnosticsLog::note(QStringLiteral("fenster"), QStringLiteral("Fenster „") + title
-                                                          + QStringLiteral("“ gibt es in dieser Fassung noch nicht."));
+    switch (kind) {
+    case WindowKind::settings:
+        return {Brand::productName + QStringLiteral(" – Einstellungen"), QSize(800, 580), false};
+    case WindowKind::onboarding:
+        return {Brand::productName + QStringLiteral(" einrichten"), QSize(620, 720), false};
+    case WindowKind::about:
+        return {QStringLiteral("Über ") + Brand::productName, QSize(400, 0), false};
+    case WindowKind::legalLookup:
+        return {QStringLiteral("Gesetze nachschlagen – BGB und FamFG"), QSize(820, 520), true};
+    case WindowKind::history:
+        return {QStringLiteral("Diktatverlauf"), QSize(780, 520), true};
+    case WindowKind::update:
+        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 320), false};
+    case WindowKind::marrow:
+        return {QStringLiteral("Die ") + Brand::marrowName + QStringLiteral(" kennenlernen"), QSize(460, 0), false};
+    }
+    return {};
+}
+
+QWidget *WindowCoordinator::window(WindowKind kind) const
+{
+    const auto it = m_windows.find(kind);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+void WindowCoordinator::presentWindow(WindowKind kind, const WindowRequest &request)
+{
+    QWidget *existing = window(kind);
+    if (!existing) {
+        const WindowFrame frame = windowFrame(kind);
+        const auto maker = m_windowMakers.find(kind);
+        if (maker == m_windowMakers.end() || !maker->second) {
+            DiagnosticsLog::note(QStringLiteral("fenster"), QStringLiteral("Fenster „") + frame.title
+                                                                  + QStringLiteral("“ gibt es in dieser Fassung noch nicht."));
+            return;
+        }
+        std::unique_ptr<QWidget> made = maker->second(*this, request);
+        if (!made)
+            return;
+        // A top-level window whose close only hides it: the coordinator keeps it.
+        made->setParent(nullptr, Qt::Window);
+        made->setAttribute(Qt::WA_DeleteOnClose, false);
+        made->setWindowTitle(frame.title);
+        QSize size = frame.size;
+        if (size.height() <= 0) {
+            const int fitting = made->hasHeightForWidth() ? made->heightForWidth(size.width()) : made->sizeHint().height();
+            size.setHeight(kind == WindowKind::marrow ? std::max(fitting, 360) : fitting);
+        }
+        if (frame.resizable)
+            made->resize(size);
+        else
+            made->setFixedSize(size);
+        if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ? QGuiApplication::screenAt(QCursor::pos())
+                                                                               : QGuiApplication::primaryScreen()) {
+            QRect box(QPoint(), size);
+            box.moveCenter(screen->availableGeometry().center());
+            made->move(box.topLeft());
+        }
+        existing = made.get();
+        m_windows[kind] = std::move(made);
+    }
+    existing->show();
+    existing->raise();
+    existing->activateWindow();
+}
+
+void WindowCoordinator::releaseWindow(WindowKind kind)
+{
+    const auto it = m_windows.find(kind);
+    if (it == m_windows.end())
+        return;
+    std::unique_ptr<QWidget> window = std::move(it->second);
+    m_windows.erase(it);
+    window->hide();
+    // The window's own button may be what released it.
+    window.release()->deleteLater();
 }
 
 void WindowCoordinator::showSettings(SettingsSection section)
 {
-    Q_UNUSED(section);
-    windowNotYetBuilt(Brand::productName + QStringLiteral(" – Einstellungen"));
+    presentWindow(WindowKind::settings, WindowRequest{section});
 }
 
 void WindowCoordinator::showOnboarding()
 {
-    windowNotYetBuilt(Brand::productName + QStringLiteral(" einrichten"));
+    presentWindow(WindowKind::onboarding);
+}
+
+void WindowCoordinator::finishOnboarding()
+{
+    m_settings.hasCompletedOnboarding = true;
+    releaseWindow(WindowKind::onboarding);
+    if (m_controller)
+        m_controller->installHotkey();
 }
 
 void WindowCoordinator::showAbout()
 {
-    windowNotYetBuilt(QStringLiteral("Über ") + Brand::productName);
+    presentWindow(WindowKind::about);
 }
 
 void WindowCoordinator::showLegalLookup()
 {
-    windowNotYetBuilt(QStringLiteral("Gesetze nachschlagen – BGB und FamFG"));
+    presentWindow(WindowKind::legalLookup);
 }
 
 void WindowCoordinator::showHistory()
 {
     if (!m_controller)
         return;
-    windowNotYetBuilt(QStringLiteral("Diktatverlauf"));
+    presentWindow(WindowKind::history);
 }
 
 void WindowCoordinator::showUpdateWindow()
 {
     if (!m_updates)
         return;
-    windowNotYetBuilt(Brand::productName + QStringLiteral(" aktualisieren"));
+    presentWindow(WindowKind::update);
 }
 
-void WindowCoordinator::hideUpdateWindow() {}
+void WindowCoordinator::hideUpdateWindow()
+{
+    releaseWindow(WindowKind::update);
+}
 
 void WindowCoordinator::showMarrow()
 {
-    windowNotYetBuilt(QStringLiteral("Die ") + Brand::marrowName + QStringLiteral(" kennenlernen"));
+    presentWindow(WindowKind::marrow);
+}
+
+void WindowCoordinator::closeMarrow()
+{
+    if (QWidget *marrow = window(WindowKind::marrow))
+        marrow->close();
 }
 
 // Overlay ---------------------------------------------------------------------------------------

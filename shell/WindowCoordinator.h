@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/WindowCoordinating.h"
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 #include "shell/SettingsSection.h"
+#include "shell/WindowKind.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -65,6 +66,11 @@ public:
     LegalUpdateService &legalUpdates() const { return m_legalUpdates; }
     Workspace &workspace() const { return m_workspace; }
 
+    // The program's table of window makers; a window without a maker is not shown (logged).
+    void setWindowMakers(WindowMakers makers) { m_windowMakers = std::move(makers); }
+    // The window of that kind when it exists.
+    QWidget *window(WindowKind kind) const;
+
     void setCorrectionCardMaker(CorrectionCardMaker maker) { m_correctionCardMaker = std::move(maker); }
     void setMarrowHintCardMaker(MarrowHintCardMaker maker) { m_marrowHintCardMaker = std::move(maker); }
 
@@ -77,6 +83,10 @@ public:
     void showUpdateWindow();
     void hideUpdateWindow();
     void showMarrow();
+    // The onboarding's finish: marks it completed, releases its window, installs the hotkey.
+    void finishOnboarding();
+    // The sibling-product window's close: hides it; the window is kept.
+    void closeMarrow();
 
     // The recording overlay.
     void showOverlay() override;
@@ -99,7 +109,8 @@ private:
 
     void dismissSuggestion();
     void presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout);
-    void windowNotYetBuilt(const QString &title);
+    void presentWindow(WindowKind kind, const WindowRequest &request = {});
+    void releaseWindow(WindowKind kind);
     QCoro::Task<> dismissSuggestionAfter(std::chrono::milliseconds delay, quint64 generation, std::weak_ptr<bool> alive);
     QCoro::Task<> clearNoticeAfter(std::chrono::milliseconds delay, quint64 generation, std::weak_ptr<bool> alive);
 
@@ -113,6 +124,8 @@ private:
     UpdateController *m_updates = nullptr;
     std::unique_ptr<OverlayPanel> m_overlayPanel;
     std::unique_ptr<SuggestionPanel, LaterDeleter> m_suggestionPanel;
+    WindowMakers m_windowMakers;
+    std::map<WindowKind, std::unique_ptr<QWidget>> m_windows;
     CorrectionCardMaker m_correctionCardMaker;
     MarrowHintCardMaker m_marrowHintCardMaker;
     // A timer acts only when nothing newer has replaced what it was started for.

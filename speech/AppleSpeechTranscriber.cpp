@@ -1,6 +1,6 @@
 #include "speech/AppleSpeechTranscriber.h"
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 
 namespace {
 

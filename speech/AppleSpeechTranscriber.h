@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MainThread.h"
-#include "platform/SpeechRecognizer.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/SpeechRecognizer.h"
 #include "speech/StreamingTranscriber.h"
 #include "speech/TranscriptContinuation.h"
 

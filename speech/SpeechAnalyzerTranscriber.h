@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/AudioConverter.h"
-#include "platform/AudioBufferCopy.h"
-#include "platform/SpeechAnalyzer.h"
+#include "platform/core/AudioBufferCopy.h"
+#include "platform/core/AudioConverter.h"
+#include "platform/services/SpeechAnalyzer.h"
 #include "speech/StreamingTranscriber.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AudioBuffer.h"
+#include "platform/core/AudioBuffer.h"
 #include "speech/TranscriptionError.h"
 
 #include <QLocale>

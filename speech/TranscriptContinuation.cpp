@@ -1,6 +1,6 @@
 #include "speech/TranscriptContinuation.h"
 
-#include "platform/MainThread.h"
+#include "platform/core/MainThread.h"
 
 void TranscriptContinuation::fulfil(Outcome outcome)
 {

@@ -1,6 +1,6 @@
 #include "speech/VocabularyProvider.h"
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 
 #include <QFile>
 #include <QSet>

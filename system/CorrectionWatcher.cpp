@@ -1,7 +1,7 @@
 #include "system/CorrectionWatcher.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Clock.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Clock.h"
 #include "system/PermissionsManager.h"
 #include "text/TextHelpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Accessibility.h"
-#include "platform/MainThread.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/Accessibility.h"
 #include "system/Correction.h"
 #include "system/CorrectionSuggestion.h"
 

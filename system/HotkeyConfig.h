@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/EnumTable.h"
+#include "platform/core/EnumTable.h"
 
 #include <QByteArray>
 #include <QString>

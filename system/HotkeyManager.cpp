@@ -1,8 +1,8 @@
 #include "system/HotkeyManager.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/KeyEventTap.h"
-#include "platform/MainThread.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/KeyEventTap.h"
 #include "system/PermissionsManager.h"
 
 #include <QCoreApplication>

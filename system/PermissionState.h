@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/EnumTable.h"
+#include "platform/core/EnumTable.h"
 
 // The state of one permission, as the onboarding and the settings show it.
 enum class PermissionState { granted, denied, notDetermined };

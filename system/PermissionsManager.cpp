@@ -1,9 +1,10 @@
 #include "system/PermissionsManager.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Accessibility.h"
-#include "platform/MainThread.h"
-#include "platform/Workspace.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Folders.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/Accessibility.h"
+#include "platform/services/Workspace.h"
 
 #include <limits>
 
@@ -69,7 +70,7 @@ bool PermissionsManager::requestAccessibility()
     return m_accessibility.requestTrust();
 }
 
-void PermissionsManager::openSystemSettings(SettingsPane pane)
+bool PermissionsManager::openSystemSettings(SettingsPane pane)
 {
     SettingsPage page = SettingsPage::accessibility;
     switch (pane) {
@@ -83,9 +84,27 @@ void PermissionsManager::openSystemSettings(SettingsPane pane)
         page = SettingsPage::accessibility;
         break;
     }
-    if (!m_permissions.openSettings(page))
-        DiagnosticsLog::note(QStringLiteral("permissions"),
-                             QStringLiteral("Keine Systemeinstellungen für ") + rawValue(pane) + QStringLiteral(" gefunden"));
+    if (m_permissions.openSettings(page))
+        return true;
+    DiagnosticsLog::note(QStringLiteral("permissions"),
+                         QStringLiteral("Keine Systemeinstellungen für ") + rawValue(pane) + QStringLiteral(" gefunden"));
+    return false;
+}
+
+QString PermissionsManager::settingsHint(SettingsPane pane)
+{
+    switch (pane) {
+    case SettingsPane::microphone:
+        return QStringLiteral("Schließen Sie ein Mikrofon an und wählen Sie es in den Toneinstellungen Ihrer "
+                              "Arbeitsumgebung als Eingabegerät.");
+    case SettingsPane::speech:
+        return QStringLiteral("Für die Spracherkennung braucht es ein Sprachmodell der Diktatsprache im Ordner „")
+               + Folders::programFolder() + QStringLiteral("/models/“ (zum Beispiel „de-DE“).");
+    case SettingsPane::accessibility:
+        return QStringLiteral("Schalten Sie in den Einstellungen Ihrer Arbeitsumgebung unter „Barrierefreiheit“ die "
+                              "Bedienungshilfen ein und melden Sie sich neu an.");
+    }
+    return {};
 }
 
 bool PermissionsManager::isSecureInputEnabled() const

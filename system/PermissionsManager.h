@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/EnumTable.h"
-#include "platform/Permissions.h"
+#include "platform/core/EnumTable.h"
+#include "platform/services/Permissions.h"
 #include "system/PermissionState.h"
 
 #include <QString>
@@ -41,8 +41,10 @@ public:
     // Asks the platform's way when not trusted; returns the trust now.
     bool requestAccessibility();
 
-    // Opens the desktop's settings for the pane; logs when the desktop has none.
-    void openSystemSettings(SettingsPane pane);
+    // Opens the desktop's settings for the pane; false (and logged) when the desktop has none.
+    bool openSystemSettings(SettingsPane pane);
+    // What the user can do by hand where the desktop has no settings program for the pane.
+    static QString settingsHint(SettingsPane pane);
 
     bool isSecureInputEnabled() const;
     std::optional<SecureInputOwner> secureInputOwner() const;

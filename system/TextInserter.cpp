@@ -1,9 +1,9 @@
 #include "system/TextInserter.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Clock.h"
-#include "platform/KeyPoster.h"
-#include "platform/Workspace.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Clock.h"
+#include "platform/services/KeyPoster.h"
+#include "platform/services/Workspace.h"
 #include "system/PermissionsManager.h"
 #include "text/TextHelpers.h"
 
@@ -39,11 +39,11 @@ QString displayName(TextInserter::Outcome outcome)
     return {};
 }
 
-TextInserter::TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const Accessibility &accessibility,
+TextInserter::TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const ContextDetector &context,
                            const Workspace &workspace, const PermissionsManager &permissions, Clock &clock,
                            QObject *parent)
     : QObject(parent), m_pasteboard(pasteboard), m_keyPoster(keyPoster), m_workspace(workspace),
-      m_permissions(permissions), m_context(workspace, accessibility, permissions), m_clock(clock)
+      m_permissions(permissions), m_context(context), m_clock(clock)
 {
 }
 

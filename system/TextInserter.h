@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Accessibility.h"
-#include "platform/Error.h"
-#include "platform/Pasteboard.h"
+#include "platform/core/Error.h"
+#include "platform/services/Accessibility.h"
+#include "platform/services/Pasteboard.h"
 #include "text/ContextDetector.h"
 
 #include <QCoro/QCoroTask>
@@ -46,7 +46,8 @@ public:
     static constexpr std::chrono::milliseconds pasteDelay{50};
     static constexpr std::chrono::milliseconds verifyDelay{250};
 
-    TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const Accessibility &accessibility,
+    // The context detector reads the focused field before and after the paste.
+    TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const ContextDetector &context,
                  const Workspace &workspace, const PermissionsManager &permissions, Clock &clock,
                  QObject *parent = nullptr);
 
@@ -70,7 +71,7 @@ private:
     KeyPoster &m_keyPoster;
     const Workspace &m_workspace;
     const PermissionsManager &m_permissions;
-    ContextDetector m_context;
+    const ContextDetector &m_context;
     Clock &m_clock;
     bool m_busy = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyEventTap.h"
+#include "platform/services/KeyEventTap.h"
 
 #include <span>
 

@@ -1,16 +1,14 @@
 #include "text/ContextDetector.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/Workspace.h"
-#include "system/PermissionsManager.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/services/Workspace.h"
 
 namespace {
 const QString category = QStringLiteral("context");
 }
 
-ContextDetector::ContextDetector(const Workspace &workspace, const Accessibility &accessibility,
-                                 const PermissionsManager &permissions)
-    : m_workspace(workspace), m_accessibility(accessibility), m_permissions(permissions)
+ContextDetector::ContextDetector(const Workspace &workspace, const Accessibility &accessibility)
+    : m_workspace(workspace), m_accessibility(accessibility)
 {
 }
 
@@ -24,7 +22,7 @@ DictationContext ContextDetector::capture() const
         context.bundleIdentifier = app->bundleIdentifier;
     }
 
-    if (!m_permissions.isAccessibilityTrusted()) {
+    if (!m_accessibility.isProcessTrusted()) {
         DiagnosticsLog::trace(category, QStringLiteral("keine Bedienungshilfen – nur App-Name"));
         return context;
     }

@@ -1,21 +1,19 @@
 #pragma once
 
-#include "platform/Accessibility.h"
+#include "platform/services/Accessibility.h"
 #include "text/DictationContext.h"
 
 #include <QString>
 
 #include <optional>
 
-class PermissionsManager;
 class Workspace;
 
 // Where the next dictation's text will go: the frontmost application and the kind of its focused
 // field. Holds only the services; main thread.
 class ContextDetector {
 public:
-    ContextDetector(const Workspace &workspace, const Accessibility &accessibility,
-                    const PermissionsManager &permissions);
+    ContextDetector(const Workspace &workspace, const Accessibility &accessibility);
 
     DictationContext capture() const;
 
@@ -30,5 +28,4 @@ private:
 
     const Workspace &m_workspace;
     const Accessibility &m_accessibility;
-    const PermissionsManager &m_permissions;
 };

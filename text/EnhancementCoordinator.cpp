@@ -1,17 +1,15 @@
 #include "text/EnhancementCoordinator.h"
 
-#include "app/AppSettings.h"
-#include "app/DiagnosticsLog.h"
-#include "platform/Error.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Error.h"
 #include "text/LocalFoundationEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::optional<WritingStyle> style) const
 {
-    // Read before the first suspension: the store lives on the caller's (main) thread.
-    const CleanupMode mode = m_settings.cleanupMode();
-    const WritingStyle chosen = style.value_or(m_settings.writingStyle());
-    const DictationLanguage language = m_settings.language();
+    const CleanupMode mode = m_settings.cleanupMode;
+    const WritingStyle chosen = style.value_or(m_settings.writingStyle);
+    const DictationLanguage language = m_settings.language;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return EnhancementOutcome{QString(), EnhancementOutcome::rawEngine(), std::nullopt};
@@ -78,11 +76,6 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runRuleBased(QString tex
         failure = QString::fromUtf8(error.what());
     }
     co_return EnhancementOutcome{text, EnhancementOutcome::rawEngine(), failure};
-}
-
-QString EnhancementCoordinator::effectiveDescription(const AppSettings &settings, const LanguageModel &model)
-{
-    return effectiveDescription(settings.cleanupMode(), model);
 }
 
 QString EnhancementCoordinator::effectiveDescription(CleanupMode mode, const LanguageModel &model)

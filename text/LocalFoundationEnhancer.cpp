@@ -1,7 +1,7 @@
 #include "text/LocalFoundationEnhancer.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/LanguageModel.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/services/LanguageModel.h"
 #include "text/EnhancementError.h"
 
 #include <QStringList>

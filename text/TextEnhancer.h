@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingEnums.h"
+#include "base/SettingEnums.h"
 #include "text/WritingStyle.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,9 @@
 #include "app/AppSettings.h"
 #include "app/MarrowHintSchedule.h"
-#include "platform/SettingsDomain.h"
-#include "platform/SettingsDomainIni.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/core/SettingsDomainIni.h"
 
+#include "platform/fakes/MemorySettingsDomain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

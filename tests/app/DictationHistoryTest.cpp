@@ -1,5 +1,5 @@
 #include "app/DictationHistory.h"
-#include "platform/FakeClock.h"
+#include "platform/fakes/FakeClock.h"
 
 #include "support/LogReader.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/DictationRescue.h"
 #include "app/Notifier.h"
-#include "platform/FakeClock.h"
-#include "platform/FakeNotifications.h"
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakeNotifications.h"
 
 #include "support/LogReader.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,10 @@
-#include "text/TextHelpers.h"
 #include "app/UsageStatistics.h"
-#include "platform/FakeClock.h"
-#include "platform/SettingsDomain.h"
-#include "platform/SettingsDomainIni.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/core/SettingsDomainIni.h"
+#include "platform/fakes/FakeClock.h"
+#include "text/TextHelpers.h"
 
+#include "platform/fakes/MemorySettingsDomain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "audio/AudioDevices.h"
 
-#include "platform/FakeInputDevices.h"
+#include "platform/fakes/FakeInputDevices.h"
 
 #include "support/TestSupport.h"
 

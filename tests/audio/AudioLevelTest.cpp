@@ -1,7 +1,7 @@
 #include "audio/AudioLevel.h"
 
-#include "platform/AudioBuffer.h"
-#include "platform/FakeAudioEngine.h"
+#include "platform/core/AudioBuffer.h"
+#include "platform/fakes/FakeAudioEngine.h"
 
 #include "support/TestSupport.h"
 

@@ -1,12 +1,12 @@
 #include "audio/AudioRecorder.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/AudioFilesSndfile.h"
-#include "platform/FakeAudioEngine.h"
-#include "platform/FakeAudioFiles.h"
-#include "platform/FakeClock.h"
-#include "platform/FakeInputDevices.h"
-#include "platform/MainThread.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/MainThread.h"
+#include "platform/fakes/FakeAudioEngine.h"
+#include "platform/fakes/FakeAudioFiles.h"
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakeInputDevices.h"
+#include "platform/linux/AudioFilesSndfile.h"
 
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "audio/InputLevelMonitor.h"
 
-#include "platform/FakeAudioEngine.h"
-#include "platform/FakeInputDevices.h"
+#include "platform/fakes/FakeAudioEngine.h"
+#include "platform/fakes/FakeInputDevices.h"
 
 #include "support/TestSupport.h"
 

@@ -3,9 +3,10 @@
 #include "app/AppSettings.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusStore.h"
-#include "platform/FakeClock.h"
-#include "platform/SettingsDomain.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/fakes/FakeClock.h"
 
+#include "platform/fakes/MemorySettingsDomain.h"
 #include "support/LegalFixtures.h"
 #include "support/PortalServer.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The AT-SPI and X11 backends against the target window.
 
-#include "platform/AccessibilityAtspi.h"
-#include "platform/WorkspaceX11.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "platform/AudioConverter.h"
+#include "platform/core/AudioConverter.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "platform/AudioFilesSndfile.h"
+#include "platform/linux/AudioFilesSndfile.h"
 
-#include "platform/FakeAudioEngine.h"
+#include "platform/fakes/FakeAudioEngine.h"
 
 #include "support/TestSupport.h"
 

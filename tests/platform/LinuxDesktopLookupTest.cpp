@@ -1,9 +1,9 @@
 // The file-based parts of the Linux backends: desktop entries for application identity,
 // recogniser models for speech permission, settings programs for settings links.
 
-#include "platform/AccessibilityAtspi.h"
-#include "platform/PermissionsLinux.h"
-#include "platform/WorkspaceX11.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/WorkspaceX11.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/FakeClock.h"
-#include "platform/MainThread.h"
+#include "platform/core/MainThread.h"
+#include "platform/fakes/FakeClock.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // Microphone permission on a real sound server: granted while an input device can be opened.
 
-#include "platform/PermissionsLinux.h"
+#include "platform/linux/PermissionsLinux.h"
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
 

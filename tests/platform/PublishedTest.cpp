@@ -1,4 +1,4 @@
-#include "platform/Published.h"
+#include "platform/core/Published.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/SessionEventsDBus.h"
+#include "platform/linux/SessionEventsDBus.h"
 
 #include "support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/DictationHistory.h"
 #include "app/DictationPhase.h"
-#include "platform/FakeClock.h"
-#include "platform/Published.h"
+#include "platform/core/Published.h"
+#include "platform/fakes/FakeClock.h"
 #include "text/DictationContext.h"
 #include "text/WritingStyle.h"
 

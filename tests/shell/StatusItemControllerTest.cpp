@@ -1,9 +1,9 @@
 #include "support/TestSupport.h"
 
-#include "support/LogReader.h"
 #include "ShellFixture.h"
+#include "support/LogReader.h"
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 #include "shell/StatusItemController.h"
 #include "shell/UpdateController.h"
 

@@ -3,7 +3,8 @@
 #include "support/LogReader.h"
 
 #include "app/AppSettings.h"
-#include "platform/SettingsDomain.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/fakes/MemorySettingsDomain.h"
 #include "shell/UpdateController.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
-#include "support/LogReader.h"
 #include "ShellFixture.h"
+#include "support/LogReader.h"
 
 #include "shell/OverlayMetrics.h"
 #include "shell/OverlayPanel.h"
@@ -218,6 +218,57 @@ TEST_F(WindowCoordinatorTest, WindowsThatNeedTheControllerOrTheUpdaterWaitForThe
     EXPECT_EQ(LogReader::messages(QStringLiteral("fenster")),
               QStringList{QStringLiteral("Fenster „Diktatverlauf“ gibt es in dieser Fassung noch nicht.")});
     windows.setController(nullptr);
+}
+
+// A root view that remembers which settings section it was made for.
+std::unique_ptr<QWidget> rootView(const QString &name)
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setObjectName(name);
+    return widget;
+}
+
+TEST_F(WindowCoordinatorTest, EachWindowIsMadeOnceFromItsMakerAndKeptWhenClosed)
+{
+    int made = 0;
+    windows.setWindowMakers({
+        {WindowKind::settings,
+         [&made](WindowCoordinator &, const WindowRequest &request) {
+             ++made;
+             return rootView(rawValue(request.settingsSection));
+         }},
+        {WindowKind::onboarding, [](WindowCoordinator &, const WindowRequest &) { return rootView(QStringLiteral("onboarding")); }},
+    });
+    windows.showSettings(SettingsSection::laws);
+    QPointer<QWidget> settings = windows.window(WindowKind::settings);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->objectName(), QStringLiteral("laws"));
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("Quillmar – Einstellungen"));
+    EXPECT_EQ(settings->size(), QSize(800, 580));
+    EXPECT_TRUE(settings->isVisible());
+
+    settings->close();
+    windows.showSettings(SettingsSection::privacy);
+    EXPECT_EQ(windows.window(WindowKind::settings), settings.data());
+    EXPECT_EQ(settings->objectName(), QStringLiteral("laws"));
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(made, 1);
+
+    // Finishing the onboarding releases its window, so the next show makes a fresh one.
+    windows.showOnboarding();
+    QPointer<QWidget> onboarding = windows.window(WindowKind::onboarding);
+    ASSERT_TRUE(onboarding);
+    windows.finishOnboarding();
+    EXPECT_TRUE(models.settings.hasCompletedOnboarding());
+    EXPECT_EQ(windows.window(WindowKind::onboarding), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(onboarding);
+
+    LogReader::clear();
+    windows.showAbout();
+    EXPECT_EQ(windows.window(WindowKind::about), nullptr);
+    EXPECT_EQ(LogReader::messages(QStringLiteral("fenster")),
+              QStringList{QStringLiteral("Fenster „Über Quillmar“ gibt es in dieser Fassung noch nicht.")});
 }
 
 TEST(WindowCoordinatorWithoutCards, ACardThatCannotBeShownLeavesTheHintDue)

@@ -1,6 +1,6 @@
 #include "speech/AppleSpeechTranscriber.h"
 
-#include "platform/FakeSpeechRecognizer.h"
+#include "platform/fakes/FakeSpeechRecognizer.h"
 
 #include "TranscriberTestSupport.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,9 @@
 // Real recognition through the PocketSphinx backend, on a human recording from Debian's
 // pocketsphinx-testdata. Skips when the model or the recording is not installed.
 
-#include "platform/AudioConverter.h"
-#include "platform/FakeAudioEngine.h"
-#include "platform/SpeechRecognizerPocketSphinx.h"
+#include "platform/core/AudioConverter.h"
+#include "platform/fakes/FakeAudioEngine.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "speech/AppleSpeechTranscriber.h"
 
 #include "TranscriberTestSupport.h"

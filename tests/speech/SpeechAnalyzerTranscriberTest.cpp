@@ -1,7 +1,7 @@
 #include "speech/SpeechAnalyzerTranscriber.h"
 
-#include "platform/FakeSpeechAnalyzer.h"
-#include "platform/SpeechAnalyzerLinux.h"
+#include "platform/fakes/FakeSpeechAnalyzer.h"
+#include "platform/linux/SpeechAnalyzerUnavailable.h"
 
 #include "TranscriberTestSupport.h"
 #include "support/TestSupport.h"
@@ -242,7 +242,7 @@ TEST_F(SpeechAnalyzerTranscriberTest, BuffersAfterFinishAreDropped)
 
 TEST_F(SpeechAnalyzerTranscriberTest, WithoutAnAnalyzerOnThisSystemNothingFailsAndNothingIsHeard)
 {
-    SpeechAnalyzerLinux linux;
+    SpeechAnalyzerUnavailable linux;
     EXPECT_FALSE(linux.isAvailable());
     auto transcriber = SpeechAnalyzerTranscriber::create(linux);
     transcriber->begin(kGerman, false);

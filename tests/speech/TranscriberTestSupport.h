@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DiagnosticsLog.h"
-#include "platform/AudioBuffer.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/AudioBuffer.h"
 #include "speech/StreamingTranscriber.h"
 
 #include <QFile>

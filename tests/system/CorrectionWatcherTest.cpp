@@ -2,7 +2,7 @@
 
 #include "LogLines.h"
 #include "PermissionsFixture.h"
-#include "platform/FakeClock.h"
+#include "platform/fakes/FakeClock.h"
 #include "support/Fields.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "LogLines.h"
 #include "PermissionsFixture.h"
-#include "platform/FakeKeyEventTap.h"
+#include "platform/fakes/FakeKeyEventTap.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

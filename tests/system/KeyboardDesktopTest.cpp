@@ -1,12 +1,12 @@
 // The X11 keyboard services on a private desktop: the key event tap sees held keys in the
 // program's key vocabulary, and the key poster's Control+V pastes also while a modifier is held.
 
-#include "platform/AccessibilityAtspi.h"
-#include "platform/KeyEventTapX11.h"
-#include "platform/KeyPosterX11.h"
-#include "platform/PasteboardX11.h"
-#include "platform/PermissionsLinux.h"
-#include "platform/WorkspaceX11.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/KeyEventTapX11.h"
+#include "platform/linux/KeyPosterX11.h"
+#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DiagnosticsLog.h"
+#include "base/DiagnosticsLog.h"
 
 #include <QFile>
 #include <QString>

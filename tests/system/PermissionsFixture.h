@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/FakeAccessibility.h"
-#include "platform/FakePermissions.h"
-#include "platform/FakeWorkspace.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
 #include "system/PermissionsManager.h"
 
 // A permissions manager over doubles; Accessibility trust is the given accessibility's (or an own one's).

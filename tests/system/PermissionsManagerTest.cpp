@@ -1,10 +1,10 @@
 #include "system/PermissionsManager.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/FakeAccessibility.h"
-#include "platform/FakePermissions.h"
-#include "platform/FakeWorkspace.h"
-#include "platform/MainThread.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/MainThread.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "LogLines.h"
 #include "PermissionsFixture.h"
-#include "platform/FakeClock.h"
-#include "platform/FakeKeyPoster.h"
-#include "platform/FakePasteboard.h"
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakeKeyPoster.h"
+#include "platform/fakes/FakePasteboard.h"
 #include "support/Fields.h"
 #include "support/TestSupport.h"
 
@@ -81,7 +81,8 @@ public:
     // The field a paste lands in.
     std::shared_ptr<FakeAccessibleElement> target;
     FakeClock clock;
-    TextInserter inserter{pasteboard, poster, accessibility, workspace, permissions.manager(), clock};
+    ContextDetector context{workspace, accessibility};
+    TextInserter inserter{pasteboard, poster, context, workspace, permissions.manager(), clock};
     bool pasteArrives = true;
     std::vector<QCoro::Task<>> tasks;
 };

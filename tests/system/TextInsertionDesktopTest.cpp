@@ -1,12 +1,12 @@
 // Text insertion on a private desktop: the target program's fields, read back through AT-SPI, and
 // the real CLIPBOARD, which this test process owns while the target pulls the text from it.
 
-#include "platform/AccessibilityAtspi.h"
-#include "platform/Clock.h"
-#include "platform/KeyPosterX11.h"
-#include "platform/PasteboardX11.h"
-#include "platform/PermissionsLinux.h"
-#include "platform/WorkspaceX11.h"
+#include "platform/core/Clock.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/KeyPosterX11.h"
+#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -64,7 +64,8 @@ protected:
     PermissionsManager permissions{permissionsService, accessibility, workspace};
     PasteboardX11 pasteboard;
     KeyPosterX11 poster;
-    TextInserter inserter{pasteboard, poster, accessibility, workspace, permissions, Clock::system()};
+    ContextDetector context{workspace, accessibility};
+    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     DesktopTarget target;
 };
 

@@ -2,9 +2,9 @@
 
 #include "text/ContextDetector.h"
 
-#include "platform/AccessibilityAtspi.h"
-#include "platform/PermissionsLinux.h"
-#include "platform/WorkspaceX11.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -49,7 +49,7 @@ protected:
     AccessibilityAtspi accessibility;
     PermissionsLinux permissions;
     PermissionsManager manager{permissions, accessibility, workspace};
-    ContextDetector detector{workspace, accessibility, manager};
+    ContextDetector detector{workspace, accessibility};
 };
 
 TEST_F(ContextDetectorDesktop, reportsTheTargetAndTheKindOfEachField)

@@ -1,9 +1,9 @@
 #include "text/ContextDetector.h"
 
-#include "app/DiagnosticsLog.h"
-#include "platform/FakeAccessibility.h"
-#include "platform/FakePermissions.h"
-#include "platform/FakeWorkspace.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
 #include "support/TestSupport.h"
 #include "system/PermissionsManager.h"
 
@@ -44,7 +44,7 @@ protected:
     FakeAccessibility accessibility;
     FakePermissions permissions;
     PermissionsManager manager{permissions, accessibility, workspace};
-    ContextDetector detector{workspace, accessibility, manager};
+    ContextDetector detector{workspace, accessibility};
     std::shared_ptr<FakeAccessibleElement> field;
 };
 

@@ -3,11 +3,12 @@
 #include "text/RuleBasedEnhancer.h"
 
 #include "app/AppSettings.h"
-#include "app/DiagnosticsLog.h"
-#include "platform/SettingsDomain.h"
-#include "platform/FakeLanguageModel.h"
-#include "platform/LanguageModelLinux.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/fakes/FakeLanguageModel.h"
+#include "platform/linux/LanguageModelUnavailable.h"
 
+#include "platform/fakes/MemorySettingsDomain.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
     EnhancementOutcome run(CleanupMode mode, const QString &text, std::optional<WritingStyle> style = std::nullopt)
     {
         settings.cleanupMode = mode;
-        const EnhancementCoordinator coordinator(settings, model);
+        const EnhancementCoordinator coordinator(settings.enhancementSettings(), model);
         return QCoro::waitFor(coordinator.run(text, style));
     }
 
@@ -112,7 +113,7 @@ TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason
         model.setAvailability(c.availability);
         EXPECT_EQ(run(CleanupMode::local, dictation),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"), c.reason}));
-        EXPECT_EQ(EnhancementCoordinator::effectiveDescription(settings, model),
+        EXPECT_EQ(EnhancementCoordinator::effectiveDescription(settings.cleanupMode(), model),
                   c.reason + QStringLiteral(" Es wird regelbasiert bereinigt."));
     }
     EXPECT_EQ(model.transcript(), QStringList{});
@@ -120,10 +121,10 @@ TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason
 
 TEST_F(EnhancementCoordinatorTest, LinuxBackendAlwaysTakesTheRules)
 {
-    LanguageModelLinux linuxModel;
+    LanguageModelUnavailable linuxModel;
     EXPECT_FALSE(linuxModel.isAvailable());
     settings.cleanupMode = CleanupMode::local;
-    const EnhancementCoordinator coordinator(settings, linuxModel);
+    const EnhancementCoordinator coordinator(settings.enhancementSettings(), linuxModel);
     EXPECT_EQ(QCoro::waitFor(coordinator.run(dictation)),
               (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
                                   QStringLiteral("Lokales Modell nicht verfügbar.")}));

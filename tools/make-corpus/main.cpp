@@ -7,7 +7,7 @@
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalManifest.h"
 #include "legal/LegalXMLParser.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

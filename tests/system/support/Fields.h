@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FakeAccessibility.h"
+#include "platform/fakes/FakeAccessibility.h"
 
 // Focused text fields on the accessibility double, as the tests of this folder use them.
 namespace Fields {

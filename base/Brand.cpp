@@ -1,0 +1,11 @@
+#include "base/Brand.h"
+
+namespace Brand {
+
+const QUrl &marrowURL()
+{
+    static const QUrl url(QStringLiteral("https://marrowgate.de"));
+    return url;
+}
+
+} // namespace Brand

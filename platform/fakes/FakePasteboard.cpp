@@ -1,0 +1,58 @@
+#include "platform/fakes/FakePasteboard.h"
+
+std::vector<QStringList> FakePasteboard::itemTypes() const
+{
+    std::vector<QStringList> types;
+    for (const Item &item : m_items) {
+        QStringList list;
+        for (const Entry &entry : item)
+            list << entry.type;
+        types.push_back(list);
+    }
+    return types;
+}
+
+std::optional<QByteArray> FakePasteboard::data(int item, const QString &type) const
+{
+    if (item < 0 || item >= int(m_items.size()))
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    for (const Entry &entry : m_items[std::size_t(item)]) {
+        if (entry.type == type)
+            found = entry.data;
+    }
+    return found;
+}
+
+void FakePasteboard::clear()
+{
+    m_transcript << QStringLiteral("clear");
+    m_items.clear();
+}
+
+void FakePasteboard::writeItems(const std::vector<PasteboardItem> &items)
+{
+    m_transcript << QStringLiteral("writeItems(%1)").arg(items.size());
+    m_items.clear();
+    for (const PasteboardItem &item : items) {
+        Item entries;
+        for (const auto &[type, bytes] : item)
+            entries.push_back({type, bytes});
+        m_items.push_back(entries);
+    }
+}
+
+void FakePasteboard::setString(const QString &text)
+{
+    m_transcript << QStringLiteral("setString(%1)").arg(text);
+    m_items = {{{plainTextType, text.toUtf8()}}};
+}
+
+std::optional<QString> FakePasteboard::string() const
+{
+    if (m_items.empty())
+        return std::nullopt;
+    if (const auto bytes = data(0, plainTextType))
+        return QString::fromUtf8(*bytes);
+    return std::nullopt;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/services/Workspace.h"
+
+#include <QStringList>
+
+#include <map>
+
+// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)".
+class FakeWorkspace : public Workspace {
+public:
+    bool available = true;
+    std::optional<RunningApplication> frontmost;
+    std::map<qint32, RunningApplication> running;
+    // What the open calls answer.
+    bool opens = true;
+
+    bool isAvailable() const override { return available; }
+    std::optional<RunningApplication> frontmostApplication() const override { return frontmost; }
+    std::optional<RunningApplication> runningApplication(qint32 pid) const override
+    {
+        if (frontmost && frontmost->processIdentifier == pid)
+            return frontmost;
+        const auto it = running.find(pid);
+        return it == running.end() ? std::nullopt : std::optional<RunningApplication>(it->second);
+    }
+
+    bool openUrl(const QUrl &url) override
+    {
+        m_transcript << QStringLiteral("openUrl(%1)").arg(url.toString());
+        return opens;
+    }
+    bool openFile(const QString &path) override
+    {
+        m_transcript << QStringLiteral("openFile(%1)").arg(path);
+        return opens;
+    }
+    bool revealFile(const QString &path) override
+    {
+        m_transcript << QStringLiteral("revealFile(%1)").arg(path);
+        return opens;
+    }
+
+    const QStringList &transcript() const { return m_transcript; }
+
+private:
+    QStringList m_transcript;
+};

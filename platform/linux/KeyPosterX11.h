@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/services/KeyPoster.h"
+
+#include <memory>
+
+// Control+V through XTest on a connection of its own.
+class KeyPosterX11 final : public KeyPoster {
+public:
+    KeyPosterX11();
+    ~KeyPosterX11() override;
+
+    bool isAvailable() const override;
+    PlatformResult postPaste() override;
+
+private:
+    struct Connection;
+    bool connect();
+    std::unique_ptr<Connection> m_connection;
+};

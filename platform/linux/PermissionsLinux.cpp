@@ -1,0 +1,100 @@
+#include "platform/linux/PermissionsLinux.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QDir>
+#include <QDirIterator>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+
+PermissionsLinux::PermissionsLinux(QString modelFolder, QStringList programPath)
+    : m_modelFolder(std::move(modelFolder)), m_programPath(std::move(programPath))
+{
+}
+
+AuthorizationStatus PermissionsLinux::microphoneAuthorization() const
+{
+    // Listing is cheap and does not touch the device; requestMicrophoneAccess opens one.
+    return QMediaDevices::audioInputs().isEmpty() ? AuthorizationStatus::denied : AuthorizationStatus::authorized;
+}
+
+void PermissionsLinux::requestMicrophoneAccess(std::function<void(bool granted)> answer)
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+        answer(false);
+        return;
+    }
+    QAudioFormat format = device.preferredFormat();
+    QAudioSource source(device, format);
+    source.start();
+    const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
+    source.stop();
+    answer(opened);
+}
+
+bool PermissionsLinux::hasRecognizerModel(const QString &modelFolder)
+{
+    const QDir root(modelFolder);
+    for (const QString &language : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir dir(root.filePath(language));
+        bool acoustic = false;
+        for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            acoustic = acoustic || QFileInfo::exists(dir.filePath(sub + QStringLiteral("/mdef")));
+        const bool dictionary = !dir.entryList({QStringLiteral("*.dict")}, QDir::Files).isEmpty();
+        if (acoustic && dictionary)
+            return true;
+    }
+    return false;
+}
+
+AuthorizationStatus PermissionsLinux::speechAuthorization() const
+{
+    return hasRecognizerModel(m_modelFolder) ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+}
+
+void PermissionsLinux::requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer)
+{
+    answer(speechAuthorization());
+}
+
+QList<PermissionsLinux::SettingsCommand> PermissionsLinux::settingsCommands(SettingsPage page)
+{
+    const auto cmd = [](const char *program, QStringList arguments) {
+        return SettingsCommand{QString::fromLatin1(program), std::move(arguments)};
+    };
+    switch (page) {
+    case SettingsPage::microphone:
+        return {cmd("gnome-control-center", {QStringLiteral("sound")}),
+                cmd("systemsettings", {QStringLiteral("kcm_pulseaudio")}),
+                cmd("pavucontrol", {QStringLiteral("--tab=4")}),
+                cmd("xfce4-settings-manager", {})};
+    case SettingsPage::speech:
+        return {cmd("gnome-control-center", {QStringLiteral("privacy")}),
+                cmd("systemsettings", {}),
+                cmd("xfce4-settings-manager", {})};
+    case SettingsPage::accessibility:
+        return {cmd("gnome-control-center", {QStringLiteral("universal-access")}),
+                cmd("systemsettings", {QStringLiteral("kcm_access")}),
+                cmd("xfce4-accessibility-settings", {})};
+    }
+    return {};
+}
+
+std::optional<PermissionsLinux::SettingsCommand> PermissionsLinux::installedSettingsCommand(SettingsPage page) const
+{
+    for (const SettingsCommand &command : settingsCommands(page)) {
+        const QString program = QStandardPaths::findExecutable(command.program, m_programPath);
+        if (!program.isEmpty())
+            return SettingsCommand{program, command.arguments};
+    }
+    return std::nullopt;
+}
+
+bool PermissionsLinux::openSettings(SettingsPage page)
+{
+    const auto command = installedSettingsCommand(page);
+    return command && QProcess::startDetached(command->program, command->arguments);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/services/SpeechRecognizer.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The speech-recognition service on PocketSphinx: streaming decoding of 16 kHz mono on one worker
+// thread per task, partial hypotheses as partial results, the final hypothesis at the end of the
+// audio. Always on the device; there is no permission to ask for.
+//
+// A language is installed when a model for it is found: first a folder `<userModelRoot>/<locale>/`
+// (an acoustic model folder with its `mdef`, one `.lm.bin`/`.lm`/`.dmp` language model and one
+// `.dict`/`.dic` dictionary inside), then, for en-US, the system's model.
+class SpeechRecognizerPocketSphinx final : public SpeechRecognizerService {
+public:
+    // Receives the backend's notes for the diagnostics log (this layer cannot reach the log);
+    // called on the worker thread.
+    using NoteSink = std::function<void(const QString &message)>;
+
+    // Empty userModelRoot: the "models" folder of the program folder, looked up on each call.
+    explicit SpeechRecognizerPocketSphinx(NoteSink note = {}, QString systemModelFolder = defaultSystemModelFolder(),
+                                          QString userModelRoot = {});
+    ~SpeechRecognizerPocketSphinx() override;
+
+    SpeechAuthorizationStatus authorizationStatus() const override;
+    std::unique_ptr<SpeechRecognizer> makeRecognizer(const QString &localeIdentifier) override;
+
+    // The folder of Debian's English model (package pocketsphinx-en-us).
+    static QString defaultSystemModelFolder();
+
+    struct DecoderPool;
+
+private:
+    NoteSink m_note;
+    QString m_systemModelFolder;
+    QString m_userModelRoot;
+    std::shared_ptr<DecoderPool> m_pool;
+};

@@ -1,0 +1,335 @@
+#include "platform/linux/WorkspaceX11.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// Xlib's default error handler ends the process; a window can vanish between two requests.
+int ignoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+class ErrorHandlerScope {
+public:
+    explicit ErrorHandlerScope(Display *display) : m_display(display), m_previous(XSetErrorHandler(ignoreErrors)) {}
+    ~ErrorHandlerScope()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    ErrorHandlerScope(const ErrorHandlerScope &) = delete;
+    ErrorHandlerScope &operator=(const ErrorHandlerScope &) = delete;
+
+private:
+    Display *m_display;
+    XErrorHandler m_previous;
+};
+
+struct XFreeDeleter {
+    void operator()(void *data) const
+    {
+        if (data)
+            XFree(data);
+    }
+};
+
+// A window property's raw items; empty when absent or of another format.
+QByteArray windowProperty(Display *display, Window window, Atom property, Atom type, int format)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *raw = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &actualFormat,
+                                          &items, &after, &raw);
+    std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+    if (status != Success || !raw || actualType != type || actualFormat != format)
+        return {};
+    // Xlib hands 32-bit items as longs.
+    const int itemSize = format == 32 ? int(sizeof(long)) : format / 8;
+    return QByteArray(reinterpret_cast<const char *>(raw), qsizetype(items) * itemSize);
+}
+
+std::optional<unsigned long> cardinal(Display *display, Window window, Atom property, Atom type)
+{
+    const QByteArray data = windowProperty(display, window, property, type, 32);
+    if (data.size() < qsizetype(sizeof(long)))
+        return std::nullopt;
+    return *reinterpret_cast<const unsigned long *>(data.constData());
+}
+
+QString utf8Property(Display *display, Window window, Atom property, Atom utf8)
+{
+    QByteArray data = windowProperty(display, window, property, utf8, 8);
+    if (data.endsWith('\0'))
+        data.chop(1);
+    return QString::fromUtf8(data);
+}
+
+// A Flatpak sandbox names its application in /.flatpak-info.
+QString flatpakId(qint32 pid)
+{
+    QFile info(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    bool inApplication = false;
+    while (!info.atEnd()) {
+        const QString line = QString::fromUtf8(info.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inApplication = line == QLatin1String("[Application]");
+        else if (inApplication && line.startsWith(QLatin1String("name=")))
+            return line.mid(5).trimmed();
+    }
+    return {};
+}
+
+QString processName(qint32 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll()).trimmed();
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+struct WorkspaceX11::Connection {
+    explicit Connection(Display *d) : display(d)
+    {
+        activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        wmPid = XInternAtom(display, "_NET_WM_PID", False);
+        utf8 = XInternAtom(display, "UTF8_STRING", False);
+        gtkApplicationId = XInternAtom(display, "_GTK_APPLICATION_ID", False);
+        kdeDesktopFile = XInternAtom(display, "_KDE_NET_WM_DESKTOP_FILE", False);
+    }
+    ~Connection() { XCloseDisplay(display); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    Display *display;
+    Atom activeWindow, wmPid, utf8, gtkApplicationId, kdeDesktopFile;
+};
+
+WorkspaceX11::WorkspaceX11() = default;
+
+WorkspaceX11::~WorkspaceX11() = default;
+
+WorkspaceX11::Connection *WorkspaceX11::connection() const
+{
+    if (!m_connection && !m_connectionFailed) {
+        if (Display *display = XOpenDisplay(nullptr))
+            m_connection = std::make_unique<Connection>(display);
+        else
+            m_connectionFailed = true;
+    }
+    return m_connection.get();
+}
+
+bool WorkspaceX11::isAvailable() const
+{
+    return connection() != nullptr;
+}
+
+std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
+{
+    Connection *c = connection();
+    if (!c)
+        return std::nullopt;
+    Display *display = c->display;
+    ErrorHandlerScope errors(display);
+    const auto active = cardinal(display, DefaultRootWindow(display), c->activeWindow, XA_WINDOW);
+    if (!active || *active == None)
+        return std::nullopt;
+    const Window window = Window(*active);
+
+    RunningApplication app;
+    if (const auto pid = cardinal(display, window, c->wmPid, XA_CARDINAL))
+        app.processIdentifier = qint32(*pid);
+
+    QString instance, className;
+    XClassHint hint{nullptr, nullptr};
+    if (XGetClassHint(display, window, &hint)) {
+        instance = QString::fromLocal8Bit(hint.res_name);
+        className = QString::fromLocal8Bit(hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+
+    const std::optional<DesktopEntry> entry = matchDesktopEntry(desktopEntries(), instance, className);
+    QString id;
+    if (app.processIdentifier > 0)
+        id = flatpakId(app.processIdentifier);
+    if (id.isEmpty())
+        id = utf8Property(display, window, c->gtkApplicationId, c->utf8);
+    if (id.isEmpty()) {
+        id = utf8Property(display, window, c->kdeDesktopFile, c->utf8);
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+    }
+    if (id.isEmpty() && entry)
+        id = entry->id;
+    app.bundleIdentifier = nonEmpty(id);
+
+    QString name = entry ? entry->name : QString();
+    if (name.isEmpty() && !id.isEmpty()) {
+        for (const DesktopEntry &candidate : desktopEntries())
+            if (candidate.id == id)
+                name = candidate.name;
+    }
+    if (name.isEmpty())
+        name = className;
+    if (name.isEmpty() && app.processIdentifier > 0)
+        name = processName(app.processIdentifier);
+    app.localizedName = nonEmpty(name);
+    return app;
+}
+
+std::optional<RunningApplication> WorkspaceX11::runningApplication(qint32 pid) const
+{
+    if (pid <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+        return std::nullopt;
+    if (auto front = frontmostApplication(); front && front->processIdentifier == pid)
+        return front;
+    RunningApplication app;
+    app.processIdentifier = pid;
+    app.bundleIdentifier = nonEmpty(flatpakId(pid));
+    app.localizedName = nonEmpty(processName(pid));
+    return app;
+}
+
+bool WorkspaceX11::openUrl(const QUrl &url)
+{
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool WorkspaceX11::openFile(const QString &path)
+{
+    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool WorkspaceX11::revealFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()) {
+        const auto activatable = bus.interface()->activatableServiceNames();
+        if (bus.interface()->isServiceRegistered(fileManager).value()
+            || (activatable.isValid() && activatable.value().contains(fileManager))) {
+            QDBusMessage call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                               fileManager, QStringLiteral("ShowItems"));
+            call.setArguments({QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()}, QString()});
+            if (bus.send(call))
+                return true;
+        }
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+QList<WorkspaceX11::DesktopEntry> WorkspaceX11::readDesktopEntries(const QStringList &folders, const QString &localeName)
+{
+    const QString language = localeName.section(QLatin1Char('_'), 0, 0);
+    const QString fullKey = QStringLiteral("Name[%1]=").arg(localeName);
+    const QString languageKey = QStringLiteral("Name[%1]=").arg(language);
+    QList<DesktopEntry> entries;
+    QSet<QString> seen;
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QFileInfo &file : dir.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name)) {
+            DesktopEntry entry;
+            entry.id = file.completeBaseName();
+            if (seen.contains(entry.id))
+                continue;
+            seen.insert(entry.id);
+            QFile input(file.filePath());
+            if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            bool inMain = false, hidden = false;
+            QString plain, full, lang;
+            while (!input.atEnd()) {
+                const QString line = QString::fromUtf8(input.readLine()).trimmed();
+                if (line.startsWith(QLatin1Char('['))) {
+                    inMain = line == QLatin1String("[Desktop Entry]");
+                    continue;
+                }
+                if (!inMain)
+                    continue;
+                if (line.startsWith(QLatin1String("Name=")))
+                    plain = line.mid(5);
+                else if (line.startsWith(fullKey))
+                    full = line.mid(fullKey.size());
+                else if (line.startsWith(languageKey))
+                    lang = line.mid(languageKey.size());
+                else if (line.startsWith(QLatin1String("StartupWMClass=")))
+                    entry.startupWMClass = line.mid(15);
+                else if (line == QLatin1String("Hidden=true"))
+                    hidden = true;
+            }
+            if (hidden)
+                continue;
+            entry.name = !full.isEmpty() ? full : !lang.isEmpty() ? lang : plain;
+            entries.append(entry);
+        }
+    }
+    return entries;
+}
+
+std::optional<WorkspaceX11::DesktopEntry> WorkspaceX11::matchDesktopEntry(const QList<DesktopEntry> &entries,
+                                                                          const QString &instance,
+                                                                          const QString &className)
+{
+    const QStringList keys = {className, instance};
+    for (const QString &key : keys) {
+        if (key.isEmpty())
+            continue;
+        for (const DesktopEntry &entry : entries)
+            if (entry.startupWMClass.compare(key, Qt::CaseInsensitive) == 0)
+                return entry;
+    }
+    for (const QString &key : keys) {
+        if (key.isEmpty())
+            continue;
+        for (const DesktopEntry &entry : entries) {
+            // Reverse-DNS ids end in the program's name: org.gnome.gedit for "gedit".
+            if (entry.id.compare(key, Qt::CaseInsensitive) == 0
+                || entry.id.endsWith(QLatin1Char('.') + key, Qt::CaseInsensitive))
+                return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+const QList<WorkspaceX11::DesktopEntry> &WorkspaceX11::desktopEntries() const
+{
+    // Read again only when a folder changed, so a capture costs a few stat calls.
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    QHash<QString, QDateTime> stamps;
+    for (const QString &folder : folders)
+        stamps.insert(folder, QFileInfo(folder).lastModified());
+    if (stamps != m_entryFolderStamps) {
+        m_entries = readDesktopEntries(folders, QLocale().name());
+        m_entryFolderStamps = stamps;
+    }
+    return m_entries;
+}

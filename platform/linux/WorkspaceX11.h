@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/services/Workspace.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+// The workspace on X11: the active window (_NET_ACTIVE_WINDOW, needs a window manager) names the
+// frontmost application through _NET_WM_PID and WM_CLASS; its identity comes from the desktop
+// entries in the XDG data folders. Own Xlib connection, opened on first use. Main thread only.
+class WorkspaceX11 : public Workspace {
+public:
+    WorkspaceX11();
+    ~WorkspaceX11() override;
+    WorkspaceX11(const WorkspaceX11 &) = delete;
+    WorkspaceX11 &operator=(const WorkspaceX11 &) = delete;
+
+    bool isAvailable() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<RunningApplication> runningApplication(qint32 pid) const override;
+
+    bool openUrl(const QUrl &url) override;
+    bool openFile(const QString &path) override;
+    bool revealFile(const QString &path) override;
+
+    // One desktop entry, as far as the workspace needs it.
+    struct DesktopEntry {
+        QString id;           // file base name without ".desktop"
+        QString name;         // Name in the user's language
+        QString startupWMClass;
+    };
+    // The entries of these folders (later folders lose to earlier ones with the same id).
+    static QList<DesktopEntry> readDesktopEntries(const QStringList &folders, const QString &localeName);
+    // The entry for a window's WM_CLASS instance and class: StartupWMClass first, then the file
+    // name, both without regard to case.
+    static std::optional<DesktopEntry> matchDesktopEntry(const QList<DesktopEntry> &entries, const QString &instance,
+                                                         const QString &className);
+
+private:
+    struct Connection;
+    Connection *connection() const;
+    const QList<DesktopEntry> &desktopEntries() const;
+
+    mutable std::unique_ptr<Connection> m_connection;
+    mutable bool m_connectionFailed = false;
+    mutable QList<DesktopEntry> m_entries;
+    mutable QHash<QString, QDateTime> m_entryFolderStamps;
+};

@@ -1,0 +1,190 @@
+#include "program/AppDelegate.h"
+
+#include "app/AppSettings.h"
+#include "app/DictationController.h"
+#include "app/Migration.h"
+#include "app/UsageStatistics.h"
+#include "base/DiagnosticsLog.h"
+#include "legal/LegalCorpus.h"
+#include "legal/LegalUpdateService.h"
+#include "platform/core/Clock.h"
+#include "platform/core/SettingsDomain.h"
+#include "program/LinuxServices.h"
+#include "program/TerminationSignals.h"
+#include "program/WindowMakers.h"
+#include "shell/DictationControllerLink.h"
+#include "shell/StatusItemController.h"
+#include "shell/UpdateController.h"
+#include "shell/WindowCoordinator.h"
+#include "speech/VocabularyProvider.h"
+#include "system/PermissionsManager.h"
+#include "text/LocalFoundationEnhancer.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSysInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QString kCategory = QStringLiteral("app");
+
+} // namespace
+
+AppDelegate::AppDelegate()
+    : m_ownedDefaults(AppSettings::openStandardDomain()), m_defaults(m_ownedDefaults.get()), m_clock(Clock::system())
+{
+}
+
+AppDelegate::AppDelegate(SettingsDomain &defaults, Clock &clock) : m_defaults(&defaults), m_clock(clock) {}
+
+AppDelegate::~AppDelegate()
+{
+    *m_alive = false;
+    m_lawCheckTask.cancel();
+    m_marrowHintTask.cancel();
+    // The views follow the controller's state: they go first, and the controller before the
+    // services it was made over.
+    m_statusItemController.reset();
+    if (m_windows) {
+        m_windows->setController(nullptr);
+        m_windows->setUpdates(nullptr);
+    }
+    m_windows.reset();
+    m_updates.reset();
+    m_controllerLink.reset();
+    m_controller.reset();
+    m_legalUpdates.reset();
+    // A pre-warm still running uses the language model of the services.
+    m_prewarm.waitForFinished();
+    m_services.reset();
+}
+
+QString AppDelegate::processLine()
+{
+    return QStringLiteral("PID %1, %2, Kernel %3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+}
+
+void AppDelegate::attach(QCoreApplication &application)
+{
+    if (auto *gui = qobject_cast<QGuiApplication *>(&application))
+        gui->setQuitOnLastWindowClosed(false);
+    connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    m_termination = std::make_unique<TerminationSignals>();
+    connect(m_termination.get(), &TerminationSignals::received, this, &AppDelegate::quitOnSignal);
+    if (!m_termination->isInstalled())
+        DiagnosticsLog::note(kCategory, QStringLiteral("Signale zum Beenden lassen sich nicht abfangen."));
+}
+
+void AppDelegate::quitOnSignal(int signalNumber)
+{
+    DiagnosticsLog::note(kCategory, QStringLiteral("Signal %1 – Programm wird beendet.").arg(signalNumber));
+    QCoreApplication::quit();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+
+    // 1. A tray program: closing its last window does not end it.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
+
+    // 2.–3. The start lines.
+    DiagnosticsLog::note(kCategory, QStringLiteral("=== Start === ") + QCoreApplication::applicationFilePath());
+    DiagnosticsLog::note(kCategory, processLine());
+
+    // 4. The predecessor's settings, before the store reads the domain.
+    Migration::runIfNeeded(*m_defaults);
+
+    // 5.–6. The stores.
+    m_settings = std::make_unique<AppSettings>(*m_defaults);
+    m_settings->recordLaunch(m_clock.now());
+    m_statistics = std::make_unique<UsageStatistics>(*m_defaults, m_clock);
+
+    // The platform services the windows and the controller are made over.
+    m_services = std::make_unique<LinuxServices>();
+
+    // 7.–9. Law updates, windows, controller.
+    m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_clock, LegalCorpus::shared(),
+                                                          LegalUpdateService::portalTimeouts);
+    m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
+                                                    m_services->workspace(), m_clock);
+    m_windows->setWindowMakers(windowMakers(*m_services));
+    m_controller = std::make_unique<DictationController>(*m_settings, *m_windows, *m_statistics,
+                                                         m_services->dictationServices());
+    m_controllerLink = makeDictationControllerLink(*m_controller);
+    m_windows->setController(m_controllerLink.get());
+
+    // 10. The update driver shows and hides its window through the coordinator.
+    m_updates = std::make_unique<UpdateController>(*m_settings);
+    const std::weak_ptr<bool> alive = m_alive;
+    m_updates->onPresent = [this, alive] {
+        if (alive.lock() && m_windows)
+            m_windows->showUpdateWindow();
+    };
+    m_updates->onDismiss = [this, alive] {
+        if (alive.lock() && m_windows)
+            m_windows->hideUpdateWindow();
+    };
+    m_windows->setUpdates(m_updates.get());
+
+    // 11. The tray item.
+    m_statusItemController = std::make_unique<StatusItemController>(*m_controllerLink, *m_settings, *m_windows,
+                                                                    m_services->permissions());
+
+    // 12. Background loading.
+    LegalCorpus::shared().preload();
+    VocabularyProvider::shared().preload();
+
+    // 13. The local model is warmed with the general style, not an application profile's.
+    if (m_settings->cleanupMode() == CleanupMode::local) {
+        const WritingStyle style = m_settings->writingStyle();
+        LanguageModel *model = &m_services->languageModel();
+        m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+    }
+
+    // 14.–15.
+    m_controller->start();
+    m_updates->start();
+
+    // 16.–17. Both run side by side: the hint after 4 s, the law check after 8 s. The delegate
+    // owns the timers, so neither runs once it is gone, and nothing stays suspended at the end.
+    m_lawCheckTask.start(lawCheckDelay, [this] { checkLawsIfDue(); });
+    m_marrowHintTask.start(marrowHintDelay, [this] { showMarrowHintIfDue(); });
+
+    // 18.
+    PermissionsManager &permissions = m_services->permissions();
+    if (!permissions.isAccessibilityTrusted()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Nicht berechtigt – zeige Systemdialog."));
+        permissions.requestAccessibility();
+    }
+
+    // 19.
+    if (!m_settings->hasCompletedOnboarding())
+        m_windows->showOnboarding();
+}
+
+void AppDelegate::checkLawsIfDue()
+{
+    m_legalUpdates->checkIfDue();
+}
+
+void AppDelegate::showMarrowHintIfDue()
+{
+    m_windows->showMarrowHintIfDue();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_controller)
+        m_controller->shutdown();
+    DiagnosticsLog::flush();
+}

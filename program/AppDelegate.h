@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/core/MainThread.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class AppSettings;
+class Clock;
+class DictationController;
+class DictationControllerLink;
+class LegalUpdateService;
+class LinuxServices;
+class QCoreApplication;
+class SettingsDomain;
+class StatusItemController;
+class TerminationSignals;
+class UpdateController;
+class UsageStatistics;
+class WindowCoordinator;
+
+// The program's composition root: at launch it writes the start lines, migrates the
+// predecessor's settings, makes every long-lived component in a fixed order, wires them, starts
+// the background loading and the controller, and schedules the two delayed start tasks; at the
+// end it shuts the controller down, which rescues a dictation still open. Everything it makes
+// lives until the process ends. Main thread only. It uses widgets (tray, overlay), so it lives
+// with the shell, not in app/.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds lawCheckDelay{8000};
+    static constexpr std::chrono::milliseconds marrowHintDelay{4000};
+
+    // All fields empty; nothing else happens.
+    AppDelegate();
+    // For tests: another settings domain and clock (for the dates; the start delays are real
+    // time), both must outlive the delegate.
+    AppDelegate(SettingsDomain &defaults, Clock &clock);
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate &) = delete;
+    AppDelegate &operator=(const AppDelegate &) = delete;
+
+    // Makes the delegate the application's: no quit when the last window closes (the program
+    // lives in the tray), the termination on the application's end, and SIGTERM and SIGINT
+    // turned into a clean quit through the event loop. Call once, before exec().
+    void attach(QCoreApplication &application);
+
+    // The start-up sequence; runs once.
+    void applicationDidFinishLaunching();
+    // Shuts the controller down when it exists; runs once.
+    void applicationWillTerminate();
+    bool applicationSupportsSecureRestorableState() const { return true; }
+
+    // "PID 1234, Debian GNU/Linux 12 (bookworm), Kernel 6.1.0-18-amd64": the second start line.
+    static QString processLine();
+
+    AppSettings *settings() const { return m_settings.get(); }
+    UsageStatistics *statistics() const { return m_statistics.get(); }
+    DictationController *controller() const { return m_controller.get(); }
+    StatusItemController *statusItemController() const { return m_statusItemController.get(); }
+    WindowCoordinator *windows() const { return m_windows.get(); }
+    UpdateController *updates() const { return m_updates.get(); }
+    LegalUpdateService *legalUpdates() const { return m_legalUpdates.get(); }
+    LinuxServices *services() const { return m_services.get(); }
+
+private:
+    void checkLawsIfDue();
+    void showMarrowHintIfDue();
+    void quitOnSignal(int signalNumber);
+
+    std::unique_ptr<SettingsDomain> m_ownedDefaults;
+    SettingsDomain *m_defaults = nullptr;
+    Clock &m_clock;
+
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<UsageStatistics> m_statistics;
+    std::unique_ptr<DictationController> m_controller;
+    std::unique_ptr<StatusItemController> m_statusItemController;
+    std::unique_ptr<WindowCoordinator> m_windows;
+    std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<LegalUpdateService> m_legalUpdates;
+
+    // The platform services the controller and the windows are made over.
+    std::unique_ptr<LinuxServices> m_services;
+    // The shell's view of the controller.
+    std::unique_ptr<DictationControllerLink> m_controllerLink;
+    std::unique_ptr<TerminationSignals> m_termination;
+    QFuture<void> m_prewarm;
+    DelayedTask m_lawCheckTask;
+    DelayedTask m_marrowHintTask;
+    bool m_launched = false;
+    bool m_terminated = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

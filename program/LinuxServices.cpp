@@ -1,0 +1,127 @@
+#include "program/LinuxServices.h"
+
+#include "app/DictationHistory.h"
+#include "app/DictationRescue.h"
+#include "app/Notifier.h"
+#include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
+#include "base/SettingEnums.h"
+#include "legal/LegalCorpus.h"
+#include "platform/core/Clock.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/InputDevicesQt.h"
+#include "platform/linux/KeyEventTapX11.h"
+#include "platform/linux/KeyPosterX11.h"
+#include "platform/linux/LanguageModelUnavailable.h"
+#include "platform/linux/NotificationsDBus.h"
+#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/SessionEventsDBus.h"
+#include "platform/linux/SpeechAnalyzerUnavailable.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/SystemSoundsQt.h"
+#include "platform/linux/WorkspaceX11.h"
+#include "platform/services/AudioEngine.h"
+#include "platform/services/SessionEvents.h"
+#include "platform/services/SystemSounds.h"
+#include "speech/AppleSpeechTranscriber.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
+#include "system/CorrectionWatcher.h"
+#include "system/PermissionsManager.h"
+#include "system/TextInserter.h"
+#include "system/X11KeyMap.h"
+#include "text/ContextDetector.h"
+
+// Declared in the order of their dependencies: each part is made after, and destroyed before,
+// the parts it holds references to.
+struct LinuxServices::Parts {
+    Clock &clock = Clock::system();
+    InputDevicesQt inputDevices;
+    AudioFilesSndfile audioFiles;
+    KeyEventTapX11 keyTap{X11KeyMap::entries()};
+    KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
+
+    PermissionsLinux platformPermissions;
+    AccessibilityAtspi accessibility;
+    WorkspaceX11 workspace;
+    PermissionsManager permissions{platformPermissions, accessibility, workspace};
+    ContextDetector contextDetector{workspace, accessibility};
+
+    PasteboardX11 pasteboard;
+    KeyPosterX11 keyPoster;
+    TextInserter inserter{pasteboard, keyPoster, contextDetector, workspace, permissions, clock};
+
+    NotificationsDBus notifications{Brand::productName};
+    Notifier notifier{notifications};
+    DictationRescue rescue{notifier, [this](const QString &text) { inserter.placeInPasteboard(text); }};
+
+    std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
+    std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
+    LanguageModelUnavailable languageModel;
+
+    // The recognizer's notes come from its worker thread; the log takes lines from any thread.
+    SpeechRecognizerPocketSphinx recognizer{
+        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
+    SpeechAnalyzerUnavailable analyzer;
+
+    CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
+    DictationHistory history;
+};
+
+LinuxServices::LinuxServices() : m_parts(std::make_unique<Parts>()) {}
+
+LinuxServices::~LinuxServices() = default;
+
+std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(TranscriptionEngine engine)
+{
+    switch (engine) {
+    case TranscriptionEngine::appleSpeech:
+        return AppleSpeechTranscriber::create(m_parts->recognizer);
+    case TranscriptionEngine::speechAnalyzer:
+        if (!m_parts->analyzer.isAvailable())
+            return nullptr;
+        return SpeechAnalyzerTranscriber::create(m_parts->analyzer);
+    }
+    return nullptr;
+}
+
+DictationServices LinuxServices::dictationServices()
+{
+    Parts &p = *m_parts;
+    return DictationServices{
+        .inputDevices = p.inputDevices,
+        .makeAudioEngine = [] { return AudioEngine::create(); },
+        .audioFiles = p.audioFiles,
+        .keyTap = p.keyTap,
+        .permissions = p.permissions,
+        .insertText = [&p](QString text) { return p.inserter.insert(std::move(text)); },
+        .rescue = p.rescue,
+        .notifier = p.notifier,
+        .sessionEvents = *p.sessionEvents,
+        .sounds = *p.sounds,
+        .corpus = LegalCorpus::shared(),
+        .languageModel = p.languageModel,
+        .clock = p.clock,
+        .captureContext = [&p] { return p.contextDetector.capture(); },
+        .makeTranscriber = [this](TranscriptionEngine engine) { return makeTranscriber(engine); },
+        .correctionWatcher = p.correctionWatcher,
+        .history = p.history,
+        .hotkeyMonitor = &p.hotkeyMonitor,
+    };
+}
+
+PermissionsManager &LinuxServices::permissions() { return m_parts->permissions; }
+Accessibility &LinuxServices::accessibility() { return m_parts->accessibility; }
+Workspace &LinuxServices::workspace() { return m_parts->workspace; }
+Pasteboard &LinuxServices::pasteboard() { return m_parts->pasteboard; }
+KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }
+ContextDetector &LinuxServices::contextDetector() { return m_parts->contextDetector; }
+TextInserter &LinuxServices::inserter() { return m_parts->inserter; }
+Notifier &LinuxServices::notifier() { return m_parts->notifier; }
+DictationRescue &LinuxServices::rescue() { return m_parts->rescue; }
+SessionEvents &LinuxServices::sessionEvents() { return *m_parts->sessionEvents; }
+SystemSounds &LinuxServices::sounds() { return *m_parts->sounds; }
+LanguageModel &LinuxServices::languageModel() { return m_parts->languageModel; }
+CorrectionWatcher &LinuxServices::correctionWatcher() { return m_parts->correctionWatcher; }
+DictationHistory &LinuxServices::history() { return m_parts->history; }

@@ -1,0 +1,48 @@
+#include "program/WindowMakers.h"
+
+#include "legal/LegalCorpus.h"
+#include "platform/core/Clock.h"
+#include "program/LinuxServices.h"
+#include "shell/DictationControllerLink.h"
+#include "shell/WindowCoordinator.h"
+#include "shell/style/MarrowFootnote.h"
+#include "windows/HistoryModel.h"
+#include "windows/HistoryView.h"
+#include "windows/LegalLookupModel.h"
+#include "windows/LegalLookupView.h"
+#include "windows/OnboardingModel.h"
+#include "windows/OnboardingView.h"
+
+// One row per window; a kind without a row is logged as not yet available when opened.
+WindowMakers windowMakers(LinuxServices &services)
+{
+    return {
+        {WindowKind::onboarding,
+         [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
+             WindowCoordinator *coordinator = &windows;
+             return std::make_unique<OnboardingView>(
+                 std::make_unique<OnboardingModel>(windows.settings(), services.permissions(), services.languageModel()),
+                 windows.settings(), services.workspace(), [coordinator] { coordinator->finishOnboarding(); });
+         }},
+        {WindowKind::legalLookup,
+         [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
+             WindowCoordinator *coordinator = &windows;
+             LegalLookupModel::Insertion insertion{
+                 [coordinator] { return coordinator->controller() != nullptr; },
+                 [coordinator](const QString &text) {
+                     if (DictationControllerLink *controller = coordinator->controller())
+                         controller->insertLegalText(text);
+                 }};
+             return std::make_unique<LegalLookupView>(
+                 std::make_unique<LegalLookupModel>(LegalCorpus::shared(), services.pasteboard(), Clock::system(),
+                                                    std::move(insertion)),
+                 new MarrowFootnote(services.workspace()));
+         }},
+        {WindowKind::history,
+         [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
+             return std::make_unique<HistoryView>(
+                 std::make_unique<HistoryModel>(windows.controller()->history(), services.pasteboard(), Clock::system()),
+                 new MarrowFootnote(services.workspace()));
+         }},
+    };
+}

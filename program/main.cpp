@@ -1,0 +1,17 @@
+#include "base/Brand.h"
+#include "program/AppDelegate.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    // Before Qt Multimedia starts: its GStreamer backend crashed here, the FFmpeg one works.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QApplication app(argc, argv);
+    app.setApplicationName(Brand::productName);
+    AppDelegate delegate;
+    delegate.attach(app);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return app.exec();
+}

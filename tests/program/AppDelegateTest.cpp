@@ -1,0 +1,152 @@
+// The program's start-up without a desktop (offscreen, no session bus, so the accessibility
+// services are not trusted): the start lines, the order of the steps the log shows, the stores,
+// and the two delayed start tasks.
+
+#include "program/AppDelegate.h"
+
+#include "app/AppSettings.h"
+#include "app/DictationController.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/fakes/FakeClock.h"
+#include "shell/WindowCoordinator.h"
+
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "support/LogReader.h"
+#include "support/TestSupport.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPermissionPrompt = QStringLiteral("[app] Nicht berechtigt – zeige Systemdialog.");
+const QString kMarrowHint = QStringLiteral("[marrow] Hinweis fällig, aber keine Karte vorhanden.");
+// Automatic law updates are off in every test: a test never reaches the portal.
+const QString kLawCheck = QStringLiteral("[gesetze] Selbsttätige Prüfung ist abgeschaltet.");
+
+// The log's lines as "[category] message", in order, without time stamps.
+QStringList logLines()
+{
+    QStringList out;
+    for (const QString &line : LogReader::text().split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QStringLiteral("  ["));
+        if (at >= 0)
+            out << line.mid(at + 2);
+    }
+    return out;
+}
+
+qsizetype indexOf(const QStringList &lines, const QString &prefix)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(prefix))
+            return i;
+    }
+    return -1;
+}
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest()
+    {
+        clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        AppSettings preset(domain);
+        preset.updateLawsAutomatically = false;
+        LogReader::clear();
+    }
+
+    MemorySettingsDomain domain;
+    FakeClock clock;
+};
+
+TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
+{
+    const struct {
+        const char *name;
+        bool onboardingDone;
+    } cases[] = {{"first run", false}, {"later run", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySettingsDomain defaults;
+        {
+            AppSettings preset(defaults);
+            preset.hasCompletedOnboarding = c.onboardingDone;
+            preset.updateLawsAutomatically = false;
+        }
+        LogReader::clear();
+        AppDelegate delegate(defaults, clock);
+        EXPECT_EQ(delegate.settings(), nullptr) << "construction makes nothing";
+        delegate.applicationDidFinishLaunching();
+
+        EXPECT_TRUE(delegate.settings() && delegate.statistics() && delegate.controller()
+                    && delegate.statusItemController() && delegate.windows() && delegate.updates()
+                    && delegate.legalUpdates());
+        EXPECT_EQ(delegate.settings()->installedAt(), std::optional<QDateTime>(clock.now()));
+        EXPECT_TRUE(delegate.applicationSupportsSecureRestorableState());
+
+        const QStringList lines = logLines();
+        ASSERT_GE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("[app] === Start === ") + QCoreApplication::applicationFilePath());
+        EXPECT_EQ(lines[1], QStringLiteral("[app] ") + AppDelegate::processLine());
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[app] PID %1, ").arg(QCoreApplication::applicationPid())));
+
+        // Controller start (hotkey) before the permission prompt; the set-up window only while
+        // onboarding is not done.
+        const qsizetype hotkey = indexOf(lines, QStringLiteral("[controller] installHotkey → "));
+        const qsizetype prompt = indexOf(lines, kPermissionPrompt);
+        ASSERT_GE(hotkey, 2) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(prompt, hotkey);
+        QWidget *onboarding = delegate.windows()->window(WindowKind::onboarding);
+        EXPECT_EQ(onboarding != nullptr && onboarding->isVisible(), !c.onboardingDone);
+        // Without the accessibility services the hotkey cannot run and waits for them.
+        EXPECT_TRUE(delegate.controller()->hotkeyBlocked());
+
+        // A second call changes nothing.
+        AppSettings *settings = delegate.settings();
+        delegate.applicationDidFinishLaunching();
+        EXPECT_EQ(delegate.settings(), settings);
+        EXPECT_EQ(logLines().count(lines[0]), 1);
+    }
+}
+
+// Real time: the delays are the program's own timers. A timer never fires early, so only the
+// lower bounds are checked.
+TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQuitBeforeRunsNeither)
+{
+    // Installed a fortnight ago: the sibling-product hint is due for both delegates.
+    MemorySettingsDomain quitterDomain;
+    for (SettingsDomain *defaults : {static_cast<SettingsDomain *>(&domain), static_cast<SettingsDomain *>(&quitterDomain)}) {
+        AppSettings preset(*defaults);
+        preset.updateLawsAutomatically = false;
+        preset.recordLaunch(clock.now().addDays(-15));
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    AppDelegate delegate(domain, clock);
+    delegate.applicationDidFinishLaunching();
+    {
+        // Quits right after its launch: its tasks must never run.
+        AppDelegate quitter(quitterDomain, clock);
+        quitter.applicationDidFinishLaunching();
+        quitter.applicationWillTerminate();
+    }
+
+    ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kMarrowHint); }, 7s));
+    EXPECT_GE(elapsed.elapsed(), AppDelegate::marrowHintDelay.count());
+    EXPECT_FALSE(logLines().contains(kLawCheck)) << "the law check comes later";
+
+    ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kLawCheck); }, 7s));
+    EXPECT_GE(elapsed.elapsed(), AppDelegate::lawCheckDelay.count());
+    TestSupport::processEventsFor(300ms);
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.count(kMarrowHint), 1) << "only the delegate still running considers the hint";
+    EXPECT_EQ(lines.count(kLawCheck), 1) << "only the delegate still running checks the laws";
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// The program itself on a private desktop: it starts over the real services, a held-hotkey
+// dictation arrives in the focused field, and a SIGTERM in the middle of a dictation ends it
+// cleanly, with the recording and its live text in the rescue folder.
+
+#include "app/AppSettings.h"
+#include "app/DictationHistory.h"
+#include "app/DictationRescue.h"
+#include "platform/core/SettingsDomain.h"
+#include "platform/linux/PermissionsLinux.h"
+
+#include "support/DesktopHarness.h"
+#include "support/DesktopTarget.h"
+#include "support/LogReader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSpeech = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+
+// One key by its X key symbol, through XTest on a connection of its own.
+bool sendKey(const char *keySymbol, bool press)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const KeySym symbol = XStringToKeysym(keySymbol);
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (code != 0) {
+        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return code != 0;
+}
+
+// How many windows of the process are on screen now (the overlay, say), found by _NET_WM_PID.
+int viewableWindowsOf(qint64 pid)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    int count = 0;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
+            pending.insert(pending.end(), children, children + childCount);
+            if (children)
+                XFree(children);
+        }
+        if (pidAtom == None)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
+                == Success
+            && data) {
+            const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long *>(data)) == pid;
+            XFree(data);
+            XWindowAttributes attributes;
+            if (ours && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+                ++count;
+        }
+    }
+    XCloseDisplay(display);
+    return count;
+}
+
+// Whether somebody records from the sound server right now.
+bool microphoneInUse()
+{
+    const auto outputs = DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
+                                                                      QStringLiteral("source-outputs")});
+    return outputs && !outputs->trimmed().isEmpty();
+}
+
+class QuillmarProgramDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DesktopHarness::inside())
+            GTEST_SKIP() << "needs the desktop harness";
+        if (!DesktopHarness::hasMicrophone())
+            GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
+        if (!QFile::exists(kSpeech))
+            GTEST_SKIP() << "pocketsphinx-testdata is not installed";
+        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
+            GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
+        if (!DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("info")}))
+            GTEST_SKIP() << "pactl cannot reach the sound server";
+        ASSERT_TRUE(DesktopHarness::resetMicrophone());
+        QDir(DictationRescue::folderURL()).removeRecursively();
+        DictationHistory().deleteAll();
+        LogReader::clear();
+
+        // The program reads the same settings file: this process has the same HOME.
+        const auto defaults = AppSettings::openStandardDomain();
+        AppSettings settings(*defaults);
+        settings.hasCompletedOnboarding = true;
+        // Never the law portal from a test.
+        settings.updateLawsAutomatically = false;
+        settings.language = DictationLanguage::english;
+        settings.engine = TranscriptionEngine::appleSpeech;
+        settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
+                                       ComboHotkey::optionSpace};
+        settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
+    }
+
+    void TearDown() override
+    {
+        sendKey("Control_R", false);
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    bool logContains(const QString &text) { return LogReader::text().contains(text); }
+
+    // Starts the program with the target's multi-line field focused; true once its hotkey runs.
+    void startProgram()
+    {
+        ASSERT_TRUE(target.start());
+        ASSERT_TRUE(target.focus(QStringLiteral("text")));
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUILLMAR_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return logContains(QStringLiteral("[controller] installHotkey → OK")); }, 20s))
+            << LogReader::text().toStdString();
+        EXPECT_TRUE(logContains(QStringLiteral("[app] === Start === ")));
+        EXPECT_FALSE(logContains(QStringLiteral("Quillmar einrichten"))) << "onboarding was completed";
+        // The program shows no window of its own at start; the field keeps the focus.
+        ASSERT_TRUE(target.focus(QStringLiteral("text")));
+    }
+
+    // Ends the program as the desktop would at log-out.
+    void terminateProgram()
+    {
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end after SIGTERM";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended through its event loop, not by the signal";
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    QProcess program;
+    DesktopTarget target;
+};
+
+TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordingAndEndsCleanly)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(sendKey("Control_R", true));
+    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+
+    // The key is still held: the dictation is open when the end comes.
+    terminateProgram();
+    if (HasFatalFailure())
+        return;
+    sendKey("Control_R", false);
+
+    const QString log = LogReader::text();
+    EXPECT_TRUE(log.contains(QStringLiteral("[app] Signal %1 – Programm wird beendet.").arg(SIGTERM))) << log.toStdString();
+    EXPECT_EQ(target.lastChange(QStringLiteral("text")), QString()) << "nothing was inserted";
+
+    const QDir rescue(DictationRescue::folderURL());
+    const QStringList texts = rescue.entryList({QStringLiteral("*.txt")}, QDir::Files);
+    ASSERT_EQ(texts.size(), 1) << log.toStdString();
+    QFile textFile(rescue.filePath(texts.front()));
+    ASSERT_TRUE(textFile.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(textFile.readAll());
+    RecordProperty("rescued", text.toStdString());
+    EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
+    const QStringList all = rescue.entryList(QDir::Files);
+    EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAndTheHistory)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(sendKey("Control_R", true));
+    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 1; }))
+        << "the recording overlay is up";
+    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+    // A short pause after the words, as a speaker leaves before letting go of the key.
+    auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
+    ASSERT_TRUE(silence->waitForFinished(10000));
+    ASSERT_TRUE(sendKey("Control_R", false));
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[timing] ")); }, 40s))
+        << LogReader::text().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return target.lastChange(QStringLiteral("text")).contains(QStringLiteral("forward ten meters"), Qt::CaseInsensitive);
+    })) << "field: " << target.lastChange(QStringLiteral("text")).toStdString();
+    const QString field = target.lastChange(QStringLiteral("text"));
+    // The clipboard is back and the overlay gone: the dictation has ended in full.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 0; }))
+        << "the overlay is still up";
+    terminateProgram();
+
+    // The program's history, as the next start reads it.
+    DictationHistory history;
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().front().text, field);
+    EXPECT_TRUE(QDir(DictationRescue::folderURL()).entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty())
+        << "a delivered dictation is not rescued";
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "Shots.h"
+
+#include "platform/fakes/FakeWorkspace.h"
+#include "shell/style/BrandNotice.h"
+#include "shell/style/FormSection.h"
+#include "shell/style/Look.h"
+#include "shell/style/MarrowFootnote.h"
+#include "shell/style/SectionHeading.h"
+#include "shell/style/SymbolIcon.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+FakeWorkspace &shotWorkspace()
+{
+    static FakeWorkspace workspace;
+    return workspace;
+}
+
+std::unique_ptr<QWidget> page(int width)
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setFixedWidth(width);
+    auto *layout = new QVBoxLayout(widget.get());
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    return widget;
+}
+
+// The shared form section, as the settings tabs use it.
+std::unique_ptr<QWidget> formSection()
+{
+    auto result = page(560);
+    auto *section = new FormSection(QStringLiteral("Allgemein"));
+    section->addRow(new QCheckBox(QStringLiteral("Beispielschalter")));
+    section->setFooter(QStringLiteral("Eine erklärende Fußzeile unter dem Abschnitt."));
+    result->layout()->addWidget(section);
+    return result;
+}
+
+// Every shared piece the windows are built of, on one page.
+std::unique_ptr<QWidget> sharedPieces()
+{
+    auto result = page(560);
+    auto *layout = result->layout();
+    layout->addWidget(new SectionHeading(QStringLiteral("Alle Diktate bleiben ausnahmslos auf diesem Rechner")));
+    layout->addWidget(new BrandNotice(BrandNotice::Tone::neutral, QStringLiteral("lock.shield"),
+                                      QStringLiteral("Diktate bleiben ausnahmslos lokal. Es gibt keinen Modus, der "
+                                                     "diktierten Text irgendwohin überträgt – Gesundheits-, Vermögens- "
+                                                     "und Verfahrensdaten Ihrer Klientinnen und Klienten verlassen "
+                                                     "diesen Rechner nicht.")));
+    layout->addWidget(new BrandNotice(BrandNotice::Tone::neutral, QStringLiteral("checkmark.seal"),
+                                      QStringLiteral("Regelbasierte Bereinigung auf diesem Rechner.")));
+    layout->addWidget(new BrandNotice(BrandNotice::Tone::warning, QStringLiteral("eye"),
+                                      QStringLiteral("Eingeschaltet: Nach dem Einfügen wird 25 Sekunden lang geprüft, "
+                                                     "ob Sie ein Wort austauschen. Dafür wird der Inhalt des "
+                                                     "Eingabefelds gelesen.")));
+    layout->addWidget(new SectionHeading(QStringLiteral("Wie soll der diktierte Text aufbereitet werden?")));
+    auto *section = new FormSection(QStringLiteral("Verhalten"));
+    section->addRow(new QCheckBox(QStringLiteral("Beim Anmelden starten")));
+    section->setFooter(QStringLiteral("Eine erklärende Fußzeile unter dem Abschnitt."));
+    layout->addWidget(section);
+    layout->addWidget(new MarrowFootnote(shotWorkspace()));
+    return result;
+}
+
+// A notice in a narrow column wraps instead of being cut off.
+std::unique_ptr<QWidget> narrowNotice()
+{
+    auto result = page(260);
+    result->layout()->addWidget(new BrandNotice(BrandNotice::Tone::warning, QStringLiteral("exclamationmark.triangle"),
+                                                QStringLiteral("Diese Zahlen bleiben auf diesem Rechner. Gespeichert "
+                                                               "werden nur Summen – kein diktierter Text, keine "
+                                                               "Programmnamen, keine Zeitpunkte einzelner Diktate.")));
+    return result;
+}
+
+// Every symbol of the table: as a button icon, in the accent colour and in the warning colour.
+std::unique_ptr<QWidget> symbolTable(const QString &theme)
+{
+    const QString previous = QIcon::themeName();
+    if (!theme.isEmpty())
+        QIcon::setThemeName(theme);
+    auto result = std::make_unique<QWidget>();
+    auto *grid = new QGridLayout(result.get());
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(4);
+    const QStringList names = SymbolIcon::symbolNames();
+    const int rows = int((names.size() + 1) / 2);
+    for (int i = 0; i < names.size(); ++i) {
+        const int row = i % rows;
+        const int column = (i / rows) * 4;
+        // A theme icon follows the current theme when painted: keep its picture of now.
+        auto *button = new QPushButton(QIcon(SymbolIcon::icon(names[i]).pixmap(16)), QString());
+        button->setFlat(true);
+        grid->addWidget(button, row, column);
+        grid->addWidget(Look::symbolLabel(names[i], 16, Look::color(Brand::primary), result.get()), row, column + 1);
+        grid->addWidget(Look::symbolLabel(names[i], 16, Look::color(Brand::warning), result.get()), row, column + 2);
+        auto *name = new QLabel(names[i] + QStringLiteral(" → ") + SymbolIcon::themeName(names[i]));
+        name->setFont(Look::font(11));
+        grid->addWidget(name, row, column + 3);
+    }
+    // The icons are made now; the theme may go back before the picture is taken.
+    QIcon::setThemeName(previous);
+    return result;
+}
+
+const ShotRegistration shots({
+    {QStringLiteral("shell-form-section"), formSection},
+    {QStringLiteral("shell-shared-pieces"), sharedPieces},
+    {QStringLiteral("shell-notice-narrow"), narrowNotice},
+    {QStringLiteral("shell-symbols-own"), [] { return symbolTable(QStringLiteral("hicolor")); }},
+    {QStringLiteral("shell-symbols-adwaita"), [] { return symbolTable(QStringLiteral("Adwaita")); }},
+});
+
+} // namespace

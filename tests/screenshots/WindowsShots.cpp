@@ -1,0 +1,153 @@
+#include "Shots.h"
+
+#include "app/DictationHistory.h"
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakePasteboard.h"
+#include "windows/HistoryModel.h"
+#include "windows/HistoryView.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The history window over a store of its own in a temporary folder.
+class HistoryShot final : public QWidget {
+public:
+    explicit HistoryShot(bool filled, bool selected)
+    {
+        if (filled) {
+            const QString audio = m_folder.path() + QStringLiteral("/rec.caf");
+            QFile file(audio);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("caff");
+            file.close();
+            m_history.record(QStringLiteral("Aktenvermerk: Telefonat mit der Betreuten am 05.03.2026. Sie wünscht einen "
+                                            "Hausbesuch in der kommenden Woche."),
+                             QStringLiteral("LibreOffice Writer"), QStringLiteral("Regelbasiert"), audio);
+            m_clock.advance(47min);
+            m_history.record(QStringLiteral("Sehr geehrte Damen und Herren,\n\nwir bitten Sie, den Betreuten in die Liste "
+                                            "aufzunehmen.\n\nMit freundlichen Grüßen"),
+                             QStringLiteral("Thunderbird"), QStringLiteral("Regelbasiert"));
+            m_clock.advance(3h);
+            m_history.record(QStringLiteral("§ 1814 BGB Voraussetzungen der Betreuung"), QStringLiteral("Kate"),
+                             QStringLiteral("Roh"));
+            if (selected)
+                m_model.selection = m_history.entries().at(1);
+        }
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new HistoryView(m_model, nullptr, this));
+        resize(780, 520);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    FakeClock m_clock{QDateTime(QDate(2026, 12, 18), QTime(9, 12), QTimeZone::systemTimeZone())};
+    DictationHistory m_history{m_folder.path(), m_clock};
+    FakePasteboard m_pasteboard;
+    HistoryModel m_model{m_history, m_pasteboard, m_clock};
+};
+
+const ShotRegistration shots({
+    {QStringLiteral("history-empty"), [] { return std::make_unique<HistoryShot>(false, false); }},
+    {QStringLiteral("history-list"), [] { return std::make_unique<HistoryShot>(true, false); }},
+    {QStringLiteral("history-selected"), [] { return std::make_unique<HistoryShot>(true, true); }},
+});
+
+} // namespace
+
+#include "legal/LegalCorpus.h"
+#include "windows/LegalLookupModel.h"
+#include "windows/LegalLookupView.h"
+
+#include <QLineEdit>
+#include <QThread>
+
+namespace {
+
+// The law lookup window over the built-in corpus; with a query it searches and selects.
+class LegalLookupShot final : public QWidget {
+public:
+    explicit LegalLookupShot(const QString &query, bool keepSelection)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new LegalLookupView(m_model, nullptr, this));
+        resize(820, 520);
+        if (!query.isEmpty()) {
+            m_model.setQuery(query);
+            m_model.searchNow();
+            while (m_model.searching())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!keepSelection)
+                m_model.select(std::nullopt);
+        }
+    }
+
+private:
+    FakeClock m_clock;
+    FakePasteboard m_pasteboard;
+    LegalLookupModel m_model{LegalCorpus::shared(), m_pasteboard, m_clock, {[] { return true; }, [](const QString &) {}}};
+};
+
+const ShotRegistration lawShots({
+    {QStringLiteral("law-lookup-empty"), [] { return std::make_unique<LegalLookupShot>(QString(), false); }},
+    {QStringLiteral("law-lookup-results"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("Betreuer"), false); }},
+    {QStringLiteral("law-lookup-selected"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("1814 BGB"), true); }},
+    {QStringLiteral("law-lookup-no-hit"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("zzzqqq"), true); }},
+});
+
+} // namespace
+
+#include "app/AppSettings.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "system/PermissionsManager.h"
+#include "windows/OnboardingModel.h"
+#include "windows/OnboardingView.h"
+
+namespace {
+
+// The set-up window with the permissions as a fresh machine has them, or all granted.
+class OnboardingShot final : public QWidget {
+public:
+    explicit OnboardingShot(bool granted)
+    {
+        if (granted) {
+            m_permissions.microphone = AuthorizationStatus::authorized;
+            m_permissions.speech = AuthorizationStatus::authorized;
+        } else {
+            m_accessibility.trusted = false;
+        }
+        m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
+        setFixedSize(620, 720);
+    }
+
+private:
+    MemorySettingsDomain m_domain;
+    AppSettings m_settings{m_domain};
+    FakePermissions m_permissions;
+    FakeAccessibility m_accessibility;
+    FakeWorkspace m_workspace;
+    PermissionsManager m_manager{m_permissions, m_accessibility, m_workspace};
+    FakeLanguageModel m_languageModel;
+    std::unique_ptr<OnboardingModel> m_model;
+};
+
+const ShotRegistration onboardingShots({
+    {QStringLiteral("onboarding-first-start"), [] { return std::make_unique<OnboardingShot>(false); }},
+    {QStringLiteral("onboarding-all-granted"), [] { return std::make_unique<OnboardingShot>(true); }},
+});
+
+} // namespace

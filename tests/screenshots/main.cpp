@@ -1,0 +1,55 @@
+#include "Shots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QPixmap>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+std::vector<Shot> &allShots()
+{
+    static std::vector<Shot> shots;
+    return shots;
+}
+
+// Renders every registered shot to PNG in the folder given as the first argument (default
+// "screenshots"); a second argument renders only the shots whose names contain it.
+int main(int argc, char **argv)
+{
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QApplication app(argc, argv);
+    // The program's users read German: dates and numbers as they will see them.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(folder);
+    QTextStream out(stdout);
+    int failures = 0;
+    for (const Shot &shot : allShots()) {
+        if (!filter.isEmpty() && !shot.name.contains(filter))
+            continue;
+        std::unique_ptr<QWidget> widget = shot.make();
+        widget->show();
+        // Let layouts, timers of zero delay and the window manager settle.
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QTimer wait;
+            wait.setSingleShot(true);
+            QEventLoop loop;
+            QObject::connect(&wait, &QTimer::timeout, &loop, &QEventLoop::quit);
+            wait.start(40);
+            loop.exec();
+        }
+        const QString path = folder + QLatin1Char('/') + shot.name + QStringLiteral(".png");
+        if (!widget->grab().save(path)) {
+            ++failures;
+            out << "failed: " << path << Qt::endl;
+        } else {
+            out << path << Qt::endl;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,174 @@
+#include "support/TestSupport.h"
+
+#include "app/DictationHistory.h"
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakePasteboard.h"
+#include "windows/HistoryModel.h"
+#include "windows/HistoryView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class HistoryTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    FakeClock clock{QDateTime(QDate(2026, 12, 18), QTime(14, 5), QTimeZone::systemTimeZone())};
+    DictationHistory history{folder.path(), clock};
+    FakePasteboard pasteboard;
+    HistoryModel model{history, pasteboard, clock};
+
+    void record(const QString &text, const QString &app, const std::optional<QString> &audio = std::nullopt)
+    {
+        history.record(text, app, QStringLiteral("PocketSphinx"), audio);
+        clock.advance(1min);
+    }
+};
+
+TEST_F(HistoryTest, TextsOfTheEmptyAndTheFilteredStore)
+{
+    EXPECT_EQ(model.emptyStateText(), QStringLiteral("Noch keine Diktate"));
+    EXPECT_EQ(model.footerText(), QStringLiteral("0 Diktate · 0 Wörter"));
+    EXPECT_FALSE(model.deleteAllEnabled());
+
+    record(QStringLiteral("Die Betreute wünscht einen Termin"), QStringLiteral("Thunderbird"));
+    record(QStringLiteral("Antrag auf Genehmigung"), QStringLiteral("LibreOffice Writer"));
+    struct Case {
+        QString query;
+        int rows;
+    };
+    const Case cases[] = {
+        {QString(), 2},
+        {QStringLiteral("   "), 2},                // blanks only: everything
+        {QStringLiteral("thunderBIRD"), 1},        // the application's name, any case
+        {QStringLiteral("genehmigung"), 1},
+        {QStringLiteral("Vormundschaft"), 0},
+    };
+    for (const Case &c : cases) {
+        model.query = c.query;
+        EXPECT_EQ(model.rows().size(), c.rows) << c.query.toStdString();
+    }
+    EXPECT_EQ(model.emptyStateText(), QStringLiteral("Kein Treffer"));
+    // The footer counts the whole store, not the filtered rows.
+    EXPECT_EQ(model.footerText(), QStringLiteral("2 Diktate · 8 Wörter"));
+    EXPECT_EQ(model.deleteAllMessage(), QStringLiteral("Alle 2 Einträge und zugehörigen Aufnahmen werden entfernt. "
+                                                       "Das lässt sich nicht rückgängig machen."));
+}
+
+TEST_F(HistoryTest, DatesAndDetailLine)
+{
+    const QDateTime date(QDate(2026, 3, 5), QTime(9, 7), QTimeZone::systemTimeZone());
+    EXPECT_EQ(HistoryModel::shortDate(date), QStringLiteral("5. März, 09:07"));
+    EXPECT_EQ(HistoryModel::longDate(date), QStringLiteral("Donnerstag, 5. März 2026 um 09:07"));
+    DictationEntry entry;
+    entry.appName = QStringLiteral("Kate");
+    entry.engine = QStringLiteral("Regelbasiert");
+    entry.wordCount = 1234;
+    EXPECT_EQ(HistoryModel::detailLine(entry), QStringLiteral("Kate · Regelbasiert · 1234 Wörter"));
+}
+
+TEST_F(HistoryTest, CopyFeedbackEndsOnePointFiveSecondsAfterTheEarliestPendingCopy)
+{
+    model.copy(QStringLiteral("eins"));
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("eins"));
+    EXPECT_EQ(model.copyLabel(), QStringLiteral("Kopiert"));
+    clock.advance(1000ms);
+    model.copy(QStringLiteral("zwei"));
+    clock.advance(500ms);
+    EXPECT_EQ(model.copyLabel(), QStringLiteral("Erneut kopieren"));
+    EXPECT_EQ(model.copySymbol(), QStringLiteral("doc.on.doc"));
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("zwei"));
+}
+
+TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
+{
+    record(QStringLiteral("Erster Vermerk"), QStringLiteral("Kate"));
+    record(QStringLiteral("Zweiter Vermerk\nmit Absatz"), QStringLiteral("Thunderbird"));
+    record(QStringLiteral("Dritter Brief"), QStringLiteral("Kate"));
+    HistoryView view(model);
+    view.resize(780, 520);
+    view.show();
+
+    auto *search = view.findChild<QLineEdit *>(QStringLiteral("historySearch"));
+    auto *list = view.findChild<QListWidget *>(QStringLiteral("historyList"));
+    auto *footer = view.findChild<QLabel *>(QStringLiteral("historyFooter"));
+    ASSERT_TRUE(search && list && footer);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(footer->text(), QStringLiteral("3 Diktate · 8 Wörter"));
+
+    QTest::keyClicks(search, QStringLiteral("vermerk"));
+    EXPECT_EQ(list->count(), 2);
+    QTest::keyClicks(search, QStringLiteral("xyz"));
+    auto *empty = view.findChild<QLabel *>(QStringLiteral("historyEmpty"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("Kein Treffer"));
+    QTest::mouseClick(view.findChild<QAbstractButton *>(QStringLiteral("historyClear")), Qt::LeftButton);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(list->count(), 3);
+
+    list->setCurrentRow(1); // newest first: the second recorded
+    ASSERT_TRUE(model.selection().has_value());
+    auto *text = view.findChild<QPlainTextEdit *>(QStringLiteral("historyText"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Zweiter Vermerk\nmit Absatz"));
+    EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("historyPlay"))->isVisible());
+    auto *copy = view.findChild<QPushButton *>(QStringLiteral("historyCopy"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("Zweiter Vermerk\nmit Absatz"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Kopiert"));
+    clock.advance(HistoryModel::copiedFeedback);
+    EXPECT_EQ(copy->text(), QStringLiteral("Erneut kopieren"));
+
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("historyDelete")), Qt::LeftButton);
+    EXPECT_FALSE(model.selection().has_value());
+    EXPECT_EQ(history.entries().size(), 2);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("historyPlaceholder"))->isVisible());
+
+    // Delete all asks first; cancelling keeps everything.
+    auto *deleteAll = view.findChild<QPushButton *>(QStringLiteral("historyDeleteAll"));
+    QTest::mouseClick(deleteAll, Qt::LeftButton);
+    auto *dialog = view.findChild<QMessageBox *>(QStringLiteral("historyDeleteAllDialog"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->text(), QStringLiteral("Den gesamten Diktatverlauf löschen?"));
+    dialog->findChild<QAbstractButton *>(QStringLiteral("historyDeleteAllCancel"))->click();
+    EXPECT_EQ(history.entries().size(), 2);
+    QTest::mouseClick(deleteAll, Qt::LeftButton);
+    dialog->findChild<QAbstractButton *>(QStringLiteral("historyDeleteAllConfirm"))->click();
+    EXPECT_TRUE(history.entries().isEmpty());
+    EXPECT_EQ(empty->text(), QStringLiteral("Noch keine Diktate"));
+    EXPECT_FALSE(deleteAll->isEnabled());
+}
+
+TEST_F(HistoryTest, PlayButtonFollowsTheKeptRecording)
+{
+    const QString source = folder.path() + QStringLiteral("/rec.caf");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("caff");
+    file.close();
+    record(QStringLiteral("Mit Aufnahme"), QStringLiteral("Kate"), source);
+    HistoryView view(model);
+    view.show();
+    model.selection = history.entries().first();
+    auto *play = view.findChild<QPushButton *>(QStringLiteral("historyPlay"));
+    EXPECT_TRUE(play->isVisible());
+    ASSERT_TRUE(model.recording(history.entries().first()).has_value());
+    QFile::remove(*model.recording(history.entries().first()));
+    model.selection = history.entries().first();
+    EXPECT_FALSE(play->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "support/TestSupport.h"
+
+#include "legal/LegalCorpus.h"
+#include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakePasteboard.h"
+#include "windows/LegalLookupModel.h"
+#include "windows/LegalLookupView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LegalLookupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (LegalCorpus::shared().laws().isEmpty())
+            GTEST_SKIP() << "the built-in corpus holds no laws (built without the law documents)";
+    }
+
+    FakeClock clock;
+    FakePasteboard pasteboard;
+    QStringList inserted;
+    bool controllerPresent = true;
+    LegalLookupModel model{LegalCorpus::shared(), pasteboard, clock,
+                           {[this] { return controllerPresent; }, [this](const QString &text) { inserted << text; }}};
+
+    void typeAndWait(const QString &text)
+    {
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            model.setQuery(text.left(i));
+            clock.advance(100ms);
+        }
+        clock.advance(LegalLookupModel::searchDelay);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.searching(); }));
+    }
+};
+
+TEST_F(LegalLookupTest, TypingSearchesOnceAfterThePauseAndSelectsTheBestHit)
+{
+    EXPECT_EQ(model.emptyStateText(), QStringLiteral("BGB und FamFG durchsuchen"));
+    model.setQuery(QStringLiteral("1814"));
+    EXPECT_TRUE(model.searching());
+    EXPECT_EQ(model.emptyStateText(), QStringLiteral("Suche…"));
+    typeAndWait(QStringLiteral("1814 BGB"));
+    ASSERT_FALSE(model.hits().isEmpty());
+    ASSERT_TRUE(model.selection().has_value());
+    EXPECT_EQ(model.selection()->law, QStringLiteral("BGB"));
+    EXPECT_EQ(model.selection()->section.label, QStringLiteral("§ 1814"));
+    EXPECT_TRUE(model.selection()->section.priority);
+
+    // A new search that still finds the selected section keeps it.
+    const LegalHit chosen = model.hits().constLast();
+    model.select(chosen);
+    int answers = 0;
+    const Subscription counting = model.hits.subscribe([&answers](const QList<LegalHit> &) { ++answers; });
+    answers = 0;
+    model.searchNow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answers == 1; }));
+    EXPECT_EQ(model.selection(), chosen);
+
+    typeAndWait(QStringLiteral("zzzqqq"));
+    EXPECT_TRUE(model.hits().isEmpty());
+    EXPECT_FALSE(model.selection().has_value());
+    EXPECT_EQ(model.emptyStateText(), QStringLiteral("Kein Treffer"));
+}
+
+TEST_F(LegalLookupTest, AnAnswerToAnOlderQueryChangesNothing)
+{
+    model.setQuery(QStringLiteral("1814"));
+    clock.advance(LegalLookupModel::searchDelay);
+    // The search for "1814" runs; its answer arrives only after this newer query.
+    model.setQuery(QStringLiteral("Vormund"));
+    TestSupport::processEventsFor(300ms);
+    EXPECT_TRUE(model.hits().isEmpty());
+    EXPECT_TRUE(model.searching());
+    clock.advance(LegalLookupModel::searchDelay);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.searching(); }));
+    EXPECT_FALSE(model.hits().isEmpty());
+}
+
+TEST_F(LegalLookupTest, TextsCopiesAndInsertion)
+{
+    LegalHit hit;
+    hit.law = QStringLiteral("BGB");
+    hit.section.label = QStringLiteral("§ 1814");
+    hit.section.title = QStringLiteral("Voraussetzungen");
+    hit.section.text = QStringLiteral("(1) Kann ein Volljähriger …");
+    EXPECT_EQ(LegalLookupModel::fullText(hit), QStringLiteral("§ 1814 BGB – Voraussetzungen\n(1) Kann ein Volljähriger …"));
+    LegalHit untitled = hit;
+    untitled.section.title.clear();
+    EXPECT_EQ(LegalLookupModel::fullText(untitled), QStringLiteral("§ 1814 BGB\n(1) Kann ein Volljähriger …"));
+    EXPECT_EQ(LegalLookupModel::rowTitle(untitled), QStringLiteral("(ohne Überschrift)"));
+
+    model.select(hit);
+    model.copyCitation();
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("§ 1814 BGB"));
+    EXPECT_EQ(model.copyLabel(), QStringLiteral("Kopiert"));
+    clock.advance(1s);
+    model.copyFullText();
+    clock.advance(500ms);
+    EXPECT_EQ(model.copyLabel(), QStringLiteral("Kopieren"));
+    EXPECT_EQ(pasteboard.string(), LegalLookupModel::fullText(hit));
+
+    model.insertAtCursor();
+    EXPECT_EQ(inserted, QStringList{LegalLookupModel::fullText(hit)});
+    controllerPresent = false;
+    EXPECT_FALSE(model.canInsert());
+    model.insertAtCursor();
+    EXPECT_EQ(inserted.size(), 1);
+}
+
+TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
+{
+    LegalLookupView view(model);
+    view.resize(820, 520);
+    view.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.summary().isEmpty(); }));
+    EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("lawSummary"))->text().contains(QStringLiteral("BGB: ")));
+
+    auto *search = view.findChild<QLineEdit *>(QStringLiteral("lawSearch"));
+    QTest::keyClicks(search, QStringLiteral("1814 BGB"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawEmpty"))->text(), QStringLiteral("Suche…"));
+    clock.advance(LegalLookupModel::searchDelay);
+    auto *hits = view.findChild<QListWidget *>(QStringLiteral("lawHits"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hits->count() > 0; }));
+    EXPECT_EQ(hits->currentRow(), 0);
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawHeading"))->text(), QStringLiteral("§ 1814 BGB"));
+    EXPECT_FALSE(view.findChild<QPlainTextEdit *>(QStringLiteral("lawText"))->toPlainText().isEmpty());
+
+    auto *copy = view.findChild<QPushButton *>(QStringLiteral("lawCopy"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(copy->text(), QStringLiteral("Kopiert"));
+    EXPECT_TRUE(pasteboard.string()->startsWith(QStringLiteral("§ 1814 BGB")));
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("lawInsert")), Qt::LeftButton);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_TRUE(inserted.first().startsWith(QStringLiteral("§ 1814 BGB")));
+}
+
+} // namespace

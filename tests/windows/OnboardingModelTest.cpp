@@ -1,0 +1,96 @@
+#include "support/TestSupport.h"
+
+#include "app/AppSettings.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "system/PermissionsManager.h"
+#include "windows/OnboardingModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OnboardingModelTest : public ::testing::Test {
+protected:
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    FakePermissions permissions;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager manager{permissions, accessibility, workspace};
+    FakeLanguageModel languageModel;
+
+    QStringList buttons(const OnboardingModel &model) const
+    {
+        QStringList titles;
+        for (const OnboardingModel::Step &step : model.steps())
+            titles << step.buttonTitle;
+        return titles;
+    }
+};
+
+TEST_F(OnboardingModelTest, StepsAskFirstThenOpenAndGrantedStepsShowNoButton)
+{
+    accessibility.trusted = false;
+    accessibility.requestGrants = false;
+    OnboardingModel model(settings, manager, languageModel);
+    EXPECT_EQ(buttons(model), (QStringList{QStringLiteral("Erlauben"), QStringLiteral("Erlauben"), QStringLiteral("Erlauben")}));
+    EXPECT_EQ(model.footerWarning(), QStringLiteral("Noch nicht alle Freigaben erteilt"));
+    EXPECT_EQ(model.finishTitle(), QStringLiteral("Später"));
+
+    permissions.microphoneRequestGrants = false;
+    model.pressStep(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model.microphone() == PermissionState::denied; }));
+    EXPECT_EQ(model.steps()[0].buttonTitle, QStringLiteral("Einstellungen öffnen"));
+
+    // A refused microphone opens its settings; a desktop without a settings program gets the hint.
+    permissions.settingsAvailable = false;
+    model.pressStep(1);
+    ASSERT_TRUE(model.hint().has_value());
+    EXPECT_EQ(*model.hint(), PermissionsManager::settingsHint(PermissionsManager::SettingsPane::microphone));
+
+    // Accessibility: asking is what enables it; when that does not help, the hint follows.
+    model.pressStep(3);
+    EXPECT_EQ(model.accessibility(), PermissionState::denied);
+    EXPECT_EQ(*model.hint(), PermissionsManager::settingsHint(PermissionsManager::SettingsPane::accessibility));
+    accessibility.requestGrants = true;
+    model.pressStep(3);
+    EXPECT_EQ(model.accessibility(), PermissionState::granted);
+    EXPECT_EQ(model.steps()[2].buttonTitle, QString());
+
+    model.pressStep(2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model.speech() == PermissionState::granted; }));
+    EXPECT_FALSE(model.allGranted());
+
+    // The ticker's re-read follows a change made elsewhere.
+    permissions.microphone = AuthorizationStatus::authorized;
+    model.refresh();
+    EXPECT_TRUE(model.allGranted());
+    EXPECT_EQ(model.footerWarning(), QString());
+    EXPECT_EQ(model.finishTitle(), QStringLiteral("Fertig"));
+}
+
+TEST_F(OnboardingModelTest, ChoosingACleanupModeRecordsTheChoice)
+{
+    OnboardingModel model(settings, manager, languageModel);
+    EXPECT_FALSE(settings.hasChosenCleanupMode());
+    model.chooseCleanupMode(CleanupMode::none);
+    EXPECT_EQ(settings.cleanupMode(), CleanupMode::none);
+    EXPECT_TRUE(settings.hasChosenCleanupMode());
+    EXPECT_EQ(domain.value(QStringLiteral("cleanupModeChosen")).toBool(), true);
+    EXPECT_EQ(model.cleanupSummary(), shortSummary(CleanupMode::none));
+    EXPECT_EQ(model.effectiveCleanup(), EnhancementCoordinator::effectiveDescription(CleanupMode::none, languageModel));
+}
+
+TEST_F(OnboardingModelTest, TheNetworkSentenceNamesBothHosts)
+{
+    EXPECT_EQ(OnboardingModel::networkSentence(),
+              QStringLiteral("Netzverbindungen gibt es genau zwei, beide ohne Diktatinhalte: die Prüfung auf eine neue "
+                             "Programmfassung (marrowgate.de) und die Gesetzesaktualisierung (www.gesetze-im-internet.de). "
+                             "Beide lassen sich abschalten."));
+}
+
+} // namespace

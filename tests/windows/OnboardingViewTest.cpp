@@ -1,0 +1,86 @@
+#include "support/TestSupport.h"
+
+#include "app/AppSettings.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "shell/style/BrandNotice.h"
+#include "system/PermissionsManager.h"
+#include "windows/OnboardingModel.h"
+#include "windows/OnboardingView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OnboardingViewTest : public ::testing::Test {
+protected:
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    FakePermissions permissions;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager manager{permissions, accessibility, workspace};
+    FakeLanguageModel languageModel;
+    OnboardingModel model{settings, manager, languageModel};
+    int finished = 0;
+    OnboardingView view{model, settings, workspace, [this] { ++finished; }};
+
+    QPushButton *button(const QString &name) const { return view.findChild<QPushButton *>(name); }
+};
+
+TEST_F(OnboardingViewTest, RowsFollowThePermissionStatesAndTheFooterFollowsThem)
+{
+    view.show();
+    EXPECT_TRUE(button(QStringLiteral("onboardingStep1Button"))->isVisible());
+    EXPECT_FALSE(button(QStringLiteral("onboardingStep3Button"))->isVisible()); // trusted already
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("onboardingWarning"))->text(),
+              QStringLiteral("Noch nicht alle Freigaben erteilt"));
+    EXPECT_EQ(button(QStringLiteral("onboardingFinish"))->text(), QStringLiteral("Später"));
+
+    QTest::mouseClick(button(QStringLiteral("onboardingStep1Button")), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !button(QStringLiteral("onboardingStep1Button"))->isVisible(); }));
+
+    // Granted elsewhere: the next tick shows it.
+    permissions.speech = AuthorizationStatus::authorized;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return button(QStringLiteral("onboardingFinish"))->text() == QStringLiteral("Fertig"); },
+                                       std::chrono::seconds(3)));
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("onboardingWarning"))->isVisible());
+    QTest::mouseClick(button(QStringLiteral("onboardingFinish")), Qt::LeftButton);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(OnboardingViewTest, TheCleanupPickerWritesTheChoiceAndTheTextsFollow)
+{
+    view.show();
+    QTest::mouseClick(button(QStringLiteral("onboardingCleanup-none")), Qt::LeftButton);
+    EXPECT_EQ(settings.cleanupMode(), CleanupMode::none);
+    EXPECT_TRUE(settings.hasChosenCleanupMode());
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("onboardingSummary"))->text(), shortSummary(CleanupMode::none));
+    EXPECT_EQ(view.findChild<BrandNotice *>(QStringLiteral("onboardingEffective"))->text(),
+              EnhancementCoordinator::effectiveDescription(CleanupMode::none, languageModel));
+    // A change made elsewhere selects its segment.
+    settings.cleanupMode = CleanupMode::rules;
+    EXPECT_TRUE(button(QStringLiteral("onboardingCleanup-rules"))->isChecked());
+    EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("onboardingHotkey"))->text().contains(settings.hotkey().displayName()));
+}
+
+TEST_F(OnboardingViewTest, WithoutASettingsProgramTheRowSaysWhatToDo)
+{
+    permissions.microphone = AuthorizationStatus::denied;
+    permissions.settingsAvailable = false;
+    model.refresh();
+    view.show();
+    QTest::mouseClick(button(QStringLiteral("onboardingStep1Button")), Qt::LeftButton);
+    auto *hint = view.findChild<BrandNotice *>(QStringLiteral("onboardingHint"));
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), PermissionsManager::settingsHint(PermissionsManager::SettingsPane::microphone));
+}
+
+} // namespace

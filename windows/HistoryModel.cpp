@@ -1,0 +1,114 @@
+#include "windows/HistoryModel.h"
+
+#include "app/DictationHistory.h"
+#include "platform/core/Clock.h"
+#include "platform/services/Pasteboard.h"
+
+#include <QLocale>
+
+HistoryModel::HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock)
+    : m_history(history), m_pasteboard(pasteboard), m_clock(clock)
+{
+}
+
+HistoryModel::~HistoryModel() = default;
+
+QList<DictationEntry> HistoryModel::rows() const
+{
+    return m_history.search(query());
+}
+
+QString HistoryModel::emptyStateText() const
+{
+    return m_history.entries().isEmpty() ? QStringLiteral("Noch keine Diktate") : QStringLiteral("Kein Treffer");
+}
+
+QString HistoryModel::footerText() const
+{
+    // Plain digits: no thousands separator.
+    return QString::number(m_history.entries().size()) + QStringLiteral(" Diktate · ")
+           + QString::number(m_history.totalWords()) + QStringLiteral(" Wörter");
+}
+
+bool HistoryModel::deleteAllEnabled() const
+{
+    return !m_history.entries().isEmpty();
+}
+
+QString HistoryModel::deleteAllTitle() const
+{
+    return QStringLiteral("Den gesamten Diktatverlauf löschen?");
+}
+
+QString HistoryModel::deleteAllMessage() const
+{
+    return QStringLiteral("Alle ") + QString::number(m_history.entries().size())
+           + QStringLiteral(" Einträge und zugehörigen Aufnahmen werden entfernt. Das lässt sich nicht rückgängig machen.");
+}
+
+QString HistoryModel::storageText() const
+{
+    return QStringLiteral("Alles liegt ausschließlich auf diesem Rechner:\n") + m_history.storageDescription();
+}
+
+QString HistoryModel::shortDate(const QDateTime &date)
+{
+    // Explicit patterns: Qt's own German formats have a two-digit year or a weekday.
+    return QLocale(QLocale::German, QLocale::Germany).toString(date.toLocalTime(), QStringLiteral("d. MMM, HH:mm"));
+}
+
+QString HistoryModel::longDate(const QDateTime &date)
+{
+    return QLocale(QLocale::German, QLocale::Germany)
+        .toString(date.toLocalTime(), QStringLiteral("dddd, d. MMMM yyyy 'um' HH:mm"));
+}
+
+QString HistoryModel::detailLine(const DictationEntry &entry)
+{
+    return entry.appName + QStringLiteral(" · ") + entry.engine + QStringLiteral(" · ")
+           + QString::number(entry.wordCount) + QStringLiteral(" Wörter");
+}
+
+QString HistoryModel::copyLabel() const
+{
+    return copied() ? QStringLiteral("Kopiert") : QStringLiteral("Erneut kopieren");
+}
+
+QString HistoryModel::copySymbol() const
+{
+    return copied() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
+}
+
+std::optional<QString> HistoryModel::recording(const DictationEntry &entry) const
+{
+    return m_history.audioURL(entry);
+}
+
+void HistoryModel::copy(const QString &text)
+{
+    m_pasteboard.clear();
+    m_pasteboard.setString(text);
+    copied = true;
+    resetCopiedAfterDelay(m_alive);
+}
+
+QCoro::Task<> HistoryModel::resetCopiedAfterDelay(std::weak_ptr<void> alive)
+{
+    Clock &clock = m_clock;
+    co_await clock.sleep(copiedFeedback);
+    if (alive.lock())
+        copied = false;
+}
+
+void HistoryModel::deleteSelected()
+{
+    if (const std::optional<DictationEntry> entry = selection())
+        m_history.deleteEntry(*entry);
+    selection = std::nullopt;
+}
+
+void HistoryModel::deleteAll()
+{
+    m_history.deleteAll();
+    selection = std::nullopt;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/DictationEntry.h"
+#include "platform/core/Published.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class DictationHistory;
+class Pasteboard;
+
+// The decisions of the history window: which rows show, the texts of every pane, and what its
+// buttons do to the history store and the clipboard. Main thread only.
+class HistoryModel {
+public:
+    static constexpr std::chrono::milliseconds copiedFeedback{1500};
+
+    // The store, the clipboard and the clock must outlive the model.
+    HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock);
+    ~HistoryModel();
+    HistoryModel(const HistoryModel &) = delete;
+    HistoryModel &operator=(const HistoryModel &) = delete;
+
+    ChangeSignal objectWillChange;
+    Published<QString> query{QString(), &objectWillChange};
+    Published<std::optional<DictationEntry>> selection{std::nullopt, &objectWillChange};
+    Published<bool> copied{false, &objectWillChange};
+
+    DictationHistory &history() const { return m_history; }
+
+    // The rows of the list: every keystroke filters anew, newest first.
+    QList<DictationEntry> rows() const;
+    // "Noch keine Diktate" when the store is empty, "Kein Treffer" when only the filter is.
+    QString emptyStateText() const;
+    // Counts of the whole store, not of the filtered rows: "12 Diktate · 345 Wörter".
+    QString footerText() const;
+    bool deleteAllEnabled() const;
+    QString deleteAllTitle() const;
+    QString deleteAllMessage() const;
+    // The detail pane's placeholder line under "Diktat auswählen".
+    QString storageText() const;
+
+    static QString shortDate(const QDateTime &date);
+    static QString longDate(const QDateTime &date);
+    static QString detailLine(const DictationEntry &entry);
+    QString copyLabel() const;
+    QString copySymbol() const;
+    // The recording to play, asked anew each time: none when its file is gone.
+    std::optional<QString> recording(const DictationEntry &entry) const;
+
+    // Plain text on the clipboard, and "Kopiert" for 1.5 s after the earliest copy still pending.
+    void copy(const QString &text);
+    void deleteSelected();
+    void deleteAll();
+
+private:
+    QCoro::Task<> resetCopiedAfterDelay(std::weak_ptr<void> alive);
+
+    DictationHistory &m_history;
+    Pasteboard &m_pasteboard;
+    Clock &m_clock;
+    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
+};

@@ -1,0 +1,432 @@
+#include "windows/HistoryView.h"
+
+#include "app/DictationHistory.h"
+#include "base/Brand.h"
+#include "shell/style/Look.h"
+#include "shell/style/SymbolIcon.h"
+
+#include <QAudioOutput>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Role { dateRole = Qt::UserRole + 1, appRole, audioRole, previewRole };
+
+constexpr int kRowPadding = 4;
+constexpr int kLineGap = 2;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A list row: the short date in bold, the application as a small capsule, the waveform mark
+// when a recording was kept, and two lines of preview.
+class HistoryRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QFontMetrics top(Look::font(11, QFont::DemiBold));
+        const QFontMetrics preview(Look::font(11));
+        return {option.rect.width(), 2 * kRowPadding + top.height() + kLineGap + 2 * preview.lineSpacing()};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        base.icon = QIcon();
+        option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &palette = option.palette;
+        const QColor ink = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor secondary = ink;
+        secondary.setAlphaF(0.65f);
+
+        painter->save();
+        const QRect area = option.rect.adjusted(8, kRowPadding, -8, -kRowPadding);
+        const QFont dateFont = Look::font(11, QFont::DemiBold);
+        const QFontMetrics dateMetrics(dateFont);
+        painter->setFont(dateFont);
+        painter->setPen(ink);
+        const QString date = index.data(dateRole).toString();
+        QRect line(area.left(), area.top(), area.width(), dateMetrics.height());
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, date);
+        int x = area.left() + dateMetrics.horizontalAdvance(date) + 6;
+
+        const QFont badgeFont = Look::font(9);
+        const QFontMetrics badgeMetrics(badgeFont);
+        const QString app = index.data(appRole).toString();
+        const QRect badge(x, line.center().y() - badgeMetrics.height() / 2 - 1, badgeMetrics.horizontalAdvance(app) + 10,
+                          badgeMetrics.height() + 2);
+        QPainterPath capsule;
+        capsule.addRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(capsule, Look::color(Brand::primary.withOpacity(0.12)));
+        painter->setFont(badgeFont);
+        painter->setPen(selected ? ink : Look::color(Brand::primaryDeep));
+        painter->drawText(badge, Qt::AlignCenter, app);
+        x = badge.right() + 6;
+
+        if (index.data(audioRole).toBool()) {
+            const int side = badgeMetrics.height();
+            SymbolIcon::icon(QStringLiteral("waveform"))
+                .paint(painter, QRect(x, line.center().y() - side / 2, side, side));
+        }
+
+        painter->setFont(Look::font(11));
+        painter->setPen(secondary);
+        const QFontMetrics previewMetrics(painter->font());
+        const QRect text(area.left(), line.bottom() + kLineGap, area.width(), 2 * previewMetrics.lineSpacing());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(previewRole).toString());
+        painter->restore();
+    }
+};
+
+QToolButton *symbolButton(const QString &symbol, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(SymbolIcon::icon(symbol));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::ArrowCursor);
+    return button;
+}
+
+} // namespace
+
+HistoryView::HistoryView(HistoryModel &model, QWidget *footer, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setMinimumSize(760, 480);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    QWidget *list = makeListPane();
+    QWidget *detail = makeDetailPane(footer);
+    split->addWidget(list);
+    split->addWidget(detail);
+    split->setStretchFactor(1, 1);
+    split->setSizes({320, 460});
+    layout->addWidget(split);
+
+    m_subscriptions.push_back(m_model.history().entries.subscribe([this](const QList<DictationEntry> &) {
+        refreshRows();
+        refreshDetail();
+    }));
+    m_subscriptions.push_back(m_model.query.subscribe([this](const QString &) { refreshRows(); }));
+    m_subscriptions.push_back(m_model.selection.subscribe([this](const std::optional<DictationEntry> &) {
+        refreshDetail();
+    }));
+    m_subscriptions.push_back(m_model.copied.subscribe([this](bool) { refreshCopyButton(); }));
+}
+
+HistoryView::HistoryView(std::unique_ptr<HistoryModel> model, QWidget *footer, QWidget *parent)
+    : HistoryView(*model, footer, parent)
+{
+    m_ownedModel = std::move(model);
+}
+
+HistoryView::~HistoryView()
+{
+    m_subscriptions.clear();
+}
+
+QWidget *HistoryView::makeListPane()
+{
+    auto *pane = new QWidget(this);
+    pane->setMinimumWidth(280);
+    pane->setMaximumWidth(420);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(pane);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, barPalette.color(QPalette::AlternateBase));
+    bar->setPalette(barPalette);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 8, 8);
+    barRow->setSpacing(6);
+    auto *glass = new QLabel(bar);
+    glass->setPixmap(SymbolIcon::icon(QStringLiteral("magnifyingglass")).pixmap(16, 16));
+    barRow->addWidget(glass);
+    m_search = new QLineEdit(bar);
+    m_search->setObjectName(QStringLiteral("historySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Im Verlauf suchen"));
+    m_search->setFrame(false);
+    barRow->addWidget(m_search, 1);
+    m_clear = symbolButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("historyClear"), bar);
+    m_clear->setToolTip(QStringLiteral("Suche leeren"));
+    m_clear->hide();
+    barRow->addWidget(m_clear);
+    column->addWidget(bar);
+    column->addWidget(divider(pane));
+
+    m_listStack = new QStackedWidget(pane);
+    auto *empty = new QWidget(m_listStack);
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto *emptyIcon = new QLabel(empty);
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyIcon->setPixmap(SymbolIcon::icon(QStringLiteral("clock.arrow.circlepath")).pixmap(26, 26));
+    emptyColumn->addWidget(emptyIcon);
+    m_empty = new QLabel(empty);
+    m_empty->setObjectName(QStringLiteral("historyEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setFont(Look::font(12));
+    Look::setTextColor(m_empty, Look::secondaryText(m_empty));
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
+    m_listStack->addWidget(empty);
+
+    m_list = new QListWidget(m_listStack);
+    m_list->setObjectName(QStringLiteral("historyList"));
+    m_list->setItemDelegate(new HistoryRowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_listStack->addWidget(m_list);
+    column->addWidget(m_listStack, 1);
+    column->addWidget(divider(pane));
+
+    auto *foot = new QWidget(pane);
+    auto *footRow = new QHBoxLayout(foot);
+    footRow->setContentsMargins(8, 8, 8, 8);
+    m_footer = new QLabel(foot);
+    m_footer->setObjectName(QStringLiteral("historyFooter"));
+    m_footer->setFont(Look::font(10));
+    Look::setTextColor(m_footer, Look::secondaryText(m_footer));
+    footRow->addWidget(m_footer);
+    footRow->addStretch(1);
+    m_deleteAll = new QPushButton(QStringLiteral("Alles löschen"), foot);
+    m_deleteAll->setObjectName(QStringLiteral("historyDeleteAll"));
+    m_deleteAll->setFont(Look::font(11));
+    footRow->addWidget(m_deleteAll);
+    column->addWidget(foot);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_model.query() != text)
+            m_model.query = text;
+    });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.query = QString(); });
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_updatingList)
+            selectRow(row);
+    });
+    connect(m_deleteAll, &QPushButton::clicked, this, &HistoryView::confirmDeleteAll);
+    return pane;
+}
+
+QWidget *HistoryView::makeDetailPane(QWidget *footer)
+{
+    m_detailStack = new QStackedWidget(this);
+    m_detailStack->setMinimumWidth(380);
+
+    auto *placeholder = new QWidget(m_detailStack);
+    placeholder->setObjectName(QStringLiteral("historyPlaceholder"));
+    auto *placeColumn = new QVBoxLayout(placeholder);
+    placeColumn->setContentsMargins(20, 20, 20, 20);
+    placeColumn->setSpacing(10);
+    placeColumn->addStretch(1);
+    auto *placeIcon = new QLabel(placeholder);
+    placeIcon->setAlignment(Qt::AlignCenter);
+    placeIcon->setPixmap(SymbolIcon::icon(QStringLiteral("clock.arrow.circlepath")).pixmap(32, 32));
+    placeColumn->addWidget(placeIcon);
+    auto *choose = new QLabel(QStringLiteral("Diktat auswählen"), placeholder);
+    choose->setAlignment(Qt::AlignCenter);
+    Look::setTextColor(choose, Look::secondaryText(choose));
+    placeColumn->addWidget(choose);
+    m_storage = new QLabel(placeholder);
+    m_storage->setObjectName(QStringLiteral("historyStorage"));
+    m_storage->setAlignment(Qt::AlignCenter);
+    m_storage->setTextFormat(Qt::PlainText);
+    Look::styleCaption(m_storage, 10);
+    placeColumn->addWidget(m_storage);
+    placeColumn->addStretch(1);
+    m_detailStack->addWidget(placeholder);
+
+    auto *detail = new QWidget(m_detailStack);
+    auto *column = new QVBoxLayout(detail);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(detail);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(14, 14, 14, 14);
+    headerColumn->setSpacing(4);
+    m_date = new QLabel(header);
+    m_date->setObjectName(QStringLiteral("historyDate"));
+    m_date->setFont(Look::font(14, QFont::DemiBold));
+    headerColumn->addWidget(m_date);
+    m_detailLine = new QLabel(header);
+    m_detailLine->setObjectName(QStringLiteral("historyDetailLine"));
+    m_detailLine->setTextFormat(Qt::PlainText);
+    m_detailLine->setFont(Look::font(11));
+    Look::setTextColor(m_detailLine, Look::secondaryText(m_detailLine));
+    headerColumn->addWidget(m_detailLine);
+    column->addWidget(header);
+    column->addWidget(divider(detail));
+
+    m_text = new QPlainTextEdit(detail);
+    m_text->setObjectName(QStringLiteral("historyText"));
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setFont(Look::font(12.5));
+    m_text->document()->setDocumentMargin(14);
+    column->addWidget(m_text, 1);
+    column->addWidget(divider(detail));
+
+    auto *buttons = new QWidget(detail);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(10, 10, 10, 10);
+    m_copy = new QPushButton(buttons);
+    m_copy->setObjectName(QStringLiteral("historyCopy"));
+    buttonRow->addWidget(m_copy);
+    m_play = new QPushButton(SymbolIcon::icon(QStringLiteral("play.circle")), QStringLiteral("Aufnahme anhören"), buttons);
+    m_play->setObjectName(QStringLiteral("historyPlay"));
+    buttonRow->addWidget(m_play);
+    buttonRow->addStretch(1);
+    m_delete = new QPushButton(SymbolIcon::icon(QStringLiteral("trash")), QStringLiteral("Löschen"), buttons);
+    m_delete->setObjectName(QStringLiteral("historyDelete"));
+    buttonRow->addWidget(m_delete);
+    column->addWidget(buttons);
+    if (footer) {
+        column->addWidget(divider(detail));
+        auto *footRow = new QHBoxLayout;
+        footRow->setContentsMargins(10, 6, 10, 6);
+        footer->setParent(detail);
+        footRow->addWidget(footer);
+        footRow->addStretch(1);
+        column->addLayout(footRow);
+    }
+    m_detailStack->addWidget(detail);
+
+    connect(m_copy, &QPushButton::clicked, this, [this] {
+        if (const auto entry = m_model.selection())
+            m_model.copy(entry->text);
+    });
+    connect(m_play, &QPushButton::clicked, this, &HistoryView::play);
+    connect(m_delete, &QPushButton::clicked, this, [this] { m_model.deleteSelected(); });
+    return m_detailStack;
+}
+
+void HistoryView::refreshRows()
+{
+    if (m_search->text() != m_model.query())
+        m_search->setText(m_model.query());
+    m_clear->setVisible(!m_model.query().isEmpty());
+    m_rows = m_model.rows();
+    m_updatingList = true;
+    m_list->clear();
+    const std::optional<DictationEntry> selected = m_model.selection();
+    for (const DictationEntry &entry : m_rows) {
+        auto *item = new QListWidgetItem(m_list);
+        item->setData(dateRole, HistoryModel::shortDate(entry.date));
+        item->setData(appRole, entry.appName);
+        item->setData(audioRole, entry.audioFileName.has_value());
+        item->setData(previewRole, entry.preview());
+        item->setData(Qt::AccessibleTextRole, entry.preview());
+        if (selected && selected->id == entry.id)
+            m_list->setCurrentItem(item);
+    }
+    m_updatingList = false;
+    m_empty->setText(m_model.emptyStateText());
+    m_listStack->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
+    m_footer->setText(m_model.footerText());
+    m_deleteAll->setEnabled(m_model.deleteAllEnabled());
+}
+
+void HistoryView::selectRow(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_model.selection = m_rows.at(row);
+}
+
+void HistoryView::refreshDetail()
+{
+    m_storage->setText(m_model.storageText());
+    const std::optional<DictationEntry> entry = m_model.selection();
+    if (!entry) {
+        m_detailStack->setCurrentIndex(0);
+        if (m_list->currentRow() >= 0) {
+            m_updatingList = true;
+            m_list->setCurrentRow(-1);
+            m_updatingList = false;
+        }
+        return;
+    }
+    m_date->setText(HistoryModel::longDate(entry->date));
+    m_detailLine->setText(HistoryModel::detailLine(*entry));
+    if (m_text->toPlainText() != entry->text)
+        m_text->setPlainText(entry->text);
+    m_play->setVisible(m_model.recording(*entry).has_value());
+    refreshCopyButton();
+    m_detailStack->setCurrentIndex(1);
+}
+
+void HistoryView::refreshCopyButton()
+{
+    m_copy->setText(m_model.copyLabel());
+    m_copy->setIcon(SymbolIcon::icon(m_model.copySymbol()));
+}
+
+void HistoryView::play()
+{
+    const std::optional<DictationEntry> entry = m_model.selection();
+    const std::optional<QString> file = entry ? m_model.recording(*entry) : std::nullopt;
+    // A new player replaces the previous one, which stops it: a second press starts again.
+    m_player.reset();
+    m_audioOutput.reset();
+    if (!file)
+        return;
+    m_audioOutput = std::make_unique<QAudioOutput>();
+    m_player = std::make_unique<QMediaPlayer>();
+    m_player->setAudioOutput(m_audioOutput.get());
+    m_player->setSource(QUrl::fromLocalFile(*file));
+    m_player->play();
+}
+
+void HistoryView::confirmDeleteAll()
+{
+    if (!m_confirm) {
+        m_confirm = new QMessageBox(this);
+        m_confirm->setObjectName(QStringLiteral("historyDeleteAllDialog"));
+        m_confirm->setIcon(QMessageBox::Warning);
+        auto *erase = m_confirm->addButton(QStringLiteral("Alles unwiderruflich löschen"), QMessageBox::DestructiveRole);
+        erase->setObjectName(QStringLiteral("historyDeleteAllConfirm"));
+        auto *cancel = m_confirm->addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("historyDeleteAllCancel"));
+        m_confirm->setDefaultButton(cancel);
+        connect(m_confirm, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton *button) {
+            if (button == erase)
+                m_model.deleteAll();
+        });
+    }
+    m_confirm->setText(m_model.deleteAllTitle());
+    m_confirm->setInformativeText(m_model.deleteAllMessage());
+    m_confirm->open();
+}

@@ -1,0 +1,375 @@
+#include "windows/LegalLookupView.h"
+
+#include "base/Brand.h"
+#include "shell/style/Look.h"
+#include "shell/style/SymbolIcon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Role { headingRole = Qt::UserRole + 1, titleRole, priorityRole };
+
+constexpr int kRowPadding = 4;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A result row: the heading in bold with the "Betreuung" badge for sections in a priority range,
+// and the title on up to two lines.
+class LegalHitDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QFontMetrics top(Look::font(12, QFont::DemiBold));
+        const QFontMetrics title(Look::font(11));
+        return {option.rect.width(), 2 * kRowPadding + top.height() + 2 + 2 * title.lineSpacing()};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor ink = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor secondary = ink;
+        secondary.setAlphaF(0.65f);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect area = option.rect.adjusted(8, kRowPadding, -8, -kRowPadding);
+        const QFont headingFont = Look::font(12, QFont::DemiBold);
+        const QFontMetrics headingMetrics(headingFont);
+        const QString heading = index.data(headingRole).toString();
+        const QRect line(area.left(), area.top(), area.width(), headingMetrics.height());
+        painter->setFont(headingFont);
+        painter->setPen(ink);
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, heading);
+
+        if (index.data(priorityRole).toBool()) {
+            const QFont badgeFont = Look::font(9, QFont::Medium);
+            const QFontMetrics badgeMetrics(badgeFont);
+            const QString badgeText = QStringLiteral("Betreuung");
+            const QRect badge(area.left() + headingMetrics.horizontalAdvance(heading) + 6,
+                              line.center().y() - badgeMetrics.height() / 2 - 1,
+                              badgeMetrics.horizontalAdvance(badgeText) + 10, badgeMetrics.height() + 2);
+            QPainterPath capsule;
+            capsule.addRoundedRect(badge, badge.height() / 2.0, badge.height() / 2.0);
+            painter->fillPath(capsule, Look::color(Brand::primary.withOpacity(0.14)));
+            painter->setFont(badgeFont);
+            painter->setPen(selected ? ink : Look::color(Brand::primaryDeep));
+            painter->drawText(badge, Qt::AlignCenter, badgeText);
+        }
+
+        painter->setFont(Look::font(11));
+        painter->setPen(secondary);
+        const QFontMetrics titleMetrics(painter->font());
+        const QRect title(area.left(), line.bottom() + 2, area.width(), 2 * titleMetrics.lineSpacing());
+        painter->drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(titleRole).toString());
+        painter->restore();
+    }
+};
+
+QLabel *symbolLabel(const QString &symbol, int side, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(SymbolIcon::icon(symbol).pixmap(side, side));
+    return label;
+}
+
+} // namespace
+
+LegalLookupView::LegalLookupView(LegalLookupModel &model, QWidget *footer, QWidget *parent)
+    : QWidget(parent), m_model(model)
+{
+    setMinimumSize(720, 460);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(makeResultPane());
+    split->addWidget(makeDetailPane(footer));
+    split->setStretchFactor(1, 1);
+    split->setSizes({290, 530});
+    layout->addWidget(split);
+
+    m_subscriptions.push_back(m_model.query.subscribe([this](const QString &query) {
+        if (m_search->text() != query)
+            m_search->setText(query);
+        m_clear->setVisible(!query.isEmpty());
+        refreshEmptyState();
+    }));
+    m_subscriptions.push_back(m_model.searching.subscribe([this](bool) { refreshEmptyState(); }));
+    m_subscriptions.push_back(m_model.hits.subscribe([this](const QList<LegalHit> &) { refreshHits(); }));
+    m_subscriptions.push_back(m_model.selection.subscribe([this](const std::optional<LegalHit> &) {
+        refreshDetail();
+    }));
+    m_subscriptions.push_back(m_model.copied.subscribe([this](bool) { refreshCopyButton(); }));
+    m_subscriptions.push_back(m_model.summary.subscribe([this](const QStringList &lines) {
+        m_summary->setText(lines.join(QLatin1Char('\n')));
+    }));
+}
+
+LegalLookupView::LegalLookupView(std::unique_ptr<LegalLookupModel> model, QWidget *footer, QWidget *parent)
+    : LegalLookupView(*model, footer, parent)
+{
+    m_ownedModel = std::move(model);
+}
+
+LegalLookupView::~LegalLookupView()
+{
+    m_subscriptions.clear();
+}
+
+void LegalLookupView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model.windowShown();
+    m_insert->setEnabled(m_model.canInsert());
+}
+
+QWidget *LegalLookupView::makeResultPane()
+{
+    auto *pane = new QWidget(this);
+    pane->setMinimumWidth(250);
+    pane->setMaximumWidth(380);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QWidget(pane);
+    bar->setAutoFillBackground(true);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, barPalette.color(QPalette::AlternateBase));
+    bar->setPalette(barPalette);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 8, 8);
+    barRow->setSpacing(6);
+    barRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), 16, bar));
+    m_search = new QLineEdit(bar);
+    m_search->setObjectName(QStringLiteral("lawSearch"));
+    m_search->setPlaceholderText(QStringLiteral("§ oder Stichwort, z. B. 1814 BGB"));
+    m_search->setFrame(false);
+    barRow->addWidget(m_search, 1);
+    m_clear = new QToolButton(bar);
+    m_clear->setObjectName(QStringLiteral("lawClear"));
+    m_clear->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill")));
+    m_clear->setToolTip(QStringLiteral("Suche leeren"));
+    m_clear->setAutoRaise(true);
+    m_clear->hide();
+    barRow->addWidget(m_clear);
+    column->addWidget(bar);
+    column->addWidget(divider(pane));
+
+    m_resultStack = new QStackedWidget(pane);
+    auto *empty = new QWidget(m_resultStack);
+    auto *emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(6);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(symbolLabel(QStringLiteral("book.closed"), 26, empty));
+    m_empty = new QLabel(empty);
+    m_empty->setObjectName(QStringLiteral("lawEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setFont(Look::font(12));
+    Look::setTextColor(m_empty, Look::secondaryText(m_empty));
+    emptyColumn->addWidget(m_empty);
+    emptyColumn->addStretch(1);
+    m_resultStack->addWidget(empty);
+    m_list = new QListWidget(m_resultStack);
+    m_list->setObjectName(QStringLiteral("lawHits"));
+    m_list->setItemDelegate(new LegalHitDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_resultStack->addWidget(m_list);
+    column->addWidget(m_resultStack, 1);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { m_model.searchNow(); });
+    connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clear(); });
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (m_updatingList)
+            return;
+        const QList<LegalHit> hits = m_model.hits();
+        if (row >= 0 && row < hits.size())
+            m_model.select(hits.at(row));
+    });
+    return pane;
+}
+
+QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
+{
+    m_detailStack = new QStackedWidget(this);
+    m_detailStack->setMinimumWidth(380);
+
+    auto *placeholder = new QWidget(m_detailStack);
+    placeholder->setObjectName(QStringLiteral("lawPlaceholder"));
+    auto *placeColumn = new QVBoxLayout(placeholder);
+    placeColumn->setContentsMargins(20, 20, 20, 20);
+    placeColumn->setSpacing(8);
+    placeColumn->addStretch(1);
+    placeColumn->addWidget(symbolLabel(QStringLiteral("text.book.closed"), 34, placeholder));
+    auto *choose = new QLabel(QStringLiteral("Paragraph auswählen"), placeholder);
+    choose->setAlignment(Qt::AlignCenter);
+    Look::setTextColor(choose, Look::secondaryText(choose));
+    placeColumn->addWidget(choose);
+    m_summary = new QLabel(placeholder);
+    m_summary->setObjectName(QStringLiteral("lawSummary"));
+    m_summary->setAlignment(Qt::AlignCenter);
+    m_summary->setTextFormat(Qt::PlainText);
+    Look::styleCaption(m_summary, 10);
+    placeColumn->addWidget(m_summary);
+    placeColumn->addStretch(1);
+    m_detailStack->addWidget(placeholder);
+
+    auto *detail = new QWidget(m_detailStack);
+    auto *column = new QVBoxLayout(detail);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QWidget(detail);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(14, 14, 14, 14);
+    headerColumn->setSpacing(4);
+    m_heading = new QLabel(header);
+    m_heading->setObjectName(QStringLiteral("lawHeading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setFont(Look::font(17, QFont::DemiBold));
+    headerColumn->addWidget(m_heading);
+    m_title = new QLabel(header);
+    m_title->setObjectName(QStringLiteral("lawTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(Look::font(13));
+    headerColumn->addWidget(m_title);
+    m_path = new QLabel(header);
+    m_path->setObjectName(QStringLiteral("lawPath"));
+    m_path->setTextFormat(Qt::PlainText);
+    Look::styleCaption(m_path, 10);
+    headerColumn->addWidget(m_path);
+    column->addWidget(header);
+    column->addWidget(divider(detail));
+
+    m_text = new QPlainTextEdit(detail);
+    m_text->setObjectName(QStringLiteral("lawText"));
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setFont(Look::font(12.5));
+    m_text->document()->setDocumentMargin(14);
+    column->addWidget(m_text, 1);
+    column->addWidget(divider(detail));
+
+    auto *buttons = new QWidget(detail);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(10, 10, 10, 10);
+    m_copy = new QPushButton(buttons);
+    m_copy->setObjectName(QStringLiteral("lawCopy"));
+    buttonRow->addWidget(m_copy);
+    m_citation = new QPushButton(SymbolIcon::icon(QStringLiteral("quote.opening")), QStringLiteral("Nur Fundstelle"), buttons);
+    m_citation->setObjectName(QStringLiteral("lawCopyCitation"));
+    buttonRow->addWidget(m_citation);
+    buttonRow->addStretch(1);
+    m_insert = new QPushButton(SymbolIcon::icon(QStringLiteral("text.cursor")), QStringLiteral("An Cursorposition einfügen"),
+                               buttons);
+    m_insert->setObjectName(QStringLiteral("lawInsert"));
+    m_insert->setDefault(true);
+    buttonRow->addWidget(m_insert);
+    column->addWidget(buttons);
+    if (footer) {
+        column->addWidget(divider(detail));
+        auto *footRow = new QHBoxLayout;
+        footRow->setContentsMargins(10, 6, 10, 6);
+        footer->setParent(detail);
+        footRow->addWidget(footer);
+        footRow->addStretch(1);
+        column->addLayout(footRow);
+    }
+    m_detailStack->addWidget(detail);
+
+    connect(m_copy, &QPushButton::clicked, this, [this] { m_model.copyFullText(); });
+    connect(m_citation, &QPushButton::clicked, this, [this] { m_model.copyCitation(); });
+    connect(m_insert, &QPushButton::clicked, this, [this] { m_model.insertAtCursor(); });
+    return m_detailStack;
+}
+
+void LegalLookupView::refreshEmptyState()
+{
+    m_empty->setText(m_model.emptyStateText());
+}
+
+void LegalLookupView::refreshHits()
+{
+    const QList<LegalHit> hits = m_model.hits();
+    const std::optional<LegalHit> selected = m_model.selection();
+    m_updatingList = true;
+    m_list->clear();
+    for (const LegalHit &hit : hits) {
+        auto *item = new QListWidgetItem(m_list);
+        item->setData(headingRole, LegalLookupModel::heading(hit));
+        item->setData(titleRole, LegalLookupModel::rowTitle(hit));
+        item->setData(priorityRole, hit.section.priority);
+        item->setData(Qt::AccessibleTextRole, LegalLookupModel::heading(hit) + QStringLiteral(" – ")
+                                                  + LegalLookupModel::rowTitle(hit));
+        if (selected && *selected == hit)
+            m_list->setCurrentItem(item);
+    }
+    m_updatingList = false;
+    m_resultStack->setCurrentIndex(hits.isEmpty() ? 0 : 1);
+    refreshEmptyState();
+}
+
+void LegalLookupView::refreshDetail()
+{
+    const std::optional<LegalHit> hit = m_model.selection();
+    m_insert->setEnabled(m_model.canInsert());
+    if (!hit) {
+        m_updatingList = true;
+        m_list->setCurrentRow(-1);
+        m_updatingList = false;
+        m_detailStack->setCurrentIndex(0);
+        return;
+    }
+    const QList<LegalHit> hits = m_model.hits();
+    const qsizetype row = hits.indexOf(*hit);
+    if (row != m_list->currentRow()) {
+        m_updatingList = true;
+        m_list->setCurrentRow(int(row));
+        m_updatingList = false;
+    }
+    m_heading->setText(LegalLookupModel::heading(*hit));
+    m_title->setText(hit->section.title);
+    m_title->setVisible(!hit->section.title.isEmpty());
+    m_path->setText(hit->section.path);
+    m_path->setVisible(!hit->section.path.isEmpty());
+    m_text->setPlainText(hit->section.text);
+    refreshCopyButton();
+    m_detailStack->setCurrentIndex(1);
+}
+
+void LegalLookupView::refreshCopyButton()
+{
+    m_copy->setText(m_model.copyLabel());
+    m_copy->setIcon(SymbolIcon::icon(m_model.copySymbol()));
+}

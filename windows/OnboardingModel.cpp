@@ -1,0 +1,178 @@
+#include "windows/OnboardingModel.h"
+
+#include "app/AppSettings.h"
+#include "base/Brand.h"
+#include "text/EnhancementCoordinator.h"
+
+OnboardingModel::OnboardingModel(AppSettings &settings, PermissionsManager &permissions,
+                                 const LanguageModel &languageModel)
+    : microphone(permissions.microphoneState(), &objectWillChange),
+      speech(permissions.speechState(), &objectWillChange),
+      accessibility(permissions.accessibilityState(), &objectWillChange), m_settings(settings),
+      m_permissions(permissions), m_languageModel(languageModel)
+{
+}
+
+OnboardingModel::~OnboardingModel() = default;
+
+QString OnboardingModel::subtitle()
+{
+    return QStringLiteral("Sprachdiktat mit BGB und FamFG für die rechtliche Betreuung");
+}
+
+QString OnboardingModel::privacyHeading()
+{
+    return QStringLiteral("Alle Diktate bleiben ausnahmslos auf diesem Rechner");
+}
+
+QString OnboardingModel::privacyText()
+{
+    return QStringLiteral("Aufnahme, Spracherkennung und Textbereinigung laufen vollständig auf diesem Rechner. Kein "
+                          "Konto, keine Anmeldung – auch die Gesetzestexte liegen vollständig in der App.");
+}
+
+QString OnboardingModel::privacyNotice()
+{
+    return QStringLiteral("Diktate bleiben ausnahmslos lokal. Es gibt keinen Modus, der diktierten Text irgendwohin "
+                          "überträgt – Gesundheits-, Vermögens- und Verfahrensdaten Ihrer Klientinnen und Klienten "
+                          "verlassen diesen Rechner nicht.");
+}
+
+QString OnboardingModel::networkSentence()
+{
+    return QStringLiteral("Netzverbindungen gibt es genau zwei, beide ohne Diktatinhalte: die Prüfung auf eine neue "
+                          "Programmfassung (")
+           + Brand::marrowURL().host() + QStringLiteral(") und die Gesetzesaktualisierung (")
+           + QStringLiteral("www.gesetze-im-internet.de") + QStringLiteral("). Beide lassen sich abschalten.");
+}
+
+QString OnboardingModel::permissionHeading()
+{
+    return QStringLiteral("Drei Freigaben des Systems");
+}
+
+QString OnboardingModel::cleanupHeading()
+{
+    return QStringLiteral("Wie soll der diktierte Text aufbereitet werden?");
+}
+
+std::array<OnboardingModel::Step, 3> OnboardingModel::steps() const
+{
+    const auto button = [](PermissionState state, const QString &title) {
+        return state == PermissionState::granted ? QString() : title;
+    };
+    const auto askOrOpen = [&](PermissionState state) {
+        return button(state, state == PermissionState::notDetermined ? QStringLiteral("Erlauben")
+                                                                     : QStringLiteral("Einstellungen öffnen"));
+    };
+    return {{
+        {1, QStringLiteral("Mikrofon"), QStringLiteral("Nimmt Ihr Diktat auf, solange Sie die Taste halten."),
+         microphone(), askOrOpen(microphone())},
+        {2, QStringLiteral("Spracherkennung"),
+         QStringLiteral("Wandelt die Aufnahme in Text – immer auf diesem Rechner, ohne Netzverbindung."), speech(),
+         askOrOpen(speech())},
+        {3, QStringLiteral("Bedienungshilfen"),
+         QStringLiteral("Für den globalen Hotkey und um den fertigen Text an der Cursorposition einzusetzen – in Ihrer "
+                        "Aktenführung, in Word, im Browser. „Erlauben“ schaltet die Bedienungshilfen (AT-SPI) für Ihre "
+                        "Sitzung ein."),
+         accessibility(), button(accessibility(), QStringLiteral("Erlauben"))},
+    }};
+}
+
+void OnboardingModel::pressStep(int number)
+{
+    const std::weak_ptr<int> alive = m_alive;
+    switch (number) {
+    case 1:
+        if (microphone() == PermissionState::notDetermined) {
+            m_permissions.requestMicrophone([this, alive](bool granted) {
+                if (alive.lock())
+                    microphone = granted ? PermissionState::granted : PermissionState::denied;
+            });
+        } else {
+            open(PermissionsManager::SettingsPane::microphone);
+        }
+        break;
+    case 2:
+        if (speech() == PermissionState::notDetermined) {
+            m_permissions.requestSpeech([this, alive](bool granted) {
+                if (alive.lock())
+                    speech = granted ? PermissionState::granted : PermissionState::denied;
+            });
+        } else {
+            open(PermissionsManager::SettingsPane::speech);
+        }
+        break;
+    case 3:
+        // On Linux asking is what enables the accessibility bus; only when that did not help is
+        // there anything to open.
+        if (m_permissions.requestAccessibility())
+            accessibility = PermissionState::granted;
+        else
+            open(PermissionsManager::SettingsPane::accessibility);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnboardingModel::open(PermissionsManager::SettingsPane pane)
+{
+    if (m_permissions.openSystemSettings(pane))
+        hint = std::nullopt;
+    else
+        hint = PermissionsManager::settingsHint(pane);
+}
+
+void OnboardingModel::refresh()
+{
+    microphone = m_permissions.microphoneState();
+    speech = m_permissions.speechState();
+    accessibility = m_permissions.accessibilityState();
+}
+
+bool OnboardingModel::allGranted() const
+{
+    return isGranted(microphone()) && isGranted(speech()) && isGranted(accessibility());
+}
+
+QList<CleanupMode> OnboardingModel::cleanupModes() const
+{
+    return {CleanupMode::rules, CleanupMode::local, CleanupMode::none};
+}
+
+CleanupMode OnboardingModel::cleanupMode() const
+{
+    return m_settings.cleanupMode();
+}
+
+void OnboardingModel::chooseCleanupMode(CleanupMode mode)
+{
+    m_settings.cleanupMode = mode;
+    m_settings.hasChosenCleanupMode = true;
+}
+
+QString OnboardingModel::cleanupSummary() const
+{
+    return shortSummary(m_settings.cleanupMode());
+}
+
+QString OnboardingModel::effectiveCleanup() const
+{
+    return EnhancementCoordinator::effectiveDescription(m_settings.cleanupMode(), m_languageModel);
+}
+
+QString OnboardingModel::hotkeyName() const
+{
+    return m_settings.hotkey().displayName();
+}
+
+QString OnboardingModel::footerWarning() const
+{
+    return allGranted() ? QString() : QStringLiteral("Noch nicht alle Freigaben erteilt");
+}
+
+QString OnboardingModel::finishTitle() const
+{
+    return allGranted() ? QStringLiteral("Fertig") : QStringLiteral("Später");
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/SettingEnums.h"
+#include "platform/core/Published.h"
+#include "system/PermissionState.h"
+#include "system/PermissionsManager.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AppSettings;
+class LanguageModel;
+
+// The decisions of the set-up window: the three permission steps with their states and buttons,
+// the clean-up choice, the hotkey hint and the footer. Main thread only.
+class OnboardingModel {
+public:
+    // How often the window reads the three states again while it is shown.
+    static constexpr std::chrono::milliseconds refreshInterval{1000};
+
+    struct Step {
+        int number = 0;
+        QString title;
+        QString detail;
+        PermissionState state = PermissionState::notDetermined;
+        // Empty while granted: a granted step shows no button.
+        QString buttonTitle;
+    };
+
+    // Everything given must outlive the model.
+    OnboardingModel(AppSettings &settings, PermissionsManager &permissions, const LanguageModel &languageModel);
+    ~OnboardingModel();
+    OnboardingModel(const OnboardingModel &) = delete;
+    OnboardingModel &operator=(const OnboardingModel &) = delete;
+
+    ChangeSignal objectWillChange;
+    Published<PermissionState> microphone;
+    Published<PermissionState> speech;
+    Published<PermissionState> accessibility;
+    // What to do by hand when the desktop has no settings program for a pane; none otherwise.
+    Published<std::optional<QString>> hint{std::nullopt, &objectWillChange};
+
+    static QString subtitle();
+    static QString privacyHeading();
+    static QString privacyText();
+    static QString privacyNotice();
+    // Names the two connections the program makes, neither carrying dictated text.
+    static QString networkSentence();
+    static QString permissionHeading();
+    static QString cleanupHeading();
+
+    std::array<Step, 3> steps() const;
+    // The step's button: asks when never asked, else opens what helps (or sets the hint).
+    void pressStep(int number);
+    // Reads the three states again (the window's ticker).
+    void refresh();
+    bool allGranted() const;
+
+    QList<CleanupMode> cleanupModes() const;
+    CleanupMode cleanupMode() const;
+    void chooseCleanupMode(CleanupMode mode);
+    QString cleanupSummary() const;
+    QString effectiveCleanup() const;
+
+    // "AltGr" style: the hotkey as the user reads it.
+    QString hotkeyName() const;
+
+    // "Noch nicht alle Freigaben erteilt" until all are granted; then empty.
+    QString footerWarning() const;
+    QString finishTitle() const;
+
+private:
+    void open(PermissionsManager::SettingsPane pane);
+
+    AppSettings &m_settings;
+    PermissionsManager &m_permissions;
+    const LanguageModel &m_languageModel;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};

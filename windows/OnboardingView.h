@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/core/Published.h"
+#include "windows/OnboardingModel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class BrandNotice;
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class Workspace;
+
+// The set-up window's content: what stays local, the three permissions, the clean-up choice,
+// the hotkey and one button that finishes. The model and the workspace must outlive the view
+// unless the view owns the model.
+class OnboardingView final : public QWidget {
+    Q_OBJECT
+public:
+    OnboardingView(OnboardingModel &model, AppSettings &settings, Workspace &workspace, std::function<void()> onFinish,
+                   QWidget *parent = nullptr);
+    OnboardingView(std::unique_ptr<OnboardingModel> model, AppSettings &settings, Workspace &workspace,
+                   std::function<void()> onFinish, QWidget *parent = nullptr);
+    ~OnboardingView() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    struct StepRow {
+        QLabel *badge = nullptr;
+        QPushButton *button = nullptr;
+    };
+
+    QWidget *makeContent(Workspace &workspace);
+    QWidget *makeStep(const OnboardingModel::Step &step, StepRow &row, QWidget *parent);
+    void refreshSteps();
+    void refreshCleanup();
+    void refreshHotkey();
+
+    std::unique_ptr<OnboardingModel> m_ownedModel;
+    OnboardingModel &m_model;
+    AppSettings &m_settings;
+    std::function<void()> m_onFinish;
+    QTimer m_ticker;
+    std::array<StepRow, 3> m_steps;
+    BrandNotice *m_hint = nullptr;
+    QButtonGroup *m_cleanup = nullptr;
+    QLabel *m_summary = nullptr;
+    BrandNotice *m_effective = nullptr;
+    QLabel *m_hotkey = nullptr;
+    QLabel *m_warning = nullptr;
+    QPushButton *m_finish = nullptr;
+    std::vector<Subscription> m_subscriptions;
+};
