@@ -61,7 +61,8 @@ QString applySpokenPunctuation(const QString &text)
     const QString input = toNfc(text);
     // Each spoken word holds one of these; without any, only the spacing is tidied.
     const QString folded = foldedUnits(input);
-    if (!folded.contains(u"punkt") && !folded.contains(u"komma") && !folded.contains(u"zeichen")
+    if (!folded.contains(u"punkt") && !folded.contains(u"komma") && !folded.contains(u"fragezeichen")
+        && !folded.contains(u"ausrufezeichen")
         && !folded.contains(u"semikolon") && !folded.contains(u"strich") && !folded.contains(u"absatz")
         && !folded.contains(u"zeile"))
         return tidySpacing(input);

@@ -394,8 +394,9 @@ QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
     const QString input = toNfc(text);
     // Each mark word holds one of these; a text without any has nothing to guard.
     const QString folded = foldedUnits(input);
-    const bool mayHoldMarkWord = folded.contains(u"punkt") || folded.contains(u"komma") || folded.contains(u"zeichen")
-        || folded.contains(u"semikolon") || folded.contains(u"strich");
+    const bool mayHoldMarkWord = folded.contains(u"punkt") || folded.contains(u"komma")
+        || folded.contains(u"fragezeichen") || folded.contains(u"ausrufezeichen") || folded.contains(u"semikolon")
+        || folded.contains(u"strich");
     if (!mayHoldMarkWord) {
         QString out = DictationPreprocessor::applySpokenPunctuation(input);
         out.remove(QChar(guardMarker));
