@@ -61,10 +61,10 @@ QString applySpokenPunctuation(const QString &text)
     const QString input = toNfc(text);
     // Each spoken word holds one of these; without any, only the spacing is tidied.
     const QString folded = foldedUnits(input);
-    if (!folded.contains(u"punkt") && !folded.contains(u"komma") && !folded.contains(u"fragezeichen")
-        && !folded.contains(u"ausrufezeichen")
-        && !folded.contains(u"semikolon") && !folded.contains(u"strich") && !folded.contains(u"absatz")
-        && !folded.contains(u"zeile"))
+    if (!holds(folded, u"punkt") && !holds(folded, u"komma") && !holds(folded, u"fragezeichen")
+        && !holds(folded, u"ausrufezeichen")
+        && !holds(folded, u"semikolon") && !holds(folded, u"strich") && !holds(folded, u"absatz")
+        && !holds(folded, u"zeile"))
         return tidySpacing(input);
     const QString out = PatternReplace::replaceAll(input, rules.pattern,
                                                    [&rules](const QRegularExpressionMatch &m) -> std::optional<QString> {

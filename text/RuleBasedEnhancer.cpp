@@ -99,7 +99,7 @@ QString removeHedges(const QString &text)
     const QString folded = foldedUnits(text);
     QString out = text;
     for (const Hedge &hedge : hedges()) {
-        if (hedge.lastWord.isEmpty() || folded.contains(hedge.lastWord))
+        if (hedge.lastWord.isEmpty() || holds(folded, hedge.lastWord))
             out = PatternReplace::replaceAll(out, hedge.pattern, QString());
     }
     return out;
@@ -133,7 +133,7 @@ QString removeOpeners(const QString &text)
     const QString folded = foldedUnits(text);
     QString out = text;
     for (const Opener &opener : openers()) {
-        if (folded.contains(opener.words))
+        if (holds(folded, opener.words))
             out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
     }
     return out;
@@ -274,7 +274,7 @@ bool isCorrectionSignal(QStringView word)
 
 QString withoutDoubleBlanks(QString text)
 {
-    if (text.contains(QLatin1StringView("  ")))
+    if (holds(text, u"  "))
         text.replace(QStringLiteral("  "), QStringLiteral(" "));
     return trimHorizontal(text);
 }
@@ -394,9 +394,9 @@ QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
     const QString input = toNfc(text);
     // Each mark word holds one of these; a text without any has nothing to guard.
     const QString folded = foldedUnits(input);
-    const bool mayHoldMarkWord = folded.contains(u"punkt") || folded.contains(u"komma")
-        || folded.contains(u"fragezeichen") || folded.contains(u"ausrufezeichen") || folded.contains(u"semikolon")
-        || folded.contains(u"strich");
+    const bool mayHoldMarkWord = holds(folded, u"punkt") || holds(folded, u"komma")
+        || holds(folded, u"fragezeichen") || holds(folded, u"ausrufezeichen") || holds(folded, u"semikolon")
+        || holds(folded, u"strich");
     if (!mayHoldMarkWord) {
         QString out = DictationPreprocessor::applySpokenPunctuation(input);
         out.remove(QChar(guardMarker));

@@ -1,5 +1,7 @@
 #include "text/SpacingRules.h"
 
+#include "text/TextHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,18 +113,6 @@ QString removeSpaceBefore(const QString &text, Closes closes)
         }
     }
     return out.finish();
-}
-
-// A quick search for a short needle: the first unit by Qt's vectorised scan, the rest by hand.
-bool holds(const QString &text, QStringView needle)
-{
-    const QStringView haystack(text);
-    for (qsizetype i = haystack.indexOf(needle[0]); i >= 0 && i + needle.size() <= haystack.size();
-         i = haystack.indexOf(needle[0], i + 1)) {
-        if (haystack.mid(i, needle.size()) == needle)
-            return true;
-    }
-    return false;
 }
 
 } // namespace

@@ -110,7 +110,7 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
     const QString normalized = toNfc(text);
     // A block needs its trigger word, and each trigger holds one of these in ASCII letters.
     const QString folded = foldedUnits(normalized);
-    if (!folded.contains(u"baustein") && !folded.contains(u"vorlage")) {
+    if (!holds(folded, u"baustein") && !holds(folded, u"vorlage")) {
         const QList<WordSpan> spans = wordSpans(normalized);
         if (spans.isEmpty())
             return {};

@@ -145,3 +145,27 @@ QString foldedUnits(QStringView text)
         *at++ = foldedUnit(c.unicode());
     return out;
 }
+
+bool holds(QStringView text, QStringView needle)
+{
+    const qsizetype m = needle.size();
+    const qsizetype n = text.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const QChar *s = text.data();
+    const QChar first = needle[0];
+    if (m <= 3) {
+        for (qsizetype i = 0; i + m <= n; ++i) {
+            if (s[i] == first && QStringView(s + i, m) == needle)
+                return true;
+        }
+        return false;
+    }
+    for (qsizetype i = text.indexOf(first); i >= 0 && i + m <= n; i = text.indexOf(first, i + 1)) {
+        if (QStringView(s + i, m) == needle)
+            return true;
+    }
+    return false;
+}

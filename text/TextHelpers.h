@@ -48,3 +48,7 @@ QStringView trimWordKeyCharacters(QStringView word);
 // patterns or of QString finds a lower-case ASCII word, this text holds the word as it is (and
 // sometimes where they find none). A quick test before a pass that can only act where a word stands.
 QString foldedUnits(QStringView text);
+
+// Whether the text holds the needle, for the quick tests before a pass: a short needle by one plain
+// loop, a longer one by Qt's vectorised search for its first unit.
+bool holds(QStringView text, QStringView needle);
