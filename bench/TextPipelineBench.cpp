@@ -243,6 +243,16 @@ int main(int argc, char **argv)
                                   [&] { sink = naiveChain(dictation()); });
     report("whole pipeline incl. clean-up", pipeline, "naive chain of Qt regex passes", "< 200 µs",
            pipeline.first < 200.0);
+    const auto withoutReferences = measure(
+        [&] {
+            QString text = DictationCommands::apply(dictation(), DictationCommands::Mode::prose).text;
+            text = RuleBasedEnhancer::cleanUp(text);
+            text = TextBlockExpander::expandForInsertion(text, blocks, now()).text;
+            text = LegalFormatting::apply(text);
+            sink = URLFormatting::compactURLs(text);
+        },
+        [&] { sink = naiveChain(dictation()); });
+    report("  the other passes (no law references)", withoutReferences, "naive chain of Qt regex passes", "-", true);
     // The share of the law references, which a pass of their own resolves against the corpus.
     const QString beforeReferences =
         TextBlockExpander::expandForInsertion(RuleBasedEnhancer::cleanUp(commands), blocks, now()).text;
