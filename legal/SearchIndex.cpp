@@ -1,10 +1,6 @@
 #include "legal/SearchIndex.h"
 
 #include <QSet>
-#include <QtConcurrent/QtConcurrentMap>
-
-#include <algorithm>
-#include <numeric>
 
 #include <cstring>
 
@@ -73,58 +69,24 @@ void SearchIndex::appendLowerUtf8(std::string &out, QStringView text)
 
 SearchIndex::SearchIndex(const QList<LegalLaw> &laws)
 {
-    // Lower-casing is most of the work and each law's part is independent: the laws are lowered on
-    // the thread pool and their parts joined in order.
-    struct Part {
-        std::string titles;
-        std::string texts;
-        std::vector<qint64> titleStarts;
-        std::vector<qint64> textStarts;
-    };
-    std::vector<Part> parts(size_t(laws.size()));
-    QList<qsizetype> order(laws.size());
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](qsizetype i) {
-        const LegalLaw &law = laws[i];
-        Part &part = parts[size_t(i)];
-        qsizetype textSize = 0;
-        for (const LegalSection &section : law.sections)
-            textSize += section.text.size() + 1;
-        part.texts.reserve(size_t(textSize) + size_t(textSize) / 8);
+    m_titleBlob.reserve(kTitleReserve);
+    m_textBlob.reserve(kTextReserve);
+    qsizetype count = 0;
+    for (const LegalLaw &law : laws)
+        count += law.sections.size();
+    m_entries.reserve(size_t(count));
+    m_titleStarts.reserve(size_t(count) + 1);
+    m_textStarts.reserve(size_t(count) + 1);
+    for (const LegalLaw &law : laws) {
         for (const LegalSection &section : law.sections) {
-            part.titleStarts.push_back(qint64(part.titles.size()));
-            part.textStarts.push_back(qint64(part.texts.size()));
-            appendLowerUtf8(part.titles, section.title);
-            part.titles.push_back('\n');
-            appendLowerUtf8(part.texts, section.text);
-            part.texts.push_back('\n');
+            m_titleStarts.push_back(qint64(m_titleBlob.size()));
+            m_textStarts.push_back(qint64(m_textBlob.size()));
+            m_entries.push_back({law.abbr, section});
+            appendLowerUtf8(m_titleBlob, section.title);
+            m_titleBlob.push_back('\n');
+            appendLowerUtf8(m_textBlob, section.text);
+            m_textBlob.push_back('\n');
         }
-    });
-    size_t count = 0;
-    size_t titleSize = 0;
-    size_t textSize = 0;
-    for (const Part &part : parts) {
-        count += part.titleStarts.size();
-        titleSize += part.titles.size();
-        textSize += part.texts.size();
-    }
-    m_entries.reserve(count);
-    m_titleStarts.reserve(count + 1);
-    m_textStarts.reserve(count + 1);
-    m_titleBlob.reserve(std::max(titleSize, kTitleReserve));
-    m_textBlob.reserve(std::max(textSize, kTextReserve));
-    for (qsizetype i = 0; i < laws.size(); ++i) {
-        const Part &part = parts[size_t(i)];
-        const auto titleBase = qint64(m_titleBlob.size());
-        const auto textBase = qint64(m_textBlob.size());
-        for (size_t k = 0; k < part.titleStarts.size(); ++k) {
-            m_titleStarts.push_back(titleBase + part.titleStarts[k]);
-            m_textStarts.push_back(textBase + part.textStarts[k]);
-        }
-        m_titleBlob += part.titles;
-        m_textBlob += part.texts;
-        for (const LegalSection &section : laws[i].sections)
-            m_entries.push_back({laws[i].abbr, section});
     }
     m_titleStarts.push_back(qint64(m_titleBlob.size()));
     m_textStarts.push_back(qint64(m_textBlob.size()));
