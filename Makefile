@@ -16,13 +16,13 @@ build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 run: build
-	build/$(PRESET)/app/main/quillmar
+	build/$(PRESET)/program/quillmar
 
 # Unit tests in parallel; desktop tests one program at a time inside the harness. A desktop test
-# waits on real X, D-Bus and sound servers; one that fails is run once more before it counts.
+# that fails is run once more, and every first-run failure is named in the output.
 test: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS) -LE desktop
-	ctest --test-dir build/$(PRESET) --output-on-failure -L desktop --repeat until-pass:2
+	scripts/run-desktop-tests build/$(PRESET)
 
 asan:
 	$(MAKE) test PRESET=asan

@@ -147,8 +147,6 @@ void DictationController::playSound(const QString &name, bool enabled)
         m_services.sounds.play(name);
 }
 
-// MARK: start and hotkey
-
 void DictationController::start()
 {
     installHotkey();
@@ -199,8 +197,6 @@ void DictationController::installHotkey()
         }
     });
 }
-
-// MARK: begin and end
 
 void DictationController::beginDictation()
 {
@@ -403,8 +399,6 @@ void DictationController::shutdown()
         m_services.rescue.rescue(text, file, QStringLiteral("Beim Beenden des Programms unterbrochen"));
     }
 }
-
-// MARK: pipeline
 
 QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
 {
@@ -621,8 +615,6 @@ QCoro::Task<> DictationController::insertLegalTextTask(QString text)
     else
         lastInsertedText = text;
 }
-
-// MARK: diagnostics
 
 void DictationController::writeDiagnostics()
 {

@@ -90,18 +90,16 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     m_launched = true;
 
-    // 1. A tray program: closing its last window does not end it.
+    // A tray program: closing its last window does not end it.
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         gui->setQuitOnLastWindowClosed(false);
 
-    // 2.–3. The start lines.
     DiagnosticsLog::note(kCategory, QStringLiteral("=== Start === ") + QCoreApplication::applicationFilePath());
     DiagnosticsLog::note(kCategory, processLine());
 
-    // 4. The predecessor's settings, before the store reads the domain.
+    // The predecessor's settings, before the store reads the domain.
     Migration::runIfNeeded(*m_defaults);
 
-    // 5.–6. The stores.
     m_settings = std::make_unique<AppSettings>(*m_defaults);
     m_settings->recordLaunch(m_clock.now());
     m_statistics = std::make_unique<UsageStatistics>(*m_defaults, m_clock);
@@ -109,18 +107,19 @@ void AppDelegate::applicationDidFinishLaunching()
     // The platform services the windows and the controller are made over.
     m_services = std::make_unique<LinuxServices>();
 
-    // 7.–9. Law updates, windows, controller.
     m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_clock, LegalCorpus::shared(),
                                                           LegalUpdateService::portalTimeouts);
     m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
                                                     m_services->workspace(), m_clock);
     m_windows->setWindowMakers(windowMakers(*m_services));
+    m_windows->setCorrectionCardMaker(correctionCardMaker());
+    m_windows->setMarrowHintCardMaker(marrowHintCardMaker());
     m_controller = std::make_unique<DictationController>(*m_settings, *m_windows, *m_statistics,
                                                          m_services->dictationServices());
     m_controllerLink = makeDictationControllerLink(*m_controller);
     m_windows->setController(m_controllerLink.get());
 
-    // 10. The update driver shows and hides its window through the coordinator.
+    // The update driver shows and hides its window through the coordinator.
     m_updates = std::make_unique<UpdateController>(*m_settings);
     const std::weak_ptr<bool> alive = m_alive;
     m_updates->onPresent = [this, alive] {
@@ -133,38 +132,34 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     m_windows->setUpdates(m_updates.get());
 
-    // 11. The tray item.
     m_statusItemController = std::make_unique<StatusItemController>(*m_controllerLink, *m_settings, *m_windows,
                                                                     m_services->permissions());
 
-    // 12. Background loading.
+    // Loaded off the main thread now, so that the first dictation does not wait for them.
     LegalCorpus::shared().preload();
     VocabularyProvider::shared().preload();
 
-    // 13. The local model is warmed with the general style, not an application profile's.
+    // The local model is warmed with the general style, not an application profile's.
     if (m_settings->cleanupMode() == CleanupMode::local) {
         const WritingStyle style = m_settings->writingStyle();
         LanguageModel *model = &m_services->languageModel();
         m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
     }
 
-    // 14.–15.
     m_controller->start();
     m_updates->start();
 
-    // 16.–17. Both run side by side: the hint after 4 s, the law check after 8 s. The delegate
+    // Both run side by side: the hint after 4 s, the law check after 8 s. The delegate
     // owns the timers, so neither runs once it is gone, and nothing stays suspended at the end.
     m_lawCheckTask.start(lawCheckDelay, [this] { checkLawsIfDue(); });
     m_marrowHintTask.start(marrowHintDelay, [this] { showMarrowHintIfDue(); });
 
-    // 18.
     PermissionsManager &permissions = m_services->permissions();
     if (!permissions.isAccessibilityTrusted()) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Nicht berechtigt – zeige Systemdialog."));
         permissions.requestAccessibility();
     }
 
-    // 19.
     if (!m_settings->hasCompletedOnboarding())
         m_windows->showOnboarding();
 }

@@ -3,6 +3,8 @@
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
 #include "program/LinuxServices.h"
+#include "shell/AboutView.h"
+#include "shell/CorrectionSuggestionView.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/style/MarrowFootnote.h"
@@ -10,6 +12,8 @@
 #include "windows/HistoryView.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"
+#include "windows/MarrowHintView.h"
+#include "windows/MarrowView.h"
 #include "windows/OnboardingModel.h"
 #include "windows/OnboardingView.h"
 
@@ -44,5 +48,37 @@ WindowMakers windowMakers(LinuxServices &services)
                  std::make_unique<HistoryModel>(windows.controller()->history(), services.pasteboard(), Clock::system()),
                  new MarrowFootnote(services.workspace()));
          }},
+        {WindowKind::about,
+         [](WindowCoordinator &coordinator, const WindowRequest &) -> std::unique_ptr<QWidget> {
+             return std::make_unique<AboutView>(coordinator.workspace());
+         }},
+        {WindowKind::marrow,
+         [](WindowCoordinator &coordinator, const WindowRequest &) -> std::unique_ptr<QWidget> {
+             auto view = std::make_unique<MarrowView>(coordinator.workspace());
+             // The coordinator outlives every window it keeps.
+             QObject::connect(view.get(), &MarrowView::closeRequested, view.get(),
+                              [&coordinator] { coordinator.closeMarrow(); });
+             return view;
+         }},
+    };
+}
+
+WindowCoordinator::CorrectionCardMaker correctionCardMaker()
+{
+    return [](const CorrectionSuggestion &suggestion, std::function<void()> onAccept, std::function<void()> onDismiss) {
+        auto card = std::make_unique<CorrectionSuggestionView>(suggestion);
+        QObject::connect(card.get(), &CorrectionSuggestionView::acceptRequested, card.get(), std::move(onAccept));
+        QObject::connect(card.get(), &CorrectionSuggestionView::dismissRequested, card.get(), std::move(onDismiss));
+        return std::unique_ptr<QWidget>(std::move(card));
+    };
+}
+
+WindowCoordinator::MarrowHintCardMaker marrowHintCardMaker()
+{
+    return [](std::function<void()> onOpen, std::function<void()> onDismiss) {
+        auto card = std::make_unique<MarrowHintView>();
+        QObject::connect(card.get(), &MarrowHintView::openRequested, card.get(), std::move(onOpen));
+        QObject::connect(card.get(), &MarrowHintView::dismissRequested, card.get(), std::move(onDismiss));
+        return std::unique_ptr<QWidget>(std::move(card));
     };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/WindowCoordinator.h"
 #include "shell/WindowKind.h"
 
 class LinuxServices;
@@ -7,3 +8,6 @@ class LinuxServices;
 // The program's table from window kind to the function that makes that window's root view. The
 // services must outlive every window made.
 WindowMakers windowMakers(LinuxServices &services);
+// The two suggestion cards the coordinator shows in its floating panel.
+WindowCoordinator::CorrectionCardMaker correctionCardMaker();
+WindowCoordinator::MarrowHintCardMaker marrowHintCardMaker();

@@ -10,6 +10,7 @@ int main(int argc, char **argv)
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     app.setApplicationName(Brand::productName);
+    app.setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
     AppDelegate delegate;
     delegate.attach(app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -55,15 +55,15 @@ WindowFrame windowFrame(WindowKind kind)
     case WindowKind::onboarding:
         return {Brand::productName + QStringLiteral(" einrichten"), QSize(620, 720), false};
     case WindowKind::about:
-        return {QStringLiteral("Über ") + Brand::productName, QSize(400, 0), false};
+        return {QStringLiteral("Über ") + Brand::productName, QSize(400, 0), false, false};
     case WindowKind::legalLookup:
         return {QStringLiteral("Gesetze nachschlagen – BGB und FamFG"), QSize(820, 520), true};
     case WindowKind::history:
         return {QStringLiteral("Diktatverlauf"), QSize(780, 520), true};
     case WindowKind::update:
-        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 320), false};
+        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 320), false, false};
     case WindowKind::marrow:
-        return {QStringLiteral("Die ") + Brand::marrowName + QStringLiteral(" kennenlernen"), QSize(460, 0), false};
+        return {QStringLiteral("Die ") + Brand::marrowName + QStringLiteral(" kennenlernen"), QSize(460, 0), false, false};
     }
     return {};
 }
@@ -89,7 +89,12 @@ void WindowCoordinator::presentWindow(WindowKind kind, const WindowRequest &requ
         if (!made)
             return;
         // A top-level window whose close only hides it: the coordinator keeps it.
-        made->setParent(nullptr, Qt::Window);
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (frame.minimizable)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (frame.resizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+        made->setParent(nullptr, flags);
         made->setAttribute(Qt::WA_DeleteOnClose, false);
         made->setWindowTitle(frame.title);
         QSize size = frame.size;
@@ -213,12 +218,19 @@ void WindowCoordinator::dismissSuggestion()
     m_suggestionPanel.reset();
 }
 
-void WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout)
+bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout)
 {
+    if (!card)
+        return false;
     m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
     m_suggestionPanel->positionAboveOverlay();
     m_suggestionPanel->orderFrontRegardless();
+    if (!m_suggestionPanel->isVisible()) {
+        m_suggestionPanel.reset();
+        return false;
+    }
     dismissSuggestionAfter(timeout, m_suggestionGeneration, m_alive);
+    return true;
 }
 
 void WindowCoordinator::showCorrectionSuggestion(const CorrectionSuggestion &suggestion)
@@ -256,7 +268,6 @@ void WindowCoordinator::showMarrowHintIfDue()
         DiagnosticsLog::trace(QStringLiteral("marrow"), QStringLiteral("Hinweis fällig, aber keine Karte vorhanden."));
         return;
     }
-    m_settings.markMarrowHintShown(now);
     dismissSuggestion();
     const std::weak_ptr<bool> alive = m_alive;
     auto open = [this, alive] {
@@ -272,7 +283,10 @@ void WindowCoordinator::showMarrowHintIfDue()
         m_settings.recordMarrowHintDismissal();
         dismissSuggestion();
     };
-    presentCard(m_marrowHintCardMaker(std::move(open), std::move(later)), m_timeouts.marrowHintCard);
+    // Counted as shown only once the user can see it.
+    if (!presentCard(m_marrowHintCardMaker(std::move(open), std::move(later)), m_timeouts.marrowHintCard))
+        return;
+    m_settings.markMarrowHintShown(now);
     DiagnosticsLog::note(QStringLiteral("marrow"), QStringLiteral("Hinweis auf die ") + Brand::marrowName
                                                        + QStringLiteral(" gezeigt."));
 }

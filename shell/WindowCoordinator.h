@@ -108,7 +108,8 @@ private:
     };
 
     void dismissSuggestion();
-    void presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout);
+    // False when the card could not be put on screen.
+    bool presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout);
     void presentWindow(WindowKind kind, const WindowRequest &request = {});
     void releaseWindow(WindowKind kind);
     QCoro::Task<> dismissSuggestionAfter(std::chrono::milliseconds delay, quint64 generation, std::weak_ptr<bool> alive);

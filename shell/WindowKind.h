@@ -30,5 +30,7 @@ struct WindowFrame {
     // Empty height: the content's own height at this width.
     QSize size;
     bool resizable = false;
+    // The small windows (About, update, sibling product) have only a close button.
+    bool minimizable = true;
 };
 WindowFrame windowFrame(WindowKind kind);

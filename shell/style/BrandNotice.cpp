@@ -50,7 +50,6 @@ BrandNotice::BrandNotice(Tone tone, const QString &symbolName, const QString &te
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setContent(m_text);
 }
 

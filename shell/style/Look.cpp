@@ -21,6 +21,13 @@ QFont font(double designPoints, QFont::Weight weight)
     return result;
 }
 
+QFont trackedFont(double designPoints, QFont::Weight weight, double tracking)
+{
+    QFont result = font(designPoints, weight);
+    result.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    return result;
+}
+
 QFont monospaceFont(double designPoints)
 {
     QFont result = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -77,16 +84,20 @@ QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor
 void makeSmall(QPushButton *button)
 {
     button->setFont(font(11));
+    // The style's minimum button width is meant for dialog buttons; small ones hug their text.
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(std::max(metrics.horizontalAdvance(button->text()) + 22, 52), metrics.height() + 10);
 }
 
 void makeProminent(QPushButton *button, const Brand::Color &tint)
 {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, color(tint));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    button->setPalette(palette);
-    // Without a fill the style would paint the button plain and ignore the tint.
-    button->setAutoFillBackground(false);
+    // A plain palette tint is washed out by most styles' gradients: the fill must be the tint.
+    const QColor fill = color(tint);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 1px solid %2;"
+                                         " border-radius: 4px; padding: 2px 10px; }"
+                                         " QPushButton:pressed { background-color: %2; }"
+                                         " QPushButton:disabled { background-color: %3; color: rgba(255,255,255,160); }")
+                              .arg(fill.name(), fill.darker(125).name(), fill.lighter(130).name()));
 }
 
 } // namespace Look

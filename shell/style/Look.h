@@ -16,6 +16,8 @@ namespace Look {
 
 // The desktop's own font family at the designed size.
 QFont font(double designPoints, QFont::Weight weight = QFont::Normal);
+// The same with a letter spacing ("tracking") in designed points, negative to tighten.
+QFont trackedFont(double designPoints, QFont::Weight weight, double tracking);
 // A fixed-width font at the designed size (citations, log texts).
 QFont monospaceFont(double designPoints);
 
@@ -37,7 +39,8 @@ QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor
 // The pixel size of a symbol set beside text of the designed size.
 int symbolPixels(double designPoints);
 
-// The small control size of the cards' and tool rows' buttons.
+// The small control size of the cards' and tool rows' buttons. The button is sized for its text
+// at the time of the call: call again after changing the text.
 void makeSmall(QPushButton *button);
 // The prominent button of a row: filled with the tint, white text.
 void makeProminent(QPushButton *button, const Brand::Color &tint = Brand::primary);

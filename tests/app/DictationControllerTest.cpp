@@ -28,6 +28,7 @@
 #include "system/CorrectionWatcher.h"
 #include "system/PermissionsManager.h"
 
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,13 +110,6 @@ public:
     QStringList notices;
     bool overlayShown = false;
 };
-
-QString readLog()
-{
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 class DictationControllerTest : public ::testing::Test {
 public:
@@ -281,7 +275,7 @@ TEST_F(DictationControllerTest, DeliveredDictationIsCountedKeptTimedAndAnnounced
     clock.advance(250ms);
     EXPECT_FALSE(windows.overlayShown);
 
-    const QString log = readLog();
+    const QString log = LogReader::text();
     static const QRegularExpression timing(QStringLiteral(
         "\\[timing\\] Erkennung \\d+\\.\\d{2}s · deterministisch \\d+\\.\\d{3}s · gesamt \\d+\\.\\d{2}s "
         "\\(Regelbasiert\\) → Kate \\[org\\.kde\\.kate\\] · Textbereich \\[Profil Kate\\]"));
@@ -315,13 +309,13 @@ TEST_F(DictationControllerTest, EmptyTranscriptIsANoticeThatGoesAway)
     EXPECT_EQ(controller->phase(), DictationPhase::notice(QStringLiteral("Nichts gehört")));
     clock.advance(1600ms);
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[pipeline] Leeres Diktat – nichts erkannt.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[pipeline] Leeres Diktat – nichts erkannt.")));
 }
 
 TEST_F(DictationControllerTest, SpokenDiscardEndsWithoutInsertion)
 {
     dictateAndFinish(QStringLiteral("das war nichts alles verwerfen"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return readLog().contains(QStringLiteral("Diktat auf Zuruf verworfen.")); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return LogReader::text().contains(QStringLiteral("Diktat auf Zuruf verworfen.")); }));
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
@@ -367,7 +361,7 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
         EXPECT_EQ(windows.notices.isEmpty(), !c.enhancing) << c.what;
         clock.advance(250ms);
     }
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
     EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Apple-Modell): "))) << log.toStdString();
 }
@@ -405,29 +399,6 @@ TEST_F(DictationControllerTest, InsertionErrorRescuesTheText)
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
 }
 
-TEST_F(DictationControllerTest, SleepDuringRecordingRescuesInsteadOfInserting)
-{
-    controller->start();
-    controller->beginDictation();
-    clock.advance(2s);
-    sessionEvents.fireWillSleep();
-    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
-    transcriber->complete(QStringLiteral("vertraulich"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
-    EXPECT_TRUE(inserted.isEmpty());
-    EXPECT_TRUE(controller->lastInsertedText().isEmpty());
-    EXPECT_TRUE(readLog().contains(
-        QStringLiteral("[controller] Diktat unterbrochen: Der Rechner wurde gesperrt oder ging in den Ruhezustand")));
-    // Sleep while transcribing has no effect.
-    controller->beginDictation();
-    clock.advance(1s);
-    controller->endDictation();
-    sessionEvents.fireWillSleep();
-    transcriber->complete(QStringLiteral("weiter"));
-    ASSERT_TRUE(waitForIdleAfterInsert());
-    EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
-}
-
 TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
 {
     settings.maxDictationMinutes = 15;
@@ -438,7 +409,7 @@ TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
     clock.advance(600s);
     ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_EQ(log.count(QStringLiteral("Diktat läuft länger als fünf Minuten.")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Obergrenze von 15 Minuten erreicht – Diktat wird beendet.")));
 }
@@ -531,7 +502,7 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     permissions.speech = AuthorizationStatus::denied;
     controller->beginDictation();
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
 }
 
 TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)
@@ -595,7 +566,7 @@ TEST_F(DictationControllerTest, LawTextThatDidNotArriveIsRescuedQuietly)
 TEST_F(DictationControllerTest, DiagnosticsBlock)
 {
     controller->writeDiagnostics();
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
@@ -618,25 +589,63 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     EXPECT_TRUE(inserted.isEmpty());
 }
 
-TEST_F(DictationControllerTest, ScreenLockDuringRecordingRescuesTextAndRecording)
+// Going to sleep, switching to another user and locking the screen each end a running recording:
+// its text and its recording are rescued instead of inserted. The same event while transcribing
+// changes nothing.
+struct InterruptionCase {
+    const char *name;
+    void (FakeSessionEvents::*fire)();
+    const char *reason;
+};
+
+void PrintTo(const InterruptionCase &c, std::ostream *os)
 {
+    *os << c.name;
+}
+
+class SessionInterruptionTest : public DictationControllerTest,
+                                public ::testing::WithParamInterface<InterruptionCase> {};
+
+TEST_P(SessionInterruptionTest, RecordingIsRescuedInsteadOfInserted)
+{
+    const InterruptionCase &c = GetParam();
     settings.playStopSound = true;
     controller->start();
     controller->beginDictation();
     clock.advance(2s);
-    sessionEvents.fireScreenLocked();
+    (sessionEvents.*c.fire)();
     ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
-    transcriber->complete(QStringLiteral("geheim"));
+    transcriber->complete(QStringLiteral("vertraulich"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
     EXPECT_FALSE(windows.overlayShown);
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(controller->lastInsertedText().isEmpty());
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
     EXPECT_FALSE(sounds.played().contains(QStringLiteral("Pop")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(history.entries().isEmpty());
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[controller] Diktat unterbrochen: Der Bildschirm wurde gesperrt")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[controller] Diktat unterbrochen: ") + QString::fromUtf8(c.reason)));
+
+    controller->beginDictation();
+    clock.advance(1s);
+    controller->endDictation();
+    (sessionEvents.*c.fire)();
+    transcriber->complete(QStringLiteral("weiter"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionEvents, SessionInterruptionTest,
+    ::testing::Values(
+        InterruptionCase{"Sleep", &FakeSessionEvents::fireWillSleep,
+                         "Der Rechner wurde gesperrt oder ging in den Ruhezustand"},
+        InterruptionCase{"UserSwitch", &FakeSessionEvents::fireSessionResignedActive,
+                         "Der Rechner wurde gesperrt oder ging in den Ruhezustand"},
+        InterruptionCase{"ScreenLock", &FakeSessionEvents::fireScreenLocked, "Der Bildschirm wurde gesperrt"}),
+    [](const ::testing::TestParamInfo<InterruptionCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheDictation)
 {
@@ -644,7 +653,7 @@ TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheD
     clock.advance(1s);
     engine->announceConfigurationChange(false);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return readLog().contains(
+        return LogReader::text().contains(
             QStringLiteral("[audio] Eingang gewechselt (Testmikrofon) – gleiches Format, Aufnahme läuft weiter."));
     }));
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
@@ -657,7 +666,7 @@ TEST_F(DictationControllerTest, MicrophoneChangeLogsAndOnlyAnotherFormatEndsTheD
     // Not forced: what was recorded is inserted as usual.
     EXPECT_EQ(inserted, QStringList{QStringLiteral("Weiter.")});
     EXPECT_TRUE(rescuedTexts().isEmpty());
-    const QString log = readLog();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[audio] Eingang gewechselt (Testmikrofon) – anderes Format, Diktat wird hier beendet.")));
     EXPECT_TRUE(log.contains(QStringLiteral("[controller] Diktat unterbrochen: Das Mikrofon hat mitten im Diktat gewechselt")));
 }
@@ -670,7 +679,7 @@ TEST_F(DictationControllerTest, TimingLineUsesAFullStopUnderAGermanLocale)
     const bool delivered = waitForIdleAfterInsert();
     QLocale::setDefault(previous);
     ASSERT_TRUE(delivered);
-    const QString log = readLog();
+    const QString log = LogReader::text();
     static const QRegularExpression timing(
         QStringLiteral("Erkennung \\d+\\.\\d{2}s · deterministisch \\d+\\.\\d{3}s · gesamt \\d+\\.\\d{2}s"));
     EXPECT_TRUE(timing.match(log).hasMatch()) << log.toStdString();
@@ -717,7 +726,7 @@ TEST_F(DictationControllerTest, TextBlockGoesThroughTheLaterPasses)
     ASSERT_TRUE(waitForIdleAfterInsert());
     // The web-address pass comes after the blocks, so it joins the inserted address.
     EXPECT_EQ(inserted, QStringList{QStringLiteral("www.example.org")});
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
 }
 
 TEST_F(DictationControllerTest, TheLineAfterABlockStartsWithoutABlankAndWithACapital)

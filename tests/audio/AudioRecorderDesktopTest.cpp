@@ -25,20 +25,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// "go forward ten meters": 0.5 s of near silence, then about 2 s of speech.
-const QString speech = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+const QString speech = DesktopHarness::testRecording();
 constexpr double recordedSeconds = 2.0;
 constexpr std::uint32_t tapBufferFrames = 2048;
 // Speech in the recording peaks around 0.57 on the meter; its lead-in reads 0.
 constexpr float speechLevelRise = 0.3f;
 
-#define REQUIRE_MICROPHONE()                                                   \
-    if (!DesktopHarness::inside())                                             \
-        GTEST_SKIP() << "not running inside scripts/with-desktop";             \
-    if (!DesktopHarness::hasMicrophone())                                      \
-        GTEST_SKIP() << "the harness has no virtual microphone";               \
-    if (!QFile::exists(speech))                                                \
-        GTEST_SKIP() << "pocketsphinx-testdata is not installed"
+#define REQUIRE_MICROPHONE()                                                                         \
+    if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recordingOnly)) \
+        GTEST_SKIP() << *why
 
 QString microphoneUID()
 {

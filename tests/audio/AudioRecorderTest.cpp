@@ -8,6 +8,7 @@
 #include "platform/fakes/FakeInputDevices.h"
 #include "platform/linux/AudioFilesSndfile.h"
 
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,6 @@ constexpr AudioFormat mono48k{48000, 1};
 constexpr std::uint32_t bufferFrames = 480; // 10 ms at 48 kHz
 constexpr auto bufferInterval = 10ms;
 constexpr float tolerance = 1e-4f;
-
-QString readLog()
-{
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 void deliverPostedCalls()
 {
@@ -342,7 +336,7 @@ TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)
         recorder->start(false);
         EXPECT_EQ(engine->capturingDevice(), c.capturing);
         recorder->stop();
-        const QString log = readLog();
+        const QString log = LogReader::text();
         if (c.logLine)
             EXPECT_TRUE(log.contains(QString::fromUtf8(c.logLine))) << log.toStdString();
         else

@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kPermissionPrompt = QStringLiteral("[app] Nicht berechtigt – zeige Systemdialog.");
-const QString kMarrowHint = QStringLiteral("[marrow] Hinweis fällig, aber keine Karte vorhanden.");
+// The delegate gives the coordinator the real card, so a due hint is shown.
+const QString kMarrowHint = QStringLiteral("[marrow] Hinweis auf die Marrowgate gezeigt.");
 // Automatic law updates are off in every test: a test never reaches the portal.
 const QString kLawCheck = QStringLiteral("[gesetze] Selbsttätige Prüfung ist abgeschaltet.");
 

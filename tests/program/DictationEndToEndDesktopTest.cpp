@@ -9,7 +9,6 @@
 #include "app/UsageStatistics.h"
 #include "app/WindowCoordinating.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "platform/services/Accessibility.h"
 #include "platform/services/KeyEventTap.h"
@@ -25,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -34,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kSpeech = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+const QString kSpeech = DesktopHarness::testRecording();
 
 // Exact key presses through XTest on a connection of its own (xdotool adds stray modifiers).
 class KeySender {
@@ -96,14 +94,8 @@ class DictationEndToEndDesktopTest : public ::testing::TestWithParam<Trigger> {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!DesktopHarness::hasMicrophone())
-            GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
-        if (!QFile::exists(kSpeech))
-            GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
-            GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
+        if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recognizer))
+            GTEST_SKIP() << *why;
         if (!keys.isOpen())
             GTEST_SKIP() << "no X display for XTest";
         if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))

@@ -6,7 +6,6 @@
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
@@ -30,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kSpeech = QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw");
+const QString kSpeech = DesktopHarness::testRecording();
 
 // One key by its X key symbol, through XTest on a connection of its own.
 bool sendKey(const char *keySymbol, bool press)
@@ -99,14 +98,8 @@ class QuillmarProgramDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!DesktopHarness::hasMicrophone())
-            GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
-        if (!QFile::exists(kSpeech))
-            GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
-            GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
+        if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recognizer))
+            GTEST_SKIP() << *why;
         if (!DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("info")}))
             GTEST_SKIP() << "pactl cannot reach the sound server";
         ASSERT_TRUE(DesktopHarness::resetMicrophone());

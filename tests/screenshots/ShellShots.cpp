@@ -1,14 +1,20 @@
 #include "Shots.h"
 
 #include "platform/fakes/FakeWorkspace.h"
+#include "shell/AboutView.h"
+#include "shell/CorrectionSuggestionView.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 #include "shell/style/Look.h"
 #include "shell/style/MarrowFootnote.h"
 #include "shell/style/SectionHeading.h"
 #include "shell/style/SymbolIcon.h"
+#include "system/CorrectionSuggestion.h"
+#include "windows/MarrowHintView.h"
+#include "windows/MarrowView.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -112,7 +118,44 @@ std::unique_ptr<QWidget> symbolTable(const QString &theme)
     return result;
 }
 
+// A card as it floats over other windows: on a desktop-like backdrop, light or dark.
+std::unique_ptr<QWidget> onBackdrop(QWidget *card, const QColor &desktop)
+{
+    auto result = std::make_unique<QWidget>();
+    result->setAutoFillBackground(true);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::Window, desktop);
+    result->setPalette(palette);
+    auto *layout = new QVBoxLayout(result.get());
+    layout->setContentsMargins(30, 30, 30, 30);
+    card->setParent(result.get());
+    layout->addWidget(card);
+    return result;
+}
+
+const QColor lightDesktop(214, 219, 226);
+const QColor darkDesktop(58, 62, 70);
+
+std::unique_ptr<QWidget> correctionCard(const QString &recognized, const QString &corrected, const QColor &desktop)
+{
+    return onBackdrop(new CorrectionSuggestionView(CorrectionSuggestion(recognized, corrected, QStringLiteral("Mail"))),
+                      desktop);
+}
+
 const ShotRegistration shots({
+    {QStringLiteral("shell-correction-card"),
+     [] { return correctionCard(QStringLiteral("maier"), QStringLiteral("Meyer"), lightDesktop); }},
+    {QStringLiteral("shell-correction-card-three-words"),
+     [] { return correctionCard(QStringLiteral("frau von der"), QStringLiteral("Vonderlinde"), darkDesktop); }},
+    {QStringLiteral("shell-marrow-hint-card"), [] { return onBackdrop(new MarrowHintView, lightDesktop); }},
+    {QStringLiteral("shell-marrow-hint-card-dark"), [] { return onBackdrop(new MarrowHintView, darkDesktop); }},
+    {QStringLiteral("shell-about-window"),
+     [] {
+         // As the program sets it at start.
+         QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+         return std::unique_ptr<QWidget>(new AboutView(shotWorkspace()));
+     }},
+    {QStringLiteral("shell-marrow-window"), [] { return std::unique_ptr<QWidget>(new MarrowView(shotWorkspace())); }},
     {QStringLiteral("shell-form-section"), formSection},
     {QStringLiteral("shell-shared-pieces"), sharedPieces},
     {QStringLiteral("shell-notice-narrow"), narrowNotice},

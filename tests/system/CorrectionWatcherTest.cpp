@@ -1,9 +1,9 @@
 #include "system/CorrectionWatcher.h"
 
-#include "LogLines.h"
 #include "PermissionsFixture.h"
 #include "platform/fakes/FakeClock.h"
 #include "support/Fields.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +52,13 @@ class CorrectionWatcherTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        LogLines::clear();
+        LogReader::clear();
         watcher.onSuggestion = [this](const CorrectionSuggestion &s) { suggestions.push_back(s); };
     }
 
     void type(const QString &value) { Fields::setValue(*field, value); }
 
-    QStringList learnLines() const { return LogLines::of(QStringLiteral("learn")); }
+    QStringList learnLines() const { return LogReader::messages(QStringLiteral("learn")); }
 
     FakeAccessibility accessibility;
     PermissionsFixture permissions{&accessibility};
@@ -182,7 +182,7 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LogLines::clear();
+        LogReader::clear();
         permissions.setTrusted(true);
         field = Fields::focus(accessibility, QStringLiteral("Herr Maier"));
         c.arrange(*this);

@@ -1,8 +1,8 @@
 #include "system/HotkeyManager.h"
 
-#include "LogLines.h"
 #include "PermissionsFixture.h"
 #include "platform/fakes/FakeKeyEventTap.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ const HotkeyConfig optionSpace{HotkeyConfig::Mode::holdCombo, ModifierKey::right
 
 class HotkeyManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { LogLines::clear(); }
+    void SetUp() override { LogReader::clear(); }
 
     std::unique_ptr<HotkeyManager> make(HotkeyConfig config = HotkeyConfig::defaultConfig())
     {
@@ -46,7 +46,7 @@ protected:
     QStringList hotkeyNotes() const
     {
         QStringList out;
-        for (const QString &line : LogLines::of(QStringLiteral("hotkey"))) {
+        for (const QString &line : LogReader::messages(QStringLiteral("hotkey"))) {
             if (line.startsWith(QStringLiteral("Hotkey ")))
                 out << line;
         }
@@ -79,7 +79,7 @@ TEST_F(HotkeyManagerTest, HeldModifierReportsEdgesOnlyAndNeverInsideTheTap)
     EXPECT_EQ(hotkeyNotes(), (QStringList{QStringLiteral("Hotkey GEDRÜCKT"), QStringLiteral("Hotkey LOSGELASSEN")}));
     EXPECT_EQ(manager->observedEventCount(), 5);
 
-    const QStringList traces = LogLines::of(QStringLiteral("tap"));
+    const QStringList traces = LogReader::messages(QStringLiteral("tap"));
     ASSERT_GE(traces.size(), 2);
     EXPECT_EQ(traces[0], QStringLiteral("flagsChanged keyCode=61 flags=0x80040 erwarte keyCode=61 maske=0x40 → TREFFER down"));
     EXPECT_EQ(traces[1], QStringLiteral("flagsChanged keyCode=58 flags=0x80060 erwarte keyCode=61 maske=0x40 → ignoriert"));
@@ -94,7 +94,7 @@ TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
     tap.press(spaceKey);
     tap.release(spaceKey);
     EXPECT_TRUE(settledCalls().isEmpty());
-    EXPECT_TRUE(LogLines::of(QStringLiteral("tap")).contains(QStringLiteral("Modifier passen nicht – ignoriert.")));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("Modifier passen nicht – ignoriert.")));
 
     // Option (and Shift, which is allowed) with Space, held with auto-repeat.
     tap.press(leftOptionKey, leftOptionFlags);
@@ -110,7 +110,7 @@ TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
     tap.release(spaceKey);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
-    EXPECT_TRUE(LogLines::of(QStringLiteral("tap")).contains(QStringLiteral("keyDown keyCode=49 flags=0xa0022")));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("keyDown keyCode=49 flags=0xa0022")));
 }
 
 TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfiguration)
@@ -118,7 +118,7 @@ TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfigur
     auto manager = make();
     ASSERT_TRUE(manager->start());
     manager->update(HotkeyConfig::defaultConfig());
-    EXPECT_TRUE(LogLines::of(QStringLiteral("hotkey")).filter(QStringLiteral("Hotkey geändert")).isEmpty());
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).filter(QStringLiteral("Hotkey geändert")).isEmpty());
 
     tap.press(rightOptionKey, rightOptionFlags);
     manager->update(optionSpace);
@@ -150,7 +150,7 @@ TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
     EXPECT_EQ(manager->observedEventCount(), 0);
     monitor.release(rightOptionKey);
     EXPECT_EQ(manager->monitorEventCount(), 2) << "the monitor's counter is never reset";
-    EXPECT_EQ(LogLines::of(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged keyCode=61 modifierFlags=0x0"));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged keyCode=61 modifierFlags=0x0"));
 }
 
 TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
@@ -160,27 +160,27 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
         auto manager = make();
         EXPECT_FALSE(manager->start());
         EXPECT_FALSE(tap.exists());
-        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")),
+        EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")),
                   (QStringList{QStringLiteral("start() – AXIsProcessTrusted=false, Hotkey=Rechte Wahltaste (⌥) halten"),
                                QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung.")}));
     }
     {
-        LogLines::clear();
+        LogReader::clear();
         permissions.setTrusted(true);
         tap.setStartFails(true);
         auto manager = make();
         EXPECT_FALSE(manager->start());
         EXPECT_FALSE(manager->isRunning());
-        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")).last(),
+        EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")).last(),
                   QStringLiteral("CGEvent.tapCreate lieferte nil – Tap nicht angelegt."));
     }
     {
-        LogLines::clear();
+        LogReader::clear();
         tap.setStartFails(false);
         monitor.setStartFails(true);
         auto manager = make();
         EXPECT_TRUE(manager->start());
-        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")).mid(1),
+        EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")).mid(1),
                   (QStringList{QStringLiteral("Tap aktiv=true, Maske=0x1c00"), QStringLiteral("NSEvent-Gegenprobe NICHT aktiv")}));
     }
 }
@@ -191,15 +191,15 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
     permissions.permissions.secureInputPid = 77;
     auto manager = make();
     EXPECT_TRUE(manager->start()) << "the tap is created anyway";
-    EXPECT_EQ(LogLines::of(QStringLiteral("hotkey"))[1],
+    EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
               QStringLiteral("WARNUNG: Secure Input ist aktiv (durch PID 77) – Event-Taps bekommen keine Tastenereignisse."));
     EXPECT_EQ(manager->diagnosticsSummary().split(QStringLiteral("\n  "))[7],
               QStringLiteral("Secure Input: true (durch PID 77, PID 77)"));
 
-    LogLines::clear();
+    LogReader::clear();
     permissions.permissions.secureInputPid.reset();
     EXPECT_TRUE(manager->start());
-    EXPECT_EQ(LogLines::of(QStringLiteral("hotkey"))[1],
+    EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
               QStringLiteral("WARNUNG: Secure Input ist aktiv – Event-Taps bekommen keine Tastenereignisse."));
 }
 
@@ -216,10 +216,10 @@ TEST_F(HotkeyManagerTest, DisabledTapIsEnabledAgainWithoutCounting)
         {KeyEvent::Type::tapDisabledByUserInput, "Tap wurde deaktiviert (4294967295) – reaktiviere."},
     };
     for (const auto &c : cases) {
-        LogLines::clear();
+        LogReader::clear();
         tap.disable(c.type);
         EXPECT_TRUE(tap.isEnabled());
-        EXPECT_EQ(LogLines::of(QStringLiteral("hotkey")), QStringList{QString::fromUtf8(c.note)});
+        EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")), QStringList{QString::fromUtf8(c.note)});
     }
     EXPECT_EQ(tap.transcript(), (QStringList{QStringLiteral("enable"), QStringLiteral("enable")}));
     EXPECT_EQ(manager->observedEventCount(), 0);
@@ -287,7 +287,7 @@ TEST_F(HotkeyManagerTest, AnotherKeyDuringAModifierHoldMakesItNoDictation)
     tap.release(qKey);
     tap.release(rightControlKey);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
-    EXPECT_TRUE(LogLines::of(QStringLiteral("hotkey")).contains(QStringLiteral("Hotkey zusammen mit weiterer Taste – kein Diktat.")));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("Hotkey zusammen mit weiterer Taste – kein Diktat.")));
 
     // The next clean hold is a dictation again.
     calls.clear();

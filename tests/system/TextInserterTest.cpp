@@ -1,11 +1,11 @@
 #include "system/TextInserter.h"
 
-#include "LogLines.h"
 #include "PermissionsFixture.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeKeyPoster.h"
 #include "platform/fakes/FakePasteboard.h"
 #include "support/Fields.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ class TextInserterTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        LogLines::clear();
+        LogReader::clear();
         // The target application: a paste appends the clipboard's text to the focused field.
         workspace.frontmost = RunningApplication{editorPid, QStringLiteral("Editor"), QStringLiteral("org.example.Editor")};
         poster.onPaste = [this] {
@@ -155,7 +155,7 @@ TEST_F(TextInserterTest, UnchangedFieldLeavesTheTextOnTheClipboard)
     ASSERT_EQ(pasteboard.contents().size(), 1u);
     ASSERT_EQ(pasteboard.contents()[0].size(), 1u);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("Herr Maier kommt"));
-    EXPECT_EQ(LogLines::of(QStringLiteral("insert")),
+    EXPECT_EQ(LogReader::messages(QStringLiteral("insert")),
               QStringList{QStringLiteral("Einfügen nicht angekommen – Text bleibt in der Zwischenablage.")});
     EXPECT_FALSE(inserter.isInserting());
 }
@@ -275,7 +275,7 @@ TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)
     ASSERT_TRUE(run->done);
     EXPECT_EQ(run->outcome, Outcome::notInserted);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("b"));
-    EXPECT_EQ(LogLines::of(QStringLiteral("insert")).first(),
+    EXPECT_EQ(LogReader::messages(QStringLiteral("insert")).first(),
               QStringLiteral("Tastendruck zum Einfügen nicht gesendet: Tastendruck nicht erzeugt"));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 #include "system/PermissionsManager.h"
 
@@ -16,15 +17,6 @@ namespace {
 using K = DictationContext::FieldKind;
 namespace R = AccessibilityRole;
 namespace A = AccessibilityAttribute;
-
-QString logText()
-{
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
 
 constexpr qint32 editorPid = 4242;
 
@@ -97,7 +89,7 @@ TEST_F(ContextDetectorTest, withoutTrustKeepsTheApplicationAndLeavesTheFieldUnkn
     accessibility.clearTranscript();
     const DictationContext context = detector.capture();
     EXPECT_EQ(context, (DictationContext{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), K::unknown}));
-    EXPECT_TRUE(logText().contains(QStringLiteral("[context] keine Bedienungshilfen – nur App-Name")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[context] keine Bedienungshilfen – nur App-Name")));
     // No element was read: trust is checked before the tree is touched.
     EXPECT_EQ(accessibility.transcript(), QStringList{QStringLiteral("trusted?")});
 }
@@ -111,7 +103,7 @@ TEST_F(ContextDetectorTest, fallsBackToTheFrontmostApplicationsElement)
     app->setFocused(password);
 
     EXPECT_EQ(detector.capture().field, K::secure);
-    const QString log = logText();
+    const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[context] AXFocusedUIElement: Fehler -25204")));
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Kate [org.kde.kate] · Passwortfeld")));
 }
@@ -145,7 +137,7 @@ TEST_F(ContextDetectorTest, missingPiecesLeaveTheirUnknownValues)
         else
             accessibility.systemWideElement()->setFocused(field);
         EXPECT_EQ(detector.capture(), c.expected);
-        EXPECT_TRUE(logText().contains(QStringLiteral("[context] ") + c.summary)) << logText().toStdString();
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[context] ") + c.summary)) << LogReader::text().toStdString();
     }
 }
 
@@ -182,7 +174,7 @@ TEST_F(ContextDetectorTest, stringValueGivesOnlyTexts)
 
     DiagnosticsLog::clear();
     detector.stringValue(field, A::title);
-    EXPECT_FALSE(logText().contains(QStringLiteral("[context]"))) << "string reads never log";
+    EXPECT_FALSE(LogReader::text().contains(QStringLiteral("[context]"))) << "string reads never log";
 
     accessibility.trusted = false;
     EXPECT_EQ(detector.stringValue(field, A::value), std::nullopt);
@@ -194,7 +186,7 @@ TEST_F(ContextDetectorTest, traceLinesFollowVerboseLogging)
     detector.capture();
     accessibility.trusted = false;
     detector.capture();
-    EXPECT_FALSE(logText().contains(QStringLiteral("[context]")));
+    EXPECT_FALSE(LogReader::text().contains(QStringLiteral("[context]")));
     DiagnosticsLog::setVerbose(true);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/linux/LanguageModelUnavailable.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,6 @@
 namespace {
 
 using Availability = LanguageModel::Availability;
-
-QString readLog()
-{
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
 
 class EnhancementCoordinatorTest : public ::testing::Test {
 protected:
@@ -143,8 +135,8 @@ TEST_F(EnhancementCoordinatorTest, ModelFailureFallsBackToRulesAndIsLogged)
         EXPECT_EQ(run(CleanupMode::local, dictation),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
                                       QStringLiteral("Lokales Modell meldete: ") + failure}));
-        EXPECT_TRUE(readLog().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + failure))
-            << readLog().toStdString();
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + failure))
+            << LogReader::text().toStdString();
     }
 }
 
@@ -246,5 +238,5 @@ TEST(LocalFoundationEnhancer, PrewarmLoadsOnlyAnAvailableModel)
     LocalFoundationEnhancer::prewarm(model, WritingStyle::locker);
     EXPECT_EQ(model.transcript(), (QStringList{QStringLiteral("makeSession"), QStringLiteral("prewarm")}));
     EXPECT_TRUE(model.instructions().value(0).contains(promptInstruction(WritingStyle::locker)));
-    EXPECT_TRUE(readLog().contains(QStringLiteral("[cleanup] Lokales Modell vorgewärmt.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell vorgewärmt.")));
 }

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 class LegalLookupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         if (LegalCorpus::shared().laws().isEmpty())
             GTEST_SKIP() << "the built-in corpus holds no laws (built without the law documents)";

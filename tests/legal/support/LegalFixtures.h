@@ -3,6 +3,7 @@
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalCorpusFormat.h"
+#include "support/LogReader.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -64,17 +65,12 @@ inline void writeCorpus(const QString &path, const LegalCorpusFile &corpus)
 // The log's text written since the last clearLog().
 inline QString logText()
 {
-    DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return LogReader::text();
 }
 
 inline void clearLog()
 {
-    DiagnosticsLog::clear();
-    DiagnosticsLog::flush();
+    LogReader::clear();
 }
 
 inline qsizetype countOf(const QString &haystack, const QString &needle)

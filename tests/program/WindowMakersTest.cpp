@@ -1,0 +1,170 @@
+#include "support/TestSupport.h"
+
+#include "shell/ShellFixture.h"
+#include "support/LogReader.h"
+
+#include "program/LinuxServices.h"
+#include "program/WindowMakers.h"
+#include "shell/AboutView.h"
+#include "shell/CorrectionSuggestionView.h"
+#include "shell/SuggestionPanel.h"
+#include "system/CorrectionSuggestion.h"
+#include "windows/MarrowHintView.h"
+#include "windows/MarrowView.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The coordinator with the program's own windows and cards, as the application delegate sets it up.
+class WindowMakersTest : public ::testing::Test {
+protected:
+    LinuxServices services;
+    ShellModels models;
+    WindowCoordinator &windows = models.windows;
+
+    void SetUp() override
+    {
+        windows.setWindowMakers(windowMakers(services));
+        windows.setCorrectionCardMaker(correctionCardMaker());
+        windows.setMarrowHintCardMaker(marrowHintCardMaker());
+    }
+
+    QWidget *card() const { return windows.suggestionPanel() ? windows.suggestionPanel()->content() : nullptr; }
+    // A real mouse click on the card's button, as in the panel that never takes the focus.
+    void click(const char *button) const
+    {
+        auto *target = card()->findChild<QPushButton *>(QLatin1String(button));
+        ASSERT_NE(target, nullptr) << button;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    void advance(std::chrono::milliseconds step)
+    {
+        models.clock.advance(step);
+        TestSupport::processEventsFor(10ms);
+    }
+    void makeHintDue() { models.settings.recordLaunch(models.clock.now().addDays(-15)); }
+};
+
+TEST_F(WindowMakersTest, CorrectionCardAcceptAddsTheCorrectedWordDismissAndTimeOutAddNothing)
+{
+    const CorrectionSuggestion suggestion(QStringLiteral("frau meier"), QStringLiteral("Maier"), QStringLiteral("Mail"));
+    LogReader::clear();
+    windows.showCorrectionSuggestion(suggestion);
+    ASSERT_NE(qobject_cast<CorrectionSuggestionView *>(card()), nullptr);
+    EXPECT_TRUE(windows.suggestionPanel()->isVisible());
+    click("dismiss");
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+    EXPECT_TRUE(models.settings.userDictionary().isEmpty());
+
+    windows.showCorrectionSuggestion(suggestion);
+    advance(20s);
+    EXPECT_EQ(windows.suggestionPanel(), nullptr) << "the card goes after 20 s";
+    EXPECT_TRUE(models.settings.userDictionary().isEmpty());
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("learn")).isEmpty());
+
+    windows.showCorrectionSuggestion(suggestion);
+    click("accept");
+    EXPECT_EQ(models.settings.userDictionary(), QStringList{QStringLiteral("Maier")});
+    EXPECT_EQ(LogReader::messages(QStringLiteral("learn")),
+              QStringList{QStringLiteral("„Maier“ ins Wörterbuch übernommen.")});
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+}
+
+// The schedule's bookkeeping after each way the hint card can end.
+TEST_F(WindowMakersTest, HintCardLaterOpenAndTimeOutKeepTheSchedulesBooks)
+{
+    struct Case {
+        const char *button; // none: the card times out
+        qint64 dismissals;
+        bool linkOpened;
+        QStringList opened;
+    };
+    const QString site = QStringLiteral("openUrl(https://marrowgate.de)");
+    const std::vector<Case> cases{
+        {"later", 1, false, {}},
+        {nullptr, 0, false, {}},
+        {"open", 0, true, {site}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "time-out");
+        ShellModels fresh;
+        fresh.windows.setMarrowHintCardMaker(marrowHintCardMaker());
+        fresh.settings.recordLaunch(fresh.clock.now().addDays(-15));
+        fresh.windows.showMarrowHintIfDue();
+        SuggestionPanel *panel = fresh.windows.suggestionPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(qobject_cast<MarrowHintView *>(panel->content()), nullptr);
+        EXPECT_EQ(fresh.settings.marrowHintLastShown(), std::optional<QDateTime>(fresh.clock.now()));
+        if (c.button) {
+            QTest::mouseClick(panel->content()->findChild<QPushButton *>(QLatin1String(c.button)), Qt::LeftButton);
+        } else {
+            fresh.clock.advance(29s);
+            TestSupport::processEventsFor(10ms);
+            ASSERT_NE(fresh.windows.suggestionPanel(), nullptr) << "still there before 30 s";
+            fresh.clock.advance(1s);
+            TestSupport::processEventsFor(10ms);
+        }
+        EXPECT_EQ(fresh.windows.suggestionPanel(), nullptr);
+        EXPECT_EQ(fresh.settings.marrowHintDismissals(), c.dismissals);
+        EXPECT_EQ(fresh.settings.marrowLinkOpened(), c.linkOpened);
+        EXPECT_EQ(fresh.workspace.transcript(), c.opened);
+    }
+}
+
+TEST_F(WindowMakersTest, AHintThatCouldNotBeShownIsNotCountedAsShown)
+{
+    makeHintDue();
+    windows.setMarrowHintCardMaker([](std::function<void()>, std::function<void()>) { return std::unique_ptr<QWidget>(); });
+    windows.showMarrowHintIfDue();
+    EXPECT_EQ(windows.suggestionPanel(), nullptr);
+    EXPECT_FALSE(models.settings.marrowHintLastShown().has_value());
+    EXPECT_TRUE(models.settings.marrowHintIsDue(models.clock.now()));
+}
+
+TEST_F(WindowMakersTest, AboutWindowIsMadeOnceWithItsTitleAndWidthAndOnlyHidesOnClose)
+{
+    windows.showAbout();
+    QPointer<QWidget> about = windows.window(WindowKind::about);
+    ASSERT_NE(qobject_cast<AboutView *>(about.data()), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("Über Quillmar"));
+    EXPECT_EQ(about->width(), 400);
+    EXPECT_EQ(about->height(), about->sizeHint().height());
+    EXPECT_TRUE(about->isWindow());
+    EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(about->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+
+    about->close();
+    EXPECT_FALSE(about->isVisible());
+    windows.showAbout();
+    EXPECT_EQ(windows.window(WindowKind::about), about.data());
+    EXPECT_TRUE(about->isVisible());
+}
+
+TEST_F(WindowMakersTest, MarrowWindowClosesThroughTheCoordinatorAndIsKept)
+{
+    windows.showMarrow();
+    QPointer<QWidget> marrow = windows.window(WindowKind::marrow);
+    ASSERT_NE(qobject_cast<MarrowView *>(marrow.data()), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(marrow));
+    EXPECT_EQ(marrow->windowTitle(), QStringLiteral("Die Marrowgate kennenlernen"));
+    EXPECT_EQ(marrow->width(), 460);
+    EXPECT_GE(marrow->height(), 360);
+    EXPECT_FALSE(marrow->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+    QTest::mouseClick(marrow->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
+    EXPECT_FALSE(marrow->isVisible());
+    EXPECT_EQ(windows.window(WindowKind::marrow), marrow.data());
+    windows.showMarrow();
+    EXPECT_TRUE(marrow->isVisible());
+    EXPECT_TRUE(models.workspace.transcript().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "support/TestSupport.h"
+
+#include "base/Brand.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "shell/AboutView.h"
+#include "shell/CorrectionSuggestionView.h"
+#include "shell/style/LinkButton.h"
+#include "system/CorrectionSuggestion.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AboutContent, VersionTextLeavesOutAMissingOrRepeatedBuild)
+{
+    struct Case {
+        std::optional<QString> version;
+        std::optional<QString> build;
+        const char *expected;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("1.4"), QStringLiteral("27"), "Version 1.4 (27)"},
+        {QStringLiteral("1.4"), QStringLiteral("1.4"), "Version 1.4"},
+        {QStringLiteral("2.0"), std::nullopt, "Version 2.0"},
+        {QStringLiteral("2.0"), QString(), "Version 2.0"},
+        {std::nullopt, std::nullopt, "Version 1.0"},
+        {QString(), QStringLiteral("27"), "Version 1.0 (27)"},
+        // Missing, the version is 1.0, so a build of 1.0 repeats it.
+        {std::nullopt, QStringLiteral("1.0"), "Version 1.0"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AboutContent::versionText(c.version, c.build), QLatin1String(c.expected))
+            << c.version.value_or(QStringLiteral("-")).toStdString() << " / "
+            << c.build.value_or(QStringLiteral("-")).toStdString();
+}
+
+TEST(AboutContent, TheProgramsVersionIsTheApplicationVersion)
+{
+    const QString before = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2"));
+    EXPECT_TRUE(AboutContent::versionText().startsWith(QStringLiteral("Version 3.2")));
+    QCoreApplication::setApplicationVersion(before);
+    EXPECT_EQ(AboutContent::hostName(), QStringLiteral("marrowgate.de"));
+}
+
+TEST(AboutView, ShowsTheVersionAndTheLinkOpensTheMakersSite)
+{
+    FakeWorkspace workspace;
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4"));
+    AboutView about(workspace);
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_EQ(about.width(), AboutView::fixedWidth);
+    EXPECT_TRUE(about.findChild<QLabel *>(QStringLiteral("version"))->text().startsWith(QStringLiteral("Version 1.4")));
+    auto *link = about.findChild<LinkButton *>(QStringLiteral("link"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("marrowgate.de"));
+    EXPECT_EQ(link->toolTip(), QStringLiteral("marrowgate.de öffnen"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(workspace.transcript(), QStringList{QStringLiteral("openUrl(https://marrowgate.de)")});
+    EXPECT_TRUE(about.isVisible());
+    QCoreApplication::setApplicationVersion(QString());
+}
+
+TEST(CorrectionSuggestionView, ShowsBothWordsVerbatimAndEachButtonAsksOnlyItsOwnThing)
+{
+    const CorrectionSuggestion suggestion(QStringLiteral("frau von der"), QStringLiteral("Vonderlinde"),
+                                          QStringLiteral("Mail"));
+    const CorrectionSuggestionContent content = CorrectionSuggestionContent::of(suggestion);
+    EXPECT_EQ(content.title, QStringLiteral("Ins Wörterbuch übernehmen?"));
+    EXPECT_EQ(content.dismissTitle, QStringLiteral("Nein"));
+    EXPECT_EQ(content.acceptTitle, QStringLiteral("Übernehmen"));
+
+    CorrectionSuggestionView card(suggestion);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    const auto *recognized = card.findChild<QLabel *>(QStringLiteral("recognized"));
+    EXPECT_EQ(recognized->text(), QStringLiteral("frau von der"));
+    EXPECT_TRUE(recognized->font().strikeOut());
+    EXPECT_EQ(recognized->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("corrected"))->text(), QStringLiteral("Vonderlinde"));
+    EXPECT_EQ(card.width(), CorrectionSuggestionView::fixedWidth);
+
+    QSignalSpy accepted(&card, &CorrectionSuggestionView::acceptRequested);
+    QSignalSpy dismissed(&card, &CorrectionSuggestionView::dismissRequested);
+    auto *no = card.findChild<QPushButton *>(QStringLiteral("dismiss"));
+    auto *yes = card.findChild<QPushButton *>(QStringLiteral("accept"));
+    // The card's panel never takes the focus; its buttons must not want it either.
+    EXPECT_EQ(no->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(yes->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(no, Qt::LeftButton);
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(accepted.count(), 0);
+    QTest::mouseClick(yes, Qt::LeftButton);
+    EXPECT_EQ(dismissed.count(), 1);
+    EXPECT_EQ(accepted.count(), 1);
+}
+
+} // namespace
