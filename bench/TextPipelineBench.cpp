@@ -213,10 +213,12 @@ std::pair<double, double> measure(const Job &subject, const Job &anchor)
     return {median(a), median(b)};
 }
 
-void report(const char *name, std::pair<double, double> result, const char *anchor, const char *goal, bool met)
+// A row without a goal of its own passes no `goal`.
+void report(const char *name, std::pair<double, double> result, const char *anchor, const char *goal = nullptr,
+            bool met = false)
 {
     std::printf("%-40s %9.1f µs   %-32s %9.1f µs   ratio %5.2f   goal %-18s %s\n", name, result.first, anchor,
-                result.second, result.first / result.second, goal, met ? "met" : "NOT met");
+                result.second, result.first / result.second, goal ? goal : "-", goal ? (met ? "met" : "NOT met") : "");
 }
 
 } // namespace
@@ -252,16 +254,16 @@ int main(int argc, char **argv)
             sink = URLFormatting::compactURLs(text);
         },
         [&] { sink = naiveChain(dictation()); });
-    report("  the other passes (no law references)", withoutReferences, "naive chain of Qt regex passes", "-", true);
+    report("  the other passes (no law references)", withoutReferences, "naive chain of Qt regex passes");
     // The share of the law references, which a pass of their own resolves against the corpus.
     const QString beforeReferences =
         TextBlockExpander::expandForInsertion(RuleBasedEnhancer::cleanUp(commands), blocks, now()).text;
     const auto references = measure([&] { sink = SpokenLawReference::process(beforeReferences, corpus); },
                                     [&] { sink = naiveChain(dictation()); });
-    report("  of it: law references alone", references, "naive chain of Qt regex passes", "-", true);
+    report("  of it: law references alone", references, "naive chain of Qt regex passes");
     const auto cleanUp = measure([&] { sink = RuleBasedEnhancer::cleanUp(commands); },
                                  [&] { sink = naiveCleanUp(commands); });
-    report("clean-up alone", cleanUp, "naive regex clean-up", "part of the above", true);
+    report("clean-up alone", cleanUp, "naive regex clean-up");
     std::printf("load average after: %.2f\n", loadAverage());
     return 0;
 }

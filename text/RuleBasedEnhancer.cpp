@@ -175,21 +175,35 @@ char32_t codePointBefore(QStringView text, qsizetype end)
     return text[end - 1].unicode();
 }
 
+bool isLetterCode(char32_t c)
+{
+    if (c < 0x80)
+        return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+    return QChar::isLetter(c);
+}
+
+bool isLetterOrNumberCode(char32_t c)
+{
+    if (c < 0x80)
+        return ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9');
+    return QChar::isLetter(c) || QChar::isNumber(c);
+}
+
 // Where a stutter could begin: a letter after no letter or digit, its run of letters followed by
 // white space and a word whose first letter may be the same. Every match of the repetition pattern
 // begins at such a place; most words are not one, so the pattern is tried only here.
 bool mayBeginRepetition(QStringView text, qsizetype p)
 {
     const char32_t first = codePointAt(text, p);
-    if (!QChar::isLetter(first))
+    if (!isLetterCode(first))
         return false;
     const char32_t before = codePointBefore(text, p);
-    if (before != 0 && (QChar::isLetter(before) || QChar::isNumber(before)))
+    if (before != 0 && isLetterOrNumberCode(before))
         return false;
     qsizetype q = p;
     while (q < text.size()) {
         const char32_t c = codePointAt(text, q);
-        if (!QChar::isLetter(c))
+        if (!isLetterCode(c))
             break;
         q += QChar::requiresSurrogates(c) ? 2 : 1;
     }

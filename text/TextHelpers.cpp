@@ -157,8 +157,10 @@ bool holds(QStringView text, QStringView needle)
     const QChar *s = text.data();
     const QChar first = needle[0];
     if (m <= 3) {
+        const QChar second = m > 1 ? needle[1] : QChar();
+        const QChar third = m > 2 ? needle[2] : QChar();
         for (qsizetype i = 0; i + m <= n; ++i) {
-            if (s[i] == first && QStringView(s + i, m) == needle)
+            if (s[i] == first && (m < 2 || s[i + 1] == second) && (m < 3 || s[i + 2] == third))
                 return true;
         }
         return false;
