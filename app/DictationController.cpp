@@ -9,7 +9,6 @@
 #include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
-#include "legal/SpokenLawReference.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/SessionEvents.h"
@@ -20,12 +19,10 @@
 #include "system/HotkeyManager.h"
 #include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
-#include "text/DictationCommands.h"
 #include "text/EnhancementCoordinator.h"
-#include "text/LegalFormatting.h"
-#include "text/RuleBasedEnhancer.h"
-#include "text/TextBlockExpander.h"
-#include "text/URLFormatting.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -47,12 +44,29 @@ QString describe(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+void write(const DictationPasses::LogLine &line)
+{
+    if (line.level == DictationPasses::LogLine::Level::trace)
+        DiagnosticsLog::trace(line.category, line.message);
+    else
+        DiagnosticsLog::note(line.category, line.message);
+}
+
 } // namespace
 
 // One dictation from its release to the end of its pipeline. A cancel or a new dictation makes it
-// stale; a stale run stops touching the phase, the overlay and the recorder after its next wait.
+// stale: it stops touching the phase, the overlay and the recorder after its next wait. A cancel
+// also stops its transcription; a text the run already has is still inserted or rescued.
 struct DictationController::Run {
     std::shared_ptr<StreamingTranscriber> transcriber;
+    // What the run needs of the dictation, taken when its recording ended, so that a cancel or the
+    // next dictation cannot change it midway (a forced rescue must never become an insertion).
+    std::optional<QString> rescueReason;
+    double recordingDuration = 0;
+    DictationContext context;
+    EffectiveStyle style;
+    QString engineName;
+    bool cancelled = false;
 };
 
 DictationController::DictationController(AppSettings &settings, WindowCoordinating &windows,
@@ -64,30 +78,27 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
     m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), m_services.keyTap, m_services.permissions,
                                                       m_services.hotkeyMonitor);
 
-    std::weak_ptr<bool> alive = m_alive;
-    const auto later = [this, alive](std::function<void()> work) {
-        MainThread::post([alive, work = std::move(work)] {
-            if (alive.lock())
-                work();
-        });
-    };
-    m_hotkeyManager->onPress = [later, this] { later([this] { beginDictation(); }); };
-    m_hotkeyManager->onRelease = [later, this] { later([this] { endDictation(); }); };
+    const LifetimeToken alive = m_lifetime.token();
+    const auto later = [alive](std::function<void()> work) { MainThread::post(alive.guarded(std::move(work))); };
+    HotkeyManager *hotkey = m_hotkeyManager.get();
+    QObject::connect(hotkey, &HotkeyManager::pressed, [later, this] { later([this] { beginDictation(); }); });
+    QObject::connect(hotkey, &HotkeyManager::released, [later, this] { later([this] { endDictation(); }); });
     // A modifier held together with another key is a key combination (AltGr+Q), not a dictation.
-    m_hotkeyManager->onHoldInterrupted = [later, this] {
+    QObject::connect(hotkey, &HotkeyManager::holdInterrupted, [later, this] {
         later([this] {
             if (phase().kind() == DictationPhase::Kind::recording)
                 cancelDictation();
         });
-    };
+    });
 
     m_services.history.setRetentionDays(m_settings.historyRetentionDays());
     m_cancellables.push_back(m_settings.historyRetentionDays.subscribeToChanges(
         [this](const qint64 &days) { m_services.history.setRetentionDays(days); }));
 
-    m_services.correctionWatcher.onSuggestion = [later, this](const CorrectionSuggestion &suggestion) {
-        later([this, suggestion] { m_windows.showCorrectionSuggestion(suggestion); });
-    };
+    m_componentConnections.push_back(QObject::connect(
+        &m_services.correctionWatcher, &CorrectionWatcher::suggested, [later, this](const CorrectionSuggestion &suggestion) {
+            later([this, suggestion] { m_windows.showCorrectionSuggestion(suggestion); });
+        }));
 
     m_cancellables.push_back(m_settings.hotkey.subscribeToChanges(
         [this](const HotkeyConfig &config) { m_hotkeyManager->update(config); }));
@@ -96,8 +107,10 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
     m_cancellables.push_back(m_settings.inputDeviceUID.subscribeToChanges(
         [this](const std::optional<QString> &uid) { m_recorder->setPreferredDeviceUID(uid); }));
 
-    m_recorder->setOnLevel([later, this](float level) { later([this, level] { inputLevel = level; }); });
-    m_recorder->setOnConfigurationChange([later, this](const AudioRecorder::ConfigurationChange &change) {
+    AudioRecorder *recorder = m_recorder.get();
+    QObject::connect(recorder, &AudioRecorder::levelMeasured,
+                     [later, this](float level) { later([this, level] { inputLevel = level; }); });
+    QObject::connect(recorder, &AudioRecorder::configurationChangeReported, [later, this](const AudioRecorder::ConfigurationChange &change) {
         later([this, change] {
             using K = AudioRecorder::ConfigurationChange::Kind;
             switch (change.kind) {
@@ -122,7 +135,11 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
 
 DictationController::~DictationController()
 {
-    *m_alive = false;
+    m_lifetime.end();
+    for (const auto &connection : m_componentConnections)
+        QObject::disconnect(connection);
+    for (QFuture<DictationPasses::Outcome> &passes : m_passesInFlight)
+        passes.waitForFinished();
     // A pipeline still waiting for its transcript is woken, finds the controller gone and ends;
     // otherwise its suspended frame would never be freed.
     if (m_currentRun && m_currentRun->transcriber)
@@ -138,7 +155,7 @@ DictationHistory &DictationController::history() const
 
 bool DictationController::isCurrent(const std::shared_ptr<Run> &run) const
 {
-    return *m_alive && run && run == m_currentRun;
+    return run && run == m_currentRun;
 }
 
 void DictationController::playSound(const QString &name, bool enabled)
@@ -158,14 +175,9 @@ void DictationController::installInterruptionObservers()
 {
     removeInterruptionObservers();
     SessionEvents *events = &m_services.sessionEvents;
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     const auto onMain = [this, alive](QString reason) {
-        return [this, alive, reason] {
-            MainThread::post([this, alive, reason] {
-                if (alive.lock())
-                    interrupt(reason, true);
-            });
-        };
+        return [this, alive, reason] { MainThread::post(alive.guarded([this, reason] { interrupt(reason, true); })); };
     };
     m_interruptionObservers.push_back(QObject::connect(events, &SessionEvents::willSleep, onMain(kSleepReason)));
     m_interruptionObservers.push_back(
@@ -237,12 +249,9 @@ void DictationController::beginDictation()
         transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
     }
 
-    std::weak_ptr<bool> alive = m_alive;
-    transcriber->setOnPartialResult([this, alive](const QString &text) {
-        MainThread::post([this, alive, text] {
-            if (alive.lock())
-                livePartialText = text;
-        });
+    const LifetimeToken alive = m_lifetime.token();
+    QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this, alive](const QString &text) {
+        MainThread::post(alive.guarded([this, text] { livePartialText = text; }));
     });
     const qint64 limit = m_settings.contextualLimit();
     if (m_settings.legalVocabularyEnabled()) {
@@ -308,6 +317,10 @@ void DictationController::endDictation()
         phase = DictationPhase::transcribing();
         auto run = std::make_shared<Run>();
         run->transcriber = m_streamingTranscriber;
+        run->rescueReason = m_rescueReason;
+        run->recordingDuration = m_lastRecordingDuration;
+        run->context = context();
+        run->style = effectiveStyle();
         m_currentRun = run;
         runPipeline(run);
         return;
@@ -334,6 +347,8 @@ void DictationController::cancelDictation()
     m_elapsedTimer.stop();
     m_rescueReason.reset();
     inputLevel = 0.0f;
+    if (m_currentRun)
+        m_currentRun->cancelled = true;
     m_currentRun.reset();
     if (m_streamingTranscriber)
         m_streamingTranscriber->cancel();
@@ -374,9 +389,9 @@ void DictationController::notice(const QString &message)
 
 QCoro::Task<> DictationController::returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     co_await m_services.clock.sleep(delay);
-    if (!alive.lock() || phase().kind() != kind)
+    if (!alive || phase().kind() != kind)
         co_return;
     phase = DictationPhase::idle();
     m_windows.hideOverlay();
@@ -405,9 +420,9 @@ QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
     if (!run->transcriber)
         throw TranscriptionError::failed(QStringLiteral("Keine laufende Erkennung."));
     std::shared_ptr<StreamingTranscriber> transcriber = run->transcriber;
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     const auto clear = [this, run, alive] {
-        if (alive.lock() && m_streamingTranscriber == run->transcriber)
+        if (alive && m_streamingTranscriber == run->transcriber)
             m_streamingTranscriber.reset();
         run->transcriber.reset();
     };
@@ -423,97 +438,88 @@ QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
 
 QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     Clock &clock = m_services.clock;
     const qint64 startMs = clock.monotonicMs();
     QString text;
     try {
         text = co_await transcribe(run);
     } catch (const std::exception &error) {
-        if (!alive.lock() || !isCurrent(run))
+        if (!alive || !isCurrent(run))
             co_return;
         m_recorder->discardRecording();
         fail(describe(error));
         co_return;
     }
-    if (!alive.lock() || !isCurrent(run))
+    // A cancel stops the transcription: what a cancelled recognizer hands back is no dictation.
+    if (!alive || run->cancelled)
         co_return;
     const double recognitionSeconds = double(clock.monotonicMs() - startMs) / 1000.0;
 
     if (text.isEmpty()) {
+        if (!isCurrent(run))
+            co_return;
         DiagnosticsLog::note(QStringLiteral("pipeline"), QStringLiteral("Leeres Diktat – nichts erkannt."));
         m_recorder->discardRecording();
         notice(QStringLiteral("Nichts gehört"));
         co_return;
     }
 
-    const EffectiveStyle style = effectiveStyle();
-    if (m_settings.dictationCommandsEnabled()) {
-        const DictationCommands::Outcome outcome = DictationCommands::apply(text, style.textMode());
-        if (outcome.discardedEverything) {
-            DiagnosticsLog::note(QStringLiteral("commands"), QStringLiteral("Diktat auf Zuruf verworfen."));
+    const EffectiveStyle style = run->style;
+    const DictationPasses::Inputs inputs{
+        .commandsEnabled = m_settings.dictationCommandsEnabled(),
+        .cleanupMode = m_settings.cleanupMode(),
+        .textBlocks = m_settings.textBlocks(),
+        .now = clock.now(),
+        .corpus = &m_services.corpus,
+    };
+    // Off the main thread: the clean-up and the law references of a long dictation take a while.
+    const QFuture<DictationPasses::Outcome> running =
+        QtConcurrent::run([text, style, inputs] { return DictationPasses::run(text, style, inputs); });
+    std::erase_if(m_passesInFlight, [](const QFuture<DictationPasses::Outcome> &f) { return f.isFinished(); });
+    m_passesInFlight.push_back(running);
+    const DictationPasses::Outcome passes = co_await running;
+    if (!alive)
+        co_return;
+    for (const DictationPasses::LogLine &line : passes.log)
+        write(line);
+    if (passes.discarded) {
+        if (isCurrent(run)) {
             phase = DictationPhase::idle();
             m_windows.hideOverlay();
             m_recorder->discardRecording();
-            co_return;
         }
-        if (!outcome.appliedCommands.isEmpty())
-            DiagnosticsLog::trace(QStringLiteral("commands"),
-                                  QStringLiteral("angewandt: ") + outcome.appliedCommands.join(QStringLiteral(", ")));
-        text = outcome.text;
+        co_return;
     }
-
-    if (m_settings.cleanupMode() != CleanupMode::none && !style.compactText) {
-        try {
-            RuleBasedEnhancer enhancer;
-            text = co_await enhancer.enhance(text, m_settings.language(), style.style);
-        } catch (const std::exception &) {
-        }
-        if (!alive.lock() || !isCurrent(run))
-            co_return;
-    }
-
-    const TextBlockExpander::Outcome blocks =
-        TextBlockExpander::expandForInsertion(text, m_settings.textBlocks(), clock.now());
-    text = blocks.text;
-    if (!blocks.usedBlocks.isEmpty())
-        DiagnosticsLog::note(QStringLiteral("blocks"), QStringLiteral("eingesetzt: ") + blocks.usedBlocks.join(QStringLiteral(", ")));
-
-    text = SpokenLawReference::process(text, m_services.corpus);
-    if (style.style == WritingStyle::aktenstil)
-        text = LegalFormatting::apply(text);
-    text = URLFormatting::looksLikeAddress(text, !style.compactText) ? URLFormatting::compactWholeText(text)
-                                                                     : URLFormatting::compactURLs(text);
+    text = passes.text;
     const double deterministicSeconds = double(clock.monotonicMs() - startMs) / 1000.0 - recognitionSeconds;
 
     const CleanupMode mode = m_settings.cleanupMode();
     if (usesModel(mode) && style.polishEnabled) {
-        phase = DictationPhase::enhancing();
+        if (isCurrent(run))
+            phase = DictationPhase::enhancing();
         EnhancementCoordinator coordinator(m_settings.enhancementSettings(), m_services.languageModel);
         const EnhancementOutcome outcome = co_await coordinator.run(text, style.style);
-        if (!alive.lock() || !isCurrent(run))
+        if (!alive)
             co_return;
-        text = SpokenLawReference::process(outcome.text, m_services.corpus);
-        if (style.style == WritingStyle::aktenstil)
-            text = LegalFormatting::apply(text);
-        lastEngineName = outcome.engineName;
+        text = DictationPasses::afterPolish(outcome.text, style, m_services.corpus);
+        run->engineName = outcome.engineName;
         if (outcome.fallbackReason) {
             DiagnosticsLog::note(QStringLiteral("cleanup"), outcome.engineName + QStringLiteral(" statt ")
                                      + displayName(m_settings.cleanupMode()) + QStringLiteral(": ") + *outcome.fallbackReason);
             m_windows.showEnhancementFailureNotice(*outcome.fallbackReason);
         }
     } else {
-        lastEngineName = mode == CleanupMode::none ? QStringLiteral("Roh") : QStringLiteral("Regelbasiert");
+        run->engineName = mode == CleanupMode::none ? QStringLiteral("Roh") : QStringLiteral("Regelbasiert");
         if (usesModel(mode) && !style.polishEnabled)
             DiagnosticsLog::trace(QStringLiteral("context"), QStringLiteral("Feinschliff ausgelassen: ") + style.reason);
     }
+    lastEngineName = run->engineName;
 
-    phase = DictationPhase::inserting();
-    if (m_rescueReason) {
-        rescue(text, *m_rescueReason);
-        phase = DictationPhase::idle();
-        m_windows.hideOverlay();
-        m_recorder->discardRecording();
+    if (isCurrent(run))
+        phase = DictationPhase::inserting();
+    if (run->rescueReason) {
+        rescueAndFinish(run, text, *run->rescueReason);
         co_return;
     }
 
@@ -521,28 +527,22 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
     try {
         outcome = co_await m_services.insertText(text);
     } catch (const std::exception &error) {
-        if (!alive.lock() || !isCurrent(run))
+        if (!alive)
             co_return;
         if (!text.isEmpty()) {
-            rescue(text, describe(error));
-            phase = DictationPhase::idle();
-            m_windows.hideOverlay();
-            m_recorder->discardRecording();
-        } else {
+            rescueAndFinish(run, text, describe(error));
+        } else if (isCurrent(run)) {
             m_recorder->discardRecording();
             fail(describe(error));
         }
         co_return;
     }
-    if (!alive.lock() || !isCurrent(run))
+    if (!alive)
         co_return;
 
     switch (outcome) {
     case TextInserter::Outcome::notInserted:
-        rescue(text, QStringLiteral("Der Text kam im Zielfeld nicht an"));
-        phase = DictationPhase::idle();
-        m_windows.hideOverlay();
-        m_recorder->discardRecording();
+        rescueAndFinish(run, text, QStringLiteral("Der Text kam im Zielfeld nicht an"));
         co_return;
     case TextInserter::Outcome::unconfirmed:
         DiagnosticsLog::trace(QStringLiteral("insert"), QStringLiteral("Einfügen nicht überprüfbar."));
@@ -550,41 +550,55 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
     case TextInserter::Outcome::inserted:
         break;
     }
-    deliver(text, startMs, recognitionSeconds, deterministicSeconds);
+    const bool current = isCurrent(run);
+    deliver(run, text, startMs, recognitionSeconds, deterministicSeconds);
+    if (!current)
+        co_return;
 
     co_await clock.sleep(kOverlayHideDelay);
-    if (alive.lock() && phase().kind() == DictationPhase::Kind::idle)
+    if (alive && phase().kind() == DictationPhase::Kind::idle)
         m_windows.hideOverlay();
 }
 
-void DictationController::deliver(const QString &text, qint64 startMs, double recognitionSeconds,
-                                  double deterministicSeconds)
+void DictationController::deliver(const std::shared_ptr<Run> &run, const QString &text, qint64 startMs,
+                                  double recognitionSeconds, double deterministicSeconds)
 {
+    // A stale run's recording was deleted by the cancel, or the recorder serves the next dictation.
+    const bool current = isCurrent(run);
     lastInsertedText = text;
-    m_statistics.record(text, m_lastRecordingDuration);
+    m_statistics.record(text, run->recordingDuration);
     if (m_settings.historyEnabled()) {
-        m_services.history.record(text, context().appName, lastEngineName(),
-                                  m_settings.historyKeepAudio() ? m_recorder->fileURL() : std::nullopt);
+        m_services.history.record(text, run->context.appName, run->engineName,
+                                  current && m_settings.historyKeepAudio() ? m_recorder->fileURL() : std::nullopt);
     }
     if (m_settings.learnFromCorrections())
-        m_services.correctionWatcher.watch(text, context().appName);
-    m_recorder->discardRecording();
+        m_services.correctionWatcher.watch(text, run->context.appName);
+    if (current)
+        m_recorder->discardRecording();
     const double totalSeconds = double(m_services.clock.monotonicMs() - startMs) / 1000.0;
     // asprintf formats in the C locale: a full stop as decimal separator whatever the user's locale.
     DiagnosticsLog::note(QStringLiteral("timing"),
                          QString::asprintf("Erkennung %.2fs · deterministisch %.3fs · gesamt %.2fs (", recognitionSeconds,
                                            deterministicSeconds, totalSeconds)
-                             + lastEngineName() + QStringLiteral(") → ") + context().summary() + QStringLiteral(" [")
-                             + effectiveStyle().reason + QStringLiteral("]"));
+                             + run->engineName + QStringLiteral(") → ") + run->context.summary() + QStringLiteral(" [")
+                             + run->style.reason + QStringLiteral("]"));
     playSound(QStringLiteral("Pop"), m_settings.playStopSound());
-    phase = DictationPhase::idle();
+    if (current)
+        phase = DictationPhase::idle();
 }
 
-void DictationController::rescue(const QString &text, const QString &reason)
+void DictationController::rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason)
 {
-    const auto audio = m_recorder->detachRecording();
+    // A stale run has no recording of its own any more: the text is rescued alone.
+    const bool current = isCurrent(run);
+    const auto audio = current ? m_recorder->detachRecording() : std::nullopt;
     m_services.rescue.rescue(text, audio, reason);
     playSound(QStringLiteral("Funk"), m_settings.playStopSound());
+    if (!current)
+        return;
+    phase = DictationPhase::idle();
+    m_windows.hideOverlay();
+    m_recorder->discardRecording();
 }
 
 void DictationController::insertLegalText(const QString &text)
@@ -594,21 +608,21 @@ void DictationController::insertLegalText(const QString &text)
 
 QCoro::Task<> DictationController::insertLegalTextTask(QString text)
 {
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     TextInserter::Outcome outcome;
     try {
         outcome = co_await m_services.insertText(text);
     } catch (const std::exception &error) {
-        if (!alive.lock())
+        if (!alive)
             co_return;
-        // The error message takes the phase: a dictation under way must not keep recording
-        // behind it, unseen.
-        if (phase().isBusy())
+        // The error message takes the phase: a recording must not go on behind it, unseen. A
+        // dictation past its recording keeps its run and still delivers or rescues its text.
+        if (phase().kind() == DictationPhase::Kind::recording)
             cancelDictation();
         fail(describe(error));
         co_return;
     }
-    if (!alive.lock())
+    if (!alive)
         co_return;
     if (outcome == TextInserter::Outcome::notInserted)
         m_services.rescue.rescue(text, std::nullopt, QStringLiteral("Der Gesetzestext kam im Zielfeld nicht an"));

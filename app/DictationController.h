@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/DictationPhase.h"
+#include "app/DictationPasses.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Published.h"
 #include "system/TextInserter.h"
@@ -9,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -119,9 +122,12 @@ private:
     QCoro::Task<QString> transcribe(std::shared_ptr<Run> run);
     QCoro::Task<> insertLegalTextTask(QString text);
     QCoro::Task<> returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind);
-    void rescue(const QString &text, const QString &reason);
-    void deliver(const QString &text, qint64 startMs, double recognitionSeconds, double deterministicSeconds);
+    void rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason);
+    void deliver(const std::shared_ptr<Run> &run, const QString &text, qint64 startMs, double recognitionSeconds,
+                 double deterministicSeconds);
     void playSound(const QString &name, bool enabled);
+    // Whether the run still owns the phase, the overlay and the recorder: no cancel and no new
+    // dictation since its recording ended. A run that does not may still deliver or rescue its text.
     bool isCurrent(const std::shared_ptr<Run> &run) const;
 
     AppSettings &m_settings;
@@ -137,7 +143,11 @@ private:
     std::optional<QString> m_rescueReason;
     double m_lastRecordingDuration = 0;
     std::vector<QMetaObject::Connection> m_interruptionObservers;
+    std::vector<QMetaObject::Connection> m_componentConnections;
     // The dictation the pipeline works for; a cancel or a new dictation replaces it.
     std::shared_ptr<Run> m_currentRun;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The text passes running on the pool (a stale run's and the current one's at most); they
+    // read the corpus, so the destructor waits for them.
+    std::vector<QFuture<DictationPasses::Outcome>> m_passesInFlight;
+    Lifetime m_lifetime;
 };

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
 #include <QUuid>
 
 namespace {
@@ -126,7 +127,7 @@ void AudioRecorder::selectInputDevice()
 
 void AudioRecorder::installTap(const AudioFormat &format)
 {
-    m_meterWanted = bool(m_onLevel);
+    m_meterWanted = isSignalConnected(QMetaMethod::fromSignal(&AudioRecorder::levelMeasured));
     m_engine->installTap(tapBufferSize, format, [this, onBuffer = m_onBuffer](const AudioBuffer &buffer) {
         handleBuffer(buffer, onBuffer);
     });
@@ -156,10 +157,7 @@ void AudioRecorder::reportLevel(const AudioBuffer &buffer)
     if (m_lastLevelReportMs && now - *m_lastLevelReportMs <= levelReportIntervalMs)
         return;
     m_lastLevelReportMs = now;
-    MainThread::post(this, [this, value = m_smoothedLevel] {
-        if (m_onLevel)
-            m_onLevel(value);
-    });
+    MainThread::post(this, [this, value = m_smoothedLevel] { emit levelMeasured(value); });
 }
 
 std::optional<QString> AudioRecorder::stop()
@@ -172,8 +170,7 @@ std::optional<QString> AudioRecorder::stop()
         m_isRecording = false;
         m_startedAt.reset();
         m_activeFormat.reset();
-        if (m_onLevel)
-            m_onLevel(0);
+        emit levelMeasured(0);
     }
     return m_fileURL;
 }
@@ -237,6 +234,5 @@ void AudioRecorder::configurationChanged()
 
 void AudioRecorder::report(ConfigurationChange change)
 {
-    if (m_onConfigurationChange)
-        m_onConfigurationChange(change);
+    emit configurationChangeReported(change);
 }

@@ -55,15 +55,12 @@ public:
                   Clock &clock, QObject *parent = nullptr);
     ~AudioRecorder() override;
 
-    // Read at each start, and again when the tap is installed after a configuration change; a
-    // change during a recording takes effect at the next start.
+    // The one consumer of the captured buffers (the active recognizer), called on the capture
+    // thread. A plain callback, not a signal: it must run there without a queue or a lock, and
+    // the recorder serves one recognizer at a time, so setting it replaces the previous one on
+    // purpose. Read at each start, and again when the tap is installed after a configuration
+    // change; a change during a recording takes effect at the next start.
     void setOnBuffer(AudioBufferCallback callback) { m_onBuffer = std::move(callback); }
-    // The smoothed level 0…1, on the main thread, at most about twenty times a second.
-    void setOnLevel(std::function<void(float)> callback) { m_onLevel = std::move(callback); }
-    void setOnConfigurationChange(std::function<void(const ConfigurationChange &)> callback)
-    {
-        m_onConfigurationChange = std::move(callback);
-    }
     // The chosen microphone's UID; none records from the system default input.
     void setPreferredDeviceUID(std::optional<QString> uid) { m_preferredDeviceUID = std::move(uid); }
     const std::optional<QString> &preferredDeviceUID() const { return m_preferredDeviceUID; }
@@ -87,6 +84,12 @@ public:
     // The folder of the temporary recordings.
     static QString temporaryFolder();
 
+signals:
+    // The smoothed level 0…1, on the main thread, at most about twenty times a second; 0 at stop.
+    void levelMeasured(float level);
+    // A change of the audio configuration during a recording, on the main thread.
+    void configurationChangeReported(const AudioRecorder::ConfigurationChange &change);
+
 private:
     void selectInputDevice();
     void installTap(const AudioFormat &format);
@@ -102,8 +105,6 @@ private:
     Clock &m_clock;
 
     AudioBufferCallback m_onBuffer;
-    std::function<void(float)> m_onLevel;
-    std::function<void(const ConfigurationChange &)> m_onConfigurationChange;
     std::optional<QString> m_preferredDeviceUID;
 
     bool m_isRecording = false;

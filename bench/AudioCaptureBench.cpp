@@ -40,7 +40,7 @@ static void BM_RecorderTapPerBuffer(benchmark::State &state)
     AudioRecorder recorder(devices, std::move(fake), files, Clock::system());
     std::size_t frames = 0;
     recorder.setOnBuffer([&](const AudioBuffer &buffer) { frames += buffer.frameLength(); });
-    recorder.setOnLevel([](float) {});
+    QObject::connect(&recorder, &AudioRecorder::levelMeasured, [](float) {});
     recorder.start(true);
     const auto samples = FakeAudioEngine::sine(440, 0.3f, 2048, FakeAudioEngine::defaultFormat);
     const AudioBuffer buffer(samples.data(), 2048, FakeAudioEngine::defaultFormat);

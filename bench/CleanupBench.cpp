@@ -1,9 +1,8 @@
+#include "app/DictationPasses.h"
+#include "legal/LegalCorpus.h"
 #include "text/DictationCommands.h"
-#include "text/LegalFormatting.h"
 #include "text/RuleBasedEnhancer.h"
 #include "text/TextBlock.h"
-#include "text/TextBlockExpander.h"
-#include "text/URLFormatting.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -60,21 +59,19 @@ void BM_CommandsThenCleanUp(benchmark::State &state)
 }
 BENCHMARK(BM_CommandsThenCleanUp)->Unit(benchmark::kMicrosecond);
 
-// The deterministic passes of a file note in the pipeline's order, the clean-up in its place
-// right after the spoken commands.
+// The dictation's own pass sequence for a file note, the clean-up included.
 void BM_FileNotePipelineWithCleanUp(benchmark::State &state)
 {
-    const QDateTime now(QDate(2026, 3, 5), QTime(9, 7));
-    const QList<TextBlock> blocks = TextBlock::builtIn();
-    for (auto _ : state) {
-        QString text = DictationCommands::apply(dictation(), DictationCommands::Mode::prose).text;
-        text = RuleBasedEnhancer::cleanUp(text);
-        text = TextBlockExpander::expand(text, blocks, now).text;
-        text = LegalFormatting::apply(text);
-        text = URLFormatting::looksLikeAddress(text, true) ? URLFormatting::compactWholeText(text)
-                                                           : URLFormatting::compactURLs(text);
-        benchmark::DoNotOptimize(text);
-    }
+    const EffectiveStyle fileNote{WritingStyle::aktenstil, false, QStringLiteral("Bench"), false};
+    const DictationPasses::Inputs inputs{
+        .commandsEnabled = true,
+        .cleanupMode = CleanupMode::rules,
+        .textBlocks = TextBlock::builtIn(),
+        .now = QDateTime(QDate(2026, 3, 5), QTime(9, 7)),
+        .corpus = &LegalCorpus::shared(),
+    };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DictationPasses::run(dictation(), fileNote, inputs));
 }
 BENCHMARK(BM_FileNotePipelineWithCleanUp)->Unit(benchmark::kMicrosecond);
 

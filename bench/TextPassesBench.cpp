@@ -1,3 +1,5 @@
+#include "app/DictationPasses.h"
+#include "legal/LegalCorpus.h"
 #include "text/DictationCommands.h"
 #include "text/DictationPreprocessor.h"
 #include "text/LegalFormatting.h"
@@ -47,16 +49,19 @@ const QDateTime &now()
     return at;
 }
 
-// The passes in the pipeline's order for a file note: commands, blocks, dates and file numbers,
-// web addresses.
-QString runPipeline(const QString &raw)
+// The dictation's own pass sequence for a file note, without the rule clean-up (CleanupBench has
+// the sequence with it).
+DictationPasses::Outcome runPipeline(const QString &raw)
 {
-    QString text = DictationCommands::apply(raw, DictationCommands::Mode::prose).text;
-    text = TextBlockExpander::expand(text, TextBlock::builtIn(), now()).text;
-    text = LegalFormatting::apply(text);
-    if (URLFormatting::looksLikeAddress(text, true))
-        return URLFormatting::compactWholeText(text);
-    return URLFormatting::compactURLs(text);
+    static const EffectiveStyle fileNote{WritingStyle::aktenstil, false, QStringLiteral("Bench"), false};
+    const DictationPasses::Inputs inputs{
+        .commandsEnabled = true,
+        .cleanupMode = CleanupMode::none,
+        .textBlocks = TextBlock::builtIn(),
+        .now = now(),
+        .corpus = &LegalCorpus::shared(),
+    };
+    return DictationPasses::run(raw, fileNote, inputs);
 }
 
 void BM_FileNotePipeline(benchmark::State &state)

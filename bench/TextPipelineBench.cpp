@@ -3,9 +3,11 @@
 // alone against a naive pattern clean-up. Batches of both alternate so that a noisy machine slows
 // both alike; the medians and their ratio are printed with the machine's load.
 
+#include "app/DictationPasses.h"
 #include "legal/LegalCorpus.h"
 #include "legal/SpokenLawReference.h"
 #include "text/DictationCommands.h"
+#include "text/EffectiveStyle.h"
 #include "text/LegalFormatting.h"
 #include "text/RuleBasedEnhancer.h"
 #include "text/TextBlock.h"
@@ -65,17 +67,19 @@ const QDateTime &now()
     return at;
 }
 
-// The pass sequence of a dictation into a letter-writing program (file-note style, rule-based
-// clean-up), in the program's order.
+// The program's one pass sequence for a dictation into a letter-writing program: file-note style,
+// rule-based clean-up, the built-in blocks.
 QString programPipeline(const QString &raw, LegalCorpus &corpus, const QList<TextBlock> &blocks)
 {
-    QString text = DictationCommands::apply(raw, DictationCommands::Mode::prose).text;
-    text = RuleBasedEnhancer::cleanUp(text);
-    text = TextBlockExpander::expandForInsertion(text, blocks, now()).text;
-    text = SpokenLawReference::process(text, corpus);
-    text = LegalFormatting::apply(text);
-    return URLFormatting::looksLikeAddress(text, true) ? URLFormatting::compactWholeText(text)
-                                                       : URLFormatting::compactURLs(text);
+    static const EffectiveStyle fileNote{WritingStyle::aktenstil, false, QStringLiteral("Bench"), false};
+    const DictationPasses::Inputs inputs{
+        .commandsEnabled = true,
+        .cleanupMode = CleanupMode::rules,
+        .textBlocks = blocks,
+        .now = now(),
+        .corpus = &corpus,
+    };
+    return DictationPasses::run(raw, fileNote, inputs).text;
 }
 
 struct Replacement {

@@ -40,7 +40,7 @@ AppDelegate::AppDelegate(SettingsDomain &defaults, Clock &clock) : m_defaults(&d
 
 AppDelegate::~AppDelegate()
 {
-    *m_alive = false;
+    m_updateSubscriptions.clear();
     m_lawCheckTask.cancel();
     m_marrowHintTask.cancel();
     // The views follow the controller's state: they go first, and the controller before the
@@ -121,15 +121,14 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The update driver shows and hides its window through the coordinator.
     m_updates = std::make_unique<UpdateController>(*m_settings);
-    const std::weak_ptr<bool> alive = m_alive;
-    m_updates->onPresent = [this, alive] {
-        if (alive.lock() && m_windows)
+    m_updateSubscriptions.push_back(m_updates->presentRequested.subscribe([this] {
+        if (m_windows)
             m_windows->showUpdateWindow();
-    };
-    m_updates->onDismiss = [this, alive] {
-        if (alive.lock() && m_windows)
+    }));
+    m_updateSubscriptions.push_back(m_updates->dismissRequested.subscribe([this] {
+        if (m_windows)
             m_windows->hideUpdateWindow();
-    };
+    }));
     m_windows->setUpdates(m_updates.get());
 
     m_statusItemController = std::make_unique<StatusItemController>(*m_controllerLink, *m_settings, *m_windows,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/MainThread.h"
+#include "platform/core/Published.h"
 
 #include <QFuture>
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class AppSettings;
 class Clock;
@@ -94,5 +96,5 @@ private:
     DelayedTask m_marrowHintTask;
     bool m_launched = false;
     bool m_terminated = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::vector<Subscription> m_updateSubscriptions;
 };

@@ -9,6 +9,7 @@
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
 #include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/AudioEngineQt.h"
 #include "platform/linux/AudioFilesSndfile.h"
 #include "platform/linux/InputDevicesQt.h"
 #include "platform/linux/KeyEventTapX11.h"
@@ -91,7 +92,7 @@ DictationServices LinuxServices::dictationServices()
     Parts &p = *m_parts;
     return DictationServices{
         .inputDevices = p.inputDevices,
-        .makeAudioEngine = [] { return AudioEngine::create(); },
+        .makeAudioEngine = []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
         .audioFiles = p.audioFiles,
         .keyTap = p.keyTap,
         .permissions = p.permissions,

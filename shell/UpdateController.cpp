@@ -20,6 +20,5 @@ void UpdateController::start()
 void UpdateController::checkForUpdates()
 {
     stage = Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
-    if (onPresent)
-        onPresent();
+    presentRequested.fire();
 }

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class AppSettings;
@@ -35,9 +34,9 @@ public:
     Published<Stage> stage{Stage::idle(), &objectWillChange};
     const QString &currentVersion() const { return m_currentVersion; }
 
-    // Called when the driver wants its window shown or hidden.
-    std::function<void()> onPresent;
-    std::function<void()> onDismiss;
+    // The driver wants its window shown or hidden.
+    Event<> presentRequested;
+    Event<> dismissRequested;
 
     void start();
     void checkForUpdates();

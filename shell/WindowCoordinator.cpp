@@ -35,7 +35,7 @@ WindowCoordinator::WindowCoordinator(AppSettings &settings, UsageStatistics &sta
 
 WindowCoordinator::~WindowCoordinator()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 void WindowCoordinator::LaterDeleter::operator()(SuggestionPanel *panel) const
@@ -229,7 +229,7 @@ bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
         m_suggestionPanel.reset();
         return false;
     }
-    dismissSuggestionAfter(timeout, m_suggestionGeneration, m_alive);
+    dismissSuggestionAfter(timeout, m_suggestionGeneration, m_lifetime.token());
     return true;
 }
 
@@ -241,10 +241,10 @@ void WindowCoordinator::showCorrectionSuggestion(const CorrectionSuggestion &sug
                                                            + QStringLiteral("“ nicht gezeigt: keine Karte vorhanden."));
         return;
     }
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     const QString corrected = suggestion.corrected;
     auto accept = [this, alive, corrected] {
-        if (!alive.lock())
+        if (!alive)
             return;
         m_settings.addUserTerm(corrected);
         DiagnosticsLog::note(QStringLiteral("learn"),
@@ -252,7 +252,7 @@ void WindowCoordinator::showCorrectionSuggestion(const CorrectionSuggestion &sug
         dismissSuggestion();
     };
     auto dismiss = [this, alive] {
-        if (alive.lock())
+        if (alive)
             dismissSuggestion();
     };
     presentCard(m_correctionCardMaker(suggestion, std::move(accept), std::move(dismiss)), m_timeouts.correctionCard);
@@ -269,16 +269,16 @@ void WindowCoordinator::showMarrowHintIfDue()
         return;
     }
     dismissSuggestion();
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     auto open = [this, alive] {
-        if (!alive.lock())
+        if (!alive)
             return;
         m_settings.recordMarrowLinkOpened();
         m_workspace.openUrl(Brand::marrowURL());
         dismissSuggestion();
     };
     auto later = [this, alive] {
-        if (!alive.lock())
+        if (!alive)
             return;
         m_settings.recordMarrowHintDismissal();
         dismissSuggestion();
@@ -292,12 +292,12 @@ void WindowCoordinator::showMarrowHintIfDue()
 }
 
 QCoro::Task<> WindowCoordinator::dismissSuggestionAfter(std::chrono::milliseconds delay, quint64 generation,
-                                                        std::weak_ptr<bool> alive)
+                                                        LifetimeToken alive)
 {
     Clock &clock = m_clock;
     co_await clock.sleep(delay);
     // `this` only once we know the coordinator is still there.
-    if (!alive.lock() || generation != m_suggestionGeneration)
+    if (!alive || generation != m_suggestionGeneration)
         co_return;
     dismissSuggestion();
 }
@@ -307,7 +307,7 @@ QCoro::Task<> WindowCoordinator::dismissSuggestionAfter(std::chrono::millisecond
 void WindowCoordinator::showEnhancementFailureNotice(const QString &text)
 {
     lastNotice = text;
-    clearNoticeAfter(m_timeouts.noticeReset, ++m_noticeGeneration, m_alive);
+    clearNoticeAfter(m_timeouts.noticeReset, ++m_noticeGeneration, m_lifetime.token());
 }
 
 void WindowCoordinator::clearNotice()
@@ -317,11 +317,11 @@ void WindowCoordinator::clearNotice()
 }
 
 QCoro::Task<> WindowCoordinator::clearNoticeAfter(std::chrono::milliseconds delay, quint64 generation,
-                                                  std::weak_ptr<bool> alive)
+                                                  LifetimeToken alive)
 {
     Clock &clock = m_clock;
     co_await clock.sleep(delay);
-    if (!alive.lock() || generation != m_noticeGeneration)
+    if (!alive || generation != m_noticeGeneration)
         co_return;
     lastNotice = std::nullopt;
 }

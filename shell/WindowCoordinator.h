@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WindowCoordinating.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
 #include "shell/SettingsSection.h"
 #include "shell/WindowKind.h"
@@ -112,8 +113,8 @@ private:
     bool presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout);
     void presentWindow(WindowKind kind, const WindowRequest &request = {});
     void releaseWindow(WindowKind kind);
-    QCoro::Task<> dismissSuggestionAfter(std::chrono::milliseconds delay, quint64 generation, std::weak_ptr<bool> alive);
-    QCoro::Task<> clearNoticeAfter(std::chrono::milliseconds delay, quint64 generation, std::weak_ptr<bool> alive);
+    QCoro::Task<> dismissSuggestionAfter(std::chrono::milliseconds delay, quint64 generation, LifetimeToken alive);
+    QCoro::Task<> clearNoticeAfter(std::chrono::milliseconds delay, quint64 generation, LifetimeToken alive);
 
     AppSettings &m_settings;
     UsageStatistics &m_statistics;
@@ -132,5 +133,5 @@ private:
     // A timer acts only when nothing newer has replaced what it was started for.
     quint64 m_suggestionGeneration = 0;
     quint64 m_noticeGeneration = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    Lifetime m_lifetime;
 };

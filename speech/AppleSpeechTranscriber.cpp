@@ -72,8 +72,8 @@ void AppleSpeechTranscriber::handleResult(const std::optional<SpeechRecognitionR
             std::weak_ptr<AppleSpeechTranscriber> weak = weak_from_this();
             MainThread::post([weak, text] {
                 auto self = weak.lock();
-                if (self && self->m_onPartialResult)
-                    self->m_onPartialResult(text);
+                if (self)
+                    emit self->partialResult(text);
             });
         }
     }

@@ -22,7 +22,6 @@ public:
     static std::shared_ptr<AppleSpeechTranscriber>
     create(SpeechRecognizerService &service, std::chrono::milliseconds finishTimeout = defaultFinishTimeout);
 
-    void setOnPartialResult(PartialResultCallback callback) override { m_onPartialResult = std::move(callback); }
     void setContextualStrings(QStringList strings) override { m_contextualStrings = std::move(strings); }
     QStringList contextualStrings() const override { return m_contextualStrings; }
 
@@ -43,7 +42,6 @@ private:
 
     SpeechRecognizerService &m_service;
     const std::chrono::milliseconds m_finishTimeout;
-    PartialResultCallback m_onPartialResult;
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     std::unique_ptr<SpeechRecognitionTask> m_task;
     DelayedTask m_timeout;

@@ -35,12 +35,6 @@ SpeechAnalyzerTranscriber::~SpeechAnalyzerTranscriber()
         m_transcriber->stopResults();
 }
 
-void SpeechAnalyzerTranscriber::setOnPartialResult(PartialResultCallback callback)
-{
-    std::lock_guard lock(m_lock);
-    m_onPartialResult = std::move(callback);
-}
-
 void SpeechAnalyzerTranscriber::setContextualStrings(QStringList strings)
 {
     std::lock_guard lock(m_lock);
@@ -90,7 +84,6 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::collect(std::weak_ptr<SpeechAnal
         if (!self)
             co_return QString();
         QString text;
-        PartialResultCallback callback;
         {
             std::lock_guard lock(self->m_lock);
             if (result->isFinal) {
@@ -100,11 +93,10 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::collect(std::weak_ptr<SpeechAnal
                 self->m_volatileText = result->text;
             }
             text = self->m_finalizedText + self->m_volatileText;
-            callback = self->m_onPartialResult;
         }
         text = trimmedKeepingLineBreaks(text);
-        if (!text.isEmpty() && callback)
-            callback(text);
+        if (!text.isEmpty())
+            emit self->partialResult(text);
     }
     auto self = weak.lock();
     if (!self)

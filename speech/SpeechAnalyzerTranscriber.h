@@ -20,7 +20,6 @@ public:
     static std::shared_ptr<SpeechAnalyzerTranscriber> create(SpeechAnalyzerService &service);
     ~SpeechAnalyzerTranscriber() override;
 
-    void setOnPartialResult(PartialResultCallback callback) override;
     void setContextualStrings(QStringList strings) override;
     QStringList contextualStrings() const override;
 
@@ -56,7 +55,6 @@ private:
 
     // Guards everything below.
     mutable std::mutex m_lock;
-    PartialResultCallback m_onPartialResult;
     QStringList m_contextualStrings;
     std::shared_ptr<SpeechAnalyzer> m_analyzer;
     bool m_analyzerStarted = false;

@@ -4,6 +4,7 @@
 #include "speech/TranscriptionError.h"
 
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -14,19 +15,15 @@
 
 // The one interface through which the dictation controller talks to speech recognition.
 //
-// One transcriber serves one dictation: set onPartialResult and contextualStrings, begin(), feed
+// One transcriber serves one dictation: connect partialResult, set contextualStrings, begin(), feed
 // every captured buffer into append(), then await finish() — or cancel(). Engines are always
 // owned by a std::shared_ptr (make them with their create()): result callbacks and the recorder's
 // buffer callback hold them weakly.
-class StreamingTranscriber {
+class StreamingTranscriber : public QObject {
+    Q_OBJECT
 public:
-    // Receives the whole transcript recognized so far (not a difference) each time it changes.
-    using PartialResultCallback = std::function<void(const QString &)>;
+    ~StreamingTranscriber() override = default;
 
-    virtual ~StreamingTranscriber() = default;
-
-    // Set before begin().
-    virtual void setOnPartialResult(PartialResultCallback callback) = 0;
     // Recognition hints (names, legal terms); set before begin(); empty by default.
     virtual void setContextualStrings(QStringList strings) = 0;
     virtual QStringList contextualStrings() const = 0;
@@ -44,6 +41,11 @@ public:
 
     // Main thread. Abandons the recognition; a waiting finish() returns.
     virtual void cancel() = 0;
+
+signals:
+    // The whole transcript recognized so far (not a difference) each time it changes; the engine
+    // decides the thread (the analyzer's comes from its result task), so listeners hop themselves.
+    void partialResult(const QString &text);
 };
 
 // "de-DE" form of a locale, as the recognizers name their languages.

@@ -216,8 +216,7 @@ void CorrectionWatcher::tick()
         m_pending.reset();
         m_alreadyReported.insert(key);
         DiagnosticsLog::note(learnCategory, QStringLiteral("Korrektur erkannt: ") + key);
-        if (onSuggestion)
-            onSuggestion(CorrectionSuggestion(correction->recognized(), correction->corrected, m_appName));
+        emit suggested(CorrectionSuggestion(correction->recognized(), correction->corrected, m_appName));
         return;
     }
     m_pending = correction;

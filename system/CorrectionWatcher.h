@@ -33,8 +33,6 @@ public:
     static constexpr qsizetype maximumLength = 4000;
     static constexpr qint64 maximumRangeLength = 20000;
 
-    std::function<void(const CorrectionSuggestion &)> onSuggestion;
-
     void watch(const QString &insertedText, const QString &appName);
     void stop();
     bool isWatching() const { return m_element != nullptr; }
@@ -53,6 +51,10 @@ public:
     void tick();
 
     bool isTimerActive() const { return m_timer.isActive(); }
+
+signals:
+    // A correction seen on two readings in a row, for the user to accept or dismiss.
+    void suggested(const CorrectionSuggestion &suggestion);
 
 private:
     const Accessibility &m_accessibility;

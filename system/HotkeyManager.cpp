@@ -95,7 +95,7 @@ void HotkeyManager::update(const HotkeyConfig &config)
     if (m_isHotkeyDown) {
         m_isHotkeyDown = false;
         m_holdInterrupted = false;
-        reportLater(&HotkeyManager::onRelease);
+        reportLater(&HotkeyManager::released);
     }
 }
 
@@ -120,7 +120,7 @@ void HotkeyManager::handle(const KeyEvent &event)
         if (event.type == KeyEvent::Type::keyDown && m_isHotkeyDown && !m_holdInterrupted) {
             m_holdInterrupted = true;
             DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Hotkey zusammen mit weiterer Taste – kein Diktat."));
-            reportLater(&HotkeyManager::onHoldInterrupted);
+            reportLater(&HotkeyManager::holdInterrupted);
             return;
         }
         if (event.type != KeyEvent::Type::flagsChanged)
@@ -187,16 +187,12 @@ void HotkeyManager::setDown(bool down)
     m_isHotkeyDown = down;
     m_holdInterrupted = false;
     DiagnosticsLog::note(hotkeyCategory, down ? QStringLiteral("Hotkey GEDRÜCKT") : QStringLiteral("Hotkey LOSGELASSEN"));
-    reportLater(down ? &HotkeyManager::onPress : &HotkeyManager::onRelease);
+    reportLater(down ? &HotkeyManager::pressed : &HotkeyManager::released);
 }
 
-void HotkeyManager::reportLater(const std::function<void()> HotkeyManager::*callback)
+void HotkeyManager::reportLater(void (HotkeyManager::*signal)())
 {
-    QPointer<HotkeyManager> self(this);
-    MainThread::post([self, callback] {
-        if (self && self->*callback)
-            (self->*callback)();
-    });
+    MainThread::post(this, [this, signal] { emit(this->*signal)(); });
 }
 
 QString HotkeyManager::diagnosticsSummary() const

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 class KeyEventTap;
 class PermissionsManager;
@@ -22,13 +21,6 @@ public:
                   KeyEventTap *monitor = nullptr, QObject *parent = nullptr);
     ~HotkeyManager() override;
 
-    std::function<void()> onPress;
-    std::function<void()> onRelease;
-    // A modifier hotkey is that one key held alone. When another key goes down during the hold
-    // (AltGr+Q for "@" on German layouts), the hold is a key combination, not a dictation: this
-    // is called once for the hold, and onRelease still follows when the modifier goes up.
-    std::function<void()> onHoldInterrupted;
-
     bool start();
     void stop();
     void update(const HotkeyConfig &config);
@@ -43,11 +35,19 @@ public:
     // The event types the tap listens for: key down, key up, flags changed.
     static constexpr std::uint64_t eventMask = 0x1C00;
 
+signals:
+    void pressed();
+    void released();
+    // A modifier hotkey is that one key held alone. When another key goes down during the hold
+    // (AltGr+Q for "@" on German layouts), the hold is a key combination, not a dictation: this
+    // comes once for the hold, and released() still follows when the modifier goes up.
+    void holdInterrupted();
+
 private:
     void handle(const KeyEvent &event);
     void handleMonitor(const KeyEvent &event);
     void setDown(bool down);
-    void reportLater(const std::function<void()> HotkeyManager::*callback);
+    void reportLater(void (HotkeyManager::*signal)());
     bool hotkeyHeldNow() const;
 
     HotkeyConfig m_config;

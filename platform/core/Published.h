@@ -94,6 +94,18 @@ private:
     detail::SubscriberList<> m_subscribers;
 };
 
+// An event with any number of listeners, each holding its own Subscription, so a second listener
+// never replaces the first.
+template <typename... Args>
+class Event {
+public:
+    Subscription subscribe(std::function<void(Args...)> callback) { return m_subscribers.add(std::move(callback)); }
+    void fire(Args... args) const { m_subscribers.call(args...); }
+
+private:
+    detail::SubscriberList<Args...> m_subscribers;
+};
+
 template <typename T>
 class Published {
 public:

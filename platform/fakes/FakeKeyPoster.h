@@ -1,13 +1,12 @@
 #pragma once
 
+#include "platform/core/Published.h"
 #include "platform/services/KeyPoster.h"
 
 #include <QStringList>
 
-#include <functional>
-
-// Test double: records "paste(Control+V)" and runs an optional hook, standing for the target
-// application reacting to the keystroke.
+// Test double: records "paste(Control+V)" and announces each paste, for a test that stands for
+// the target application reacting to the keystroke.
 class FakeKeyPoster final : public KeyPoster {
 public:
     bool isAvailable() const override { return true; }
@@ -16,13 +15,12 @@ public:
         m_transcript << QStringLiteral("paste(Control+V)");
         if (m_fails)
             return PlatformResult::failure(QStringLiteral("Tastendruck nicht erzeugt"));
-        if (onPaste)
-            onPaste();
+        pasted.fire();
         return PlatformResult::success();
     }
 
     void setFails(bool fails) { m_fails = fails; }
-    std::function<void()> onPaste;
+    Event<> pasted;
 
     const QStringList &transcript() const { return m_transcript; }
 

@@ -278,8 +278,3 @@ void AudioEngineQt::inputFailed()
     stop();
     emit configurationChanged();
 }
-
-std::unique_ptr<AudioEngine> AudioEngine::create()
-{
-    return std::make_unique<AudioEngineQt>();
-}

@@ -60,8 +60,3 @@ std::optional<AudioFileContents> AudioFilesSndfile::read(const QString &path) co
     contents.samples.resize(std::size_t(std::max<sf_count_t>(read, 0)) * std::size_t(info.channels));
     return contents;
 }
-
-std::unique_ptr<AudioFiles> AudioFiles::create()
-{
-    return std::make_unique<AudioFilesSndfile>();
-}

@@ -40,8 +40,3 @@ std::optional<std::uint32_t> InputDevicesQt::defaultInputID() const
         return std::nullopt;
     return AudioDeviceIdsQt::idFor(device.id());
 }
-
-std::unique_ptr<InputDevices> InputDevices::create()
-{
-    return std::make_unique<InputDevicesQt>();
-}

@@ -1,5 +1,7 @@
 #include "platform/linux/KeyEventTapX11.h"
 
+#include "platform/linux/X11Display.h"
+
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <QThread>
@@ -14,11 +16,6 @@
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
 // 2.2, not 2.0: under 2.0 an open menu's keyboard grab hides the raw events.
 constexpr int xiMajor = 2;
 constexpr int xiMinor = 2;
@@ -31,7 +28,7 @@ struct Translation {
 } // namespace
 
 struct KeyEventTapX11::Connection {
-    DisplayPtr display;
+    X11Display display;
     int xiOpcode = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     QMetaObject::Connection aboutToBlock;
@@ -63,7 +60,7 @@ bool KeyEventTapX11::isAvailable() const
 {
     if (m_connection)
         return true;
-    DisplayPtr display(XOpenDisplay(nullptr));
+    const X11Display display;
     if (!display)
         return false;
     int opcode = 0, event = 0, error = 0;
@@ -77,7 +74,6 @@ bool KeyEventTapX11::start()
 {
     stop();
     auto connection = std::make_unique<Connection>();
-    connection->display.reset(XOpenDisplay(nullptr));
     Display *display = connection->display.get();
     if (!display)
         return false;
@@ -92,8 +88,13 @@ bool KeyEventTapX11::start()
     XIEventMask mask{XIAllMasterDevices, int(bits.size()), bits.data()};
     XISetMask(bits.data(), XI_RawKeyPress);
     XISetMask(bits.data(), XI_RawKeyRelease);
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-    XSync(display, False);
+    {
+        // A server that refuses the selection answers with an error, not with a crash of ours.
+        X11ErrorTrap errors(connection->display);
+        XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        if (errors.check())
+            return false;
+    }
 
     m_connection = std::move(connection);
     rebuildKeycodeTable();

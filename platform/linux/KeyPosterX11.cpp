@@ -1,5 +1,7 @@
 #include "platform/linux/KeyPosterX11.h"
 
+#include "platform/linux/X11Display.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -10,11 +12,6 @@
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display *display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
 struct ModifierMapFree {
     void operator()(XModifierKeymap *map) const { XFreeModifiermap(map); }
 };
@@ -22,7 +19,7 @@ struct ModifierMapFree {
 } // namespace
 
 struct KeyPosterX11::Connection {
-    DisplayPtr display;
+    X11Display display;
 };
 
 KeyPosterX11::KeyPosterX11() = default;
@@ -32,14 +29,13 @@ bool KeyPosterX11::connect()
 {
     if (m_connection)
         return true;
-    DisplayPtr display(XOpenDisplay(nullptr));
-    if (!display)
+    auto connection = std::make_unique<Connection>();
+    if (!connection->display)
         return false;
     int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor))
+    if (!XTestQueryExtension(connection->display.get(), &event, &error, &major, &minor))
         return false;
-    m_connection = std::make_unique<Connection>();
-    m_connection->display = std::move(display);
+    m_connection = std::move(connection);
     return true;
 }
 
@@ -47,7 +43,7 @@ bool KeyPosterX11::isAvailable() const
 {
     if (m_connection)
         return true;
-    DisplayPtr display(XOpenDisplay(nullptr));
+    const X11Display display;
     int event = 0, error = 0, major = 0, minor = 0;
     return display && XTestQueryExtension(display.get(), &event, &error, &major, &minor);
 }
@@ -83,6 +79,7 @@ PlatformResult KeyPosterX11::postPaste()
         }
     }
 
+    X11ErrorTrap errors(m_connection->display);
     for (KeyCode code : held)
         XTestFakeKeyEvent(display, code, False, CurrentTime);
     XTestFakeKeyEvent(display, control, True, CurrentTime);
@@ -92,6 +89,7 @@ PlatformResult KeyPosterX11::postPaste()
     // Put back what the user still holds, so the next key they type keeps its modifier.
     for (KeyCode code : held)
         XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XSync(display, False);
+    if (errors.check())
+        return PlatformResult::failure(QStringLiteral("Der X-Server hat den Tastendruck abgelehnt"));
     return PlatformResult::success();
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/WorkspaceX11.h"
 
+#include "platform/linux/X11Display.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,28 +18,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// Xlib's default error handler ends the process; a window can vanish between two requests.
-int ignoreErrors(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
-class ErrorHandlerScope {
-public:
-    explicit ErrorHandlerScope(Display *display) : m_display(display), m_previous(XSetErrorHandler(ignoreErrors)) {}
-    ~ErrorHandlerScope()
-    {
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
-    }
-    ErrorHandlerScope(const ErrorHandlerScope &) = delete;
-    ErrorHandlerScope &operator=(const ErrorHandlerScope &) = delete;
-
-private:
-    Display *m_display;
-    XErrorHandler m_previous;
-};
 
 struct XFreeDeleter {
     void operator()(void *data) const
@@ -113,20 +93,19 @@ std::optional<QString> nonEmpty(const QString &text)
 } // namespace
 
 struct WorkspaceX11::Connection {
-    explicit Connection(Display *d) : display(d)
+    Connection()
     {
+        Display *display = x11.get();
+        if (!display)
+            return;
         activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         wmPid = XInternAtom(display, "_NET_WM_PID", False);
         utf8 = XInternAtom(display, "UTF8_STRING", False);
         gtkApplicationId = XInternAtom(display, "_GTK_APPLICATION_ID", False);
         kdeDesktopFile = XInternAtom(display, "_KDE_NET_WM_DESKTOP_FILE", False);
     }
-    ~Connection() { XCloseDisplay(display); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    Display *display;
-    Atom activeWindow, wmPid, utf8, gtkApplicationId, kdeDesktopFile;
+    X11Display x11;
+    Atom activeWindow = None, wmPid = None, utf8 = None, gtkApplicationId = None, kdeDesktopFile = None;
 };
 
 WorkspaceX11::WorkspaceX11() = default;
@@ -136,8 +115,9 @@ WorkspaceX11::~WorkspaceX11() = default;
 WorkspaceX11::Connection *WorkspaceX11::connection() const
 {
     if (!m_connection && !m_connectionFailed) {
-        if (Display *display = XOpenDisplay(nullptr))
-            m_connection = std::make_unique<Connection>(display);
+        auto connection = std::make_unique<Connection>();
+        if (connection->x11)
+            m_connection = std::move(connection);
         else
             m_connectionFailed = true;
     }
@@ -154,8 +134,9 @@ std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
     Connection *c = connection();
     if (!c)
         return std::nullopt;
-    Display *display = c->display;
-    ErrorHandlerScope errors(display);
+    Display *display = c->x11.get();
+    // The active window can vanish between two requests: its errors only shorten the answer.
+    X11ErrorTrap errors(c->x11);
     const auto active = cardinal(display, DefaultRootWindow(display), c->activeWindow, XA_WINDOW);
     if (!active || *active == None)
         return std::nullopt;

@@ -48,9 +48,6 @@ public:
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 
-    // The machine's real engine.
-    static std::unique_ptr<AudioEngine> create();
-
 signals:
     // The audio configuration changed: a device appeared or went away, the default moved, or the
     // running input failed (the engine has then stopped). On the main thread.

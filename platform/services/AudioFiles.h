@@ -52,7 +52,4 @@ public:
     virtual std::unique_ptr<AudioFileWriter> openForWriting(const QString &path, const AudioFormat &format) = 0;
     // Reads any file the backend understands (CAF, WAV, …); none when it cannot be read.
     virtual std::optional<AudioFileContents> read(const QString &path) const = 0;
-
-    // The machine's real audio files (libsndfile).
-    static std::unique_ptr<AudioFiles> create();
 };

@@ -33,9 +33,6 @@ public:
     // The device id of the system's current default input; none when there is none.
     virtual std::optional<std::uint32_t> defaultInputID() const = 0;
 
-    // The real device list of this machine.
-    static std::unique_ptr<InputDevices> create();
-
 signals:
     // A device was plugged in or removed, or the default changed. On the main thread.
     void devicesChanged();

@@ -49,10 +49,9 @@ void PrintTo(const DictationPhase &phase, std::ostream *os)
 namespace {
 
 // A recognizer whose final text the test decides; finish() waits until the text is given.
-class ScriptedTranscriber final : public QObject, public StreamingTranscriber {
+class ScriptedTranscriber final : public StreamingTranscriber {
     Q_OBJECT
 public:
-    void setOnPartialResult(PartialResultCallback callback) override { m_partial = std::move(callback); }
     void setContextualStrings(QStringList strings) override { m_strings = std::move(strings); }
     QStringList contextualStrings() const override { return m_strings; }
     void begin(const QLocale &locale, bool) override
@@ -82,7 +81,7 @@ public:
         m_final = text;
         emit finalized();
     }
-    void partial(const QString &text) { m_partial(text); }
+    void partial(const QString &text) { emit partialResult(text); }
 
     std::optional<QString> beginError;
     std::optional<QString> finishError;
@@ -94,9 +93,15 @@ signals:
     void finalized();
 
 private:
-    PartialResultCallback m_partial;
     QStringList m_strings;
     std::optional<QString> m_final;
+};
+
+// Holds an insertion until the test lets it finish.
+class InsertionGate final : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
 };
 
 class FakeWindows final : public WindowCoordinating {
@@ -172,6 +177,8 @@ public:
     QCoro::Task<TextInserter::Outcome> insert(QString text)
     {
         inserted << text;
+        while (holdInsertion)
+            co_await qCoro(&insertionGate, &InsertionGate::opened);
         if (insertError)
             throw TextInserter::InsertError(TextInserter::InsertError::Kind::noAccessibilityPermission);
         co_return insertOutcome;
@@ -191,6 +198,12 @@ public:
         dictate(1200ms);
         ASSERT_TRUE(transcriber);
         transcriber->complete(transcript);
+    }
+
+    void releaseInsertion()
+    {
+        holdInsertion = false;
+        emit insertionGate.opened();
     }
 
     bool waitForPhase(const DictationPhase &phase)
@@ -244,6 +257,8 @@ public:
     QStringList inserted;
     TextInserter::Outcome insertOutcome = TextInserter::Outcome::inserted;
     bool insertError = false;
+    bool holdInsertion = false;
+    InsertionGate insertionGate;
     std::unique_ptr<DictationController> controller;
 };
 
@@ -437,6 +452,74 @@ TEST_F(DictationControllerTest, CancelledRunDoesNotTouchTheNextDictation)
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
 }
 
+TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheText)
+{
+    struct Case {
+        const char *what;
+        TextInserter::Outcome outcome;
+        bool rescued;
+    };
+    const Case cases[] = {
+        {"the paste did not arrive: rescued with its notification and sound", TextInserter::Outcome::notInserted, true},
+        {"the paste arrived: delivered", TextInserter::Outcome::inserted, false},
+    };
+    settings.playStopSound = true;
+    for (const Case &c : cases) {
+        QDir(folder.path() + QStringLiteral("/rescue")).removeRecursively();
+        sounds.clear();
+        inserted.clear();
+        notifications.posted.clear();
+        const qint64 delivered = statistics.dictationCount();
+        insertOutcome = c.outcome;
+        holdInsertion = true;
+        dictateAndFinish(QStringLiteral("hallo welt"));
+        ASSERT_TRUE(waitForPhase(DictationPhase::inserting())) << c.what;
+        controller->cancelDictation();
+        EXPECT_EQ(controller->phase(), DictationPhase::idle()) << c.what;
+
+        // The next dictation has begun when the paste comes back: its recording stays its own.
+        controller->beginDictation();
+        ASSERT_EQ(controller->phase(), DictationPhase::recording()) << c.what;
+        releaseInsertion();
+        if (c.rescued) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; })) << c.what;
+            EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo welt."))) << c.what;
+            EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk"))) << c.what;
+            EXPECT_FALSE(notifications.posted.isEmpty()) << c.what;
+            EXPECT_EQ(statistics.dictationCount(), delivered) << c.what;
+        } else {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return statistics.dictationCount() == delivered + 1; })) << c.what;
+            EXPECT_EQ(controller->lastInsertedText(), QStringLiteral("Hallo welt.")) << c.what;
+            EXPECT_TRUE(rescuedTexts().isEmpty()) << c.what;
+        }
+        EXPECT_EQ(controller->phase(), DictationPhase::recording()) << c.what;
+        EXPECT_TRUE(windows.overlayShown) << c.what;
+        EXPECT_EQ(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).size(), 1) << c.what;
+        controller->cancelDictation();
+    }
+}
+
+TEST_F(DictationControllerTest, CancelOnceTheTextExistsKeepsAForcedRescueARescue)
+{
+    settings.cleanupMode = CleanupMode::local;
+    model.setAvailability(LanguageModel::Availability::modelNotReady);
+    // The menu's cancel comes while the finished text is with the language model.
+    auto cancelling = controller->phase.subscribeToChanges([&](const DictationPhase &phase) {
+        if (phase == DictationPhase::enhancing())
+            controller->cancelDictation();
+    });
+    controller->start();
+    controller->beginDictation();
+    clock.advance(2s);
+    sessionEvents.fireScreenLocked();
+    ASSERT_TRUE(waitForPhase(DictationPhase::transcribing()));
+    transcriber->complete(QStringLiteral("geheim"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; }));
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Geheim.")));
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_EQ(controller->phase(), DictationPhase::idle());
+}
+
 TEST_F(DictationControllerTest, NewDictationWithinTheHideDelayKeepsItsOverlay)
 {
     dictateAndFinish(QStringLiteral("eins"));
@@ -548,6 +631,23 @@ TEST_F(DictationControllerTest, FailedLawTextInsertionDuringARecordingStopsTheRe
     ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
     EXPECT_FALSE(engine->isRunning());
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+}
+
+TEST_F(DictationControllerTest, FailedLawTextInsertionDuringTranscriptionKeepsTheDictation)
+{
+    dictate(1s);
+    ASSERT_EQ(controller->phase(), DictationPhase::transcribing());
+    insertError = true;
+    controller->insertLegalText(QStringLiteral("§ 1814 BGB"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
+    EXPECT_FALSE(transcriber->cancelled);
+
+    // The dictation's own text still arrives; had it not, it would be rescued.
+    insertError = false;
+    transcriber->complete(QStringLiteral("mein diktat"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->lastInsertedText() == QStringLiteral("Mein diktat."); }));
+    EXPECT_EQ(inserted.last(), QStringLiteral("Mein diktat."));
+    EXPECT_EQ(statistics.dictationCount(), 1);
 }
 
 TEST_F(DictationControllerTest, LawTextThatDidNotArriveIsRescuedQuietly)

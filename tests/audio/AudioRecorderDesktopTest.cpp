@@ -5,9 +5,9 @@
 #include "audio/AudioRecorder.h"
 #include "audio/InputLevelMonitor.h"
 #include "platform/core/Clock.h"
-#include "platform/services/AudioEngine.h"
-#include "platform/services/AudioFiles.h"
-#include "platform/services/InputDevices.h"
+#include "platform/linux/AudioEngineQt.h"
+#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/InputDevicesQt.h"
 
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
@@ -50,7 +50,7 @@ protected:
             << "the virtual microphone is not listed";
     }
 
-    std::unique_ptr<InputDevices> devices = InputDevices::create();
+    std::unique_ptr<InputDevices> devices = std::make_unique<InputDevicesQt>();
 };
 
 } // namespace
@@ -68,8 +68,8 @@ TEST_F(AudioCaptureDesktopTest, ListsTheVirtualMicrophoneAsTheDefaultInput)
 
 TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
 {
-    auto files = AudioFiles::create();
-    AudioRecorder recorder(*devices, AudioEngine::create(), *files, Clock::system());
+    AudioFilesSndfile files;
+    AudioRecorder recorder(*devices, std::make_unique<AudioEngineQt>(), files, Clock::system());
     std::atomic<std::uint64_t> framesCaptured = 0;
     std::atomic<double> sampleRate = 0;
     recorder.setOnBuffer([&](const AudioBuffer &buffer) {
@@ -77,7 +77,7 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
         framesCaptured += buffer.frameLength();
     });
     std::vector<float> levels;
-    recorder.setOnLevel([&](float level) { levels.push_back(level); });
+    QObject::connect(&recorder, &AudioRecorder::levelMeasured, [&](float level) { levels.push_back(level); });
     recorder.setPreferredDeviceUID(microphoneUID());
 
     recorder.start(true);
@@ -91,7 +91,7 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
     TestSupport::processEventsFor(100ms); // level reports still queued
 
     ASSERT_TRUE(path);
-    const auto contents = files->read(*path);
+    const auto contents = files.read(*path);
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->format.sampleRate, sampleRate.load());
     // Exactly what reached the recognizer: at least two seconds, less than one buffer more.
@@ -144,8 +144,8 @@ TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsR
         const QString moduleIndex = module->trimmed();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return AudioDevices(*devices).deviceID(extraSource).has_value(); }));
 
-        auto files = AudioFiles::create();
-        AudioRecorder recorder(*devices, AudioEngine::create(), *files, Clock::system());
+        AudioFilesSndfile files;
+        AudioRecorder recorder(*devices, std::make_unique<AudioEngineQt>(), files, Clock::system());
         std::atomic<std::uint64_t> frames = 0;
         std::atomic<double> rate = 0;
         std::atomic<float> loudest = 0;
@@ -156,7 +156,8 @@ TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsR
                 loudest = std::max(loudest.load(), std::abs(buffer.sample(i, 0)));
         });
         std::vector<Change> changes;
-        recorder.setOnConfigurationChange([&](const Change &change) { changes.push_back(change); });
+        QObject::connect(&recorder, &AudioRecorder::configurationChangeReported,
+                         [&](const Change &change) { changes.push_back(change); });
         recorder.setPreferredDeviceUID(extraSource);
         recorder.start(false);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return frames > 0; })) << "the extra input delivers nothing";
@@ -182,7 +183,7 @@ TEST_F(AudioCaptureDesktopTest, UnpluggingTheChosenMicrophoneDuringARecordingIsR
 
 TEST_F(AudioCaptureDesktopTest, MonitorShowsTheSpeechOnTheChosenMicrophone)
 {
-    InputLevelMonitor monitor(*devices, AudioEngine::create());
+    InputLevelMonitor monitor(*devices, std::make_unique<AudioEngineQt>());
     float highest = 0;
     auto subscription = monitor.level.subscribe([&](float level) { highest = std::max(highest, level); });
     monitor.start(microphoneUID());

@@ -64,8 +64,9 @@ protected:
             ++buffersReceived;
             framesReceived += buffer.frameLength();
         });
-        recorder->setOnLevel([this](float level) { levels.push_back(level); });
-        recorder->setOnConfigurationChange([this](const Change &change) { changes.push_back(change); });
+        QObject::connect(recorder.get(), &AudioRecorder::levelMeasured, [this](float level) { levels.push_back(level); });
+        QObject::connect(recorder.get(), &AudioRecorder::configurationChangeReported,
+                         [this](const Change &change) { changes.push_back(change); });
     }
 
     void SetUp() override
@@ -438,7 +439,7 @@ TEST_F(AudioRecorderTest, CaptureThreadFeedsTheRecognizerThereAndTheMeterOnTheMa
     std::thread::id recognizerThread;
     bool levelOnMainThread = false;
     recorder->setOnBuffer([&](const AudioBuffer &) { recognizerThread = std::this_thread::get_id(); });
-    recorder->setOnLevel([&](float level) {
+    QObject::connect(recorder.get(), &AudioRecorder::levelMeasured, [&](float level) {
         if (level > 0)
             levelOnMainThread = MainThread::isMainThread();
     });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 TEST(Published, DeliversCurrentValueThenEveryAssignmentIncludingEqualOnes)
 {
@@ -66,4 +67,18 @@ TEST(Published, SubscriptionMayOutliveThePublisher)
     }
     sub.cancel(); // must not touch the gone publisher
     SUCCEED();
+}
+
+TEST(Event, EveryListenerHearsItAndEachLeavesOnItsOwn)
+{
+    Event<const QString &> event;
+    QStringList first, second;
+    auto one = event.subscribe([&](const QString &text) { first << text; });
+    {
+        auto two = event.subscribe([&](const QString &text) { second << text; });
+        event.fire(QStringLiteral("a"));
+    }
+    event.fire(QStringLiteral("b"));
+    EXPECT_EQ(first, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(second, QStringList{QStringLiteral("a")});
 }

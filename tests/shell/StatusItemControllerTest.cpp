@@ -235,7 +235,7 @@ TEST_F(StatusItemTest, UpdateCheckWithoutAnUpdaterSaysSoAndBringsTheWindow)
 {
     UpdateController updates(models.settings);
     int presented = 0;
-    updates.onPresent = [&] { ++presented; };
+    const Subscription presenting = updates.presentRequested.subscribe([&] { ++presented; });
     models.windows.setUpdates(&updates);
     status.perform(Action::checkForUpdates);
     EXPECT_EQ(presented, 1);

@@ -17,7 +17,7 @@ TEST(UpdateController, StartsIdleAndStartOnlyLogsThatNoUpdaterServes)
     AppSettings settings(domain);
     UpdateController updates(settings);
     int presented = 0;
-    updates.onPresent = [&] { ++presented; };
+    const Subscription presenting = updates.presentRequested.subscribe([&] { ++presented; });
     EXPECT_EQ(updates.stage(), UpdateController::Stage::idle());
     EXPECT_FALSE(updates.currentVersion().isEmpty());
 

@@ -131,7 +131,7 @@ TEST_F(AppleSpeechTranscriberTest, PartialResultsReachTheCallbackLaterInOrderWit
 {
     auto transcriber = begun();
     QStringList partials;
-    transcriber->setOnPartialResult([&](const QString &text) { partials << text; });
+    QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) { partials << text; });
     auto task = service.lastTask();
     task->deliverResult(QStringLiteral("Sehr geehrte"), false);
     task->deliverResult(QStringLiteral("Sehr geehrte Damen"), false);
@@ -146,7 +146,7 @@ TEST_F(AppleSpeechTranscriberTest, PartialResultPendingWhenTheTranscriberGoesIsD
     int calls = 0;
     {
         auto transcriber = begun();
-        transcriber->setOnPartialResult([&](const QString &) { ++calls; });
+        QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &) { ++calls; });
         service.lastTask()->deliverResult(QStringLiteral("Guten"), false);
     }
     TestSupport::processEventsFor(30ms);

@@ -86,7 +86,7 @@ TEST_F(PocketSphinxRecognitionTest, StreamedRecordingGivesPartialsThenTheFinalTe
         QStringList partials;
         std::shared_ptr<FinishOutcome> outcome;
         bool partialBeforeFinal = false;
-        transcriber->setOnPartialResult([&](const QString &text) {
+        QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) {
             partials << text;
             if (!outcome || !outcome->done)
                 partialBeforeFinal = true;

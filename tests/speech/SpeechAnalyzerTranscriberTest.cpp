@@ -32,7 +32,7 @@ protected:
     {
         auto transcriber = SpeechAnalyzerTranscriber::create(service);
         transcriber->setContextualStrings(std::move(hints));
-        transcriber->setOnPartialResult([this](const QString &text) { partials << text; });
+        QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this](const QString &text) { partials << text; });
         transcriber->begin(kGerman, true);
         return transcriber;
     }

@@ -53,7 +53,8 @@ public:
     void SetUp() override
     {
         LogReader::clear();
-        watcher.onSuggestion = [this](const CorrectionSuggestion &s) { suggestions.push_back(s); };
+        QObject::connect(&watcher, &CorrectionWatcher::suggested,
+                         [this](const CorrectionSuggestion &s) { suggestions.push_back(s); });
     }
 
     void type(const QString &value) { Fields::setValue(*field, value); }

@@ -30,9 +30,9 @@ protected:
     std::unique_ptr<HotkeyManager> make(HotkeyConfig config = HotkeyConfig::defaultConfig())
     {
         auto manager = std::make_unique<HotkeyManager>(config, tap, permissions.manager(), &monitor);
-        manager->onPress = [this] { calls << QStringLiteral("press"); };
-        manager->onRelease = [this] { calls << QStringLiteral("release"); };
-        manager->onHoldInterrupted = [this] { calls << QStringLiteral("interrupted"); };
+        QObject::connect(manager.get(), &HotkeyManager::pressed, [this] { calls << QStringLiteral("press"); });
+        QObject::connect(manager.get(), &HotkeyManager::released, [this] { calls << QStringLiteral("release"); });
+        QObject::connect(manager.get(), &HotkeyManager::holdInterrupted, [this] { calls << QStringLiteral("interrupted"); });
         return manager;
     }
 
@@ -142,7 +142,7 @@ TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
     EXPECT_FALSE(manager->isRunning());
     EXPECT_FALSE(tap.exists());
     EXPECT_FALSE(monitor.exists());
-    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not call onRelease";
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not report a release";
     tap.release(rightOptionKey);
 
     ASSERT_TRUE(manager->start());

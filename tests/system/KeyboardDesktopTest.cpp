@@ -104,9 +104,9 @@ TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrComb
     PermissionsManager permissions(permissionsService, accessibility, workspace);
     HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
     QStringList calls;
-    manager.onPress = [&] { calls << QStringLiteral("press"); };
-    manager.onRelease = [&] { calls << QStringLiteral("release"); };
-    manager.onHoldInterrupted = [&] { calls << QStringLiteral("interrupted"); };
+    QObject::connect(&manager, &HotkeyManager::pressed, [&] { calls << QStringLiteral("press"); });
+    QObject::connect(&manager, &HotkeyManager::released, [&] { calls << QStringLiteral("release"); });
+    QObject::connect(&manager, &HotkeyManager::holdInterrupted, [&] { calls << QStringLiteral("interrupted"); });
     ASSERT_TRUE(manager.start());
 
     keys.down(QStringLiteral("Alt_R"));
@@ -145,9 +145,9 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     PermissionsManager permissions(permissionsService, accessibility, workspace);
     HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
     QStringList calls;
-    manager.onPress = [&] { calls << QStringLiteral("press"); };
-    manager.onRelease = [&] { calls << QStringLiteral("release"); };
-    manager.onHoldInterrupted = [&] { calls << QStringLiteral("interrupted"); };
+    QObject::connect(&manager, &HotkeyManager::pressed, [&] { calls << QStringLiteral("press"); });
+    QObject::connect(&manager, &HotkeyManager::released, [&] { calls << QStringLiteral("release"); });
+    QObject::connect(&manager, &HotkeyManager::holdInterrupted, [&] { calls << QStringLiteral("interrupted"); });
     if (!manager.start())
         GTEST_SKIP() << "no enabled AT-SPI bus";
 

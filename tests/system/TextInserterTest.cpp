@@ -45,10 +45,10 @@ public:
         LogReader::clear();
         // The target application: a paste appends the clipboard's text to the focused field.
         workspace.frontmost = RunningApplication{editorPid, QStringLiteral("Editor"), QStringLiteral("org.example.Editor")};
-        poster.onPaste = [this] {
+        pasting = poster.pasted.subscribe([this] {
             if (pasteArrives && target && pasteboard.string())
                 Fields::setValue(*target, Fields::value(*target) + *pasteboard.string());
-        };
+        });
     }
 
     std::shared_ptr<InsertRun> start(const QString &text, double restoreDelay = TextInserter::defaultRestoreDelay)
@@ -84,6 +84,7 @@ public:
     ContextDetector context{workspace, accessibility};
     TextInserter inserter{pasteboard, poster, context, workspace, permissions.manager(), clock};
     bool pasteArrives = true;
+    Subscription pasting;
     std::vector<QCoro::Task<>> tasks;
 };
 
