@@ -132,10 +132,19 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
 
     Outcome outcome;
     outcome.text.reserve(text.size() + 64);
+    // Ordinary words follow each other without a break in the text, so they are copied as one run.
+    const QChar *runStart = nullptr;
+    const QChar *runEnd = nullptr;
+    const auto flush = [&] {
+        if (runStart)
+            outcome.text += QStringView(runStart, runEnd);
+        runStart = nullptr;
+    };
     qsizetype i = 0;
     while (i < tokens.size()) {
         if (isTrigger(tokens[i].word)) {
             if (const std::optional<Match> match = matchBlock(sorted, tokens, i)) {
+                flush();
                 if (!outcome.text.isEmpty() && !outcome.text.endsWith(u'\n') && !outcome.text.endsWith(u' '))
                     outcome.text += u' ';
                 outcome.text += fillPlaceholders(match->content, now);
@@ -145,10 +154,12 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
                 continue;
             }
         }
-        outcome.text += tokens[i].gap;
-        outcome.text += tokens[i].word;
+        if (!runStart)
+            runStart = tokens[i].gap.data();
+        runEnd = tokens[i].word.data() + tokens[i].word.size();
         ++i;
     }
+    flush();
     return outcome;
 }
 
