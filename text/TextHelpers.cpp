@@ -154,19 +154,24 @@ bool holds(QStringView text, QStringView needle)
         return true;
     if (m > n)
         return false;
-    const QChar *s = text.data();
-    const QChar first = needle[0];
-    if (m <= 3) {
-        const QChar second = m > 1 ? needle[1] : QChar();
-        const QChar third = m > 2 ? needle[2] : QChar();
-        for (qsizetype i = 0; i + m <= n; ++i) {
-            if (s[i] == first && (m < 2 || s[i + 1] == second) && (m < 3 || s[i + 2] == third))
+    const char16_t *s = text.utf16();
+    const char16_t *w = needle.utf16();
+    const char16_t first = w[0];
+    if (m == 1) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (s[i] == first)
                 return true;
         }
         return false;
     }
-    for (qsizetype i = text.indexOf(first); i >= 0 && i + m <= n; i = text.indexOf(first, i + 1)) {
-        if (QStringView(s + i, m) == needle)
+    const char16_t second = w[1];
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (s[i] != first || s[i + 1] != second)
+            continue;
+        qsizetype k = 2;
+        while (k < m && s[i + k] == w[k])
+            ++k;
+        if (k == m)
             return true;
     }
     return false;

@@ -49,6 +49,6 @@ QStringView trimWordKeyCharacters(QStringView word);
 // sometimes where they find none). A quick test before a pass that can only act where a word stands.
 QString foldedUnits(QStringView text);
 
-// Whether the text holds the needle, for the quick tests before a pass: a short needle by one plain
-// loop, a longer one by Qt's vectorised search for its first unit.
+// Whether the text holds the needle, for the quick tests before a pass: one plain loop that the
+// compiler keeps tight, cheaper on a few thousand units than Qt's general search.
 bool holds(QStringView text, QStringView needle);
