@@ -251,7 +251,10 @@ void DictationController::beginDictation()
 
     const LifetimeToken alive = m_lifetime.token();
     QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this, alive](const QString &text) {
-        MainThread::post(alive.guarded([this, text] { livePartialText = text; }));
+        MainThread::post(alive.guarded([this, text] {
+            livePartialText = text;
+            m_recorder->keepLiveText(text);
+        }));
     });
     const qint64 limit = m_settings.contextualLimit();
     if (m_settings.legalVocabularyEnabled()) {

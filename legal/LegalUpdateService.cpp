@@ -170,6 +170,13 @@ void LegalUpdateService::checkNow()
     run(true);
 }
 
+void LegalUpdateService::stop()
+{
+    m_stopped = true;
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        reply->abort();
+}
+
 void LegalUpdateService::finish(Stage result)
 {
     stage = std::move(result);
@@ -179,6 +186,8 @@ void LegalUpdateService::finish(Stage result)
 QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb, QUrl url,
                                                                  std::chrono::milliseconds timeout)
 {
+    if (m_stopped)
+        throw NetworkError(QStringLiteral("Das Programm wird beendet."));
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", userAgent().toUtf8());
     request.setTransferTimeout(int(timeout.count()));
@@ -266,6 +275,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         try {
             value = co_await lastModified(entry.source);
         } catch (const std::exception &error) {
+            if (m_stopped) {
+                finish(Stage::idle());
+                co_return;
+            }
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + describe(error));
             continue;
         }
@@ -311,6 +324,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         try {
             result = co_await download(entry);
         } catch (const std::exception &error) {
+            if (m_stopped) {
+                finish(Stage::idle());
+                co_return;
+            }
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(" fehlgeschlagen: ") + describe(error));
             continue;
         }

@@ -112,6 +112,7 @@ DictationServices LinuxServices::dictationServices()
     };
 }
 
+InputDevices &LinuxServices::inputDevices() { return m_parts->inputDevices; }
 PermissionsManager &LinuxServices::permissions() { return m_parts->permissions; }
 Accessibility &LinuxServices::accessibility() { return m_parts->accessibility; }
 Workspace &LinuxServices::workspace() { return m_parts->workspace; }

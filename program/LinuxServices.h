@@ -9,6 +9,7 @@ class ContextDetector;
 class CorrectionWatcher;
 class DictationHistory;
 class DictationRescue;
+class InputDevices;
 class KeyEventTap;
 class LanguageModel;
 class Notifier;
@@ -32,6 +33,7 @@ public:
     // The controller's services over the backends owned here.
     DictationServices dictationServices();
 
+    InputDevices &inputDevices();
     PermissionsManager &permissions();
     Accessibility &accessibility();
     Workspace &workspace();

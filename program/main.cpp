@@ -1,5 +1,6 @@
 #include "base/Brand.h"
 #include "program/AppDelegate.h"
+#include "program/InstanceLock.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -11,6 +12,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setApplicationName(Brand::productName);
     app.setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    const InstanceLock instance;
+    if (!AppDelegate::mayRun(instance))
+        return 0;
     AppDelegate delegate;
     delegate.attach(app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

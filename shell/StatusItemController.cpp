@@ -117,8 +117,13 @@ void StatusItemController::rebuildMenu()
 {
     m_model = StatusMenuModel::of({m_controller.phase()(), m_settings.hotkey().displayName(), m_controller.hotkeyBlocked()(),
                                    m_windows.lastNotice(), m_controller.lastInsertedText()()});
-    // One menu object refilled: the tray host keeps the menu it was given.
+    // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the
+    // actions but not the submenus, which would pile up with every rebuild; later, because a rebuild
+    // may come while one of them is still open.
+    const QList<QMenu *> submenus = m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     m_menu->clear();
+    for (QMenu *submenu : submenus)
+        submenu->deleteLater();
     fill(*m_menu, m_model.items);
 }
 

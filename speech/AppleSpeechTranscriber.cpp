@@ -24,6 +24,8 @@ void AppleSpeechTranscriber::begin(const QLocale &locale, bool onDeviceOnly)
     if (m_service.authorizationStatus() != SpeechAuthorizationStatus::authorized)
         throw TranscriptionError::notAuthorized();
     const QString id = recognizerLocaleIdentifier(locale);
+    // Which language a dictation asked for, also when no recognizer exists for it.
+    DiagnosticsLog::note(kCategory, QStringLiteral("Erkenner für ") + id + QStringLiteral(" angefordert."));
     std::unique_ptr<SpeechRecognizer> recognizer = m_service.makeRecognizer(id);
     if (!recognizer)
         throw TranscriptionError::unavailable(QStringLiteral("Für ") + id + QStringLiteral(" ist kein Erkenner installiert."));

@@ -1,7 +1,9 @@
 #include "platform/linux/WorkspaceX11.h"
 
+#include "platform/core/Clock.h"
 #include "platform/linux/X11Display.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <X11/Xatom.h>
@@ -95,7 +98,7 @@ std::optional<QString> nonEmpty(const QString &text)
 struct WorkspaceX11::Connection {
     Connection()
     {
-        Display *display = x11.get();
+        display = x11.get();
         if (!display)
             return;
         activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -103,12 +106,63 @@ struct WorkspaceX11::Connection {
         utf8 = XInternAtom(display, "UTF8_STRING", False);
         gtkApplicationId = XInternAtom(display, "_GTK_APPLICATION_ID", False);
         kdeDesktopFile = XInternAtom(display, "_KDE_NET_WM_DESKTOP_FILE", False);
+        timestampProperty = XInternAtom(display, "_QUILLMAR_TIMESTAMP", False);
+        root = DefaultRootWindow(display);
+        // Our selection on the root window is our own; other clients' selections are unaffected.
+        XSelectInput(display, root, PropertyChangeMask);
+        // An unmapped window of our own: changing a property on it yields a fresh server time.
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        stampWindow = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                    &attributes);
+        XFlush(display);
     }
+    ~Connection()
+    {
+        events.reset();
+        if (display)
+            XDestroyWindow(display, stampWindow);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // The server's current time, for the activation request.
+    Time serverTime()
+    {
+        XChangeProperty(display, stampWindow, timestampProperty, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, stampWindow, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
+    std::optional<Window> active() const
+    {
+        const auto window = cardinal(display, root, activeWindow, XA_WINDOW);
+        return window && *window != None ? std::optional<Window>(Window(*window)) : std::nullopt;
+    }
+
     X11Display x11;
-    Atom activeWindow = None, wmPid = None, utf8 = None, gtkApplicationId = None, kdeDesktopFile = None;
+    Display *display = nullptr;
+    Atom activeWindow = None, wmPid = None, utf8 = None, gtkApplicationId = None, kdeDesktopFile = None,
+         timestampProperty = None;
+    Window root = None, stampWindow = None;
+    std::unique_ptr<QSocketNotifier> events;
+    // The last active window of another process; None until one was seen.
+    Window lastOther = None;
 };
 
-WorkspaceX11::WorkspaceX11() = default;
+WorkspaceX11::WorkspaceX11()
+{
+    // Following the active window needs the event loop; without one the workspace only answers.
+    if (!QCoreApplication::instance())
+        return;
+    Connection *c = connection();
+    if (!c)
+        return;
+    c->events = std::make_unique<QSocketNotifier>(ConnectionNumber(c->display), QSocketNotifier::Read);
+    QObject::connect(c->events.get(), &QSocketNotifier::activated, c->events.get(), [this] { drainEvents(); });
+    noteActiveWindow();
+}
 
 WorkspaceX11::~WorkspaceX11() = default;
 
@@ -124,6 +178,50 @@ WorkspaceX11::Connection *WorkspaceX11::connection() const
     return m_connection.get();
 }
 
+void WorkspaceX11::drainEvents() const
+{
+    Connection *c = m_connection.get();
+    if (!c)
+        return;
+    // Reading the property reads further events along with the reply: go on until none is left.
+    for (;;) {
+        bool activeChanged = false;
+        while (XPending(c->display) > 0) {
+            XEvent event;
+            XNextEvent(c->display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == c->root
+                && event.xproperty.atom == c->activeWindow)
+                activeChanged = true;
+        }
+        if (!activeChanged)
+            return;
+        noteActiveWindow();
+    }
+}
+
+void WorkspaceX11::drainSoon() const
+{
+    // Events a query reads along with its replies would otherwise wait unseen for the next wake-up.
+    if (m_connection && m_connection->events)
+        QMetaObject::invokeMethod(m_connection->events.get(), [this] { drainEvents(); }, Qt::QueuedConnection);
+}
+
+void WorkspaceX11::noteActiveWindow() const
+{
+    Connection *c = m_connection.get();
+    if (!c)
+        return;
+    X11ErrorTrap errors(c->x11);
+    const auto active = c->active();
+    if (!active)
+        return;
+    // A window without _NET_WM_PID cannot be ours: Qt sets it on every window it makes.
+    const auto pid = cardinal(c->display, *active, c->wmPid, XA_CARDINAL);
+    if (pid && qint64(*pid) == QCoreApplication::applicationPid())
+        return;
+    c->lastOther = *active;
+}
+
 bool WorkspaceX11::isAvailable() const
 {
     return connection() != nullptr;
@@ -134,13 +232,82 @@ std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
     Connection *c = connection();
     if (!c)
         return std::nullopt;
-    Display *display = c->x11.get();
-    // The active window can vanish between two requests: its errors only shorten the answer.
-    X11ErrorTrap errors(c->x11);
-    const auto active = cardinal(display, DefaultRootWindow(display), c->activeWindow, XA_WINDOW);
-    if (!active || *active == None)
+    drainSoon();
+    std::optional<Window> active;
+    {
+        X11ErrorTrap errors(c->x11);
+        active = c->active();
+    }
+    return active ? applicationOfWindow(*active) : std::nullopt;
+}
+
+std::optional<RunningApplication> WorkspaceX11::lastOtherApplication() const
+{
+    drainEvents();
+    Connection *c = m_connection.get();
+    if (!c || c->lastOther == None)
         return std::nullopt;
-    const Window window = Window(*active);
+    return applicationOfWindow(c->lastOther);
+}
+
+QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
+{
+    drainEvents();
+    Connection *c = m_connection.get();
+    if (!c || c->lastOther == None)
+        co_return false;
+    const Window target = c->lastOther;
+    const std::optional<RunningApplication> remembered = applicationOfWindow(target);
+    if (!remembered || *remembered != application)
+        co_return false;
+    {
+        X11ErrorTrap errors(c->x11);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = c->activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // source indication: a pager, which acts for the user
+        event.xclient.data.l[1] = long(c->serverTime());
+        event.xclient.data.l[2] = long(c->active().value_or(None));
+        if (!XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event))
+            co_return false;
+        XFlush(c->display);
+    }
+
+    // The request is only a wish: done once the window manager names the window active.
+    Clock &clock = Clock::system();
+    const qint64 deadline = clock.monotonicMs() + activationTimeout.count();
+    const std::weak_ptr<int> alive = m_alive;
+    for (;;) {
+        std::optional<Window> active;
+        {
+            X11ErrorTrap errors(c->x11);
+            active = c->active();
+        }
+        if (active == target)
+            co_return true;
+        if (clock.monotonicMs() >= deadline)
+            co_return false;
+        co_await clock.sleep(std::chrono::milliseconds(20));
+        if (!alive.lock())
+            co_return false;
+        drainEvents();
+    }
+}
+
+std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned long window) const
+{
+    Connection *c = connection();
+    if (!c)
+        return std::nullopt;
+    drainSoon();
+    Display *display = c->display;
+    X11ErrorTrap errors(c->x11);
+    // A closed window names no application.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, Window(window), &attributes))
+        return std::nullopt;
 
     RunningApplication app;
     if (const auto pid = cardinal(display, window, c->wmPid, XA_CARDINAL))

@@ -378,7 +378,7 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
     }
     const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Apple-Modell): "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Sprachmodell, unter Linux nicht verfügbar): "))) << log.toStdString();
 }
 
 TEST_F(DictationControllerTest, UnconfirmedInsertionCountsAsDelivered)

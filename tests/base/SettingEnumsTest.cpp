@@ -30,7 +30,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
     }
     const std::pair<CleanupMode, Case> modes[] = {
         {CleanupMode::rules, {QStringLiteral("rules"), QStringLiteral("Sofort (regelbasiert)")}},
-        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Apple-Modell)")}},
+        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)")}},
         {CleanupMode::none, {QStringLiteral("none"), QStringLiteral("Keine Bereinigung")}},
     };
     for (const auto &[value, c] : modes) {
@@ -38,8 +38,8 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
         EXPECT_EQ(displayName(value), c.display);
         EXPECT_EQ(fromRawValue<CleanupMode>(c.raw), value);
     }
-    EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("SpeechAnalyzer (macOS 26)"));
-    EXPECT_EQ(displayName(TranscriptionEngine::appleSpeech), QStringLiteral("Apple Speech (klassisch)"));
+    EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)"));
+    EXPECT_EQ(displayName(TranscriptionEngine::appleSpeech), QStringLiteral("PocketSphinx (klassisch)"));
 }
 
 TEST(SettingEnums, RawValuesMatchExactlyOrNotAtAll)

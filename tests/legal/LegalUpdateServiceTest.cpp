@@ -688,3 +688,40 @@ TEST_F(LegalUpdateServiceTest, ACheckAskedForDuringARunningOneChangesNothing)
     EXPECT_EQ(w.portal.requests().size(), 3);
     EXPECT_EQ(gesetzeLog().count(QStringLiteral("Prüfe 2 Gesetze auf neue Fassungen…")), 1);
 }
+
+// At the program's end a request that waits for the portal must not hold the end up until it
+// times out; the check cut off so is not recorded.
+TEST_F(LegalUpdateServiceTest, StopAbortsTheWaitingRequestsAndStartsNoMore)
+{
+    struct Case {
+        const char *what;
+        bool stallVersionQuery;
+        qsizetype requestsBeforeStop;
+    };
+    const Case cases[] = {
+        {"during the version queries", true, 1},
+        {"during a download", false, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        Response stall;
+        stall.stall = true;
+        w.portal.serve("HEAD", "/bgb.zip", c.stallVersionQuery ? stall : head(kNew));
+        w.portal.serve("GET", "/bgb.zip", stall);
+        w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
+        w.install(kPatient);
+        w.service->checkNow();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return w.portal.requests().size() == c.requestsBeforeStop; }));
+
+        w.service->stop();
+        // Well before the patient time-outs.
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !w.service->isRunning(); }, kPatient.versionQuery / 4));
+        TestSupport::processEventsFor(100ms);
+        EXPECT_EQ(w.portal.requests().size(), c.requestsBeforeStop) << "no request after the stop";
+        EXPECT_FALSE(w.settings.lawsLastChecked().has_value() && c.stallVersionQuery) << "a cut-off check is no check";
+        EXPECT_EQ(w.service->stage(), Stage::idle());
+        const QStringList log = gesetzeLog();
+        EXPECT_FALSE(log.contains(QStringLiteral("Das Gesetzesportal war nicht erreichbar."))) << log.join(QLatin1Char('\n')).toStdString();
+    }
+}

@@ -133,6 +133,28 @@ TEST_F(StatusItemTest, HelpSubmenuAndKeyEquivalents)
         EXPECT_EQ(find(status.menu(), QString::fromUtf8(title))->shortcut(), QKeySequence(QString::fromUtf8(key))) << title;
 }
 
+// clear() deletes a menu's actions but not its submenus: each rebuild would leave one behind.
+TEST_F(StatusItemTest, RebuildsLeaveNoSubmenusBehind)
+{
+    const auto submenus = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return status.menu().findChildren<QMenu *>().size();
+    };
+    settle();
+    const qsizetype before = submenus();
+    constexpr int rebuilds = 5;
+    for (int i = 0; i < rebuilds; ++i) {
+        controller.phase = i % 2 ? DictationPhase::idle() : DictationPhase::recording();
+        settle();
+    }
+    controller.phase = DictationPhase::idle();
+    settle();
+    EXPECT_EQ(submenus(), before);
+    QAction *help = find(status.menu(), QStringLiteral("Hilfe & Diagnose"));
+    ASSERT_TRUE(help && help->menu());
+    EXPECT_FALSE(lines(*help->menu()).isEmpty());
+}
+
 TEST_F(StatusItemTest, IconAndTooltipFollowThePhase)
 {
     struct Case {

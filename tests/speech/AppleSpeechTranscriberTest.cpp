@@ -332,3 +332,15 @@ TEST_F(AppleSpeechTranscriberTest, AppendOnTheCaptureThreadWhileRunsStartAndEnd)
         frames += task->request()->appendedFrames();
     EXPECT_EQ(frames % 48, 0u);
 }
+
+TEST_F(AppleSpeechTranscriberTest, TheRequestedLanguageIsLoggedAlsoWithoutARecognizer)
+{
+    const QString logged = QStringLiteral("[speech] Erkenner für de-DE angefordert.");
+    FakeSpeechRecognizerService none;
+    none.setAuthorizationStatus(SpeechAuthorizationStatus::authorized);
+    auto transcriber = AppleSpeechTranscriber::create(none);
+    EXPECT_THROW(transcriber->begin(kGerman, true), TranscriptionError);
+    ASSERT_EQ(logLinesEndingWith(logged).size(), 1);
+    const auto running = begun();
+    EXPECT_EQ(logLinesEndingWith(logged).size(), 2);
+}
