@@ -10,10 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
@@ -175,11 +171,6 @@ bool LegalCorpus::performLoad()
         m_loaded = true;
         ++m_finishedLoads;
     }
-#ifdef __GLIBC__
-    // The load's scratch (the inflated document, the per-law parts made on the pool threads) is
-    // freed by now; hand it back instead of keeping it in the allocator's arenas while idle.
-    malloc_trim(0);
-#endif
     note(QStringLiteral("Geladen: ") + QString::number(sectionCount) + QStringLiteral(" Paragraphen aus ")
          + names.join(QStringLiteral(", ")));
     return true;
