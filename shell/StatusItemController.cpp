@@ -11,6 +11,7 @@
 #include "shell/PhaseSymbol.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
+#include "shell/style/Look.h"
 #include "system/PermissionsManager.h"
 
 #include <QApplication>
@@ -136,12 +137,12 @@ void StatusItemController::fill(QMenu &menu, const QList<StatusMenuModel::Item> 
             menu.addSeparator();
             break;
         case Kind::submenu: {
-            QMenu *submenu = menu.addMenu(item.title);
+            QMenu *submenu = menu.addMenu(Look::actionText(item.title));
             fill(*submenu, item.children);
             break;
         }
         case Kind::item: {
-            QAction *action = menu.addAction(item.title);
+            QAction *action = menu.addAction(Look::actionText(item.title));
             action->setEnabled(item.enabled);
             if (!item.shortcut.isEmpty())
                 action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item.shortcut));

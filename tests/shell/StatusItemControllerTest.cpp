@@ -22,6 +22,12 @@ using Item = StatusMenuModel::Item;
 
 // The menu's top-level lines as text: "title" for an enabled item, "(title)" for a disabled one,
 // "—" for a separator, "title ▸" for a submenu.
+// The text as the menu shows it: Qt takes a lone "&" for a mnemonic and hides it.
+QString shown(const QAction *action)
+{
+    return action->iconText();
+}
+
 QStringList lines(const QMenu &menu)
 {
     QStringList out;
@@ -29,11 +35,11 @@ QStringList lines(const QMenu &menu)
         if (action->isSeparator())
             out << QStringLiteral("—");
         else if (action->menu())
-            out << action->text() + QStringLiteral(" ▸");
+            out << shown(action) + QStringLiteral(" ▸");
         else if (action->isEnabled())
-            out << action->text();
+            out << shown(action);
         else
-            out << u'(' + action->text() + u')';
+            out << u'(' + shown(action) + u')';
     }
     return out;
 }
@@ -41,7 +47,7 @@ QStringList lines(const QMenu &menu)
 QAction *find(const QMenu &menu, const QString &title)
 {
     for (QAction *action : menu.actions()) {
-        if (action->text() == title)
+        if (shown(action) == title)
             return action;
         if (action->menu()) {
             if (QAction *inner = find(*action->menu(), title))
