@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -11,8 +12,8 @@ namespace GermanNumberWords {
 
 // The value of one, possibly compound, number word; none when it is not one. Case-insensitive,
 // "ß" read as "ss", blanks and tabs at the ends ignored; punctuation is not removed.
-std::optional<qint64> parseWord(const QString &word);
-bool isNumberWord(const QString &word);
+std::optional<qint64> parseWord(QStringView word);
+bool isNumberWord(QStringView word);
 
 // The digit string a run of number words stands for: with a value of 100 or more the decimal sum
 // of all values ("hundert" "zwei" is 102), otherwise the values written one after the other

@@ -5,8 +5,9 @@
 #include "legal/LegalCorpus.h"
 #include "text/TextHelpers.h"
 
+#include "text/WordSet.h"
+
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -32,35 +33,28 @@ bool isIn(QChar c, const char16_t *set)
     return false;
 }
 
-QSet<QString> makeSet(std::initializer_list<const char16_t *> words)
+// The marker sets are asked about every word; WordSet does not hash with Qt's seeded hash.
+const WordSet &paragraphMarkers()
 {
-    QSet<QString> set;
-    for (const char16_t *word : words)
-        set.insert(QString::fromUtf16(word));
+    static const WordSet set{u"paragraph", u"paragraf", u"paragraphen", u"parapgraph", u"§"};
     return set;
 }
 
-const QSet<QString> &paragraphMarkers()
+const WordSet &absatzMarkers()
 {
-    static const QSet<QString> set = makeSet({u"paragraph", u"paragraf", u"paragraphen", u"parapgraph", u"§"});
+    static const WordSet set{u"absatz", u"abs"};
     return set;
 }
 
-const QSet<QString> &absatzMarkers()
+const WordSet &satzMarkers()
 {
-    static const QSet<QString> set = makeSet({u"absatz", u"abs"});
+    static const WordSet set{u"satz"};
     return set;
 }
 
-const QSet<QString> &satzMarkers()
+const WordSet &nummerMarkers()
 {
-    static const QSet<QString> set = makeSet({u"satz"});
-    return set;
-}
-
-const QSet<QString> &nummerMarkers()
-{
-    static const QSet<QString> set = makeSet({u"nummer", u"nr", u"ziffer"});
+    static const WordSet set{u"nummer", u"nr", u"ziffer"};
     return set;
 }
 
@@ -128,6 +122,19 @@ const QHash<QString, QString> &lawAliases()
         return map;
     }();
     return aliases;
+}
+
+// The first words of the law aliases: a law can only start at one of them. Words never hold a
+// blank, so a joined run of words is an alias only when its first word is an alias's first word.
+const WordSet &lawAliasFirstWords()
+{
+    static const WordSet set = [] {
+        QList<QString> words;
+        for (auto it = lawAliases().cbegin(); it != lawAliases().cend(); ++it)
+            words.append(it.key().section(QLatin1Char(' '), 0, 0));
+        return WordSet(words);
+    }();
+    return set;
 }
 
 bool isAllNumbers(const QString &text)
@@ -250,6 +257,8 @@ std::optional<QString> readLaw(const Tokens &tokens, qsizetype &index, qsizetype
         DiagnosticsLog::trace(kCategory, QStringLiteral("SGB ohne erkennbare Buchangabe – nicht zugeordnet."));
         break;
     }
+    if (!lawAliasFirstWords().contains(tokens[index].normalized))
+        return std::nullopt;
     for (qsizetype width = std::min<qsizetype>(4, limit - index); width >= 1; --width) {
         QStringList words;
         for (qsizetype k = 0; k < width; ++k)
@@ -387,6 +396,45 @@ std::optional<QString> lawText(const LawReference &reference, LegalCorpus &corpu
     return result + QLatin1Char('\n') + body;
 }
 
+// Lowers the letters that can stand in a marker word: every character whose lower case is one of
+// them is ASCII or Latin-1.
+char16_t lowerLatin1(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 0x20);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return char16_t(c + 0x20);
+    return c;
+}
+
+// Whether some word of the text, lowered, could hold `needle` (lower-case ASCII and Latin-1
+// letters). A cheap superset: it only decides whether a pass needs to read the text at all.
+bool mayHold(QStringView text, QStringView needle)
+{
+    const qsizetype m = needle.size();
+    for (qsizetype i = 0; i + m <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < m && lowerLatin1(text[i + k].unicode()) == needle[k].unicode())
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+// Every paragraph marker holds "para" or is "§".
+bool mayHoldParagraphMarker(QStringView text)
+{
+    return text.contains(u'§') || mayHold(text, u"para");
+}
+
+// Every word that starts an insert command ("füge", "fuege", "einfügen", "einfuegen") holds
+// "füge" or "fuege".
+bool mayHoldInsertWord(QStringView text)
+{
+    return mayHold(text, u"f\u00FCge") || mayHold(text, u"fuege");
+}
+
 } // namespace
 
 namespace Tokenizer {
@@ -492,7 +540,11 @@ std::optional<QString> absatzText(const QString &n, const QString &text)
 
 QString normalizeReferences(const QString &text)
 {
-    const Tokens tokens = Tokenizer::split(toNfc(text));
+    // Without a marker every token is kept, and the tokens join to the text they were split from.
+    const QString nfc = toNfc(text);
+    if (!mayHoldParagraphMarker(nfc))
+        return nfc;
+    const Tokens tokens = Tokenizer::split(nfc);
     const NumberRuns runs(tokens);
     Tokens out;
     out.reserve(tokens.size());
@@ -524,7 +576,11 @@ bool isEinfuegen(const QString &normalized)
 
 QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
 {
-    const Tokens tokens = Tokenizer::split(toNfc(text));
+    // Without a word that starts a command every token is kept, and the tokens join to the text.
+    const QString nfc = toNfc(text);
+    if (!mayHoldInsertWord(nfc))
+        return nfc;
+    const Tokens tokens = Tokenizer::split(nfc);
     const NumberRuns runs(tokens);
     const qsizetype size = tokens.size();
     Tokens out;

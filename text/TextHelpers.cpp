@@ -123,7 +123,19 @@ QStringView trimWordKeyCharacters(QStringView word)
 
 QString wordKey(QStringView word)
 {
-    return trimWordKeyCharacters(word).toString().toLower();
+    const QStringView trimmed = trimWordKeyCharacters(word);
+    if (trimmed.isEmpty())
+        return trimmed.toString().toLower();
+    // Latin-1 letters lower to Latin-1 letters one for one; only other words need Qt's full mapping.
+    QString key(trimmed.size(), Qt::Uninitialized);
+    char16_t *at = reinterpret_cast<char16_t *>(key.data());
+    for (const QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        if (u >= 0x100)
+            return trimmed.toString().toLower();
+        *at++ = u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u) : char16_t(QChar::toLower(u));
+    }
+    return key;
 }
 
 namespace {
