@@ -17,8 +17,13 @@ namespace SpokenLawReference {
 
 namespace {
 
-using Tokenizer::Token;
-using Tokens = QList<Token>;
+// A word of the text being read: views into that text and into its lowered copy, so that reading
+// a dictation allocates nothing per word.
+struct Word {
+    QStringView raw;        // the white space before the word, then the word as dictated
+    QStringView normalized; // its word key
+};
+using Tokens = std::vector<Word>;
 
 const QString kCategory = QStringLiteral("gesetz");
 
@@ -137,7 +142,7 @@ const WordSet &lawAliasFirstWords()
     return set;
 }
 
-bool isAllNumbers(const QString &text)
+bool isAllNumbers(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -157,43 +162,56 @@ struct ParsedReference {
     bool hadMarker = false;
 };
 
-// The number words of one tokenised text, each read once. A run of number words can then be
-// read from any of its words in constant time (or in its own length where digits are written out),
-// so a long dictation of figures stays linear.
+// The number words of one tokenised text, each read at most once and only where a reader asks:
+// the first question about a word reads the whole run of number words around it. A run can then
+// be read from any of its words in constant time (or in its own length where digits are written
+// out), so a long dictation of figures stays linear. The prefix sums start again at every run; a
+// question always stays inside one run.
 class NumberRuns {
     // Sums of many words' values pass 2^63 long before they pass this.
     __extension__ typedef __int128 Wide;
+    static constexpr qint64 kUnread = -2;
+    static constexpr qint64 kNoNumber = -1;
 
 public:
     explicit NumberRuns(const Tokens &tokens)
+        : m_tokens(tokens)
+        , m_value(tokens.size(), kUnread)
+        , m_runEnd(tokens.size() + 1, 0)
+        , m_sum(tokens.size() + 1, 0)
+        , m_large(tokens.size() + 1, 0)
+        , m_width(tokens.size() + 1, 0)
+        , m_known(tokens.size() + 1, 0)
     {
-        const qsizetype n = tokens.size();
-        m_value.resize(n, -1);
-        m_runEnd.resize(n + 1, 0);
-        m_sum.resize(n + 1, 0);
-        m_large.resize(n + 1, 0);
-        m_width.resize(n + 1, 0);
-        for (qsizetype t = 0; t < n; ++t) {
-            if (const std::optional<qint64> value = GermanNumberWords::parseWord(tokens[t].normalized))
-                m_value[t] = *value;
-            const qint64 v = std::max<qint64>(m_value[t], 0);
-            m_sum[t + 1] = m_sum[t] + v;
-            m_large[t + 1] = m_large[t] + (v >= 100 ? 1 : 0);
-            m_width[t + 1] = m_width[t] + (m_value[t] >= 0 && v < 100 ? (v >= 10 ? 2 : 1) : 0);
-        }
+        const qsizetype n = qsizetype(tokens.size());
         m_runEnd[n] = n;
-        for (qsizetype t = n - 1; t >= 0; --t)
-            m_runEnd[t] = isNumberWord(t) ? m_runEnd[t + 1] : t;
+        m_known[n] = 1;
     }
 
-    bool isNumberWord(qsizetype t) const { return m_value[t] >= 0; }
+    bool isNumberWord(qsizetype t) const
+    {
+        read(t);
+        return m_value[t] >= 0;
+    }
     // The first token at or after t that is no number word.
-    qsizetype runEnd(qsizetype t) const { return m_runEnd[t]; }
+    qsizetype runEnd(qsizetype t) const
+    {
+        read(t);
+        return m_runEnd[t];
+    }
     // How many characters digits(begin, end) has when no word is worth 100 or more.
-    qsizetype writtenWidth(qsizetype begin, qsizetype end) const { return m_width[end] - m_width[begin]; }
-    bool hasLargeValue(qsizetype begin, qsizetype end) const { return m_large[end] > m_large[begin]; }
+    qsizetype writtenWidth(qsizetype begin, qsizetype end) const
+    {
+        read(begin);
+        return m_width[end] - m_width[begin];
+    }
+    bool hasLargeValue(qsizetype begin, qsizetype end) const
+    {
+        read(begin);
+        return m_large[end] > m_large[begin];
+    }
 
-    // GermanNumberWords::digits of the number words [begin, end).
+    // GermanNumberWords::digits of the number words [begin, end), all in one run.
     std::optional<QString> digits(qsizetype begin, qsizetype end) const
     {
         if (begin >= end)
@@ -212,11 +230,56 @@ public:
     }
 
 private:
-    std::vector<qint64> m_value; // -1: no number word
-    std::vector<qsizetype> m_runEnd;
-    std::vector<Wide> m_sum;  // prefix sums of the values
-    std::vector<qsizetype> m_large; // prefix counts of values of 100 or more
-    std::vector<qsizetype> m_width; // prefix sums of the written widths of values below 100
+    qint64 value(qsizetype t) const
+    {
+        if (m_value[t] == kUnread) {
+            const std::optional<qint64> parsed = GermanNumberWords::parseWord(m_tokens[t].normalized);
+            m_value[t] = parsed ? *parsed : kNoNumber;
+        }
+        return m_value[t];
+    }
+
+    void read(qsizetype t) const
+    {
+        if (m_known[t])
+            return;
+        if (value(t) < 0) {
+            m_known[t] = 1;
+            m_runEnd[t] = t;
+            return;
+        }
+        // A word read before is never inside an unread run: reading a run reads the word after it.
+        qsizetype begin = t;
+        while (begin > 0 && !m_known[begin - 1] && value(begin - 1) >= 0)
+            --begin;
+        const qsizetype n = qsizetype(m_tokens.size());
+        qsizetype end = t;
+        while (end < n && value(end) >= 0)
+            ++end;
+        m_sum[begin] = 0;
+        m_large[begin] = 0;
+        m_width[begin] = 0;
+        for (qsizetype u = begin; u < end; ++u) {
+            const qint64 v = m_value[u];
+            m_sum[u + 1] = m_sum[u] + v;
+            m_large[u + 1] = m_large[u] + (v >= 100 ? 1 : 0);
+            m_width[u + 1] = m_width[u] + (v < 100 ? (v >= 10 ? 2 : 1) : 0);
+            m_runEnd[u] = end;
+            m_known[u] = 1;
+        }
+        if (end < n) {
+            m_runEnd[end] = end;
+            m_known[end] = 1;
+        }
+    }
+
+    const Tokens &m_tokens;
+    mutable std::vector<qint64> m_value; // kUnread, kNoNumber or the value
+    mutable std::vector<qsizetype> m_runEnd;
+    mutable std::vector<Wide> m_sum;        // prefix sums of the values, from the start of the run
+    mutable std::vector<qsizetype> m_large; // prefix counts of values of 100 or more
+    mutable std::vector<qsizetype> m_width; // prefix sums of the written widths of values below 100
+    mutable std::vector<char> m_known;      // runEnd and the prefix sums are set
 };
 
 // Every reader below sees only the tokens before `limit`.
@@ -224,10 +287,10 @@ std::optional<QString> readNumber(const Tokens &tokens, const NumberRuns &runs, 
 {
     if (index >= limit)
         return std::nullopt;
-    const QString &word = tokens[index].normalized;
+    const QStringView word = tokens[index].normalized;
     if (isAllNumbers(word)) {
         ++index;
-        return word;
+        return word.toString();
     }
     const qsizetype end = std::min(runs.runEnd(index), limit);
     std::optional<QString> digits = runs.digits(index, end);
@@ -249,7 +312,7 @@ std::optional<QString> readLaw(const Tokens &tokens, qsizetype &index, qsizetype
             matches = tokens[index + k].normalized == prefix[k];
         if (!matches)
             continue;
-        const auto book = sgbBooks().constFind(tokens[after].normalized);
+        const auto book = sgbBooks().constFind(tokens[after].normalized.toString());
         if (book != sgbBooks().cend()) {
             index = after + 1;
             return QStringLiteral("SGB ") + *book;
@@ -260,10 +323,12 @@ std::optional<QString> readLaw(const Tokens &tokens, qsizetype &index, qsizetype
     if (!lawAliasFirstWords().contains(tokens[index].normalized))
         return std::nullopt;
     for (qsizetype width = std::min<qsizetype>(4, limit - index); width >= 1; --width) {
-        QStringList words;
-        for (qsizetype k = 0; k < width; ++k)
-            words.append(tokens[index + k].normalized);
-        const auto alias = lawAliases().constFind(words.join(QLatin1Char(' ')));
+        QString words = tokens[index].normalized.toString();
+        for (qsizetype k = 1; k < width; ++k) {
+            words += QLatin1Char(' ');
+            words += tokens[index + k].normalized;
+        }
+        const auto alias = lawAliases().constFind(words);
         if (alias != lawAliases().cend()) {
             index += width;
             return *alias;
@@ -278,18 +343,18 @@ void parseAfterNumber(const Tokens &tokens, const NumberRuns &runs, qsizetype &i
                       LawReference &reference, qsizetype *lawStart = nullptr)
 {
     if (index < limit) {
-        const QString &next = tokens[index].normalized;
+        const QStringView next = tokens[index].normalized;
         if (next.size() == 1 && next[0].isLetter()) {
             qsizetype trial = index;
             if (!readLaw(tokens, trial, limit)) {
-                reference.sectionID += next.toLower();
+                reference.sectionID += next.toString().toLower();
                 ++index;
             }
         }
     }
 
     while (index < limit) {
-        const QString &word = tokens[index].normalized;
+        const QStringView word = tokens[index].normalized;
         std::optional<QString> *target = nullptr;
         if (absatzMarkers().contains(word))
             target = &reference.absatz;
@@ -333,7 +398,7 @@ std::optional<ParsedReference> parseReference(const Tokens &tokens, const Number
     return parsed;
 }
 
-bool isInsertWord(const QString &normalized)
+bool isInsertWord(QStringView normalized)
 {
     return normalized == u"füge" || normalized == u"fuege";
 }
@@ -344,12 +409,12 @@ bool isInsertWord(const QString &normalized)
 std::optional<ParsedReference> parseCommandReference(const Tokens &tokens, const NumberRuns &runs, qsizetype start,
                                                      bool markerRequired)
 {
-    const qsizetype size = tokens.size();
+    const qsizetype size = qsizetype(tokens.size());
     std::optional<ParsedReference> parsed = parseReference(tokens, runs, start, markerRequired, size);
-    if (!parsed || (parsed->endIndex < size && tokens[parsed->endIndex].normalized == u"ein"))
+    if (!parsed || (parsed->endIndex < size && tokens[parsed->endIndex].normalized == QStringView(u"ein")))
         return parsed;
     for (qsizetype k = parsed->endIndex - 1; k > start; --k) {
-        if (tokens[k].normalized != u"ein")
+        if (tokens[k].normalized != QStringView(u"ein"))
             continue;
         std::optional<ParsedReference> shorter = parseReference(tokens, runs, start, markerRequired, k);
         if (shorter && shorter->endIndex == k)
@@ -358,12 +423,81 @@ std::optional<ParsedReference> parseCommandReference(const Tokens &tokens, const
     return parsed;
 }
 
-Token replacement(const Token &first, const QString &body, const Token &last)
+// The text that stands for the words from `first` to `last`; it joins as a word without a key.
+QString replacement(const Word &first, const QString &body, const Word &last)
 {
-    return Token{Tokenizer::leadingWhitespace(first.raw) + Tokenizer::leadingPunctuation(first.raw) + body
-                     + Tokenizer::trailingPunctuation(last.raw),
-                 QString()};
+    const QString firstRaw = first.raw.toString();
+    return Tokenizer::leadingWhitespace(firstRaw) + Tokenizer::leadingPunctuation(firstRaw) + body
+           + Tokenizer::trailingPunctuation(last.raw.toString());
 }
+
+// The words of a text, as Tokenizer::split has them.
+class Words {
+public:
+    explicit Words(const QString &text)
+    {
+        // Latin-1 letters lower one for one, so their keys are views into one lowered copy; a word
+        // with other characters gets a key of its own.
+        m_lowered = QString(text.size(), Qt::Uninitialized);
+        char16_t *at = reinterpret_cast<char16_t *>(m_lowered.data());
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            *at++ = u < 0x80 ? (u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u)
+                             : (u < 0x100 ? char16_t(QChar::toLower(u)) : u);
+        }
+        const QStringView view(text);
+        const QList<WordSpan> spans = wordSpans(view);
+        m_tokens.reserve(spans.size() + 1);
+        qsizetype consumed = 0;
+        for (const WordSpan &span : spans) {
+            const QStringView word = view.sliced(span.wordStart, span.wordEnd - span.wordStart);
+            const QStringView trimmed = trimWordKeyCharacters(word);
+            const bool latin1 = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x100; });
+            QStringView key;
+            if (latin1) {
+                key = QStringView(m_lowered).sliced(trimmed.data() - view.data(), trimmed.size());
+            } else {
+                m_otherKeys.append(wordKey(word));
+                key = m_otherKeys.back();
+            }
+            m_tokens.push_back(Word{view.sliced(span.gapStart, span.wordEnd - span.gapStart), key});
+            consumed = span.wordEnd;
+        }
+        if (consumed < text.size())
+            m_tokens.push_back(Word{view.sliced(consumed), QStringView()});
+    }
+
+    Words(const Words &) = delete;
+    Words &operator=(const Words &) = delete;
+
+    const Tokens &tokens() const { return m_tokens; }
+
+private:
+    QString m_lowered;
+    QList<QString> m_otherKeys; // a moved QString keeps its characters where they are
+    Tokens m_tokens;
+};
+
+// Tokenizer::join, one piece at a time: a piece without a word key that does not start with
+// white space is set apart from the text before it.
+class Joined {
+public:
+    explicit Joined(qsizetype capacity) { m_out.reserve(capacity); }
+
+    void append(QStringView raw, bool keyless)
+    {
+        if (keyless && !raw.isEmpty() && !raw.front().isSpace() && !m_out.isEmpty() && !m_out.back().isSpace())
+            m_out.append(QLatin1Char(' '));
+        m_out.append(raw);
+    }
+    void append(const Word &word) { append(word.raw, word.normalized.isEmpty()); }
+    void appendReplacement(const QString &text) { append(text, true); }
+
+    QString take() { return std::move(m_out); }
+
+private:
+    QString m_out;
+};
 
 std::optional<QString> lawText(const LawReference &reference, LegalCorpus &corpus)
 {
@@ -544,21 +678,22 @@ QString normalizeReferences(const QString &text)
     const QString nfc = toNfc(text);
     if (!mayHoldParagraphMarker(nfc))
         return nfc;
-    const Tokens tokens = Tokenizer::split(nfc);
+    const Words words(nfc);
+    const Tokens &tokens = words.tokens();
+    const qsizetype size = qsizetype(tokens.size());
     const NumberRuns runs(tokens);
-    Tokens out;
-    out.reserve(tokens.size());
+    Joined out(nfc.size());
     qsizetype i = 0;
-    while (i < tokens.size()) {
-        const Token &token = tokens[i];
+    while (i < size) {
+        const Word &token = tokens[i];
         if (paragraphMarkers().contains(token.normalized)) {
             // An insert command left unresolved keeps its closing "ein" as a word.
             const bool afterInsertWord = i > 0 && isInsertWord(tokens[i - 1].normalized);
             const std::optional<ParsedReference> parsed =
                 afterInsertWord ? parseCommandReference(tokens, runs, i, true)
-                                : parseReference(tokens, runs, i, true, tokens.size());
+                                : parseReference(tokens, runs, i, true, size);
             if (parsed) {
-                out.append(replacement(token, parsed->reference.formatted(), tokens[parsed->endIndex - 1]));
+                out.appendReplacement(replacement(token, parsed->reference.formatted(), tokens[parsed->endIndex - 1]));
                 i = parsed->endIndex;
                 continue;
             }
@@ -566,10 +701,10 @@ QString normalizeReferences(const QString &text)
         out.append(token);
         ++i;
     }
-    return Tokenizer::join(out);
+    return out.take();
 }
 
-bool isEinfuegen(const QString &normalized)
+bool isEinfuegen(QStringView normalized)
 {
     return normalized == u"einfügen" || normalized == u"einfuegen";
 }
@@ -580,24 +715,24 @@ QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
     const QString nfc = toNfc(text);
     if (!mayHoldInsertWord(nfc))
         return nfc;
-    const Tokens tokens = Tokenizer::split(nfc);
+    const Words words(nfc);
+    const Tokens &tokens = words.tokens();
     const NumberRuns runs(tokens);
-    const qsizetype size = tokens.size();
-    Tokens out;
-    out.reserve(size);
+    const qsizetype size = qsizetype(tokens.size());
+    Joined out(nfc.size());
     const auto keep = [&](qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k)
             out.append(tokens[k]);
     };
     qsizetype i = 0;
     while (i < size) {
-        const Token &token = tokens[i];
+        const Word &token = tokens[i];
         if (isInsertWord(token.normalized) && i + 1 < size) {
             const std::optional<ParsedReference> parsed = parseCommandReference(tokens, runs, i + 1, false);
             if (parsed && (parsed->hadMarker || parsed->reference.law) && parsed->endIndex < size
-                && tokens[parsed->endIndex].normalized == u"ein") {
+                && tokens[parsed->endIndex].normalized == QStringView(u"ein")) {
                 if (const std::optional<QString> body = lawText(parsed->reference, corpus)) {
-                    out.append(replacement(token, *body, tokens[parsed->endIndex]));
+                    out.appendReplacement(replacement(token, *body, tokens[parsed->endIndex]));
                     i = parsed->endIndex + 1;
                     continue;
                 }
@@ -629,7 +764,7 @@ QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
                 reference.sectionID = *digits + tail.sectionID;
                 if (const std::optional<QString> body = lawText(reference, corpus)) {
                     keep(i, start);
-                    out.append(replacement(tokens[start], *body, tokens[index]));
+                    out.appendReplacement(replacement(tokens[start], *body, tokens[index]));
                     i = index + 1;
                     inserted = true;
                 }
@@ -645,7 +780,7 @@ QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
             if (parsed && (parsed->hadMarker || parsed->reference.law) && parsed->endIndex < size
                 && isEinfuegen(tokens[parsed->endIndex].normalized)) {
                 if (const std::optional<QString> body = lawText(parsed->reference, corpus)) {
-                    out.append(replacement(token, *body, tokens[parsed->endIndex]));
+                    out.appendReplacement(replacement(token, *body, tokens[parsed->endIndex]));
                     i = parsed->endIndex + 1;
                     continue;
                 }
@@ -654,7 +789,7 @@ QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
         out.append(token);
         ++i;
     }
-    return Tokenizer::join(out);
+    return out.take();
 }
 
 QString process(const QString &text, LegalCorpus &corpus)
