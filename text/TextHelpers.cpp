@@ -1,7 +1,20 @@
 #include "text/TextHelpers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 QString toNfc(const QString &text)
 {
+    // Below U+0300 every character is a starter that stays as it is and composes with no other
+    // character of that range, so such a text is in NFC already; Qt would still copy it.
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && s[i].unicode() < 0x300)
+        ++i;
+    if (i == n)
+        return text;
     return text.normalized(QString::NormalizationForm_C);
 }
 
@@ -177,13 +190,32 @@ bool holds(QStringView text, QStringView needle)
         return false;
     }
     const char16_t second = w[1];
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        if (s[i] != first || s[i + 1] != second)
-            continue;
+    const auto matchesAt = [&](qsizetype i) {
         qsizetype k = 2;
         while (k < m && s[i + k] == w[k])
             ++k;
-        if (k == m)
+        return k == m;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight places at a time: where the first two units match, the rest is compared.
+    const __m128i firsts = _mm_set1_epi16(short(first));
+    const __m128i seconds = _mm_set1_epi16(short(second));
+    for (; i + 8 + m - 1 <= n; i += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i + 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(here, firsts), _mm_cmpeq_epi16(next, seconds))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (matchesAt(i + bit / 2))
+                return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if (s[i] == first && s[i + 1] == second && matchesAt(i))
             return true;
     }
     return false;

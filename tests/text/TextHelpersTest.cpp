@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 TEST(TextHelpers, SplitWordsSeparatesAtEveryUnicodeSpace)
 {
     struct Case {
@@ -56,4 +58,45 @@ TEST(TextHelpers, TextEqualityIsCanonicalAndCaseSensitive)
     EXPECT_EQ(toNfc(decomposed), composed);
     EXPECT_FALSE(textEquals(composed, QStringLiteral("anhörung")));
     EXPECT_FALSE(textEquals(composed, QStringLiteral("Anhorung")));
+}
+
+TEST(TextHelpers, TheNfcShortCutGivesWhatQtGives)
+{
+    // Texts below U+0300 are returned as they are: every such character alone and every pair of
+    // them must already be in NFC. Texts with marks go through Qt.
+    int failures = 0;
+    for (char16_t a = 0; a < 0x300; ++a) {
+        const QString single(QChar{a});
+        if (toNfc(single) != single.normalized(QString::NormalizationForm_C) && ++failures <= 3)
+            ADD_FAILURE() << "U+" << std::hex << int(a);
+        for (char16_t b = 0; b < 0x300; ++b) {
+            const QString pair = single + QChar{b};
+            if (toNfc(pair) != pair && ++failures <= 3)
+                ADD_FAILURE() << "U+" << std::hex << int(a) << " U+" << int(b);
+        }
+    }
+    const QString decomposed = QStringLiteral("Bu\u0308ro A\u030A");
+    EXPECT_EQ(toNfc(decomposed), decomposed.normalized(QString::NormalizationForm_C));
+}
+
+TEST(TextHelpers, HoldsFindsWhatContainsFinds)
+{
+    // Needles of every length around the eight-unit steps, at every place, in texts of repeated
+    // near-matches.
+    std::mt19937 random(11);
+    const QString alphabet = QStringLiteral("ab\u00E4 \n");
+    std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> textLength(0, 40);
+    std::uniform_int_distribution<int> needleLength(0, 6);
+    int failures = 0;
+    for (int n = 0; n < 50000; ++n) {
+        QString text;
+        for (int k = textLength(random); k > 0; --k)
+            text += alphabet[pick(random)];
+        QString needle;
+        for (int k = needleLength(random); k > 0; --k)
+            needle += alphabet[pick(random)];
+        if (holds(text, needle) != text.contains(needle) && ++failures <= 3)
+            ADD_FAILURE() << qPrintable(text) << " / " << qPrintable(needle);
+    }
 }
