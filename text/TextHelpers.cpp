@@ -4,14 +4,24 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+bool isNfcStable(char16_t c)
+{
+    return c < 0x300 || (c >= 0x2010 && c < 0x20C0);
+}
+
+} // namespace
+
 QString toNfc(const QString &text)
 {
-    // Below U+0300 every character is a starter that stays as it is and composes with no other
-    // character of that range, so such a text is in NFC already; Qt would still copy it.
+    // Below U+0300 and from U+2010 to U+20BF (dashes, quotes, currency signs) every character is a
+    // starter that stays as it is and composes with no other character, so a text of them is in
+    // NFC already; Qt would still copy it.
     const QChar *s = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < n && s[i].unicode() < 0x300)
+    while (i < n && isNfcStable(s[i].unicode()))
         ++i;
     if (i == n)
         return text;

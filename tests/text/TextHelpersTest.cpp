@@ -62,21 +62,29 @@ TEST(TextHelpers, TextEqualityIsCanonicalAndCaseSensitive)
 
 TEST(TextHelpers, TheNfcShortCutGivesWhatQtGives)
 {
-    // Texts below U+0300 are returned as they are: every such character alone and every pair of
-    // them must already be in NFC. Texts with marks go through Qt.
+    // Texts of characters below U+0300 and from U+2010 to U+20BF are returned as they are: every
+    // such character alone, and every pair of them, must already be in NFC. Texts with other
+    // characters go through Qt.
+    QList<char16_t> stable;
+    for (char16_t c = 0; c < 0x300; ++c)
+        stable << c;
+    for (char16_t c = 0x2010; c < 0x20C0; ++c)
+        stable << c;
     int failures = 0;
-    for (char16_t a = 0; a < 0x300; ++a) {
+    for (const char16_t a : std::as_const(stable)) {
         const QString single(QChar{a});
         if (toNfc(single) != single.normalized(QString::NormalizationForm_C) && ++failures <= 3)
             ADD_FAILURE() << "U+" << std::hex << int(a);
-        for (char16_t b = 0; b < 0x300; ++b) {
+        for (const char16_t b : std::as_const(stable)) {
             const QString pair = single + QChar{b};
-            if (toNfc(pair) != pair && ++failures <= 3)
+            if (pair.normalized(QString::NormalizationForm_C) != pair && ++failures <= 3)
                 ADD_FAILURE() << "U+" << std::hex << int(a) << " U+" << int(b);
         }
     }
-    const QString decomposed = QStringLiteral("Bu\u0308ro A\u030A");
-    EXPECT_EQ(toNfc(decomposed), decomposed.normalized(QString::NormalizationForm_C));
+    for (const char *text : {"Bu\u0308ro A\u030A", "\u2000\u2001 \u2126", "\u20AC\u0301"}) {
+        const QString decomposed = QString::fromUtf8(text);
+        EXPECT_EQ(toNfc(decomposed), decomposed.normalized(QString::NormalizationForm_C)) << text;
+    }
 }
 
 TEST(TextHelpers, HoldsFindsWhatContainsFinds)
