@@ -122,13 +122,17 @@ QCoro::Task<std::vector<EngineBenchmark::Measurement>> EngineBenchmark::run(Serv
         co_return measurements;
     }
     DiagnosticsLog::note(kCategory, QStringLiteral("=== Engine-Vergleich, Testdiktat 28,5 s ==="));
-    for (const bool withVocabulary : {false, true}) {
-        for (const Engine &engine : services.engines) {
+    // Plain loops and named locals: temporaries inside a co_await expression are fragile with GCC 12.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool withVocabulary = pass == 1;
+        const QStringList hints = withVocabulary ? settings.hints : QStringList();
+        for (std::size_t index = 0; index < services.engines.size(); ++index) {
+            const Engine &engine = services.engines[index];
             const QString label = engine.name
                 + (withVocabulary ? QStringLiteral(" mit Wortschatz") : QStringLiteral(" ohne Wortschatz"));
             DiagnosticsLog::note(kCategory, QStringLiteral("▶ ") + label + QStringLiteral(" …"));
-            Measurement measurement = co_await measure(services, engine, *path, settings.locale,
-                                                       withVocabulary ? settings.hints : QStringList{}, withVocabulary);
+            Measurement measurement =
+                co_await measure(services, engine, *path, settings.locale, hints, withVocabulary);
             DiagnosticsLog::note(kCategory, entry(label, measurement));
             measurements.push_back(std::move(measurement));
         }

@@ -93,8 +93,10 @@ QCoro::Task<> PipelineProbe::run(Services services, Settings settings)
             EffectiveStyle::resolve(context, settings.profiles, settings.writingStyle, false);
         // The dictation's own passes, so the final text is what the same words would insert.
         const DictationPasses::Inputs inputs = settings.passes;
-        const DictationPasses::Outcome outcome =
-            co_await QtConcurrent::run([raw, style, inputs] { return DictationPasses::run(raw, style, inputs); });
+        // The future in a named local: GCC 12 destroys a lambda temporary inside co_await twice.
+        const QFuture<DictationPasses::Outcome> passing =
+            QtConcurrent::run([raw, style, inputs] { return DictationPasses::run(raw, style, inputs); });
+        const DictationPasses::Outcome outcome = co_await passing;
 
         if (outcome.afterCommands) {
             note(caption(QStringLiteral("BEFEHLE")) + oneLine(*outcome.afterCommands));

@@ -12,8 +12,10 @@ namespace RecordingPlayback {
 
 QCoro::Task<std::optional<AudioFileContents>> read(const AudioFiles &audioFiles, const QString &path)
 {
-    std::optional<AudioFileContents> contents =
-        co_await QtConcurrent::run([&audioFiles, path] { return audioFiles.read(path); });
+    // The future in a named local: GCC 12 destroys a lambda temporary inside co_await twice.
+    const QFuture<std::optional<AudioFileContents>> reading =
+        QtConcurrent::run([&audioFiles, path] { return audioFiles.read(path); });
+    std::optional<AudioFileContents> contents = co_await reading;
     if (contents && !contents->format.isUsable())
         contents.reset();
     co_return contents;
