@@ -50,9 +50,10 @@ QCoro::Task<> SelfTests::runEngineComparison()
         locale(settings.language()),
         VocabularyProvider::shared().contextualStrings(settings.userDictionary(), limit),
     };
-    co_await EngineBenchmark::run({comparedEngines(m_services.makeTranscriber), m_services.audioFiles,
-                                   m_services.clock, *m_recordings},
-                                  std::move(copied));
+    // Named, not built inside the co_await: GCC 12 destroys such temporaries twice.
+    EngineBenchmark::Services services{comparedEngines(m_services.makeTranscriber), m_services.audioFiles,
+                                       m_services.clock, *m_recordings};
+    co_await EngineBenchmark::run(std::move(services), std::move(copied));
     if (alive)
         openLog();
 }
@@ -91,8 +92,8 @@ QCoro::Task<> SelfTests::runPipelineCheck()
                 return analyzer;
         return make(TranscriptionEngine::appleSpeech);
     };
-    co_await PipelineProbe::run({std::move(makeChosen), m_services.audioFiles, m_services.clock, *m_recordings},
-                                std::move(copied));
+    PipelineProbe::Services services{std::move(makeChosen), m_services.audioFiles, m_services.clock, *m_recordings};
+    co_await PipelineProbe::run(std::move(services), std::move(copied));
     if (alive)
         openLog();
 }
