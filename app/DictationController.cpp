@@ -245,13 +245,16 @@ void DictationController::beginDictation()
         transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
     if (!transcriber) {
         if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
-            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze Apple Speech."));
+            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze PocketSphinx."));
         transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
     }
 
     const LifetimeToken alive = m_lifetime.token();
     QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this, alive](const QString &text) {
-        MainThread::post(alive.guarded([this, text] { livePartialText = text; }));
+        MainThread::post(alive.guarded([this, text] {
+            livePartialText = text;
+            m_recorder->keepLiveText(text);
+        }));
     });
     const qint64 limit = m_settings.contextualLimit();
     if (m_settings.legalVocabularyEnabled()) {
@@ -372,6 +375,8 @@ void DictationController::interrupt(const QString &reason, bool forceRescue)
 
 void DictationController::fail(const QString &message)
 {
+    // The overlay's message goes away after a moment; the log keeps why a dictation was refused.
+    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Diktat nicht möglich: ") + message);
     m_streamingTranscriber.reset();
     m_recorder->setOnBuffer({});
     phase = DictationPhase::error(message);
@@ -649,7 +654,7 @@ void DictationController::writeDiagnostics()
         QStringLiteral("  Spracherkennung: ") + rawValue(m_services.permissions.speechState()),
         QStringLiteral("  Phase: ") + phase().statusText(),
         QStringLiteral("  hotkeyBlocked: ") + (hotkeyBlocked() ? QStringLiteral("true") : QStringLiteral("false")),
-        QStringLiteral("  Engine: ") + rawValue(m_settings.engine()) + QStringLiteral(", Sprache: ") + rawValue(m_settings.language()),
+        QStringLiteral("  Engine: PocketSphinx (") + rawValue(m_settings.engine()) + QStringLiteral("), Sprache: ") + rawValue(m_settings.language()),
         QStringLiteral("  Mikrofon: ") + microphone + QStringLiteral(" (verfügbar: %1)").arg(devices.inputs().size()),
         QStringLiteral("  Diktate gesamt: %1, Wörter: %2").arg(m_statistics.dictationCount()).arg(m_statistics.wordCount()),
         QStringLiteral("  Gerettete Diktate vorhanden: ") + (DictationRescue::hasEntries() ? QStringLiteral("true") : QStringLiteral("false")),

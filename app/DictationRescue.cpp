@@ -2,6 +2,7 @@
 
 #include "app/Notifier.h"
 #include "app/UsageStatistics.h"
+#include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
 #include "platform/core/Clock.h"
@@ -93,7 +94,7 @@ DictationRescue::Result DictationRescue::rescue(const QString &text, const std::
                                                 const QString &reason)
 {
     // First, and whatever the file work does: the user can paste the text at once.
-    if (m_placeInPasteboard)
+    if (m_placeInPasteboard && m_clipboardUsable)
         m_placeInPasteboard(text);
 
     const Result result = writeToDisk(text, audio);
@@ -106,13 +107,59 @@ DictationRescue::Result DictationRescue::rescue(const QString &text, const std::
     DiagnosticsLog::note(kCategory, line);
 
     QString body = withoutFinalFullStop(reason);
-    if (result.textFile)
+    if (!m_clipboardUsable)
+        body += result.textFile ? QStringLiteral(". Der Text liegt im Rettungsordner.\n\n")
+                                : QStringLiteral(". Der Text ließ sich nicht sichern.\n\n");
+    else if (result.textFile)
         body += QStringLiteral(". Der Text liegt in der Zwischenablage und im ") + QStringLiteral("Rettungsordner.\n\n");
     else
         body += QStringLiteral(". Der Text liegt in der Zwischenablage.\n\n");
     body += QStringLiteral("„") + firstCharacters(text, kExcerptLength) + QStringLiteral("…“");
     m_notifier.post(kTitle, body);
     return result;
+}
+
+void DictationRescue::programEnds(bool clipboardOutlivesProgram)
+{
+    m_clipboardUsable = clipboardOutlivesProgram;
+}
+
+int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
+{
+    const QDir dir(recordingsFolder);
+    const QFileInfoList recordings = dir.entryInfoList({QStringLiteral("*.") + AudioRecorder::recordingExtension},
+                                                       QDir::Files, QDir::Time | QDir::Reversed);
+    int rescued = 0;
+    for (const QFileInfo &recording : recordings) {
+        const QString audio = recording.absoluteFilePath();
+        QFile liveText(AudioRecorder::liveTextPath(audio));
+        QString text;
+        if (liveText.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(liveText.readAll());
+        liveText.close();
+        if (text.isEmpty())
+            text = QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)");
+        const Result result = writeToDisk(text, audio);
+        if (!result.textFile)
+            continue;
+        liveText.remove();
+        // A text cut off while it was being replaced.
+        QFile::remove(liveText.fileName() + QStringLiteral(".neu"));
+        ++rescued;
+        DiagnosticsLog::note(kCategory, QStringLiteral("Beim letzten Programmende zurückgeblieben – ")
+                                            + QString::number(UsageStatistics::countWords(text))
+                                            + QStringLiteral(" Wörter gerettet → ") + QFileInfo(*result.textFile).fileName());
+    }
+    if (rescued == 0)
+        return 0;
+    prune();
+    m_notifier.post(QStringLiteral("Diktat gerettet"),
+                    rescued == 1 ? QStringLiteral("Ein Diktat war offen, als das Programm zuletzt endete. Es liegt mit "
+                                                  "seiner Aufnahme im Rettungsordner.")
+                                 : QStringLiteral("%1 Diktate waren offen, als das Programm zuletzt endete. Sie liegen mit "
+                                                  "ihren Aufnahmen im Rettungsordner.")
+                                       .arg(rescued));
+    return rescued;
 }
 
 QString DictationRescue::timestamp() const

@@ -31,6 +31,17 @@ public:
     // `reason`: a short German sentence without a final full stop.
     Result rescue(const QString &text, const std::optional<QString> &audio, const QString &reason);
 
+    // The program is ending. From now on a rescued text goes on the clipboard only when
+    // `clipboardOutlivesProgram` (a clipboard manager takes it over); otherwise the clipboard
+    // would die with the program, and the user's earlier contents with it.
+    void programEnds(bool clipboardOutlivesProgram);
+
+    // Recordings that an earlier run left in `recordingsFolder` (it ended without its shutdown:
+    // SIGKILL, a crash, power loss) go to the rescue folder, each with the live text kept beside it
+    // (AudioRecorder::liveTextPath), and one notification tells the user. The clipboard is left
+    // alone. Returns how many were rescued.
+    int rescueLeftBehind(const QString &recordingsFolder);
+
     // The program folder + "Gerettete Diktate", computed on every call; creates nothing.
     static QString folderURL();
     // True when the rescue folder holds at least one ".txt" file.
@@ -45,6 +56,7 @@ private:
     QString freeBaseName(const QString &base, const QString &audioExtension) const;
 
     Notifier &m_notifier;
+    bool m_clipboardUsable = true;
     PasteboardWriter m_placeInPasteboard;
     Clock &m_clock;
     QString m_folder;

@@ -11,9 +11,12 @@
 #include "platform/services/AudioFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMetaMethod>
 #include <QUuid>
+
+#include <cstdio>
 
 namespace {
 
@@ -27,7 +30,7 @@ QString newRecordingPath()
     const QString folder = AudioRecorder::temporaryFolder();
     QDir().mkpath(folder); // a failure shows when the file is opened
     return folder + QStringLiteral("/dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QStringLiteral(".caf");
+        + QLatin1Char('.') + AudioRecorder::recordingExtension;
 }
 
 } // namespace
@@ -190,12 +193,40 @@ void AudioRecorder::discardRecording()
 {
     if (m_fileURL) {
         QFile::remove(*m_fileURL);
+        QFile::remove(liveTextPath(*m_fileURL));
         m_fileURL.reset();
     }
 }
 
+QString AudioRecorder::liveTextPath(const QString &recording)
+{
+    const QFileInfo info(recording);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
+}
+
+void AudioRecorder::keepLiveText(const QString &text)
+{
+    if (!m_fileURL)
+        return;
+    // Written whole and renamed into place, so a kill in the middle leaves the previous text. Not
+    // synced to disk: this runs on the main thread for every partial result.
+    const QString path = liveTextPath(*m_fileURL);
+    const QString next = path + QStringLiteral(".neu");
+    QFile file(next);
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(next);
+}
+
 std::optional<QString> AudioRecorder::detachRecording()
 {
+    if (m_fileURL)
+        QFile::remove(liveTextPath(*m_fileURL));
     return std::exchange(m_fileURL, std::nullopt);
 }
 

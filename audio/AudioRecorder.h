@@ -72,8 +72,18 @@ public:
     std::optional<QString> stop();
     // Deletes the recording file and forgets it.
     void discardRecording();
-    // Forgets the recording file without deleting it; the caller now owns it.
+    // Forgets the recording file without deleting it; the caller now owns it (and the text it
+    // receives with it: the live text beside it goes).
     std::optional<QString> detachRecording();
+
+    // Keeps the recognizer's text so far beside the recording file, so that a run that ends
+    // without its shutdown (SIGKILL, power loss) leaves the text for the next start to rescue.
+    // Does nothing without a recording file.
+    void keepLiveText(const QString &text);
+    // Where the live text of a recording lies: the recording's name with ".txt".
+    static QString liveTextPath(const QString &recording);
+    // The recordings' file extension.
+    static inline const QString recordingExtension = QStringLiteral("caf");
 
     bool isRecording() const { return m_isRecording; }
     const std::optional<QString> &fileURL() const { return m_fileURL; }

@@ -8,4 +8,9 @@ const QUrl &marrowURL()
     return url;
 }
 
+QString version()
+{
+    return QStringLiteral(QUILLMAR_VERSION);
+}
+
 } // namespace Brand

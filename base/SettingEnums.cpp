@@ -19,7 +19,7 @@ QString displayName(CleanupMode mode)
     case CleanupMode::rules:
         return QStringLiteral("Sofort (regelbasiert)");
     case CleanupMode::local:
-        return QStringLiteral("Lokal (Apple-Modell)");
+        return QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)");
     case CleanupMode::none:
         return QStringLiteral("Keine Bereinigung");
     }
@@ -30,9 +30,9 @@ QString displayName(TranscriptionEngine engine)
 {
     switch (engine) {
     case TranscriptionEngine::speechAnalyzer:
-        return QStringLiteral("SpeechAnalyzer (macOS 26)");
+        return QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)");
     case TranscriptionEngine::appleSpeech:
-        return QStringLiteral("Apple Speech (klassisch)");
+        return QStringLiteral("PocketSphinx (klassisch)");
     }
     return {};
 }
@@ -61,7 +61,7 @@ QString shortSummary(CleanupMode mode)
     case CleanupMode::rules:
         return QStringLiteral("Text erscheint ohne Wartezeit. Bereinigt Füllwörter und Zeichensetzung nach festen Regeln – ohne Modell.");
     case CleanupMode::local:
-        return QStringLiteral("Feinschliff durch Apples lokales Modell. Dauert ein bis zwei Sekunden länger – und bleibt wie alles andere auf diesem Mac.");
+        return QStringLiteral("Feinschliff durch ein lokales Sprachmodell. Dauert ein bis zwei Sekunden länger – und bleibt wie alles andere auf diesem Rechner.");
     case CleanupMode::none:
         return QStringLiteral("Das Transkript wird unverändert eingefügt.");
     }

@@ -96,6 +96,67 @@ void BM_PocketSphinxFirstRunWithModelLoad(benchmark::State &state)
 }
 BENCHMARK(BM_PocketSphinxFirstRunWithModelLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Release-to-text after a long dictation: the recording looped with a second of silence between
+// the repeats up to the length given in minutes. The audio is fed at once; the key is "let go"
+// once the decoder has caught up with the speaker, as it has at the microphone's pace, and the
+// time from the end of the audio to the final text is measured.
+void BM_PocketSphinxReleaseToTextAfterMinutes(benchmark::State &state)
+{
+    const std::vector<float> recording = readRecording();
+    SpeechRecognizerPocketSphinx service;
+    auto recognizer = service.makeRecognizer(QStringLiteral("en-US"));
+    if (recording.empty() || !recognizer) {
+        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+        return;
+    }
+    const std::size_t length = std::size_t(state.range(0)) * 60 * kRecordingFormat.sampleRate;
+    std::vector<float> audio;
+    int repeats = 0;
+    while (audio.size() < length) {
+        audio.insert(audio.end(), recording.begin(), recording.end());
+        audio.insert(audio.end(), kRecordingFormat.sampleRate, 0.0f);
+        ++repeats;
+    }
+    double releaseSeconds = 0;
+    qsizetype words = 0;
+    for (auto _ : state) {
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        QString partial;
+        QString finalText;
+        bool done = false;
+        auto task = recognizer->recognitionTask(request, [&](const std::optional<SpeechRecognitionResult> &result,
+                                                             const std::optional<SpeechRecognitionFailure> &failure) {
+            if (result && result->isFinal) {
+                finalText = result->formattedString;
+                done = true;
+            } else if (result) {
+                partial = result->formattedString;
+            }
+            if (failure)
+                done = true;
+        });
+        for (std::size_t offset = 0; offset < audio.size(); offset += kBufferFrames) {
+            const auto frames = std::uint32_t(std::min<std::size_t>(kBufferFrames, audio.size() - offset));
+            request->append(AudioBuffer(audio.data() + offset, frames, kRecordingFormat));
+        }
+        // All repeats but the last one recognized: the decoder is at the last stretch.
+        const qsizetype caughtUp = qsizetype(repeats - 1) * 4;
+        while (partial.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() < caughtUp)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QElapsedTimer timer;
+        timer.start();
+        request->endAudio();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        releaseSeconds += double(timer.nsecsElapsed()) / 1e9;
+        words = finalText.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+    }
+    state.counters["release_to_text_s"] = releaseSeconds / double(state.iterations());
+    state.counters["words"] = double(words);
+    state.counters["words_spoken"] = double(repeats * 4);
+}
+BENCHMARK(BM_PocketSphinxReleaseToTextAfterMinutes)->Arg(1)->Arg(5)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A 10 ms stereo buffer from a 48 kHz microphone down to the recognizer's 16 kHz mono.
 void BM_ConvertMicrophoneBuffer(benchmark::State &state)
 {

@@ -24,7 +24,7 @@ class QUrl;
 
 // Keeps the law corpus current with the federal law portal: asks, law by law, for the
 // "Last-Modified" of its download, fetches the changed ones, and installs the new corpus and
-// manifest. Main thread; only the network waits suspend. A pass in which the portal never
+// manifest. Main thread; the network waits suspend, and downloaded laws are read on a pool thread. A pass in which the portal never
 // answered is not recorded as a check; a failed write leaves the copies already in the corpus
 // folder as they were.
 class LegalUpdateService {
@@ -85,6 +85,9 @@ public:
     // Starts a check at once.
     void checkNow();
     bool isRunning() const { return m_running; }
+    // At the program's end: aborts the running requests and starts no more, so that the end is not
+    // held up until they time out. A check cut off so is not recorded.
+    void stop();
 
     // The "LegalCorpus.deflate" bytes for a JSON document, or none.
     static std::optional<QByteArray> deflate(const QByteArray &json);
@@ -114,4 +117,5 @@ private:
     Timeouts m_timeouts;
     std::unique_ptr<QNetworkAccessManager> m_network;
     bool m_running = false;
+    bool m_stopped = false;
 };

@@ -88,6 +88,11 @@ QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uin
     const std::int64_t start = localOffset + kLocalHeaderSize + nameLength + extraLength;
     if (start + compressedSize > size)
         throw ZipError::corrupt(QStringLiteral("Datei reicht über das Archivende hinaus"));
+    // Checked before allocating: a hostile archive may declare any size it likes, and an honest
+    // one of harmless ratio may still unpack to more than any law document.
+    const auto plausible = [](std::int64_t size) { return size <= kMaxDocumentSize; };
+    if (method == 0 && !plausible(compressedSize))
+        throw ZipError::corrupt(QStringLiteral("Eintrag ist unplausibel groß"));
     const QByteArray data = archive.mid(qsizetype(start), qsizetype(compressedSize));
     switch (method) {
     case 0:
@@ -95,8 +100,7 @@ QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uin
     case 8: {
         if (uncompressedSize == 0)
             return {};
-        // Checked before allocating: a hostile archive may declare any size it likes.
-        if (uncompressedSize > kMaxEntrySize || uncompressedSize > compressedSize * kMaxDeflateRatio + 1024)
+        if (!plausible(uncompressedSize) || uncompressedSize > compressedSize * kMaxDeflateRatio + 1024)
             throw ZipError::corrupt(QStringLiteral("Eintrag ist unplausibel groß"));
         if (auto out = inflateRaw(data, uncompressedSize))
             return *out;

@@ -1,14 +1,18 @@
 #include "program/AppDelegate.h"
 
 #include "app/AppSettings.h"
+#include "app/DictationRescue.h"
 #include "app/DictationController.h"
 #include "app/Migration.h"
 #include "app/UsageStatistics.h"
+#include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
+#include "platform/services/Pasteboard.h"
+#include "program/InstanceLock.h"
 #include "program/LinuxServices.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
@@ -26,9 +30,26 @@
 #include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
 const QString kCategory = QStringLiteral("app");
+
+// The attached delegate, for an end of the process that bypasses the event loop: Qt's X11
+// connection calls exit() when the display goes away, without aboutToQuit.
+AppDelegate *g_attached = nullptr;
+
+void terminateAtProcessExit()
+{
+    AppDelegate *delegate = std::exchange(g_attached, nullptr);
+    if (!delegate || delegate->hasTerminated())
+        return;
+    DiagnosticsLog::note(kCategory, QStringLiteral("Programmende ohne Ereignisschleife – ein offenes Diktat wird gesichert."));
+    delegate->applicationWillTerminate();
+}
 
 } // namespace
 
@@ -41,6 +62,9 @@ AppDelegate::AppDelegate(SettingsDomain &defaults, Clock &clock) : m_defaults(&d
 
 AppDelegate::~AppDelegate()
 {
+    if (g_attached == this)
+        g_attached = nullptr;
+    m_recordingStarts = {};
     m_updateSubscriptions.clear();
     m_lawCheckTask.cancel();
     m_marrowHintTask.cancel();
@@ -74,10 +98,32 @@ void AppDelegate::attach(QCoreApplication &application)
     if (auto *gui = qobject_cast<QGuiApplication *>(&application))
         gui->setQuitOnLastWindowClosed(false);
     connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    g_attached = this;
     m_termination = std::make_unique<TerminationSignals>();
     connect(m_termination.get(), &TerminationSignals::received, this, &AppDelegate::quitOnSignal);
     if (!m_termination->isInstalled())
         DiagnosticsLog::note(kCategory, QStringLiteral("Signale zum Beenden lassen sich nicht abfangen."));
+}
+
+bool AppDelegate::mayRun(const InstanceLock &instance)
+{
+    switch (instance.state()) {
+    case InstanceLock::State::held:
+        return true;
+    case InstanceLock::State::heldElsewhere: {
+        const QString line = InstanceLock::alreadyRunningText();
+        DiagnosticsLog::note(kCategory, line);
+        DiagnosticsLog::flush();
+        // Started from a terminal, the user reads it there; the log keeps it for everyone else.
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+        return false;
+    }
+    case InstanceLock::State::unavailable:
+        DiagnosticsLog::note(kCategory, QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ")
+                                            + instance.problem());
+        return true;
+    }
+    return true;
 }
 
 void AppDelegate::quitOnSignal(int signalNumber)
@@ -108,6 +154,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The platform services the windows and the controller are made over.
     m_services = std::make_unique<LinuxServices>();
+    // Before the first recording of this run: whatever lies in the recordings folder now was left
+    // by a run that could not end cleanly (one copy runs at a time).
+    m_services->rescue().rescueLeftBehind(AudioRecorder::temporaryFolder());
 
     m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_clock, LegalCorpus::shared(),
                                                           LegalUpdateService::portalTimeouts);
@@ -175,6 +224,21 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (!m_settings->hasCompletedOnboarding())
         m_windows->showOnboarding();
+
+    // Exit handlers run in the reverse order of their registration, the destructors of statics
+    // made on first use among them (the log, the audio backend's, the session bus's). Registered
+    // again as each recording has started, the termination runs before any of them is gone.
+    registerTerminationAtExit();
+    m_recordingStarts = m_controller->phase.subscribeToChanges([](const DictationPhase &phase) {
+        if (phase.kind() == DictationPhase::Kind::recording)
+            registerTerminationAtExit();
+    });
+}
+
+void AppDelegate::registerTerminationAtExit()
+{
+    if (std::atexit(terminateAtProcessExit) != 0)
+        DiagnosticsLog::note(kCategory, QStringLiteral("Kein Abschluss beim Prozessende möglich."));
 }
 
 void AppDelegate::checkLawsIfDue()
@@ -192,6 +256,11 @@ void AppDelegate::applicationWillTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
+    // Running requests would hold the end up until they time out.
+    if (m_legalUpdates)
+        m_legalUpdates->stop();
+    if (m_services)
+        m_services->rescue().programEnds(m_services->pasteboard().outlivesProgram());
     if (m_controller)
         m_controller->shutdown();
     DiagnosticsLog::flush();

@@ -15,6 +15,7 @@ class AppSettings;
 class Clock;
 class DictationController;
 class DictationControllerLink;
+class InstanceLock;
 class LegalUpdateService;
 class LinuxServices;
 class QCoreApplication;
@@ -48,14 +49,20 @@ public:
     AppDelegate &operator=(const AppDelegate &) = delete;
 
     // Makes the delegate the application's: no quit when the last window closes (the program
-    // lives in the tray), the termination on the application's end, and SIGTERM and SIGINT
-    // turned into a clean quit through the event loop. Call once, before exec().
+    // lives in the tray), the termination on the application's end, SIGTERM, SIGINT and SIGHUP
+    // turned into a clean quit through the event loop, and the termination also on an end of the
+    // process that bypasses the event loop (a lost display). Call once, before exec().
     void attach(QCoreApplication &application);
+
+    // Whether this copy may run: false when another holds the lock, after telling the user so in
+    // one line on the terminal and in the log.
+    static bool mayRun(const InstanceLock &instance);
 
     // The start-up sequence; runs once.
     void applicationDidFinishLaunching();
     // Shuts the controller down when it exists; runs once.
     void applicationWillTerminate();
+    bool hasTerminated() const { return m_terminated; }
     bool applicationSupportsSecureRestorableState() const { return true; }
 
     // "PID 1234, Debian GNU/Linux 12 (bookworm), Kernel 6.1.0-18-amd64": the second start line.
@@ -75,6 +82,7 @@ private:
     void checkLawsIfDue();
     void showMarrowHintIfDue();
     void quitOnSignal(int signalNumber);
+    static void registerTerminationAtExit();
 
     std::unique_ptr<SettingsDomain> m_ownedDefaults;
     SettingsDomain *m_defaults = nullptr;
@@ -95,6 +103,7 @@ private:
     std::unique_ptr<DictationControllerLink> m_controllerLink;
     std::unique_ptr<TerminationSignals> m_termination;
     QFuture<void> m_prewarm;
+    Subscription m_recordingStarts;
     DelayedTask m_lawCheckTask;
     DelayedTask m_marrowHintTask;
     bool m_launched = false;

@@ -11,6 +11,7 @@ class ContextDetector;
 class CorrectionWatcher;
 class DictationHistory;
 class DictationRescue;
+class InputDevices;
 class KeyEventTap;
 class LanguageModel;
 class Notifier;
@@ -34,6 +35,7 @@ public:
     // The controller's services over the backends owned here.
     DictationServices dictationServices();
 
+    InputDevices &inputDevices();
     PermissionsManager &permissions();
     Accessibility &accessibility();
     Workspace &workspace();

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// SIGHUP: a closed terminal or the end of the session, often right after SIGTERM.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The handler may only touch this: a plain file descriptor, written with write(2).
 std::atomic<int> g_writeFd{-1};

@@ -6,7 +6,7 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a signal on the main thread, so the program quits through its event
+// Turns SIGTERM, SIGINT and SIGHUP into a signal on the main thread, so the program quits through its event
 // loop and its shutdown runs: a recording still open is rescued, not lost with the process. The
 // handler only writes the signal number to a pipe; everything else happens on the main thread.
 // One instance at a time; it puts the earlier handlers back when it goes.

@@ -2,12 +2,16 @@
 
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
+#include "platform/linux/AudioEngineQt.h"
 #include "program/LinuxServices.h"
+#include "settings/SettingsView.h"
 #include "shell/AboutView.h"
 #include "shell/CorrectionSuggestionView.h"
 #include "shell/DictationControllerLink.h"
+#include "shell/LegalTextInsertion.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/style/MarrowFootnote.h"
+#include "system/TextInserter.h"
 #include "windows/HistoryModel.h"
 #include "windows/HistoryView.h"
 #include "windows/LegalLookupModel.h"
@@ -21,6 +25,14 @@
 WindowMakers windowMakers(LinuxServices &services)
 {
     return {
+        {WindowKind::settings,
+         [&services](WindowCoordinator &windows, const WindowRequest &request) -> std::unique_ptr<QWidget> {
+             return std::make_unique<SettingsView>(
+                 SettingsServices{windows.settings(), windows.statistics(), windows.legalUpdates(),
+                                  services.inputDevices(), []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
+                                  services.permissions(), services.languageModel(), services.workspace()},
+                 request.settingsSection);
+         }},
         {WindowKind::onboarding,
          [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
              WindowCoordinator *coordinator = &windows;
@@ -31,12 +43,21 @@ WindowMakers windowMakers(LinuxServices &services)
         {WindowKind::legalLookup,
          [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
              WindowCoordinator *coordinator = &windows;
+             // The click on the button brought this window forward: the insertion goes back to the
+             // application the user works in first.
+             auto returning = std::make_shared<LegalTextInsertion>(
+                 services.workspace(),
+                 [coordinator](const QString &text) {
+                     DictationControllerLink *controller = coordinator->controller();
+                     if (controller)
+                         controller->insertLegalText(text);
+                     return controller != nullptr;
+                 },
+                 [&services](const QString &text) { services.inserter().placeInPasteboard(text); },
+                 services.notifier());
              LegalLookupModel::Insertion insertion{
                  [coordinator] { return coordinator->controller() != nullptr; },
-                 [coordinator](const QString &text) {
-                     if (DictationControllerLink *controller = coordinator->controller())
-                         controller->insertLegalText(text);
-                 }};
+                 [returning](const QString &text) { returning->insert(text); }};
              return std::make_unique<LegalLookupView>(
                  std::make_unique<LegalLookupModel>(LegalCorpus::shared(), services.pasteboard(), Clock::system(),
                                                     std::move(insertion)),

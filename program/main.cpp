@@ -1,5 +1,6 @@
 #include "base/Brand.h"
 #include "program/AppDelegate.h"
+#include "program/InstanceLock.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,7 +11,10 @@ int main(int argc, char **argv)
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     app.setApplicationName(Brand::productName);
-    app.setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    app.setApplicationVersion(Brand::version());
+    const InstanceLock instance;
+    if (!AppDelegate::mayRun(instance))
+        return 0;
     AppDelegate delegate;
     delegate.attach(app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -12,6 +12,7 @@
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/selftest/SelfTests.h"
+#include "shell/style/Look.h"
 #include "system/PermissionsManager.h"
 
 #include <QApplication>
@@ -118,8 +119,13 @@ void StatusItemController::rebuildMenu()
 {
     m_model = StatusMenuModel::of({m_controller.phase()(), m_settings.hotkey().displayName(), m_controller.hotkeyBlocked()(),
                                    m_windows.lastNotice(), m_controller.lastInsertedText()()});
-    // One menu object refilled: the tray host keeps the menu it was given.
+    // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the
+    // actions but not the submenus, which would pile up with every rebuild; later, because a rebuild
+    // may come while one of them is still open.
+    const QList<QMenu *> submenus = m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
     m_menu->clear();
+    for (QMenu *submenu : submenus)
+        submenu->deleteLater();
     fill(*m_menu, m_model.items);
 }
 
@@ -132,12 +138,12 @@ void StatusItemController::fill(QMenu &menu, const QList<StatusMenuModel::Item> 
             menu.addSeparator();
             break;
         case Kind::submenu: {
-            QMenu *submenu = menu.addMenu(item.title);
+            QMenu *submenu = menu.addMenu(Look::actionText(item.title));
             fill(*submenu, item.children);
             break;
         }
         case Kind::item: {
-            QAction *action = menu.addAction(item.title);
+            QAction *action = menu.addAction(Look::actionText(item.title));
             action->setEnabled(item.enabled);
             if (!item.shortcut.isEmpty())
                 action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item.shortcut));

@@ -1,5 +1,6 @@
 #include "shell/UpdateController.h"
 
+#include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,7 @@ UpdateController::UpdateController(AppSettings &settings)
     : m_settings(settings), m_currentVersion(QCoreApplication::applicationVersion())
 {
     if (m_currentVersion.isEmpty())
-        m_currentVersion = QStringLiteral("1.0");
+        m_currentVersion = Brand::version();
 }
 
 void UpdateController::start()

@@ -90,6 +90,6 @@ QString EnhancementCoordinator::effectiveDescription(CleanupMode mode, const Lan
     }
     const LocalModelAvailability availability = LocalFoundationEnhancer::availability(model);
     if (availability.isAvailable())
-        return QStringLiteral("Apples lokales Modell – auf diesem Mac gerechnet.");
+        return QStringLiteral("Lokales Sprachmodell – auf diesem Rechner gerechnet.");
     return availability.explanation() + QStringLiteral(" Es wird regelbasiert bereinigt.");
 }

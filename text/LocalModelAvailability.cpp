@@ -4,7 +4,7 @@ QString LocalModelAvailability::explanation() const
 {
     switch (kind) {
     case Kind::available:
-        return QStringLiteral("Apples lokales Modell ist einsatzbereit.");
+        return QStringLiteral("Das lokale Sprachmodell ist einsatzbereit.");
     case Kind::unsupportedOS:
         return QStringLiteral("Benötigt macOS 26 oder neuer.");
     case Kind::notEnabled:

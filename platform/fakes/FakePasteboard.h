@@ -18,6 +18,10 @@ public:
     void clear() override;
     void writeItems(const std::vector<PasteboardItem> &items) override;
     void setString(const QString &text) override;
+    bool outlivesProgram() const override { return clipboardManagerRuns; }
+
+    // Whether a clipboard manager would take the contents over when the program ends.
+    bool clipboardManagerRuns = false;
 
     // Sets the contents without a transcript line, as another application would.
     void setContents(std::vector<Item> items) { m_items = std::move(items); }

@@ -6,17 +6,32 @@
 
 #include <map>
 
-// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)".
+// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)",
+// "activate(name)" (the process id where the application has no name) and "keepOnEveryDesktop".
 class FakeWorkspace : public Workspace {
 public:
     bool available = true;
     std::optional<RunningApplication> frontmost;
     std::map<qint32, RunningApplication> running;
+    // What lastOtherApplication() answers.
+    std::optional<RunningApplication> lastOther;
+    // Whether activate() succeeds; on success the application becomes the frontmost one.
+    bool activates = true;
     // What the open calls answer.
     bool opens = true;
 
     bool isAvailable() const override { return available; }
     std::optional<RunningApplication> frontmostApplication() const override { return frontmost; }
+    std::optional<RunningApplication> lastOtherApplication() const override { return lastOther; }
+    QCoro::Task<bool> activate(RunningApplication application) override
+    {
+        m_transcript << QStringLiteral("activate(%1)")
+                            .arg(application.localizedName.value_or(QString::number(application.processIdentifier)));
+        if (!activates || application != lastOther)
+            co_return false;
+        frontmost = application;
+        co_return true;
+    }
     std::optional<RunningApplication> runningApplication(qint32 pid) const override
     {
         if (frontmost && frontmost->processIdentifier == pid)
@@ -40,6 +55,8 @@ public:
         m_transcript << QStringLiteral("revealFile(%1)").arg(path);
         return opens;
     }
+
+    void keepOnEveryDesktop(quintptr) override { m_transcript << QStringLiteral("keepOnEveryDesktop"); }
 
     const QStringList &transcript() const { return m_transcript; }
 

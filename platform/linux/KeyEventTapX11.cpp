@@ -25,6 +25,23 @@ struct Translation {
     std::uint64_t flags = 0;
 };
 
+// When the X server goes away, Xlib's default ends the process with exit() from inside whatever
+// call noticed it, and a second Xlib call during the program's own end would do so again, cutting
+// off the rescue of an open dictation. The tap's connection only reports the loss; Qt notices the
+// same loss and ends the program, whose end then rescues what is open.
+int quietIOError(Display *)
+{
+    return 0;
+}
+
+void stayOnIOError(Display *, void *) {}
+
+void keepThePrograms(Display *display)
+{
+    XSetIOErrorHandler(quietIOError);
+    XSetIOErrorExitHandler(display, stayOnIOError, nullptr);
+}
+
 } // namespace
 
 struct KeyEventTapX11::Connection {
@@ -77,6 +94,7 @@ bool KeyEventTapX11::start()
     Display *display = connection->display.get();
     if (!display)
         return false;
+    keepThePrograms(display);
     int event = 0, error = 0;
     if (!XQueryExtension(display, "XInputExtension", &connection->xiOpcode, &event, &error))
         return false;

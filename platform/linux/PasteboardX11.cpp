@@ -4,6 +4,11 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 QClipboard *clipboard()
@@ -71,4 +76,21 @@ void PasteboardX11::setString(const QString &text)
     mime->setText(text);
     mime->setData(plainTextType, text.toUtf8());
     board->setMimeData(mime, QClipboard::Clipboard);
+}
+
+bool PasteboardX11::outlivesProgram() const
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    // A broken connection (the display is gone) keeps nothing for anybody.
+    if (!connection || xcb_connection_has_error(connection))
+        return false;
+    static constexpr char name[] = "CLIPBOARD_MANAGER";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }

@@ -12,4 +12,7 @@ public:
     void clear() override;
     void writeItems(const std::vector<PasteboardItem> &items) override;
     void setString(const QString &text) override;
+    // Qt hands the clipboard to a manager at exit (the freedesktop clipboard-manager protocol) when
+    // one owns the CLIPBOARD_MANAGER selection.
+    bool outlivesProgram() const override;
 };

@@ -1,8 +1,7 @@
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 
-#include "platform/core/AudioConverter.h"
 #include "platform/core/Folders.h"
-#include "platform/core/MainThread.h"
+#include "platform/linux/SegmentedRecognitionTask.h"
 
 #include <pocketsphinx.h>
 #include <ckd_alloc.h>
@@ -10,18 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <atomic>
+#include <algorithm>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-constexpr AudioFormat kDecoderFormat{16000, 1};
-// How long the worker sleeps at most before it looks at cancellation again.
-constexpr auto kQueuePoll = 100ms;
 
 struct ModelFiles {
     QString acousticModel;
@@ -56,6 +48,30 @@ ModelFiles discoverModel(const QString &folder)
             files.dictionary = entry.absoluteFilePath();
     }
     return files;
+}
+
+// A locale identifier names a folder; one that could climb out of the models folder names none.
+bool isModelFolderName(const QString &localeIdentifier)
+{
+    return !localeIdentifier.isEmpty() && !localeIdentifier.contains(QLatin1Char('/'))
+           && !localeIdentifier.startsWith(QLatin1Char('.'));
+}
+
+// The model of a locale: its folder under the user's model root, else, for en-US, the system's.
+ModelFiles findModel(const QString &userRoot, const QString &systemFolder, const QString &localeIdentifier)
+{
+    if (!isModelFolderName(localeIdentifier))
+        return {};
+    ModelFiles model = discoverModel(userRoot + QLatin1Char('/') + localeIdentifier);
+    if (!model.isComplete() && localeIdentifier == QLatin1String("en-US")) {
+        const QDir system(systemFolder);
+        model = {system.filePath(QStringLiteral("en-us")), system.filePath(QStringLiteral("en-us.lm.bin")),
+                 system.filePath(QStringLiteral("cmudict-en-us.dict"))};
+        if (!QFileInfo::exists(model.acousticModel + QStringLiteral("/mdef")) || !QFileInfo::exists(model.languageModel)
+            || !QFileInfo::exists(model.dictionary))
+            model = {};
+    }
+    return model;
 }
 
 struct DecoderDeleter {
@@ -111,143 +127,68 @@ namespace {
 
 using Pool = SpeechRecognizerPocketSphinx::DecoderPool;
 
-// Shared between the task object (main thread), its worker and the deliveries it posts.
-struct TaskState {
-    std::shared_ptr<SpeechAudioBufferRecognitionRequest> request;
-    SpeechRecognitionHandler handler;
-    ModelFiles model;
-    QString localeIdentifier;
-    std::shared_ptr<Pool> pool;
-    SpeechRecognizerPocketSphinx::NoteSink note;
-    std::atomic<bool> cancelled = false;
-
-    void deliver(std::optional<SpeechRecognitionResult> result, std::optional<SpeechRecognitionFailure> failure,
-                 const std::shared_ptr<TaskState> &self)
-    {
-        MainThread::post([self, result = std::move(result), failure = std::move(failure)] {
-            if (!self->cancelled.load() && self->handler)
-                self->handler(result, failure);
-        });
-    }
-};
-
-int missingDictionaryEntries(ps_decoder_t *decoder, const QStringList &strings)
-{
-    int missing = 0;
-    for (const QString &string : strings) {
-        const QStringList words = string.simplified().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool known = !words.isEmpty();
-        for (const QString &word : words) {
-            char *pronunciation = ps_lookup_word(decoder, word.toUtf8().constData());
-            if (!pronunciation) {
-                known = false;
-                break;
-            }
-            ckd_free(pronunciation);
-        }
-        if (!known)
-            ++missing;
-    }
-    return missing;
-}
-
-void runTask(const std::shared_ptr<TaskState> &state)
-{
-    SpeechAudioBufferRecognitionRequest &request = *state->request;
-    Decoder decoder = state->pool->take(state->model);
-    if (!decoder) {
-        state->deliver(std::nullopt,
-                       SpeechRecognitionFailure{QStringLiteral("Das Sprachmodell für %1 ließ sich nicht laden.")
-                                                    .arg(state->localeIdentifier)},
-                       state);
-        return;
-    }
-    if (!request.contextualStrings.isEmpty()) {
-        // The model's vocabulary is fixed; hints it does not know cannot be used.
-        const int missing = missingDictionaryEntries(decoder.get(), request.contextualStrings);
-        if (missing && state->note)
-            state->note(QStringLiteral("%1 von %2 Fachbegriffen fehlen im Wörterbuch des Modells und bleiben unberücksichtigt.")
-                                                .arg(missing)
-                                                .arg(request.contextualStrings.size()));
-    }
-    ps_start_utt(decoder.get());
-    std::unique_ptr<AudioConverter> converter;
-    std::deque<AudioBufferCopy> queue;
-    std::vector<float> converted;
-    std::vector<std::int16_t> pcm;
-    QByteArray lastHypothesis;
-    const auto process = [&](bool flush) {
-        if (!pcm.empty())
-            ps_process_raw(decoder.get(), pcm.data(), pcm.size(), FALSE, FALSE);
-        pcm.clear();
-        if (flush || !request.shouldReportPartialResults)
-            return;
-        const char *hypothesis = ps_get_hyp(decoder.get(), nullptr);
-        const QByteArray text = hypothesis ? QByteArray(hypothesis) : QByteArray();
-        if (!text.isEmpty() && text != lastHypothesis) {
-            lastHypothesis = text;
-            state->deliver(SpeechRecognitionResult{QString::fromUtf8(text), false}, std::nullopt, state);
-        }
-    };
-    bool ended = false;
-    while (!ended && !state->cancelled.load()) {
-        ended = request.takeAudio(queue, kQueuePoll);
-        for (const AudioBufferCopy &buffer : queue) {
-            if (state->cancelled.load())
-                break;
-            if (!converter || converter->inputFormat() != buffer.format()) {
-                // The microphone changed: what the old converter still holds is flushed first.
-                if (converter) {
-                    converted.clear();
-                    converter->flush(converted);
-                    AudioConverter::toInt16(converted, pcm);
-                }
-                converter = std::make_unique<AudioConverter>(buffer.format(), kDecoderFormat);
-            }
-            converted.clear();
-            if (converter->isValid() && converter->convert(buffer.view(), converted))
-                AudioConverter::toInt16(converted, pcm);
-            process(false);
-        }
-        queue.clear();
-    }
-    if (converter && !state->cancelled.load()) {
-        converted.clear();
-        converter->flush(converted);
-        AudioConverter::toInt16(converted, pcm);
-        process(true);
-    }
-    ps_end_utt(decoder.get());
-    if (!state->cancelled.load()) {
-        const char *hypothesis = ps_get_hyp(decoder.get(), nullptr);
-        state->deliver(SpeechRecognitionResult{hypothesis ? QString::fromUtf8(hypothesis) : QString(), true},
-                       std::nullopt, state);
-    }
-    state->pool->give(state->model, std::move(decoder));
-}
-
-class TaskPocketSphinx final : public SpeechRecognitionTask {
+class DecoderPocketSphinx final : public UtteranceDecoder {
 public:
-    explicit TaskPocketSphinx(std::shared_ptr<TaskState> state) : m_state(std::move(state))
+    DecoderPocketSphinx(Decoder decoder, std::shared_ptr<Pool> pool, ModelFiles model)
+        : m_decoder(std::move(decoder)), m_pool(std::move(pool)), m_model(std::move(model))
     {
-        m_worker = std::thread([state = m_state] { runTask(state); });
-    }
-    ~TaskPocketSphinx() override
-    {
-        cancel();
-        if (m_worker.joinable())
-            m_worker.join();
     }
 
-    void cancel() override
+    // Back to the pool for the next dictation, with no utterance open.
+    static void give(std::unique_ptr<UtteranceDecoder> decoder)
     {
-        m_state->cancelled.store(true);
-        m_state->request->wake();
+        auto *own = static_cast<DecoderPocketSphinx *>(decoder.get());
+        if (own->m_open)
+            own->endUtterance();
+        own->m_pool->give(own->m_model, std::move(own->m_decoder));
+    }
+
+    void startUtterance() override
+    {
+        ps_start_utt(m_decoder.get());
+        m_open = true;
+    }
+    void process(const std::int16_t *samples, std::size_t count) override
+    {
+        ps_process_raw(m_decoder.get(), samples, count, FALSE, FALSE);
+    }
+    bool inSpeech() const override { return ps_get_in_speech(m_decoder.get()) != 0; }
+    QString hypothesis() override
+    {
+        const char *text = ps_get_hyp(m_decoder.get(), nullptr);
+        return text ? QString::fromUtf8(text) : QString();
+    }
+    QString endUtterance() override
+    {
+        ps_end_utt(m_decoder.get());
+        m_open = false;
+        return hypothesis();
+    }
+    int unknownHints(const QStringList &hints) override
+    {
+        int missing = 0;
+        for (const QString &hint : hints) {
+            const QStringList words = hint.simplified().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool known = !words.isEmpty();
+            for (const QString &word : words) {
+                char *pronunciation = ps_lookup_word(m_decoder.get(), word.toUtf8().constData());
+                if (!pronunciation) {
+                    known = false;
+                    break;
+                }
+                ckd_free(pronunciation);
+            }
+            if (!known)
+                ++missing;
+        }
+        return missing;
     }
 
 private:
-    std::shared_ptr<TaskState> m_state;
-    std::thread m_worker;
+    Decoder m_decoder;
+    std::shared_ptr<Pool> m_pool;
+    ModelFiles m_model;
+    bool m_open = false;
 };
 
 class RecognizerPocketSphinx final : public SpeechRecognizer {
@@ -270,14 +211,17 @@ public:
     std::unique_ptr<SpeechRecognitionTask> recognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request,
                                                            SpeechRecognitionHandler handler) override
     {
-        auto state = std::make_shared<TaskState>();
-        state->request = std::move(request);
-        state->handler = std::move(handler);
-        state->model = m_model;
-        state->localeIdentifier = m_localeIdentifier;
-        state->pool = m_pool;
-        state->note = m_note;
-        return std::make_unique<TaskPocketSphinx>(std::move(state));
+        UtteranceDecoderSource decoders;
+        decoders.take = [pool = m_pool, model = m_model]() -> std::unique_ptr<UtteranceDecoder> {
+            Decoder decoder = pool->take(model);
+            if (!decoder)
+                return {};
+            return std::make_unique<DecoderPocketSphinx>(std::move(decoder), pool, model);
+        };
+        decoders.give = &DecoderPocketSphinx::give;
+        return std::make_unique<SegmentedRecognitionTask>(
+            std::move(request), std::move(handler), std::move(decoders),
+            QStringLiteral("Das Sprachmodell für %1 ließ sich nicht laden.").arg(m_localeIdentifier), m_note);
     }
 
 private:
@@ -307,22 +251,40 @@ SpeechAuthorizationStatus SpeechRecognizerPocketSphinx::authorizationStatus() co
     return SpeechAuthorizationStatus::authorized;
 }
 
+QString SpeechRecognizerPocketSphinx::userModelRoot() const
+{
+    return m_userModelRoot.isEmpty() ? Folders::programFolder() + QStringLiteral("/models") : m_userModelRoot;
+}
+
 std::unique_ptr<SpeechRecognizer> SpeechRecognizerPocketSphinx::makeRecognizer(const QString &localeIdentifier)
 {
-    const QString root = m_userModelRoot.isEmpty() ? Folders::programFolder() + QStringLiteral("/models") : m_userModelRoot;
-    // A locale identifier names a folder; one that could climb out of the models folder names none.
-    if (localeIdentifier.isEmpty() || localeIdentifier.contains(QLatin1Char('/')) || localeIdentifier.startsWith(QLatin1Char('.')))
-        return {};
-    ModelFiles model = discoverModel(root + QLatin1Char('/') + localeIdentifier);
-    if (!model.isComplete() && localeIdentifier == QLatin1String("en-US")) {
-        const QDir system(m_systemModelFolder);
-        model = {system.filePath(QStringLiteral("en-us")), system.filePath(QStringLiteral("en-us.lm.bin")),
-                 system.filePath(QStringLiteral("cmudict-en-us.dict"))};
-        if (!QFileInfo::exists(model.acousticModel + QStringLiteral("/mdef")) || !QFileInfo::exists(model.languageModel)
-            || !QFileInfo::exists(model.dictionary))
-            model = {};
-    }
+    ModelFiles model = findModel(userModelRoot(), m_systemModelFolder, localeIdentifier);
     if (!model.isComplete())
         return {};
     return std::make_unique<RecognizerPocketSphinx>(localeIdentifier, std::move(model), m_pool, m_note);
+}
+
+bool SpeechRecognizerPocketSphinx::hasRecognizer(const QString &localeIdentifier) const
+{
+    return findModel(userModelRoot(), m_systemModelFolder, localeIdentifier).isComplete();
+}
+
+bool SpeechRecognizerPocketSphinx::hasAnyRecognizer() const
+{
+    if (hasRecognizer(QStringLiteral("en-US")))
+        return true;
+    const QDir root(userModelRoot());
+    const QStringList locales = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(locales.begin(), locales.end(), [&](const QString &locale) { return hasRecognizer(locale); });
+}
+
+QString SpeechRecognizerPocketSphinx::installAdvice(const QString &localeIdentifier) const
+{
+    if (!isModelFolderName(localeIdentifier))
+        return {};
+    QString folder = QDir::cleanPath(userModelRoot() + QLatin1Char('/') + localeIdentifier);
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    return QStringLiteral("Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner %1.").arg(folder);
 }

@@ -1,7 +1,9 @@
 #include "platform/linux/WorkspaceX11.h"
 
+#include "platform/core/Clock.h"
 #include "platform/linux/X11Display.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -11,11 +13,17 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -95,7 +103,7 @@ std::optional<QString> nonEmpty(const QString &text)
 struct WorkspaceX11::Connection {
     Connection()
     {
-        Display *display = x11.get();
+        display = x11.get();
         if (!display)
             return;
         activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
@@ -103,12 +111,63 @@ struct WorkspaceX11::Connection {
         utf8 = XInternAtom(display, "UTF8_STRING", False);
         gtkApplicationId = XInternAtom(display, "_GTK_APPLICATION_ID", False);
         kdeDesktopFile = XInternAtom(display, "_KDE_NET_WM_DESKTOP_FILE", False);
+        timestampProperty = XInternAtom(display, "_QUILLMAR_TIMESTAMP", False);
+        root = DefaultRootWindow(display);
+        // Our selection on the root window is our own; other clients' selections are unaffected.
+        XSelectInput(display, root, PropertyChangeMask);
+        // An unmapped window of our own: changing a property on it yields a fresh server time.
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        stampWindow = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                                    &attributes);
+        XFlush(display);
     }
+    ~Connection()
+    {
+        events.reset();
+        if (display)
+            XDestroyWindow(display, stampWindow);
+    }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // The server's current time, for the activation request.
+    Time serverTime()
+    {
+        XChangeProperty(display, stampWindow, timestampProperty, XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, stampWindow, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    }
+
+    std::optional<Window> active() const
+    {
+        const auto window = cardinal(display, root, activeWindow, XA_WINDOW);
+        return window && *window != None ? std::optional<Window>(Window(*window)) : std::nullopt;
+    }
+
     X11Display x11;
-    Atom activeWindow = None, wmPid = None, utf8 = None, gtkApplicationId = None, kdeDesktopFile = None;
+    Display *display = nullptr;
+    Atom activeWindow = None, wmPid = None, utf8 = None, gtkApplicationId = None, kdeDesktopFile = None,
+         timestampProperty = None;
+    Window root = None, stampWindow = None;
+    std::unique_ptr<QSocketNotifier> events;
+    // The last active window of another process; None until one was seen.
+    Window lastOther = None;
 };
 
-WorkspaceX11::WorkspaceX11() = default;
+WorkspaceX11::WorkspaceX11()
+{
+    // Following the active window needs the event loop; without one the workspace only answers.
+    if (!QCoreApplication::instance())
+        return;
+    Connection *c = connection();
+    if (!c)
+        return;
+    c->events = std::make_unique<QSocketNotifier>(ConnectionNumber(c->display), QSocketNotifier::Read);
+    QObject::connect(c->events.get(), &QSocketNotifier::activated, c->events.get(), [this] { drainEvents(); });
+    noteActiveWindow();
+}
 
 WorkspaceX11::~WorkspaceX11() = default;
 
@@ -124,6 +183,50 @@ WorkspaceX11::Connection *WorkspaceX11::connection() const
     return m_connection.get();
 }
 
+void WorkspaceX11::drainEvents() const
+{
+    Connection *c = m_connection.get();
+    if (!c)
+        return;
+    // Reading the property reads further events along with the reply: go on until none is left.
+    for (;;) {
+        bool activeChanged = false;
+        while (XPending(c->display) > 0) {
+            XEvent event;
+            XNextEvent(c->display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == c->root
+                && event.xproperty.atom == c->activeWindow)
+                activeChanged = true;
+        }
+        if (!activeChanged)
+            return;
+        noteActiveWindow();
+    }
+}
+
+void WorkspaceX11::drainSoon() const
+{
+    // Events a query reads along with its replies would otherwise wait unseen for the next wake-up.
+    if (m_connection && m_connection->events)
+        QMetaObject::invokeMethod(m_connection->events.get(), [this] { drainEvents(); }, Qt::QueuedConnection);
+}
+
+void WorkspaceX11::noteActiveWindow() const
+{
+    Connection *c = m_connection.get();
+    if (!c)
+        return;
+    X11ErrorTrap errors(c->x11);
+    const auto active = c->active();
+    if (!active)
+        return;
+    // A window without _NET_WM_PID cannot be ours: Qt sets it on every window it makes.
+    const auto pid = cardinal(c->display, *active, c->wmPid, XA_CARDINAL);
+    if (pid && qint64(*pid) == QCoreApplication::applicationPid())
+        return;
+    c->lastOther = *active;
+}
+
 bool WorkspaceX11::isAvailable() const
 {
     return connection() != nullptr;
@@ -134,13 +237,82 @@ std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
     Connection *c = connection();
     if (!c)
         return std::nullopt;
-    Display *display = c->x11.get();
-    // The active window can vanish between two requests: its errors only shorten the answer.
-    X11ErrorTrap errors(c->x11);
-    const auto active = cardinal(display, DefaultRootWindow(display), c->activeWindow, XA_WINDOW);
-    if (!active || *active == None)
+    drainSoon();
+    std::optional<Window> active;
+    {
+        X11ErrorTrap errors(c->x11);
+        active = c->active();
+    }
+    return active ? applicationOfWindow(*active) : std::nullopt;
+}
+
+std::optional<RunningApplication> WorkspaceX11::lastOtherApplication() const
+{
+    drainEvents();
+    Connection *c = m_connection.get();
+    if (!c || c->lastOther == None)
         return std::nullopt;
-    const Window window = Window(*active);
+    return applicationOfWindow(c->lastOther);
+}
+
+QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
+{
+    drainEvents();
+    Connection *c = m_connection.get();
+    if (!c || c->lastOther == None)
+        co_return false;
+    const Window target = c->lastOther;
+    const std::optional<RunningApplication> remembered = applicationOfWindow(target);
+    if (!remembered || *remembered != application)
+        co_return false;
+    {
+        X11ErrorTrap errors(c->x11);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = c->activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // source indication: a pager, which acts for the user
+        event.xclient.data.l[1] = long(c->serverTime());
+        event.xclient.data.l[2] = long(c->active().value_or(None));
+        if (!XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event))
+            co_return false;
+        XFlush(c->display);
+    }
+
+    // The request is only a wish: done once the window manager names the window active.
+    Clock &clock = Clock::system();
+    const qint64 deadline = clock.monotonicMs() + activationTimeout.count();
+    const std::weak_ptr<int> alive = m_alive;
+    for (;;) {
+        std::optional<Window> active;
+        {
+            X11ErrorTrap errors(c->x11);
+            active = c->active();
+        }
+        if (active == target)
+            co_return true;
+        if (clock.monotonicMs() >= deadline)
+            co_return false;
+        co_await clock.sleep(std::chrono::milliseconds(20));
+        if (!alive.lock())
+            co_return false;
+        drainEvents();
+    }
+}
+
+std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned long window) const
+{
+    Connection *c = connection();
+    if (!c)
+        return std::nullopt;
+    drainSoon();
+    Display *display = c->display;
+    X11ErrorTrap errors(c->x11);
+    // A closed window names no application.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, Window(window), &attributes))
+        return std::nullopt;
 
     RunningApplication app;
     if (const auto pid = cardinal(display, window, c->wmPid, XA_CARDINAL))
@@ -181,6 +353,7 @@ std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
     if (name.isEmpty() && app.processIdentifier > 0)
         name = processName(app.processIdentifier);
     app.localizedName = nonEmpty(name);
+    app.isTerminal = isTerminal(entry, {id, instance, className});
     return app;
 }
 
@@ -264,6 +437,9 @@ QList<WorkspaceX11::DesktopEntry> WorkspaceX11::readDesktopEntries(const QString
                     lang = line.mid(languageKey.size());
                 else if (line.startsWith(QLatin1String("StartupWMClass=")))
                     entry.startupWMClass = line.mid(15);
+                else if (line.startsWith(QLatin1String("Categories=")))
+                    entry.terminalEmulator =
+                        line.mid(11).split(QLatin1Char(';')).contains(QLatin1String("TerminalEmulator"));
                 else if (line == QLatin1String("Hidden=true"))
                     hidden = true;
             }
@@ -299,6 +475,62 @@ std::optional<WorkspaceX11::DesktopEntry> WorkspaceX11::matchDesktopEntry(const 
         }
     }
     return std::nullopt;
+}
+
+bool WorkspaceX11::isTerminal(const std::optional<DesktopEntry> &entry, const QStringList &names)
+{
+    if (entry)
+        return entry->terminalEmulator;
+    // For terminals started without a desktop entry in reach (a custom build, another prefix).
+    static const QStringList known = {
+        QStringLiteral("org.gnome.Terminal"), QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.Console"), QStringLiteral("kgx"), QStringLiteral("org.kde.konsole"),
+        QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"), QStringLiteral("qterminal"), QStringLiteral("sakura"),
+        QStringLiteral("terminator"), QStringLiteral("tilix"), QStringLiteral("com.gexperts.Tilix"),
+        QStringLiteral("guake"), QStringLiteral("tilda"), QStringLiteral("terminology"),
+        QStringLiteral("alacritty"), QStringLiteral("kitty"), QStringLiteral("wezterm"),
+        QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("foot"), QStringLiteral("urxvt"),
+        QStringLiteral("xterm"), QStringLiteral("uxterm"),
+    };
+    return std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return !name.isEmpty() && known.contains(name, Qt::CaseInsensitive);
+    });
+}
+
+void WorkspaceX11::keepOnEveryDesktop(quintptr nativeWindow)
+{
+    Connection *c = connection();
+    if (!c || nativeWindow == 0)
+        return;
+    Display *display = c->x11.get();
+    // A window gone in between only loses the states.
+    X11ErrorTrap errors(c->x11);
+    const Window window = Window(nativeWindow);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const std::array<Atom, 3> wanted = {XInternAtom(display, "_NET_WM_STATE_STICKY", False),
+                                        XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                                        XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    // A window not yet shown carries the states as a property the window manager reads when it
+    // maps the window; the states already there (the toolkit's "above") stay.
+    std::vector<Atom> states;
+    const QByteArray current = windowProperty(display, window, state, XA_ATOM, 32);
+    for (qsizetype i = 0; i + qsizetype(sizeof(long)) <= current.size(); i += qsizetype(sizeof(long))) {
+        long value = 0;
+        std::memcpy(&value, current.constData() + i, sizeof(long));
+        states.push_back(Atom(value));
+    }
+    for (Atom atom : wanted)
+        if (std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(states.data()),
+                    int(states.size()));
+    // Every desktop: the desktop number 0xFFFFFFFF.
+    const unsigned long allDesktops = 0xFFFFFFFFUL;
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&allDesktops), 1);
+    // Before the toolkit maps the window on its own connection.
+    XSync(display, False);
 }
 
 const QList<WorkspaceX11::DesktopEntry> &WorkspaceX11::desktopEntries() const

@@ -31,4 +31,8 @@ public:
     virtual void writeItems(const std::vector<PasteboardItem> &items) = 0;
     // Replaces the contents with the text as plain text.
     virtual void setString(const QString &text) = 0;
+    // Whether what this program wrote stays on the pasteboard after it ends. On X11 only when a
+    // clipboard manager runs and takes the contents over at exit; otherwise they end with the
+    // program.
+    virtual bool outlivesProgram() const = 0;
 };

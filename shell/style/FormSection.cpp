@@ -30,6 +30,7 @@ FormSection::FormSection(const QString &headline, QWidget *parent) : QWidget(par
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
+    m_divider = divider;
     layout->addSpacing(4);
     layout->addWidget(divider);
 }
@@ -40,7 +41,7 @@ void FormSection::addRow(QWidget *row)
     m_rows->addWidget(row);
 }
 
-void FormSection::addRow(const QString &label, QWidget *field)
+QWidget *FormSection::addRow(const QString &label, QWidget *field)
 {
     auto *line = new QWidget(this);
     auto *layout = new QHBoxLayout(line);
@@ -50,8 +51,16 @@ void FormSection::addRow(const QString &label, QWidget *field)
     layout->addWidget(text);
     layout->addStretch(1);
     field->setParent(line);
+    // Screen readers relate the field to its row's label.
+    text->setBuddy(field);
     layout->addWidget(field);
     m_rows->addWidget(line);
+    return line;
+}
+
+void FormSection::setDividerVisible(bool visible)
+{
+    m_divider->setVisible(visible);
 }
 
 void FormSection::setFooter(const QString &caption)

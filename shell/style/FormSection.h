@@ -15,11 +15,16 @@ public:
 
     // Rows are added in order; the section owns them.
     void addRow(QWidget *row);
-    void addRow(const QString &label, QWidget *field);
+    // A label on the leading side, the field on the trailing side; returns the row, which the
+    // caller may hide to take label and field away together.
+    QWidget *addRow(const QString &label, QWidget *field);
     void setFooter(const QString &caption);
     QLabel *footer() const { return m_footer; }
+    // The last section of a form has no divider under it.
+    void setDividerVisible(bool visible);
 
 private:
     QVBoxLayout *m_rows;
     QLabel *m_footer;
+    QWidget *m_divider;
 };

@@ -1,5 +1,6 @@
 #include "app/DictationRescue.h"
 #include "app/Notifier.h"
+#include "audio/AudioRecorder.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeNotifications.h"
 
@@ -287,4 +288,92 @@ TEST(Notifier, PostsAndLogsARefusal)
     quiet.post(QStringLiteral("Titel"), QStringLiteral("Text"));
     EXPECT_TRUE(absent.transcript.isEmpty());
     EXPECT_TRUE(LogReader::text().isEmpty());
+}
+
+// On plain X11 the clipboard ends with the program, and the user's earlier contents with it: at
+// the end it is used only where a clipboard manager keeps it, and the notice says only what holds.
+TEST_F(DictationRescueTest, AtTheEndTheClipboardIsUsedOnlyWhereItOutlivesTheProgram)
+{
+    const QString shutdownReason = QStringLiteral("Beim Beenden des Programms unterbrochen");
+    struct Case {
+        const char *name;
+        bool clipboardOutlivesProgram;
+        bool folderWritable;
+        QStringList clipboard;
+        QString where;
+    };
+    const Case cases[] = {
+        {"a clipboard manager runs", true, true, {QStringLiteral("Halt")}, QStringLiteral(". Der Text liegt in der Zwischenablage und im Rettungsordner.")},
+        {"no clipboard manager", false, true, {}, QStringLiteral(". Der Text liegt im Rettungsordner.")},
+        {"no manager and no folder", false, false, {}, QStringLiteral(". Der Text ließ sich nicht sichern.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.clear();
+        notifications.posted.clear();
+        const QString blocked = m_dir.path() + QStringLiteral("/eine Datei");
+        writeFile(blocked, "kein Ordner");
+        DictationRescue rescue = rescuer(c.folderWritable ? folder() : blocked + QStringLiteral("/Gerettete Diktate"));
+        rescue.programEnds(c.clipboardOutlivesProgram);
+        rescue.rescue(QStringLiteral("Halt"), std::nullopt, shutdownReason);
+        EXPECT_EQ(clipboard, c.clipboard);
+        ASSERT_EQ(notifications.posted.size(), 1);
+        EXPECT_EQ(notifications.posted[0].body, shutdownReason + c.where + QStringLiteral("\n\n„Halt…“"));
+    }
+}
+
+// A run killed mid-dictation (SIGKILL, power loss) leaves its recording and the live text beside
+// it; the next start moves both to the rescue folder and says so once.
+TEST_F(DictationRescueTest, RecordingsLeftBehindAreRescuedWithTheirLiveTextAndOneNotice)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/recordings");
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, QString>> left; // recording name, live text ("" for none)
+        QStringList texts;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"nothing left", {}, {}, {}},
+        {"one with its text",
+         {{QStringLiteral("dictation-a.caf"), QStringLiteral("Der Betreute wünscht")}},
+         {QStringLiteral("Der Betreute wünscht")},
+         QStringLiteral("Ein Diktat war offen, als das Programm zuletzt endete. Es liegt mit seiner Aufnahme im Rettungsordner.")},
+        {"two, one without text",
+         {{QStringLiteral("dictation-b.caf"), QStringLiteral("Erster Teil")}, {QStringLiteral("dictation-c.caf"), QString()}},
+         {QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)"), QStringLiteral("Erster Teil")},
+         QStringLiteral("2 Diktate waren offen, als das Programm zuletzt endete. Sie liegen mit ihren Aufnahmen im Rettungsordner.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        QDir(recordings).removeRecursively();
+        QDir().mkpath(recordings);
+        notifications.posted.clear();
+        clipboard.clear();
+        for (const auto &[name, text] : c.left) {
+            writeFile(recordings + QLatin1Char('/') + name, "caff-bytes");
+            if (!text.isEmpty())
+                writeFile(AudioRecorder::liveTextPath(recordings + QLatin1Char('/') + name), text.toUtf8());
+        }
+
+        EXPECT_EQ(rescuer().rescueLeftBehind(recordings), c.left.size());
+        QStringList texts;
+        for (const QString &name : files()) {
+            if (name.endsWith(QStringLiteral(".txt")))
+                texts << QString::fromUtf8(readFile(file(name)));
+        }
+        texts.sort();
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(files().filter(QStringLiteral(".caf")).size(), c.left.size()) << "the recordings moved with them";
+        EXPECT_TRUE(QDir(recordings).entryList(QDir::Files).isEmpty()) << "nothing left behind twice";
+        EXPECT_TRUE(clipboard.isEmpty()) << "the clipboard holds what the user put there since";
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(notifications.posted.isEmpty());
+        } else {
+            ASSERT_EQ(notifications.posted.size(), 1);
+            EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Diktat gerettet"));
+            EXPECT_EQ(notifications.posted[0].body, c.notice);
+        }
+    }
 }

@@ -305,6 +305,34 @@ TEST_F(AudioRecorderTest, DiscardDeletesAndDetachHandsOverTheFile)
     EXPECT_FALSE(recorder->detachRecording());
 }
 
+// The live text beside the recording is what a run killed mid-dictation leaves for the next start;
+// it goes with the recording, and a rescued recording's text travels with the rescue instead.
+TEST_F(AudioRecorderTest, LiveTextLiesBesideTheRecordingUntilItIsDiscardedOrHandedOver)
+{
+    recorder->keepLiveText(QStringLiteral("ohne Aufnahme"));
+    for (const bool handOver : {false, true}) {
+        SCOPED_TRACE(handOver ? "handed over" : "discarded");
+        recorder->start(true);
+        const QString file = *recorder->fileURL();
+        const QString beside = AudioRecorder::liveTextPath(file);
+        EXPECT_EQ(QFileInfo(beside).dir(), QFileInfo(file).dir());
+        EXPECT_FALSE(QFile::exists(beside));
+        recorder->keepLiveText(QStringLiteral("Der Betreute"));
+        recorder->keepLiveText(QStringLiteral("Der Betreute wünscht"));
+        QFile text(beside);
+        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(text.readAll()), QStringLiteral("Der Betreute wünscht"));
+        recorder->stop();
+        if (handOver)
+            recorder->detachRecording();
+        else
+            recorder->discardRecording();
+        EXPECT_FALSE(QFile::exists(beside));
+        if (handOver)
+            QFile::remove(file);
+    }
+}
+
 TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)
 {
     struct Case {

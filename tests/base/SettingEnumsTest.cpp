@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QtConcurrent>
 
 TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
@@ -30,7 +32,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
     }
     const std::pair<CleanupMode, Case> modes[] = {
         {CleanupMode::rules, {QStringLiteral("rules"), QStringLiteral("Sofort (regelbasiert)")}},
-        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Apple-Modell)")}},
+        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)")}},
         {CleanupMode::none, {QStringLiteral("none"), QStringLiteral("Keine Bereinigung")}},
     };
     for (const auto &[value, c] : modes) {
@@ -38,8 +40,8 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
         EXPECT_EQ(displayName(value), c.display);
         EXPECT_EQ(fromRawValue<CleanupMode>(c.raw), value);
     }
-    EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("SpeechAnalyzer (macOS 26)"));
-    EXPECT_EQ(displayName(TranscriptionEngine::appleSpeech), QStringLiteral("Apple Speech (klassisch)"));
+    EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)"));
+    EXPECT_EQ(displayName(TranscriptionEngine::appleSpeech), QStringLiteral("PocketSphinx (klassisch)"));
 }
 
 TEST(SettingEnums, RawValuesMatchExactlyOrNotAtAll)
@@ -87,7 +89,8 @@ TEST(Brand, NamesAndTokens)
     EXPECT_EQ(Brand::tintedSurface, (Brand::Color{59, 143, 212, 0.08}));
     EXPECT_EQ(Brand::primaryNSColor, Brand::primary);
     EXPECT_EQ(Brand::marrowURL().scheme(), QStringLiteral("https"));
-    EXPECT_EQ(Brand::marrowURL().host(), Brand::marrowURLLabel);
+    EXPECT_EQ(QStringLiteral("www.") + Brand::marrowURL().host(), Brand::marrowURLLabel);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(Brand::version()).hasMatch()) << Brand::version().toStdString();
 }
 
 TEST(Brand, UrlIsOneValueAcrossThreads)

@@ -583,17 +583,43 @@ TEST_F(LegalUpdateServiceTest, AReloadThatDoesNotShowTheNewCorpusIsAFailure)
     }
 }
 
-TEST_F(LegalUpdateServiceTest, AnUnreadableCorpusInForceStopsTheCheckBeforeAnyDownload)
+// The loader uses the built-in corpus when the updated copy does not read; the update builds on
+// that one too and replaces the broken copy, instead of failing on it at every later check.
+TEST_F(LegalUpdateServiceTest, AnUnreadableUpdatedCorpusIsReplacedByTheNextUpdate)
 {
     World w;
     w.portal.serve("HEAD", "/bgb.zip", head(kNew));
     w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
+    w.portal.serve("GET", "/bgb.zip", archive(zipOf(lawXml("BGB", "Bürgerliches Gesetzbuch", {"§ 1", "§ 2", "§ 3"}))));
+    // The built-in manifest holds other versions than the broken update's: FamFG is fetched again.
+    w.portal.serve("GET", "/famfg.zip", archive(zipOf(lawXml("FamFG", "FamFG", {"§ 7"})), kOldFamfg));
     w.install();
     LegalFixtures::writeFile(LegalCorpusStore::updatedCorpusURL(), "kein Korpus");
+    const QList<LegalLaw> builtIn =
+        LegalCorpus(LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusURL()}).laws();
 
-    EXPECT_EQ(w.check(), askedTwoLaws({Stage::failed(QStringLiteral("Der vorhandene Gesetzesbestand ließ sich nicht lesen."))}));
-    EXPECT_EQ(w.portal.count("GET"), 0);
-    EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusURL()), QByteArray("kein Korpus")) << "left as it is";
+    const std::vector<Stage> stages = w.check();
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), Stage::updated({QStringLiteral("BGB"), QStringLiteral("FamFG")}));
+    EXPECT_TRUE(gesetzeLog().contains(
+        QStringLiteral("Der nachgeladene Gesetzesbestand ist unlesbar – die eingebaute Fassung wird erneuert und ersetzt ihn.")));
+
+    const auto written = corpusOnDisk();
+    ASSERT_TRUE(written) << "the broken copy is replaced";
+    QStringList abbreviations;
+    for (const LegalLaw &law : written->laws)
+        abbreviations << law.abbr;
+    for (const LegalLaw &law : builtIn)
+        EXPECT_TRUE(abbreviations.contains(law.abbr)) << law.abbr.toStdString();
+    EXPECT_TRUE(abbreviations.contains(QStringLiteral("BGB")));
+    EXPECT_TRUE(abbreviations.contains(QStringLiteral("FamFG")));
+    EXPECT_EQ(w.corpus.section(QStringLiteral("7"), QStringLiteral("FamFG")).value_or(LegalSection()).text,
+              QStringLiteral("Neu § 7"));
+    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestURL());
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->laws.size(), 2);
+    EXPECT_EQ(manifest->laws[0].lastModified, kNew);
+    EXPECT_EQ(manifest->laws[1].lastModified, kOldFamfg);
     EXPECT_EQ(w.settings.lawsLastChecked(), kNow);
 }
 
@@ -687,4 +713,41 @@ TEST_F(LegalUpdateServiceTest, ACheckAskedForDuringARunningOneChangesNothing)
                                     Stage::updated({QStringLiteral("BGB")})}));
     EXPECT_EQ(w.portal.requests().size(), 3);
     EXPECT_EQ(gesetzeLog().count(QStringLiteral("Prüfe 2 Gesetze auf neue Fassungen…")), 1);
+}
+
+// At the program's end a request that waits for the portal must not hold the end up until it
+// times out; the check cut off so is not recorded.
+TEST_F(LegalUpdateServiceTest, StopAbortsTheWaitingRequestsAndStartsNoMore)
+{
+    struct Case {
+        const char *what;
+        bool stallVersionQuery;
+        qsizetype requestsBeforeStop;
+    };
+    const Case cases[] = {
+        {"during the version queries", true, 1},
+        {"during a download", false, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        Response stall;
+        stall.stall = true;
+        w.portal.serve("HEAD", "/bgb.zip", c.stallVersionQuery ? stall : head(kNew));
+        w.portal.serve("GET", "/bgb.zip", stall);
+        w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
+        w.install(kPatient);
+        w.service->checkNow();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return w.portal.requests().size() == c.requestsBeforeStop; }));
+
+        w.service->stop();
+        // Well before the patient time-outs.
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !w.service->isRunning(); }, kPatient.versionQuery / 4));
+        TestSupport::processEventsFor(100ms);
+        EXPECT_EQ(w.portal.requests().size(), c.requestsBeforeStop) << "no request after the stop";
+        EXPECT_FALSE(w.settings.lawsLastChecked().has_value() && c.stallVersionQuery) << "a cut-off check is no check";
+        EXPECT_EQ(w.service->stage(), Stage::idle());
+        const QStringList log = gesetzeLog();
+        EXPECT_FALSE(log.contains(QStringLiteral("Das Gesetzesportal war nicht erreichbar."))) << log.join(QLatin1Char('\n')).toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
+#include "audio/AudioRecorder.h"
 #include "platform/core/SettingsDomain.h"
 
 #include "support/DesktopHarness.h"
@@ -31,10 +32,11 @@ namespace {
 
 const QString kSpeech = DesktopHarness::testRecording();
 
-// One key by its X key symbol, through XTest on a connection of its own.
-bool sendKey(const char *keySymbol, bool press)
+// One key by its X key symbol, through XTest on a connection of its own (to the given display, by
+// default the harness's).
+bool sendKey(const char *keySymbol, bool press, const QByteArray &displayName = {})
 {
-    Display *display = XOpenDisplay(nullptr);
+    Display *display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
     if (!display)
         return false;
     const KeySym symbol = XStringToKeysym(keySymbol);
@@ -94,6 +96,42 @@ bool microphoneInUse()
     return outputs && !outputs->trimmed().isEmpty();
 }
 
+// An X server of the test's own, for the program alone: killing it must not take the harness's
+// desktop with it.
+class PrivateXServer {
+public:
+    bool start()
+    {
+        // -displayfd 1: the server picks a free display and writes its number to standard output.
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000))
+            return false;
+        QByteArray number;
+        const bool announced = TestSupport::waitUntil([&] {
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n');
+        }, 10s);
+        if (!announced)
+            return false;
+        m_display = ':' + number.trimmed();
+        return true;
+    }
+    const QByteArray &display() const { return m_display; }
+    // As a crashed or killed X server goes.
+    void kill()
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    ~PrivateXServer() { kill(); }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+};
+
 class QuillmarProgramDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -132,11 +170,20 @@ protected:
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 
     // Starts the program with the target's multi-line field focused; true once its hotkey runs.
-    void startProgram()
+    // With a display given, the program runs on that one, alone.
+    void startProgram(const QByteArray &display = {})
     {
-        ASSERT_TRUE(target.start());
+        if (!targetStarted) {
+            ASSERT_TRUE(target.start());
+            targetStarted = true;
+        }
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!display.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+            program.setProcessEnvironment(environment);
+        }
         program.start(QStringLiteral(QUILLMAR_PROGRAM), {});
         ASSERT_TRUE(program.waitForStarted(5000));
         ASSERT_TRUE(TestSupport::waitUntil(
@@ -148,49 +195,139 @@ protected:
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
     }
 
-    // Ends the program as the desktop would at log-out.
-    void terminateProgram()
+    // Ends the program as the desktop would at log-out (SIGTERM) or a closed terminal (SIGHUP).
+    void terminateProgram(int signalNumber = SIGTERM)
     {
-        ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end after SIGTERM";
+        ASSERT_EQ(::kill(pid_t(program.processId()), signalNumber), 0);
+        ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end after signal " << signalNumber;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended through its event loop, not by the signal";
         EXPECT_EQ(program.exitCode(), 0);
     }
 
     QProcess program;
     DesktopTarget target;
+    bool targetStarted = false;
 };
 
-TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordingAndEndsCleanly)
+// The rescue folder after a dictation that ended with the program: the recording with its live
+// text, and nothing left in the recordings folder.
+void expectOneRescueWithTheLiveText(const QString &log)
 {
-    startProgram();
-    if (HasFatalFailure())
-        return;
-
-    ASSERT_TRUE(sendKey("Control_R", true));
-    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
-
-    // The key is still held: the dictation is open when the end comes.
-    terminateProgram();
-    if (HasFatalFailure())
-        return;
-    sendKey("Control_R", false);
-
-    const QString log = LogReader::text();
-    EXPECT_TRUE(log.contains(QStringLiteral("[app] Signal %1 – Programm wird beendet.").arg(SIGTERM))) << log.toStdString();
-    EXPECT_EQ(target.lastChange(QStringLiteral("text")), QString()) << "nothing was inserted";
-
     const QDir rescue(DictationRescue::folderURL());
     const QStringList texts = rescue.entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_EQ(texts.size(), 1) << log.toStdString();
     QFile textFile(rescue.filePath(texts.front()));
     ASSERT_TRUE(textFile.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(textFile.readAll());
-    RecordProperty("rescued", text.toStdString());
+    ::testing::Test::RecordProperty("rescued", text.toStdString());
     EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
     const QStringList all = rescue.entryList(QDir::Files);
     EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList(QDir::Files).isEmpty())
+        << "nothing left for the next start to find";
+}
+
+TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordingAndEndsCleanly)
+{
+    // A closed terminal or a log-out sends SIGHUP, often right after SIGTERM.
+    for (const int signalNumber : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        QDir(DictationRescue::folderURL()).removeRecursively();
+        LogReader::clear();
+        startProgram();
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_TRUE(sendKey("Control_R", true));
+        ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+        ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+
+        // The key is still held: the dictation is open when the end comes.
+        terminateProgram(signalNumber);
+        if (HasFatalFailure())
+            return;
+        sendKey("Control_R", false);
+
+        const QString log = LogReader::text();
+        EXPECT_TRUE(log.contains(QStringLiteral("[app] Signal %1 – Programm wird beendet.").arg(signalNumber)))
+            << log.toStdString();
+        EXPECT_EQ(target.lastChange(QStringLiteral("text")), QString()) << "nothing was inserted";
+        expectOneRescueWithTheLiveText(log);
+    }
+}
+
+// Qt's X11 connection ends the process with exit() when the display goes away, without the event
+// loop's end: the rescue must come all the same.
+TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
+{
+    PrivateXServer display;
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
+    startProgram(display.display());
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(sendKey("Control_R", true, display.display()));
+    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+    // The live text must have reached the controller before the end comes.
+    ASSERT_TRUE(TestSupport::waitUntil([] {
+        const QDir recordings(AudioRecorder::temporaryFolder());
+        return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
+    }, 10s));
+
+    display.kill();
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end without its display";
+    const QString log = LogReader::text();
+    EXPECT_TRUE(log.contains(QStringLiteral("[app] Programmende ohne Ereignisschleife – ein offenes Diktat wird gesichert.")))
+        << log.toStdString();
+    expectOneRescueWithTheLiveText(log);
+}
+
+// SIGKILL and power loss cannot be caught: the recording and the live text beside it stay, and the
+// next start rescues them and says so once.
+TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextStart)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(sendKey("Control_R", true));
+    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+    const QDir recordings(AudioRecorder::temporaryFolder());
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
+    }, 10s)) << "the live text lies beside the recording";
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    sendKey("Control_R", false);
+    EXPECT_EQ(recordings.entryList(QDir::Files).size(), 2) << recordings.entryList(QDir::Files).join(u',').toStdString();
+    EXPECT_FALSE(QDir(DictationRescue::folderURL()).exists());
+
+    LogReader::clear();
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    const QString log = LogReader::text();
+    EXPECT_TRUE(log.contains(QStringLiteral("[rescue] Beim letzten Programmende zurückgeblieben – "))) << log.toStdString();
+    expectOneRescueWithTheLiveText(log);
+    terminateProgram();
+}
+
+// A second copy would record and paste every dictation twice.
+TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    QProcess second;
+    second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), QStringLiteral("Quillmar läuft bereits.\n"));
+    EXPECT_TRUE(logContains(QStringLiteral("[app] Quillmar läuft bereits.")));
+    EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
+    terminateProgram();
 }
 
 TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAndTheHistory)

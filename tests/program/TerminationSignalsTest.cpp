@@ -9,15 +9,17 @@
 #include <csignal>
 #include <vector>
 
-TEST(TerminationSignalsTest, TermAndInterruptArriveOnTheMainThreadAndTheEarlierHandlersComeBack)
+TEST(TerminationSignalsTest, TermInterruptAndHangUpArriveOnTheMainThreadAndTheEarlierHandlersComeBack)
 {
     static std::atomic<int> earlierHandlerCalls{0};
     struct sigaction earlier = {};
     earlier.sa_handler = [](int) { ++earlierHandlerCalls; };
     sigemptyset(&earlier.sa_mask);
-    struct sigaction saved[2] = {};
-    ::sigaction(SIGTERM, &earlier, &saved[0]);
-    ::sigaction(SIGINT, &earlier, &saved[1]);
+    // A closed terminal or a log-out sends SIGHUP, often right after SIGTERM.
+    constexpr int endings[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction saved[std::size(endings)] = {};
+    for (std::size_t i = 0; i < std::size(endings); ++i)
+        ::sigaction(endings[i], &earlier, &saved[i]);
 
     {
         TerminationSignals termination;
@@ -26,7 +28,7 @@ TEST(TerminationSignalsTest, TermAndInterruptArriveOnTheMainThreadAndTheEarlierH
 
         std::vector<int> received;
         QObject::connect(&termination, &TerminationSignals::received, [&](int number) { received.push_back(number); });
-        for (const int number : {SIGTERM, SIGINT}) {
+        for (const int number : endings) {
             SCOPED_TRACE(number);
             received.clear();
             ASSERT_EQ(::raise(number), 0);
@@ -39,10 +41,11 @@ TEST(TerminationSignalsTest, TermAndInterruptArriveOnTheMainThreadAndTheEarlierH
     }
 
     ::raise(SIGTERM);
-    EXPECT_EQ(earlierHandlerCalls, 1) << "the handler in place before is back";
+    ::raise(SIGHUP);
+    EXPECT_EQ(earlierHandlerCalls, 2) << "the handlers in place before are back";
     // A later instance can take the handlers again.
     EXPECT_TRUE(TerminationSignals().isInstalled());
 
-    ::sigaction(SIGTERM, &saved[0], nullptr);
-    ::sigaction(SIGINT, &saved[1], nullptr);
+    for (std::size_t i = 0; i < std::size(endings); ++i)
+        ::sigaction(endings[i], &saved[i], nullptr);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/fakes/FakeClock.h"
 #include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/fakes/FakePermissions.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "system/PermissionsManager.h"
 
@@ -32,7 +32,8 @@ TEST(FieldProbeDesktop, TheTargetsFocusedFieldIsReadable)
     if (!accessibility.isAvailable())
         GTEST_SKIP() << "no accessibility bus";
     WorkspaceX11 workspace;
-    PermissionsLinux permissionsService;
+    // Accessibility trust comes from the AT-SPI backend; microphone and speech do not matter here.
+    FakePermissions permissionsService;
     PermissionsManager permissions{permissionsService, accessibility, workspace};
     DesktopTarget target;
     ASSERT_TRUE(target.start());

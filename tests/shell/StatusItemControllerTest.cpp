@@ -28,6 +28,12 @@ using Item = StatusMenuModel::Item;
 
 // The menu's top-level lines as text: "title" for an enabled item, "(title)" for a disabled one,
 // "—" for a separator, "title ▸" for a submenu.
+// The text as the menu shows it: Qt takes a lone "&" for a mnemonic and hides it.
+QString shown(const QAction *action)
+{
+    return action->iconText();
+}
+
 QStringList lines(const QMenu &menu)
 {
     QStringList out;
@@ -35,11 +41,11 @@ QStringList lines(const QMenu &menu)
         if (action->isSeparator())
             out << QStringLiteral("—");
         else if (action->menu())
-            out << action->text() + QStringLiteral(" ▸");
+            out << shown(action) + QStringLiteral(" ▸");
         else if (action->isEnabled())
-            out << action->text();
+            out << shown(action);
         else
-            out << u'(' + action->text() + u')';
+            out << u'(' + shown(action) + u')';
     }
     return out;
 }
@@ -47,7 +53,7 @@ QStringList lines(const QMenu &menu)
 QAction *find(const QMenu &menu, const QString &title)
 {
     for (QAction *action : menu.actions()) {
-        if (action->text() == title)
+        if (shown(action) == title)
             return action;
         if (action->menu()) {
             if (QAction *inner = find(*action->menu(), title))
@@ -137,6 +143,28 @@ TEST_F(StatusItemTest, HelpSubmenuAndKeyEquivalents)
         {"Gesetze nachschlagen…", "Ctrl+L"}, {"Einstellungen…", "Ctrl+,"}, {"Quillmar beenden", "Ctrl+Q"}};
     for (const auto &[title, key] : keys)
         EXPECT_EQ(find(status.menu(), QString::fromUtf8(title))->shortcut(), QKeySequence(QString::fromUtf8(key))) << title;
+}
+
+// clear() deletes a menu's actions but not its submenus: each rebuild would leave one behind.
+TEST_F(StatusItemTest, RebuildsLeaveNoSubmenusBehind)
+{
+    const auto submenus = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return status.menu().findChildren<QMenu *>().size();
+    };
+    settle();
+    const qsizetype before = submenus();
+    constexpr int rebuilds = 5;
+    for (int i = 0; i < rebuilds; ++i) {
+        controller.phase = i % 2 ? DictationPhase::idle() : DictationPhase::recording();
+        settle();
+    }
+    controller.phase = DictationPhase::idle();
+    settle();
+    EXPECT_EQ(submenus(), before);
+    QAction *help = find(status.menu(), QStringLiteral("Hilfe & Diagnose"));
+    ASSERT_TRUE(help && help->menu());
+    EXPECT_FALSE(lines(*help->menu()).isEmpty());
 }
 
 TEST_F(StatusItemTest, IconAndTooltipFollowThePhase)

@@ -3,6 +3,7 @@
 #include "support/LogReader.h"
 
 #include "app/AppSettings.h"
+#include "base/Brand.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "shell/UpdateController.h"
@@ -19,7 +20,8 @@ TEST(UpdateController, StartsIdleAndStartOnlyLogsThatNoUpdaterServes)
     int presented = 0;
     const Subscription presenting = updates.presentRequested.subscribe([&] { ++presented; });
     EXPECT_EQ(updates.stage(), UpdateController::Stage::idle());
-    EXPECT_FALSE(updates.currentVersion().isEmpty());
+    // The build's version, never an invented one.
+    EXPECT_EQ(updates.currentVersion(), Brand::version());
 
     LogReader::clear();
     updates.start();

@@ -48,6 +48,7 @@ TEST_F(AppleSpeechTranscriberTest, BeginFailuresStartNothingAndLeaveNoRun)
         SpeechAuthorizationStatus status;
         std::optional<FakeSpeechRecognizerService::Installed> installed;
         QString description;
+        QString advice = {};
     };
     const Case cases[] = {
         {"not authorized", SpeechAuthorizationStatus::denied, FakeSpeechRecognizerService::Installed{},
@@ -56,6 +57,9 @@ TEST_F(AppleSpeechTranscriberTest, BeginFailuresStartNothingAndLeaveNoRun)
          QStringLiteral("Keine Berechtigung für Spracherkennung.")},
         {"no recognizer for the language", SpeechAuthorizationStatus::authorized, std::nullopt,
          QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.")},
+        {"no recognizer, and the platform says what to do", SpeechAuthorizationStatus::authorized, std::nullopt,
+         QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Modell nach X legen."),
+         QStringLiteral("Modell nach X legen.")},
         {"recognizer not ready", SpeechAuthorizationStatus::authorized, FakeSpeechRecognizerService::Installed{false, true},
          QStringLiteral("Spracherkennung nicht verfügbar: Der Erkenner für de-DE ist gerade nicht bereit.")},
     };
@@ -63,6 +67,7 @@ TEST_F(AppleSpeechTranscriberTest, BeginFailuresStartNothingAndLeaveNoRun)
         SCOPED_TRACE(c.name);
         FakeSpeechRecognizerService fake;
         fake.setAuthorizationStatus(c.status);
+        fake.setInstallAdvice(c.advice);
         if (c.installed)
             fake.install(kGermanId, *c.installed);
         auto transcriber = AppleSpeechTranscriber::create(fake);
@@ -331,4 +336,16 @@ TEST_F(AppleSpeechTranscriberTest, AppendOnTheCaptureThreadWhileRunsStartAndEnd)
     for (const auto &task : service.tasks())
         frames += task->request()->appendedFrames();
     EXPECT_EQ(frames % 48, 0u);
+}
+
+TEST_F(AppleSpeechTranscriberTest, TheRequestedLanguageIsLoggedAlsoWithoutARecognizer)
+{
+    const QString logged = QStringLiteral("[speech] Erkenner für de-DE angefordert.");
+    FakeSpeechRecognizerService none;
+    none.setAuthorizationStatus(SpeechAuthorizationStatus::authorized);
+    auto transcriber = AppleSpeechTranscriber::create(none);
+    EXPECT_THROW(transcriber->begin(kGerman, true), TranscriptionError);
+    ASSERT_EQ(logLinesEndingWith(logged).size(), 1);
+    const auto running = begun();
+    EXPECT_EQ(logLinesEndingWith(logged).size(), 2);
 }

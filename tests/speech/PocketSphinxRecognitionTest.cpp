@@ -115,6 +115,47 @@ TEST_F(PocketSphinxRecognitionTest, StreamedRecordingGivesPartialsThenTheFinalTe
     }
 }
 
+// A dictation of minutes: closing it as one utterance took longer than the bound on finish(), which
+// then settled for the last partial text. Cut at the pauses, the whole text arrives.
+TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
+{
+    constexpr auto dictation = 180s;
+    const std::vector<float> pause(kRecordingFormat.sampleRate, 0.0f);
+    std::vector<float> audio;
+    int repeats = 0;
+    while (audio.size() < std::size_t(dictation.count()) * kRecordingFormat.sampleRate) {
+        audio.insert(audio.end(), recording.begin(), recording.end());
+        audio.insert(audio.end(), pause.begin(), pause.end());
+        ++repeats;
+    }
+    QStringList expected;
+    for (int i = 0; i < repeats; ++i)
+        expected << kSpoken;
+
+    // Closing the last stretch takes a fraction of this bound; closing three minutes in one piece
+    // takes seconds more.
+    constexpr auto bound = 2s;
+    SpeechRecognizerPocketSphinx service;
+    auto transcriber = AppleSpeechTranscriber::create(service, bound);
+    QString partial;
+    QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) { partial = text; });
+    transcriber->begin(kEnglish, true);
+    constexpr std::size_t bufferFrames = 1600;
+    for (std::size_t offset = 0; offset < audio.size(); offset += bufferFrames)
+        transcriber->append(AudioBuffer(audio.data() + offset,
+                                        std::uint32_t(std::min(bufferFrames, audio.size() - offset)), kRecordingFormat));
+    // At the microphone's pace decoding keeps up with the speaker; fed at once, the key is let go
+    // only when the decoder has caught up, as it would have by then.
+    const QString allButTheLast = QStringList(expected.mid(1)).join(QLatin1Char(' '));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return partial.startsWith(allButTheLast); }, 10 * kRecognitionDeadline))
+        << partial.toStdString();
+    auto outcome = startFinish(transcriber);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, kRecognitionDeadline));
+    ASSERT_FALSE(outcome->error);
+    EXPECT_EQ(outcome->text, expected.join(QLatin1Char(' ')));
+    EXPECT_EQ(partial, outcome->text) << "the last partial shows the whole text too";
+}
+
 TEST_F(PocketSphinxRecognitionTest, CancelStopsTheWorkerAndFinishReturnsNothing)
 {
     SpeechRecognizerPocketSphinx service;
@@ -136,7 +177,8 @@ TEST_F(PocketSphinxRecognitionTest, LanguagesWithoutAModelAreNotInstalled)
         transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
         ADD_FAILURE() << "begin did not fail";
     } catch (const TranscriptionError &error) {
-        EXPECT_EQ(error.errorDescription(), QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert."));
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. ")
+                                                + service.installAdvice(QStringLiteral("de-DE")));
     }
     // A folder name that would leave the models folder names no model.
     EXPECT_FALSE(service.makeRecognizer(QStringLiteral("../en-US")));

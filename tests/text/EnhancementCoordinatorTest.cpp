@@ -201,7 +201,7 @@ TEST_F(EnhancementCoordinatorTest, DescriptionsOfTheModes)
     EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::none, model),
               QStringLiteral("Keine Bereinigung – das Transkript wird unverändert eingefügt."));
     EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, model),
-              QStringLiteral("Apples lokales Modell – auf diesem Mac gerechnet."));
+              QStringLiteral("Lokales Sprachmodell – auf diesem Rechner gerechnet."));
 }
 
 TEST(LocalFoundationEnhancer, EnhanceChecksTheModelBeforeAsking)

@@ -1,1 +1,0 @@
-// Library anchor until its first component lands.

@@ -1,0 +1,79 @@
+#include "settings/GeneralSettingsTab.h"
+
+#include "app/AppSettings.h"
+#include "settings/FormPage.h"
+#include "settings/GeneralTabModel.h"
+#include "settings/SettingsBinding.h"
+#include "shell/style/FormSection.h"
+#include "shell/style/Look.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent)
+{
+    using Mode = HotkeyConfig::Mode;
+    QVBoxLayout *layout = FormPage::makeLayout(this);
+
+    FormSection *hotkey = FormPage::addSection(layout, QStringLiteral("Hotkey"), GeneralTabModel::hotkeyFooter);
+    auto *modes = new QWidget;
+    auto *modesLayout = new QVBoxLayout(modes);
+    modesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *modeGroup = new QButtonGroup(modes);
+    const auto modeOptions = GeneralTabModel::modeOptions();
+    for (int i = 0; i < modeOptions.size(); ++i) {
+        auto *button = new QRadioButton(modeOptions[i].label, modes);
+        button->setObjectName(QStringLiteral("hotkeyMode_") + rawValue(modeOptions[i].value));
+        modeGroup->addButton(button, i);
+        modesLayout->addWidget(button);
+    }
+    hotkey->addRow(QStringLiteral("Auslöser"), modes);
+
+    auto *modifier = new QComboBox;
+    modifier->setObjectName(QStringLiteral("hotkeyModifier"));
+    QWidget *modifierRow = hotkey->addRow(QStringLiteral("Taste"), modifier);
+    auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("hotkeyCombo"));
+    QWidget *comboRow = hotkey->addRow(QStringLiteral("Kombination"), combo);
+    auto *active = new QLabel;
+    active->setObjectName(QStringLiteral("hotkeyActive"));
+    active->setTextFormat(Qt::PlainText);
+    Look::setTextColor(active, Look::secondaryText(active));
+    hotkey->addRow(QStringLiteral("Aktiv"), active);
+
+    FormSection *dictation = FormPage::addSection(layout, QStringLiteral("Diktat"), GeneralTabModel::dictationFooter);
+    auto *language = new QComboBox;
+    language->setObjectName(QStringLiteral("dictationLanguage"));
+    dictation->addRow(QStringLiteral("Sprache"), language);
+    auto *commands = new QCheckBox(QStringLiteral("Gesprochene Satzzeichen und Korrekturbefehle auswerten"));
+    commands->setObjectName(QStringLiteral("dictationCommandsEnabled"));
+    dictation->addRow(commands);
+    auto *updates = new QCheckBox(QStringLiteral("Beim Start nach Updates suchen"));
+    updates->setObjectName(QStringLiteral("checkForUpdatesAtLaunch"));
+    dictation->addRow(updates);
+    FormPage::finish(layout, dictation);
+
+    // Each hotkey control replaces its one field of the stored configuration.
+    m_bindings.push_back(SettingsBinding::radioGroup<Mode, HotkeyConfig>(
+        modeGroup, modeOptions, settings.hotkey, [](const HotkeyConfig &c) { return c.mode; },
+        [&settings](const Mode &mode) { settings.hotkey = GeneralTabModel::withMode(settings.hotkey(), mode); }));
+    m_bindings.push_back(SettingsBinding::picker<ModifierKey, HotkeyConfig>(
+        modifier, GeneralTabModel::modifierOptions(), settings.hotkey, [](const HotkeyConfig &c) { return c.modifier; },
+        [&settings](const ModifierKey &key) { settings.hotkey = GeneralTabModel::withModifier(settings.hotkey(), key); }));
+    m_bindings.push_back(SettingsBinding::picker<ComboHotkey, HotkeyConfig>(
+        combo, GeneralTabModel::comboOptions(), settings.hotkey, [](const HotkeyConfig &c) { return c.combo; },
+        [&settings](const ComboHotkey &chosen) { settings.hotkey = GeneralTabModel::withCombo(settings.hotkey(), chosen); }));
+    m_bindings.push_back(settings.hotkey.subscribe([modifierRow, comboRow, active](const HotkeyConfig &config) {
+        const bool modifierMode = GeneralTabModel::showsModifierPicker(config);
+        modifierRow->setVisible(modifierMode);
+        comboRow->setVisible(!modifierMode);
+        active->setText(config.displayName());
+    }));
+    m_bindings.push_back(SettingsBinding::picker(language, GeneralTabModel::languageOptions(), settings.language));
+    m_bindings.push_back(SettingsBinding::toggle(commands, settings.dictationCommandsEnabled));
+    m_bindings.push_back(SettingsBinding::toggle(updates, settings.checkForUpdatesAtLaunch));
+}

@@ -1,0 +1,35 @@
+#include "settings/GeneralTabModel.h"
+
+const QString GeneralTabModel::hotkeyFooter = QStringLiteral(
+    "Taste gedrückt halten und sprechen. Beim Loslassen wird der Text transkribiert und an der Cursorposition eingefügt.");
+
+const QString GeneralTabModel::dictationFooter = QStringLiteral(
+    "Befehle: Punkt · Komma · Semikolon · Doppelpunkt · Fragezeichen · Ausrufezeichen · Bindestrich · "
+    "Gedankenstrich · Klammer auf/zu · Anführungszeichen · neue Zeile · neuer Absatz. Zum Korrigieren: "
+    "„streiche das“ verwirft den letzten Satz, „alles verwerfen“ das ganze Diktat.\n\n"
+    "Wörter werden nur dann als Befehl gewertet, wenn sie nicht erkennbar als Substantiv gemeint sind – "
+    "„der Punkt ist strittig“ bleibt unverändert.");
+
+QList<PickerOption<HotkeyConfig::Mode>> GeneralTabModel::modeOptions()
+{
+    return {{QStringLiteral("Modifier-Taste halten"), HotkeyConfig::Mode::holdModifier},
+            {QStringLiteral("Tastenkombination halten"), HotkeyConfig::Mode::holdCombo}};
+}
+
+HotkeyConfig GeneralTabModel::withMode(HotkeyConfig config, HotkeyConfig::Mode mode)
+{
+    config.mode = mode;
+    return config;
+}
+
+HotkeyConfig GeneralTabModel::withModifier(HotkeyConfig config, ModifierKey modifier)
+{
+    config.modifier = modifier;
+    return config;
+}
+
+HotkeyConfig GeneralTabModel::withCombo(HotkeyConfig config, ComboHotkey combo)
+{
+    config.combo = combo;
+    return config;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/SettingEnums.h"
+#include "settings/PickerOption.h"
+#include "system/HotkeyConfig.h"
+
+#include <QString>
+
+// What the General tab offers and how its hotkey controls change the stored configuration: each
+// control replaces one field and keeps the others, so the mode not in use keeps its choice.
+struct GeneralTabModel {
+    static QList<PickerOption<HotkeyConfig::Mode>> modeOptions();
+    static QList<PickerOption<ModifierKey>> modifierOptions() { return enumOptions<ModifierKey>(); }
+    static QList<PickerOption<ComboHotkey>> comboOptions() { return enumOptions<ComboHotkey>(); }
+    static QList<PickerOption<DictationLanguage>> languageOptions() { return enumOptions<DictationLanguage>(); }
+
+    static HotkeyConfig withMode(HotkeyConfig config, HotkeyConfig::Mode mode);
+    static HotkeyConfig withModifier(HotkeyConfig config, ModifierKey modifier);
+    static HotkeyConfig withCombo(HotkeyConfig config, ComboHotkey combo);
+    // The "Taste" picker in hold-modifier mode, else the "Kombination" picker.
+    static bool showsModifierPicker(const HotkeyConfig &config) { return config.mode == HotkeyConfig::Mode::holdModifier; }
+
+    static const QString hotkeyFooter;
+    static const QString dictationFooter;
+};

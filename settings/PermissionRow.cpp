@@ -1,0 +1,81 @@
+#include "settings/PermissionRow.h"
+
+#include "shell/style/Look.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMarkSide = 16;
+constexpr int kRowSpacing = 12;
+constexpr int kTextSpacing = 2;
+// The desktop's "granted" green; the brand's success colour.
+constexpr Brand::Color kGranted = Brand::success;
+
+// Drawn, not taken from the icon theme: the mark must read the same under every theme.
+QPixmap stateMark(bool granted, const QColor &secondary, qreal scale)
+{
+    QPixmap pixmap(QSize(kMarkSide, kMarkSide) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1.5, 1.5, kMarkSide - 3, kMarkSide - 3);
+    if (!granted) {
+        painter.setPen(QPen(secondary, 1.5));
+        painter.drawEllipse(circle);
+        return pixmap;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Look::color(kGranted));
+    painter.drawEllipse(circle);
+    QPen tick(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(tick);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF points[] = {{4.8, 8.3}, {7.0, 10.5}, {11.2, 5.8}};
+    painter.drawPolyline(points, 3);
+    return pixmap;
+}
+
+} // namespace
+
+PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kRowSpacing);
+    m_mark = new QLabel(this);
+    m_mark->setObjectName(QStringLiteral("permissionMark"));
+    m_mark->setFixedSize(kMarkSide, kMarkSide);
+    layout->addWidget(m_mark, 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(kTextSpacing);
+    auto *title = new QLabel(row.title, this);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Look::font(13, QFont::DemiBold));
+    texts->addWidget(title);
+    auto *detail = new QLabel(row.detail, this);
+    detail->setObjectName(QStringLiteral("permissionDetail"));
+    detail->setTextFormat(Qt::PlainText);
+    Look::styleCaption(detail);
+    texts->addWidget(detail);
+    layout->addLayout(texts, 1);
+    m_open = new QPushButton(QStringLiteral("Öffnen…"), this);
+    m_open->setObjectName(QStringLiteral("openSettings"));
+    layout->addWidget(m_open, 0, Qt::AlignTop);
+    connect(m_open, &QPushButton::clicked, this, &PermissionRow::openRequested);
+    m_state = row.state;
+    setState(row.state);
+}
+
+void PermissionRow::setState(PermissionState state)
+{
+    m_state = state;
+    m_mark->setPixmap(stateMark(isGranted(state), Look::secondaryText(this), devicePixelRatioF()));
+    m_mark->setAccessibleName(isGranted(state) ? QStringLiteral("Erteilt") : QStringLiteral("Nicht erteilt"));
+    m_open->setVisible(PermissionsTabModel::Row::showsOpenButton(state));
+}

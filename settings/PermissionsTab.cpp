@@ -1,0 +1,64 @@
+#include "settings/PermissionsTab.h"
+
+#include "settings/PermissionRow.h"
+#include "shell/style/BrandNotice.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPadding = 24;
+constexpr int kSpacing = 14;
+} // namespace
+
+PermissionsTab::PermissionsTab(PermissionsManager &permissions, QWidget *parent)
+    : QWidget(parent), m_permissions(permissions), m_ticker(new QTimer(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(kSpacing);
+    for (const PermissionsTabModel::Row &row : PermissionsTabModel::rows(m_permissions)) {
+        auto *widget = new PermissionRow(row, this);
+        widget->setObjectName(QStringLiteral("permission_") + rawValue(row.pane));
+        const PermissionsManager::SettingsPane pane = row.pane;
+        connect(widget, &PermissionRow::openRequested, this, [this, pane] {
+            const auto hint = PermissionsTabModel::hintAfterOpening(m_permissions.openSystemSettings(pane), pane);
+            m_hint->setText(hint.value_or(QString()));
+            m_hint->setVisible(hint.has_value());
+        });
+        layout->addWidget(widget);
+        m_rows.push_back(widget);
+    }
+    // The same hint as in the set-up window.
+    m_hint = new BrandNotice(BrandNotice::Tone::warning, QStringLiteral("info.circle"), QString(), this);
+    m_hint->setObjectName(QStringLiteral("permissionsHint"));
+    m_hint->hide();
+    layout->addWidget(m_hint);
+    layout->addStretch(1);
+    m_ticker->setInterval(PermissionsTabModel::refreshInterval);
+    connect(m_ticker, &QTimer::timeout, this, &PermissionsTab::refresh);
+}
+
+void PermissionsTab::refresh()
+{
+    const QList<PermissionsTabModel::Row> rows = PermissionsTabModel::rows(m_permissions);
+    for (qsizetype i = 0; i < rows.size() && i < qsizetype(m_rows.size()); ++i)
+        m_rows[size_t(i)]->setState(rows[i].state);
+}
+
+bool PermissionsTab::isTicking() const
+{
+    return m_ticker->isActive();
+}
+
+void PermissionsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_ticker->start();
+}
+
+void PermissionsTab::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_ticker->stop();
+}

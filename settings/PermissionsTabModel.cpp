@@ -1,0 +1,28 @@
+#include "settings/PermissionsTabModel.h"
+
+QList<PermissionsTabModel::Row> PermissionsTabModel::rows(PermissionState microphone, PermissionState speech,
+                                                          PermissionState accessibility)
+{
+    using Pane = PermissionsManager::SettingsPane;
+    return {
+        {QStringLiteral("Mikrofon"), QStringLiteral("Aufnahme Ihrer Stimme."), microphone, Pane::microphone},
+        {QStringLiteral("Spracherkennung"), QStringLiteral("Wandelt die Aufnahme in Text um."), speech, Pane::speech},
+        {QStringLiteral("Bedienungshilfen"), QStringLiteral("Erkennt das Eingabefeld und prüft das Einfügen per Strg+V."),
+         accessibility, Pane::accessibility},
+    };
+}
+
+std::optional<QString> PermissionsTabModel::hintAfterOpening(bool opened, PermissionsManager::SettingsPane pane)
+{
+    if (opened)
+        return std::nullopt;
+    return PermissionsManager::settingsHint(pane);
+}
+
+QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManager &permissions)
+{
+    const PermissionState microphone = permissions.microphoneState();
+    const PermissionState speech = permissions.speechState();
+    const PermissionState accessibility = permissions.accessibilityState();
+    return rows(microphone, speech, accessibility);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "system/PermissionState.h"
+#include "system/PermissionsManager.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The three rows of the Permissions tab. The tab never asks for a permission itself; a missing
+// one offers the way into the desktop's settings.
+struct PermissionsTabModel {
+    static constexpr std::chrono::milliseconds refreshInterval{1500};
+
+    struct Row {
+        QString title;
+        QString detail;
+        PermissionState state = PermissionState::notDetermined;
+        PermissionsManager::SettingsPane pane = PermissionsManager::SettingsPane::microphone;
+        bool showsOpenButton() const { return showsOpenButton(state); }
+        static bool showsOpenButton(PermissionState state) { return !isGranted(state); }
+        bool operator==(const Row &) const = default;
+    };
+
+    static QList<Row> rows(PermissionState microphone, PermissionState speech, PermissionState accessibility);
+    // Read in the order microphone, speech, Accessibility.
+    static QList<Row> rows(const PermissionsManager &permissions);
+    // After "Öffnen…": nothing when the desktop's settings opened, else what to do by hand, so a
+    // press is never silently lost where the desktop has no settings program.
+    static std::optional<QString> hintAfterOpening(bool opened, PermissionsManager::SettingsPane pane);
+};

@@ -1,0 +1,95 @@
+#include "Shots.h"
+
+#include "settings/SettingsFixture.h"
+
+#include "settings/SettingsView.h"
+
+#include <QDateTime>
+#include <QPushButton>
+
+namespace {
+
+// Each shot's models live to the end of the run, beyond the widget made over them.
+SettingsFixture &newFixture()
+{
+    static std::vector<std::unique_ptr<SettingsFixture>> fixtures;
+    fixtures.push_back(std::make_unique<SettingsFixture>());
+    return *fixtures.back();
+}
+
+std::unique_ptr<QWidget> window(SettingsFixture &fixture, SettingsSection section)
+{
+    auto view = std::make_unique<SettingsView>(fixture.services(), section);
+    view->setFixedSize(800, 580);
+    return view;
+}
+
+Shot shot(const char *name, SettingsSection section, std::function<void(SettingsFixture &)> prepare = {})
+{
+    return {QString::fromUtf8(name), [section, prepare] {
+                SettingsFixture &fixture = newFixture();
+                if (prepare)
+                    prepare(fixture);
+                return window(fixture, section);
+            }};
+}
+
+const ShotRegistration shots({
+    shot("settings-general", SettingsSection::general),
+    shot("settings-general-combo", SettingsSection::general,
+         [](SettingsFixture &f) {
+             HotkeyConfig config = f.settings.hotkey();
+             config.mode = HotkeyConfig::Mode::holdCombo;
+             f.settings.hotkey = config;
+         }),
+    shot("settings-audio", SettingsSection::audio),
+    shot("settings-audio-no-default", SettingsSection::audio,
+         [](SettingsFixture &f) {
+             f.devices.setDevices({});
+             f.devices.setDefaultInputID(std::nullopt);
+         }),
+    shot("settings-transcription", SettingsSection::transcription),
+    shot("settings-transcription-analyzer", SettingsSection::transcription,
+         [](SettingsFixture &f) { f.settings.engine = TranscriptionEngine::speechAnalyzer; }),
+    shot("settings-enhancement", SettingsSection::enhancement),
+    shot("settings-enhancement-local", SettingsSection::enhancement,
+         [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::local; }),
+    shot("settings-enhancement-none", SettingsSection::enhancement,
+         [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::none; }),
+    shot("settings-profiles-placeholder", SettingsSection::profiles),
+    shot("settings-privacy", SettingsSection::privacy),
+    shot("settings-privacy-learning-history-off", SettingsSection::privacy,
+         [](SettingsFixture &f) {
+             f.settings.learnFromCorrections = true;
+             f.settings.historyEnabled = false;
+         }),
+    shot("settings-statistics", SettingsSection::statistics,
+         [](SettingsFixture &f) {
+             f.statistics.dictationCount = 42;
+             f.statistics.wordCount = 3300;
+             f.statistics.spokenSeconds = 1500;
+             f.statistics.firstUse = QDateTime(QDate(2026, 3, 2), QTime(9, 30));
+         }),
+    shot("settings-statistics-empty", SettingsSection::statistics),
+    shot("settings-permissions", SettingsSection::permissions,
+         [](SettingsFixture &f) {
+             f.permissionStore.microphone = AuthorizationStatus::authorized;
+             f.permissionStore.speech = AuthorizationStatus::denied;
+             f.accessibility.trusted = false;
+         }),
+    {QStringLiteral("settings-permissions-no-settings-program"), [] {
+         SettingsFixture &f = newFixture();
+         f.accessibility.trusted = false;
+         f.permissionStore.microphone = AuthorizationStatus::authorized;
+         f.permissionStore.speech = AuthorizationStatus::authorized;
+         f.permissionStore.settingsAvailable = false;
+         auto view = window(f, SettingsSection::permissions);
+         view->show();
+         if (auto *row = view->findChild<QWidget *>(QStringLiteral("permission_Privacy_Accessibility")))
+             if (auto *open = row->findChild<QPushButton *>(QStringLiteral("openSettings")))
+                 open->click();
+         return view;
+     }},
+});
+
+} // namespace

@@ -1,0 +1,396 @@
+#include "SettingsWidgets.h"
+
+#include "audio/InputLevelMonitor.h"
+#include "settings/AudioSettingsTab.h"
+#include "settings/LevelMeter.h"
+#include "settings/PermissionRow.h"
+#include "settings/PermissionsTab.h"
+#include "settings/StatisticsSettingsTab.h"
+#include "settings/TintedBox.h"
+#include "shell/style/BrandNotice.h"
+
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+Published<bool> &toggleSetting(AppSettings &s, const QString &name)
+{
+    static const std::map<QString, Published<bool> AppSettings::*> table{
+        {"dictationCommandsEnabled", &AppSettings::dictationCommandsEnabled},
+        {"checkForUpdatesAtLaunch", &AppSettings::checkForUpdatesAtLaunch},
+        {"showLevelMeter", &AppSettings::showLevelMeter},
+        {"playStartSound", &AppSettings::playStartSound},
+        {"playStopSound", &AppSettings::playStopSound},
+        {"onDeviceRecognitionOnly", &AppSettings::onDeviceRecognitionOnly},
+        {"contextAwareStyle", &AppSettings::contextAwareStyle},
+        {"historyEnabled", &AppSettings::historyEnabled},
+        {"historyKeepAudio", &AppSettings::historyKeepAudio},
+        {"learnFromCorrections", &AppSettings::learnFromCorrections},
+    };
+    return s.*table.at(name);
+}
+
+} // namespace
+
+TEST(SettingsTabs, EveryToggleWritesItsSettingAndFollowsAChangeMadeElsewhere)
+{
+    struct Case {
+        SettingsSection section;
+        const char *name;
+    };
+    const Case cases[] = {
+        {SettingsSection::general, "dictationCommandsEnabled"}, {SettingsSection::general, "checkForUpdatesAtLaunch"},
+        {SettingsSection::audio, "showLevelMeter"},             {SettingsSection::audio, "playStartSound"},
+        {SettingsSection::audio, "playStopSound"},              {SettingsSection::transcription, "onDeviceRecognitionOnly"},
+        {SettingsSection::enhancement, "contextAwareStyle"},    {SettingsSection::privacy, "historyEnabled"},
+        {SettingsSection::privacy, "historyKeepAudio"},         {SettingsSection::privacy, "learnFromCorrections"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownSettings shown(c.section);
+        auto *box = shown.find<QCheckBox>(QString::fromUtf8(c.name));
+        ASSERT_NE(box, nullptr);
+        Published<bool> &setting = toggleSetting(shown.fixture.settings, QString::fromUtf8(c.name));
+        const bool before = setting();
+        EXPECT_EQ(box->isChecked(), before);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        EXPECT_EQ(setting(), !before);
+        setting = before;
+        EXPECT_EQ(box->isChecked(), before);
+    }
+}
+
+TEST(SettingsTabs, EveryPickerWritesItsSettingAndFollowsAChangeMadeElsewhere)
+{
+    struct Case {
+        SettingsSection section;
+        const char *name;
+        int chosen;
+        std::function<bool(const AppSettings &)> stored;
+        std::function<void(AppSettings &)> changeElsewhere;
+        int shownAfterwards;
+    };
+    const Case cases[] = {
+        {SettingsSection::general, "dictationLanguage", 1,
+         [](const AppSettings &s) { return s.language() == DictationLanguage::english; },
+         [](AppSettings &s) { s.language = DictationLanguage::system; }, 2},
+        {SettingsSection::audio, "maxDictationMinutes", 0, [](const AppSettings &s) { return s.maxDictationMinutes() == 0; },
+         [](AppSettings &s) { s.maxDictationMinutes = 60; }, 4},
+        {SettingsSection::transcription, "engine", 0,
+         [](const AppSettings &s) { return s.engine() == TranscriptionEngine::speechAnalyzer; },
+         [](AppSettings &s) { s.engine = TranscriptionEngine::appleSpeech; }, 1},
+        {SettingsSection::enhancement, "writingStyle", 3,
+         [](const AppSettings &s) { return s.writingStyle() == WritingStyle::neutral; },
+         [](AppSettings &s) { s.writingStyle = WritingStyle::brief; }, 1},
+        {SettingsSection::privacy, "historyRetentionDays", 3, [](const AppSettings &s) { return s.historyRetentionDays() == 0; },
+         [](AppSettings &s) { s.historyRetentionDays = 7; }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownSettings shown(c.section);
+        auto *combo = shown.find<QComboBox>(QString::fromUtf8(c.name));
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(c.chosen);
+        EXPECT_TRUE(c.stored(shown.fixture.settings));
+        c.changeElsewhere(shown.fixture.settings);
+        EXPECT_EQ(combo->currentIndex(), c.shownAfterwards);
+    }
+}
+
+TEST(SettingsTabs, UnknownStoredValuesSelectNothingAndChangeNothing)
+{
+    struct Case {
+        SettingsSection section;
+        const char *name;
+        std::function<void(AppSettings &)> storeUnknown;
+        std::function<bool(const AppSettings &)> unchanged;
+    };
+    const Case cases[] = {
+        {SettingsSection::audio, "maxDictationMinutes", [](AppSettings &s) { s.maxDictationMinutes = 7; },
+         [](const AppSettings &s) { return s.maxDictationMinutes() == 7; }},
+        {SettingsSection::privacy, "historyRetentionDays", [](AppSettings &s) { s.historyRetentionDays = 14; },
+         [](const AppSettings &s) { return s.historyRetentionDays() == 14; }},
+        {SettingsSection::audio, "inputDevice", [](AppSettings &s) { s.inputDeviceUID = QStringLiteral("unplugged"); },
+         [](const AppSettings &s) { return s.inputDeviceUID() == QStringLiteral("unplugged"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownSettings shown(SettingsSection::general);
+        c.storeUnknown(shown.fixture.settings);
+        shown.view->select(c.section);
+        auto *combo = shown.find<QComboBox>(QString::fromUtf8(c.name));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentIndex(), -1);
+        EXPECT_TRUE(c.unchanged(shown.fixture.settings));
+        // Set while the tab is open, too.
+        c.storeUnknown(shown.fixture.settings);
+        EXPECT_EQ(combo->currentIndex(), -1);
+        EXPECT_TRUE(c.unchanged(shown.fixture.settings));
+    }
+}
+
+TEST(GeneralTab, HotkeyControlsWriteTheWholeConfigurationWithOneFieldReplaced)
+{
+    ShownSettings shown(SettingsSection::general);
+    AppSettings &settings = shown.fixture.settings;
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::controlSpace};
+    auto *modifier = shown.find<QComboBox>(QStringLiteral("hotkeyModifier"));
+    auto *combo = shown.find<QComboBox>(QStringLiteral("hotkeyCombo"));
+    auto *active = shown.find<QLabel>(QStringLiteral("hotkeyActive"));
+    auto *holdCombo = shown.find<QRadioButton>(QStringLiteral("hotkeyMode_holdCombo"));
+    auto *holdModifier = shown.find<QRadioButton>(QStringLiteral("hotkeyMode_holdModifier"));
+    ASSERT_TRUE(modifier && combo && active && holdCombo && holdModifier);
+    EXPECT_TRUE(holdModifier->isChecked());
+    EXPECT_TRUE(modifier->isVisible());
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(modifier->currentText(), displayName(ModifierKey::fn));
+    EXPECT_EQ(active->text(), settings.hotkey().displayName());
+
+    holdCombo->click();
+    EXPECT_EQ(settings.hotkey(), (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::controlSpace}));
+    EXPECT_FALSE(modifier->isVisible());
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->currentText(), displayName(ComboHotkey::controlSpace));
+    EXPECT_EQ(active->text(), settings.hotkey().displayName());
+
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(settings.hotkey(), (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+    holdModifier->click();
+    modifier->setCurrentIndex(3);
+    EXPECT_EQ(settings.hotkey(),
+              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::commandShiftD}));
+    // The stored value itself, as the file keeps it.
+    EXPECT_EQ(HotkeyConfig::fromJson(shown.fixture.domain.value(QStringLiteral("hotkeyConfig")).toByteArray()),
+              settings.hotkey());
+
+    // A change from elsewhere moves every control.
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::leftOption, ComboHotkey::optionSpace};
+    EXPECT_TRUE(holdCombo->isChecked());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(modifier->currentIndex(), 5);
+}
+
+TEST(AudioTab, ProbeRunsWhileShownAndFollowsTheChosenMicrophone)
+{
+    ShownSettings shown(SettingsSection::audio);
+    auto *tab = qobject_cast<AudioSettingsTab *>(shown.view->currentTab());
+    ASSERT_NE(tab, nullptr);
+    FakeAudioEngine *engine = shown.fixture.probeEngines.back();
+    auto *microphone = shown.find<QComboBox>(QStringLiteral("inputDevice"));
+    auto *status = shown.find<QLabel>(QStringLiteral("probeStatus"));
+    auto *meter = shown.find<LevelMeter>(QStringLiteral("probeMeter"));
+    ASSERT_TRUE(microphone && status && meter);
+    EXPECT_TRUE(tab->monitor().isRunning());
+    EXPECT_EQ(status->text(), QStringLiteral("hört mit"));
+    EXPECT_EQ(meter->accessibleName(), QStringLiteral("Eingangspegel"));
+    EXPECT_DOUBLE_EQ(meter->targetFill(), 3);
+    ASSERT_EQ(microphone->count(), 3);
+    EXPECT_EQ(microphone->itemText(0), QStringLiteral("Systemvorgabe folgen (Eingebautes Mikrofon)"));
+    EXPECT_EQ(microphone->currentIndex(), 0);
+
+    // Sorted by name: the built-in microphone, then the headset.
+    engine->clearTranscript();
+    microphone->setCurrentIndex(2);
+    EXPECT_EQ(shown.fixture.settings.inputDeviceUID(), QStringLiteral("usb-headset"));
+    EXPECT_TRUE(engine->transcript().contains(QStringLiteral("setInputDevice(2)"))) << engine->transcript().join(' ').toStdString();
+    EXPECT_TRUE(tab->monitor().isRunning());
+    EXPECT_EQ(microphone->currentIndex(), 2);
+
+    // Plugged in while the tab is open.
+    shown.fixture.devices.add(FakeInputDevices::input(3, QStringLiteral("webcam"), QStringLiteral("Webcam")));
+    shown.fixture.devices.announceChange();
+    EXPECT_EQ(microphone->count(), 4);
+    EXPECT_EQ(microphone->currentText(), QStringLiteral("USB-Headset"));
+    // Unplugged: the stored choice stays, the picker shows no row.
+    shown.fixture.devices.remove(SettingsFixture::headsetID);
+    shown.fixture.devices.announceChange();
+    EXPECT_EQ(microphone->count(), 3);
+    EXPECT_EQ(microphone->currentIndex(), -1);
+    EXPECT_EQ(shown.fixture.settings.inputDeviceUID(), QStringLiteral("usb-headset"));
+
+    // Going off screen stops the probe; coming back starts it again.
+    shown.view->hide();
+    EXPECT_FALSE(tab->monitor().isRunning());
+    EXPECT_EQ(status->text(), QStringLiteral("aus"));
+    shown.view->show();
+    EXPECT_TRUE(tab->monitor().isRunning());
+}
+
+TEST(AudioTab, NoInputShowsTheMonitorsReasonAndNoDefaultName)
+{
+    SettingsFixture fixture;
+    fixture.devices.setDevices({});
+    fixture.devices.setDefaultInputID(std::nullopt);
+    SettingsView view(fixture.services(), SettingsSection::audio);
+    view.show();
+    auto *tab = qobject_cast<AudioSettingsTab *>(view.currentTab());
+    ASSERT_NE(tab, nullptr);
+    auto *microphone = view.findChild<QComboBox *>(QStringLiteral("inputDevice"));
+    auto *status = view.findChild<QLabel *>(QStringLiteral("probeStatus"));
+    EXPECT_EQ(microphone->itemText(0), QStringLiteral("Systemvorgabe folgen (unbekannt)"));
+    ASSERT_TRUE(tab->monitor().failure());
+    EXPECT_EQ(status->text(), *tab->monitor().failure());
+}
+
+TEST(TranscriptionTab, TheClassicRecognizersToggleKeepsItsValueWhileHidden)
+{
+    ShownSettings shown(SettingsSection::transcription);
+    auto *engine = shown.find<QComboBox>(QStringLiteral("engine"));
+    auto *onDevice = shown.find<QCheckBox>(QStringLiteral("onDeviceRecognitionOnly"));
+    auto *caption = shown.find<QLabel>(QStringLiteral("engineCaption"));
+    ASSERT_TRUE(engine && onDevice && caption);
+    EXPECT_EQ(engine->currentText(), QStringLiteral("PocketSphinx (klassisch)"));
+    EXPECT_TRUE(onDevice->isVisible());
+    const bool onDeviceBefore = shown.fixture.settings.onDeviceRecognitionOnly();
+    engine->setCurrentIndex(0);
+    EXPECT_FALSE(onDevice->isVisible());
+    EXPECT_TRUE(caption->text().contains(QStringLiteral("unter Linux nicht")));
+    EXPECT_EQ(shown.fixture.settings.onDeviceRecognitionOnly(), onDeviceBefore);
+    engine->setCurrentIndex(1);
+    EXPECT_TRUE(onDevice->isVisible());
+    EXPECT_EQ(onDevice->isChecked(), onDeviceBefore);
+}
+
+TEST(EnhancementTab, ModeMovesSummaryStatusBoxAndStylePicker)
+{
+    ShownSettings shown(SettingsSection::enhancement);
+    AppSettings &settings = shown.fixture.settings;
+    auto *summary = shown.find<QLabel>(QStringLiteral("modeSummary"));
+    auto *status = shown.find<TintedBox>(QStringLiteral("cleanupStatus"));
+    auto *style = shown.find<QComboBox>(QStringLiteral("writingStyle"));
+    auto *description = shown.find<QLabel>(QStringLiteral("styleDescription"));
+    auto *none = shown.find<QRadioButton>(QStringLiteral("cleanupMode_none"));
+    auto *local = shown.find<QRadioButton>(QStringLiteral("cleanupMode_local"));
+    ASSERT_TRUE(summary && status && style && description && none && local);
+    EXPECT_EQ(summary->text(), shortSummary(CleanupMode::rules));
+    EXPECT_EQ(status->symbolName(), QStringLiteral("bolt"));
+    const bool chosenBefore = settings.hasChosenCleanupMode();
+
+    local->click();
+    EXPECT_EQ(settings.cleanupMode(), CleanupMode::local);
+    EXPECT_EQ(status->symbolName(), QStringLiteral("exclamationmark.circle"));
+    EXPECT_EQ(status->colour(), Brand::warning);
+    EXPECT_TRUE(status->text().endsWith(QStringLiteral(" Es wird regelbasiert bereinigt.")));
+
+    none->click();
+    EXPECT_EQ(settings.cleanupMode(), CleanupMode::none);
+    EXPECT_FALSE(style->isEnabled());
+    EXPECT_EQ(description->text(), shortDescription(settings.writingStyle()));
+    EXPECT_EQ(summary->text(), shortSummary(CleanupMode::none));
+    // The onboarding's flag is not the tab's to set.
+    EXPECT_EQ(settings.hasChosenCleanupMode(), chosenBefore);
+
+    settings.cleanupMode = CleanupMode::rules;
+    EXPECT_TRUE(style->isEnabled());
+    EXPECT_FALSE(none->isChecked());
+    settings.writingStyle = WritingStyle::locker;
+    EXPECT_EQ(description->text(), shortDescription(WritingStyle::locker));
+}
+
+TEST(PrivacyTab, HistorySwitchGreysItsDetailsAndTheLearningNoticeFollows)
+{
+    ShownSettings shown(SettingsSection::privacy);
+    AppSettings &settings = shown.fixture.settings;
+    auto *retention = shown.find<QComboBox>(QStringLiteral("historyRetentionDays"));
+    auto *keepAudio = shown.find<QCheckBox>(QStringLiteral("historyKeepAudio"));
+    auto *notice = shown.find<BrandNotice>(QStringLiteral("learningNotice"));
+    ASSERT_TRUE(retention && keepAudio && notice);
+    EXPECT_EQ(retention->currentText(), QStringLiteral("30 Tage"));
+    EXPECT_TRUE(keepAudio->isEnabled());
+    EXPECT_EQ(notice->text(), QStringLiteral("Ausgeschaltet: Es wird kein Feldinhalt gelesen."));
+
+    settings.historyEnabled = false;
+    EXPECT_FALSE(retention->isEnabled());
+    EXPECT_FALSE(keepAudio->isEnabled());
+    EXPECT_EQ(settings.historyRetentionDays(), 30);
+    settings.historyEnabled = true;
+    EXPECT_TRUE(retention->isEnabled());
+
+    settings.learnFromCorrections = true;
+    EXPECT_EQ(notice->symbolName(), QStringLiteral("eye"));
+    EXPECT_EQ(notice->tone(), BrandNotice::Tone::warning);
+    settings.learnFromCorrections = false;
+    EXPECT_EQ(notice->tone(), BrandNotice::Tone::neutral);
+    EXPECT_EQ(notice->symbolName(), QStringLiteral("eye.slash"));
+}
+
+TEST(StatisticsTab, FiguresFollowTheCountersAndTheResetAsksFirst)
+{
+    ShownSettings shown(SettingsSection::statistics);
+    UsageStatistics &statistics = shown.fixture.statistics;
+    auto *tab = qobject_cast<StatisticsSettingsTab *>(shown.view->currentTab());
+    auto *dictations = shown.find<QLabel>(QStringLiteral("statDictations"));
+    auto *since = shown.find<QLabel>(QStringLiteral("statSince"));
+    auto *reset = shown.find<QPushButton>(QStringLiteral("resetStatistics"));
+    ASSERT_TRUE(tab && dictations && since && reset);
+    EXPECT_EQ(dictations->text(), QStringLiteral("0"));
+    EXPECT_EQ(since->text(), QStringLiteral("–"));
+
+    statistics.record(QStringLiteral("eins zwei drei"), 2.0);
+    EXPECT_EQ(dictations->text(), QStringLiteral("1"));
+    EXPECT_NE(since->text(), QStringLiteral("–"));
+
+    struct Case {
+        const char *button;
+        qint64 countAfterwards;
+    };
+    for (const Case c : {Case{"cancelReset", 1}, Case{"confirmReset", 0}}) {
+        SCOPED_TRACE(c.button);
+        reset->click();
+        QMessageBox *confirmation = tab->resetConfirmation();
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_EQ(confirmation->text(), QStringLiteral("Zählung zurücksetzen?"));
+        auto *button = confirmation->findChild<QPushButton *>(QString::fromUtf8(c.button));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        EXPECT_EQ(statistics.dictationCount(), c.countAfterwards);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return tab->resetConfirmation() == nullptr; }));
+    }
+    EXPECT_EQ(dictations->text(), QStringLiteral("0"));
+    EXPECT_EQ(since->text(), QStringLiteral("–"));
+}
+
+TEST(PermissionsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)
+{
+    ShownSettings shown(SettingsSection::permissions);
+    shown.fixture.accessibility.trusted = false;
+    auto *tab = qobject_cast<PermissionsTab *>(shown.view->currentTab());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isTicking());
+    tab->refresh();
+    auto *microphone = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_Microphone"));
+    auto *accessibility = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_Accessibility"));
+    ASSERT_TRUE(microphone && accessibility);
+    auto *open = accessibility->findChild<QPushButton *>(QStringLiteral("openSettings"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isVisible());
+    open->click();
+    // The settings page, never the platform's question.
+    EXPECT_EQ(shown.fixture.permissionStore.transcript(), QStringList{QStringLiteral("openSettings(accessibility)")});
+    EXPECT_EQ(shown.fixture.accessibility.transcript().filter(QStringLiteral("requestTrust")), QStringList{});
+    EXPECT_FALSE(tab->hint()->isVisible());
+    // Without a settings program the press says what to do by hand instead of doing nothing.
+    shown.fixture.permissionStore.settingsAvailable = false;
+    open->click();
+    EXPECT_TRUE(tab->hint()->isVisible());
+    EXPECT_EQ(tab->hint()->text(), PermissionsManager::settingsHint(PermissionsManager::SettingsPane::accessibility));
+    shown.fixture.permissionStore.settingsAvailable = true;
+    open->click();
+    EXPECT_FALSE(tab->hint()->isVisible());
+
+    shown.fixture.permissionStore.microphone = AuthorizationStatus::authorized;
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return microphone->state() == PermissionState::granted; },
+                                       PermissionsTabModel::refreshInterval * 2));
+    EXPECT_FALSE(microphone->findChild<QPushButton *>(QStringLiteral("openSettings"))->isVisible());
+
+    shown.view->hide();
+    EXPECT_FALSE(tab->isTicking());
+}
