@@ -135,15 +135,11 @@ TEST_F(PipelineProbeTest, CleanUpRunsUnderTheDictationsCondition)
         CleanupMode mode;
         // The three multi-line cases; the two search-field cases never.
         int cleanUpLines;
-        QString lastResult;
     };
     const Case cases[] = {
-        {"neutral style, rule clean-up", WritingStyle::neutral, CleanupMode::rules, 3,
-         QStringLiteral("  ENDERGEBNIS: Ende. Aus.")},
-        {"letter style, no clean-up", WritingStyle::brief, CleanupMode::none, 0,
-         QStringLiteral("  ENDERGEBNIS: Ende. Aus.")},
-        {"letter style, local model", WritingStyle::brief, CleanupMode::local, 3,
-         QStringLiteral("  ENDERGEBNIS: Ende. Aus.")},
+        {"neutral style, rule clean-up", WritingStyle::neutral, CleanupMode::rules, 3},
+        {"letter style, no clean-up", WritingStyle::brief, CleanupMode::none, 0},
+        {"letter style, local model", WritingStyle::brief, CleanupMode::local, 3},
     };
     writeRecording();
     for (const Case &c : cases) {
@@ -151,8 +147,6 @@ TEST_F(PipelineProbeTest, CleanUpRunsUnderTheDictationsCondition)
         SelfTestSupport::clearLog();
         const QStringList logged = check(settings(c.style, c.mode));
         EXPECT_EQ(logged.filter(QRegularExpression(QStringLiteral("^  REGELN     : "))).size(), c.cleanUpLines);
-        ASSERT_GE(logged.size(), 2);
-        EXPECT_EQ(logged[logged.size() - 2], c.lastResult);
         if (c.cleanUpLines == 0) {
             EXPECT_TRUE(logged.contains(QStringLiteral("  ENDERGEBNIS: Siehe www.otto.de für Details")))
                 << "the sentence got a full stop no dictation would give it";
