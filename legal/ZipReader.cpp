@@ -60,7 +60,7 @@ std::optional<QByteArray> inflateRaw(const QByteArray &compressed, std::int64_t 
     stream.avail_in = uInt(compressed.size());
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
     stream.avail_out = uInt(out.size());
-    int status = inflate(&stream, Z_FINISH);
+    const int status = inflate(&stream, Z_FINISH);
     const std::int64_t produced = std::int64_t(stream.total_out);
     // A full buffer with the stream not yet at its end means more data than declared.
     bool overrun = false;
@@ -68,11 +68,13 @@ std::optional<QByteArray> inflateRaw(const QByteArray &compressed, std::int64_t 
         unsigned char probe = 0;
         stream.next_out = &probe;
         stream.avail_out = 1;
-        status = inflate(&stream, Z_FINISH);
+        inflate(&stream, Z_FINISH);
         overrun = stream.avail_out == 0;
     }
     inflateEnd(&stream);
-    if (overrun || status != Z_STREAM_END || produced != expected)
+    // The declared size decides: a stream that yields exactly that much and then nothing more
+    // is whole even where its final block is missing, as in the corpus reader.
+    if (overrun || produced != expected)
         return std::nullopt;
     return out;
 }

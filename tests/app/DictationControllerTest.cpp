@@ -834,4 +834,13 @@ TEST_F(DictationControllerTest, TextBlockGoesThroughTheLaterPasses)
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
 }
 
+TEST_F(DictationControllerTest, TheLineAfterABlockStartsWithoutABlankAndWithACapital)
+{
+    settings.cleanupMode = CleanupMode::none;
+    settings.textBlocks = {TextBlock{QStringLiteral("Kopf"), QStringLiteral("Kopfzeile\n\n")}};
+    dictateAndFinish(QStringLiteral("baustein kopf heute kam post"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Kopfzeile\n\nHeute kam post")});
+}
+
 #include "DictationControllerTest.moc"

@@ -169,3 +169,16 @@ TEST(ZipReader, NameRunningPastTheEndIsCorruptNotAnOverread)
     archive[central + 29] = char(0xFF);
     EXPECT_EQ(failureOf(archive).kind, ZipError::Kind::corrupt);
 }
+
+TEST(ZipReader, DeclaredSizeDecidesWhenTheFinalBlockIsMissing)
+{
+    ZipBuilder::Entry exact{QStringLiteral("law.xml"), kLaw, 8};
+    exact.withoutFinalBlock = true;
+    EXPECT_EQ(ZipReader::firstFile(ZipBuilder().add(exact).build(), QStringLiteral(".xml")), kLaw);
+
+    ZipBuilder::Entry short_ = exact;
+    short_.declaredUncompressed = kLaw.size() + 1;
+    const Failure f = failureOf(ZipBuilder().add(short_).build());
+    EXPECT_EQ(f.kind, ZipError::Kind::corrupt);
+    EXPECT_EQ(f.description, QStringLiteral("Archiv beschädigt: Entpacken fehlgeschlagen"));
+}
