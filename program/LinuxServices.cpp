@@ -116,6 +116,8 @@ InputDevices &LinuxServices::inputDevices() { return m_parts->inputDevices; }
 PermissionsManager &LinuxServices::permissions() { return m_parts->permissions; }
 Accessibility &LinuxServices::accessibility() { return m_parts->accessibility; }
 Workspace &LinuxServices::workspace() { return m_parts->workspace; }
+AudioFiles &LinuxServices::audioFiles() { return m_parts->audioFiles; }
+Clock &LinuxServices::clock() { return m_parts->clock; }
 Pasteboard &LinuxServices::pasteboard() { return m_parts->pasteboard; }
 KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }
 ContextDetector &LinuxServices::contextDetector() { return m_parts->contextDetector; }
