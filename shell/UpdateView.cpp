@@ -12,8 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -151,7 +151,11 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     const int wide = int(Brand::Spacing::wide);
     contentLayout->setContentsMargins(wide, wide, wide, wide);
     contentLayout->setSpacing(int(Brand::Spacing::normal));
-    m_pages = new QStackedWidget(content);
+    // One page per layout, only the current one shown: a hidden page takes no height.
+    m_pages = new QWidget(content);
+    auto *pages = new QVBoxLayout(m_pages);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
     contentLayout->addWidget(m_pages);
     layout->addWidget(content);
     layout->addStretch(1);
@@ -177,7 +181,7 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     m_notes->setObjectName(QStringLiteral("notes"));
     m_notes->setOpenLinks(false);
     m_notes->setReadOnly(true);
-    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_notes->setFont(Look::font(12));
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -205,7 +209,7 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     offerButtons->addWidget(later);
     offerButtons->addWidget(install);
     offerLayout->addLayout(offerButtons);
-    m_pages->addWidget(offer);
+    addPage(offer);
 
     // Working.
     auto *working = new QWidget(m_pages);
@@ -226,7 +230,7 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     workingLayout->addWidget(m_workingLabel);
     workingLayout->addWidget(m_progress);
     workingLayout->addWidget(workingNote);
-    m_pages->addWidget(working);
+    addPage(working);
 
     // Message.
     auto *message = new QWidget(m_pages);
@@ -251,7 +255,7 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     connect(close, &QPushButton::clicked, this, [this] { m_controller.dismiss(); });
     messageButtons->addWidget(close);
     messageLayout->addLayout(messageButtons);
-    m_pages->addWidget(message);
+    addPage(message);
 
     // Checking row.
     auto *checking = new QWidget(m_pages);
@@ -271,14 +275,14 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     checkingRow->addWidget(m_checkingText, 0, Qt::AlignVCenter);
     checkingRow->addStretch(1);
     checkingRow->addWidget(m_checkingButton);
-    m_pages->addWidget(checking);
+    addPage(checking);
 
     m_subscriptions.push_back(controller.stage.subscribe([this](const UpdateController::Stage &stage) {
-        show(UpdateContent::of(stage, m_controller.currentVersion()));
+        showContent(UpdateContent::of(stage, m_controller.currentVersion()));
     }));
 }
 
-void UpdateView::show(const UpdateContent &content)
+void UpdateView::showContent(const UpdateContent &content)
 {
     m_layout = content.layout;
     switch (content.layout) {
@@ -287,11 +291,16 @@ void UpdateView::show(const UpdateContent &content)
         m_versionLine->setText(content.detail);
         m_notes->setPlainText(content.notes);
         // Short notes make the box shorter; longer ones scroll inside it.
+        // Measured apart: the box's own document takes its width only once laid out.
+        QTextDocument measure;
+        measure.setDefaultFont(m_notes->font());
+        measure.setDocumentMargin(kNotesPadding);
+        measure.setPlainText(content.notes);
         const int width = fixedWidth - 2 * int(Brand::Spacing::wide);
-        m_notes->document()->setTextWidth(width - m_notes->verticalScrollBar()->sizeHint().width());
-        const int height = int(std::ceil(m_notes->document()->size().height()));
+        measure.setTextWidth(width - m_notes->verticalScrollBar()->sizeHint().width());
+        const int height = int(std::ceil(measure.size().height())) + 2;
         m_notes->setFixedHeight(std::min(height, kNotesMaxHeight + 2 * kNotesPadding));
-        m_pages->setCurrentIndex(0);
+        showPage(0);
         break;
     }
     case UpdateContent::Layout::working:
@@ -302,7 +311,7 @@ void UpdateView::show(const UpdateContent &content)
         } else {
             m_progress->setRange(0, 0);
         }
-        m_pages->setCurrentIndex(1);
+        showPage(1);
         break;
     case UpdateContent::Layout::message: {
         const QColor tint = Look::color(content.tint == UpdateContent::Tint::warning ? Brand::warning : Brand::success);
@@ -311,24 +320,35 @@ void UpdateView::show(const UpdateContent &content)
         m_symbol->setProperty("symbolName", content.symbol);
         m_messageTitle->setText(content.title);
         m_messageDetail->setText(content.detail);
-        m_pages->setCurrentIndex(2);
+        showPage(2);
         break;
     }
     case UpdateContent::Layout::checking:
         m_spinner->setVisible(content.busy);
         m_checkingText->setText(content.title);
         m_checkingButton->setText(content.button);
-        m_pages->setCurrentIndex(3);
+        showPage(3);
         break;
     }
-    // Each layout has its own height: the stack follows the one shown.
-    for (int i = 0; i < m_pages->count(); ++i)
-        m_pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                          i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_pages->updateGeometry();
-    layout()->activate();
+    // The layouts keep their heights for a width until told: each page has its own.
+    for (QLayout *each : findChildren<QLayout *>())
+        each->invalidate();
+    layout()->invalidate();
     // Also as the window: each stage has its own height.
-    setFixedHeight(sizeHint().height());
+    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fixedWidth) : sizeHint().height());
+}
+
+void UpdateView::addPage(QWidget *page)
+{
+    m_pages->layout()->addWidget(page);
+    page->hide();
+}
+
+void UpdateView::showPage(int index)
+{
+    QLayout *pages = m_pages->layout();
+    for (int i = 0; i < pages->count(); ++i)
+        pages->itemAt(i)->widget()->setVisible(i == index);
 }
 
 void UpdateView::keyPressEvent(QKeyEvent *event)

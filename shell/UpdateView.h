@@ -11,7 +11,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QTextBrowser;
 
 // What the update window shows for a stage: which layout and its texts.
@@ -46,11 +45,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void show(const UpdateContent &content);
+    void showContent(const UpdateContent &content);
+    void addPage(QWidget *page);
+    void showPage(int index);
 
     UpdateController &m_controller;
     UpdateContent::Layout m_layout = UpdateContent::Layout::checking;
-    QStackedWidget *m_pages = nullptr;
+    QWidget *m_pages = nullptr;
     QLabel *m_headline = nullptr;
     QLabel *m_versionLine = nullptr;
     QTextBrowser *m_notes = nullptr;
