@@ -8,4 +8,10 @@ const QUrl &marrowURL()
     return url;
 }
 
+const QUrl &updateFeedURL()
+{
+    static const QUrl url(QStringLiteral("https://marrowgate.de/quillmar/updates/feed.xml"));
+    return url;
+}
+
 } // namespace Brand

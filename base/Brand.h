@@ -14,6 +14,8 @@ inline const QString legacyBundleIdentifier = QStringLiteral("com.local.pellwick
 
 // Made once, thread-safely, on first use.
 const QUrl &marrowURL();
+// The feed of the program's new versions.
+const QUrl &updateFeedURL();
 
 // An sRGB colour: components 0–255, opacity 0–1. The views turn it into their own colour type.
 struct Color {

@@ -18,6 +18,7 @@
 #include "program/WindowMakers.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/StatusItemController.h"
+#include "program/ProgramUpdater.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
 #include "speech/VocabularyProvider.h"
@@ -76,6 +77,7 @@ AppDelegate::~AppDelegate()
     }
     m_windows.reset();
     m_updates.reset();
+    m_relaunch.reset();
     m_controllerLink.reset();
     m_controller.reset();
     m_legalUpdates.reset();
@@ -169,7 +171,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_windows->setController(m_controllerLink.get());
 
     // The update driver shows and hides its window through the coordinator.
-    m_updates = std::make_unique<UpdateController>(*m_settings);
+    m_relaunch = std::make_unique<ProgramRelaunch>(*m_controller);
+    m_updates = std::make_unique<UpdateController>(*m_settings, programUpdaterMaker(*m_relaunch));
     m_updateSubscriptions.push_back(m_updates->presentRequested.subscribe([this] {
         if (m_windows)
             m_windows->showUpdateWindow();
