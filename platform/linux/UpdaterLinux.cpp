@@ -172,7 +172,7 @@ void UpdaterLinux::check(bool userInitiated)
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, [this] {
         m_received += m_reply->readAll();
-        if (m_received.size() > UpdateFeedXml::maximumBytes)
+        if (m_received.size() > UpdateFeed::maximumBytes)
             fail(QStringLiteral("Die Liste der Fassungen ist zu groß."));
     });
     connect(m_reply, &QNetworkReply::finished, this, &UpdaterLinux::feedArrived);
@@ -193,13 +193,13 @@ void UpdaterLinux::feedArrived()
         fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + error);
         return;
     }
-    auto parsed = UpdateFeedXml::parse(body);
+    auto parsed = UpdateFeed::parse(body);
     if (auto *reason = std::get_if<QString>(&parsed)) {
         fail(*reason);
         return;
     }
     std::optional<UpdateFeedItem> newest =
-        UpdateFeedXml::newest(std::get<std::vector<UpdateFeedItem>>(parsed), m_setup.runningBuild);
+        UpdateFeed::newest(std::get<std::vector<UpdateFeedItem>>(parsed), m_setup.runningBuild);
     if (!newest) {
         QPointer<UpdaterLinux> self(this);
         m_driver.updateNotFound(QStringLiteral("Keine neuere Fassung."), [self] {

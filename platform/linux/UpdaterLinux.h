@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/UpdateFeedXml.h"
+#include "platform/core/UpdateFeed.h"
 #include "platform/services/Updater.h"
 
 #include <QByteArray>

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "platform/core/UpdateFeed.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-// A newer version the feed offers.
-struct UpdateItem {
-    QString version;        // the machine version ("1.4.0")
-    QString buildNumber;    // compared with the running build
-    QString displayVersion; // what the user reads ("1.4")
-    std::optional<QString> description; // release notes, HTML
-};
 
 enum class UpdateChoice { install, dismiss };
 

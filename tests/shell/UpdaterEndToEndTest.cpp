@@ -4,7 +4,7 @@
 
 #include "app/AppSettings.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "platform/linux/UpdateFeedXml.h"
+#include "platform/core/UpdateFeed.h"
 #include "platform/linux/UpdateSignatureSodium.h"
 #include "platform/linux/UpdaterLinux.h"
 #include "shell/UpdateController.h"
@@ -95,8 +95,8 @@ struct UpdateWorld {
         item.length = length;
         item.signature = signature;
         QByteArray feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" xmlns:quillmar=\""
-                          + UpdateFeedXml::feedNamespace.toUtf8() + "\"><channel><title>Quillmar</title>\n";
-        feed += UpdateFeedXml::itemXml(item);
+                          + UpdateFeed::feedNamespace.toUtf8() + "\"><channel><title>Quillmar</title>\n";
+        feed += UpdateFeed::itemXml(item);
         feed += "</channel></rss>\n";
         server.serve("/feed.xml", {200, {}, feed});
         server.serve("/quillmar-1.4.tar.xz", {200, {}, served});

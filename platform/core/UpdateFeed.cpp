@@ -1,9 +1,9 @@
-#include "platform/linux/UpdateFeedXml.h"
+#include "platform/core/UpdateFeed.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-namespace UpdateFeedXml {
+namespace UpdateFeed {
 
 namespace {
 
@@ -18,6 +18,8 @@ std::variant<std::vector<UpdateFeedItem>, QString> parse(const QByteArray &xml)
 {
     if (xml.size() > maximumBytes)
         return unreadable(QStringLiteral("sie ist zu groß."));
+    if (xml.trimmed().isEmpty())
+        return unreadable(QStringLiteral("sie ist leer."));
     QXmlStreamReader reader(xml);
     // Declared entities are never expanded: a feed with a document type is refused outright.
     reader.setNamespaceProcessing(true);
@@ -65,7 +67,7 @@ std::variant<std::vector<UpdateFeedItem>, QString> parse(const QByteArray &xml)
         }
     }
     if (reader.hasError())
-        return unreadable(reader.errorString());
+        return unreadable(QStringLiteral("sie ist kein gültiges XML (Zeile %1).").arg(reader.lineNumber()));
     if (!sawRss)
         return unreadable(QStringLiteral("sie ist leer."));
     return items;
@@ -104,4 +106,4 @@ QByteArray itemXml(const UpdateFeedItem &item)
     return out;
 }
 
-} // namespace UpdateFeedXml
+} // namespace UpdateFeed

@@ -1,14 +1,21 @@
 #pragma once
 
-#include "platform/services/Updater.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <optional>
 #include <variant>
 #include <vector>
+
+// A newer version the feed offers.
+struct UpdateItem {
+    QString version;        // the machine version ("1.4.0")
+    QString buildNumber;    // compared with the running build
+    QString displayVersion; // what the user reads ("1.4")
+    std::optional<QString> description; // release notes, HTML
+};
 
 // One item of the update feed: the version it offers and the signed archive that carries it.
 struct UpdateFeedItem {
@@ -20,7 +27,7 @@ struct UpdateFeedItem {
 
 // The update feed: RSS 2.0 whose items name their version, build, display version, release notes
 // and the archive in our own namespace. No document type, no entities beyond XML's own.
-namespace UpdateFeedXml {
+namespace UpdateFeed {
 
 inline const QString feedNamespace = QStringLiteral("https://marrowgate.de/xmlns/quillmar-update");
 // Larger feeds are refused before they are read.
@@ -33,4 +40,4 @@ std::optional<UpdateFeedItem> newest(const std::vector<UpdateFeedItem> &items, q
 // The item as the publishing tool writes it.
 QByteArray itemXml(const UpdateFeedItem &item);
 
-} // namespace UpdateFeedXml
+} // namespace UpdateFeed
