@@ -73,8 +73,18 @@ QString UpdateInstallation::launcherTarget(const QString &versionName)
 // Updater ---------------------------------------------------------------------------------------
 
 UpdaterLinux::UpdaterLinux(UpdaterDriver &driver, Setup setup, UpdateRelaunch &relaunch)
-    : m_driver(driver), m_setup(std::move(setup)), m_relaunch(relaunch)
+    : m_driver(driver), m_setup(std::move(setup)), m_relaunch(relaunch), m_daily(new QTimer(this))
 {
+    m_daily->setInterval(std::chrono::hours(24));
+    connect(m_daily, &QTimer::timeout, this, [this] { check(false); });
+}
+
+void UpdaterLinux::setAutomaticallyChecks(bool on)
+{
+    if (on)
+        m_daily->start();
+    else
+        m_daily->stop();
 }
 
 UpdaterLinux::~UpdaterLinux()
@@ -229,6 +239,10 @@ void UpdaterLinux::download(const UpdateFeedItem &item)
 {
     if (!acceptable(item.archive)) {
         fail(QStringLiteral("Die Adresse der neuen Fassung ist unsicher; sie wird nicht geladen.") + kNothingInstalled);
+        return;
+    }
+    if (item.length > maximumArchiveBytes) {
+        fail(QStringLiteral("Die neue Fassung ist zu groß.") + kNothingInstalled);
         return;
     }
     if (item.signature.isEmpty()) {

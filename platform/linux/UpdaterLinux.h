@@ -15,6 +15,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryDir;
+class QTimer;
 
 // What the updater needs of the program to hand over to the new version.
 class UpdateRelaunch {
@@ -58,7 +59,8 @@ public:
     ~UpdaterLinux() override;
 
     std::optional<QString> start() override;
-    void setAutomaticallyChecks(bool on) override { m_automaticChecks = on; }
+    // On: a quiet check once a day while the program runs (the launch check is the driver's).
+    void setAutomaticallyChecks(bool on) override;
     void setAutomaticallyDownloads(bool) override {}
     void checkInBackground() override { check(false); }
     void checkOnUsersBehalf() override { check(true); }
@@ -66,6 +68,8 @@ public:
 
     // Only https, or plain http to this machine (the tests' own server).
     static bool acceptable(const QUrl &url);
+    // Larger archives are refused before their download.
+    static constexpr quint64 maximumArchiveBytes = quint64(1) << 30;
 
 private:
     enum class Session { none, checking, offered, downloading, unpacking, ready, installing };
@@ -90,7 +94,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     Session m_session = Session::none;
     quint64 m_generation = 0;
-    bool m_automaticChecks = false;
+    QTimer *m_daily = nullptr;
     QByteArray m_received;
     std::optional<UpdateFeedItem> m_item;
     std::unique_ptr<QTemporaryDir> m_staging;
