@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -182,7 +183,7 @@ AppSettings::AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *
     , lawsLastChecked(m_defaults.date(Key::lawsLastChecked), &objectWillChange)
     , installedAt(m_defaults.date(Key::installedAt), &objectWillChange)
     , marrowHintLastShown(m_defaults.date(Key::marrowHintLastShown), &objectWillChange)
-    , marrowHintDismissals(m_defaults.integerOrZero(Key::marrowHintDismissals), &objectWillChange)
+    , marrowHintDismissals(std::max<qint64>(m_defaults.integerOrZero(Key::marrowHintDismissals), 0), &objectWillChange)
     , marrowLinkOpened(m_defaults.boolOrFalse(Key::marrowLinkOpened), &objectWillChange)
 {
     installWriteBack();
@@ -320,7 +321,9 @@ void AppSettings::markMarrowHintShown(const QDateTime &now)
 
 void AppSettings::recordMarrowHintDismissal()
 {
-    marrowHintDismissals = marrowHintDismissals() + 1;
+    // The user can edit the file: a count at its limit stays there.
+    if (marrowHintDismissals() < std::numeric_limits<qint64>::max())
+        marrowHintDismissals = marrowHintDismissals() + 1;
     m_defaults.setInteger(Key::marrowHintDismissals, marrowHintDismissals());
 }
 

@@ -245,7 +245,7 @@ void DictationController::beginDictation()
         transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
     if (!transcriber) {
         if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
-            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze Apple Speech."));
+            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze PocketSphinx."));
         transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
     }
 
@@ -375,6 +375,8 @@ void DictationController::interrupt(const QString &reason, bool forceRescue)
 
 void DictationController::fail(const QString &message)
 {
+    // The overlay's message goes away after a moment; the log keeps why a dictation was refused.
+    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Diktat nicht möglich: ") + message);
     m_streamingTranscriber.reset();
     m_recorder->setOnBuffer({});
     phase = DictationPhase::error(message);
@@ -652,7 +654,7 @@ void DictationController::writeDiagnostics()
         QStringLiteral("  Spracherkennung: ") + rawValue(m_services.permissions.speechState()),
         QStringLiteral("  Phase: ") + phase().statusText(),
         QStringLiteral("  hotkeyBlocked: ") + (hotkeyBlocked() ? QStringLiteral("true") : QStringLiteral("false")),
-        QStringLiteral("  Engine: ") + rawValue(m_settings.engine()) + QStringLiteral(", Sprache: ") + rawValue(m_settings.language()),
+        QStringLiteral("  Engine: PocketSphinx (") + rawValue(m_settings.engine()) + QStringLiteral("), Sprache: ") + rawValue(m_settings.language()),
         QStringLiteral("  Mikrofon: ") + microphone + QStringLiteral(" (verfügbar: %1)").arg(devices.inputs().size()),
         QStringLiteral("  Diktate gesamt: %1, Wörter: %2").arg(m_statistics.dictationCount()).arg(m_statistics.wordCount()),
         QStringLiteral("  Gerettete Diktate vorhanden: ") + (DictationRescue::hasEntries() ? QStringLiteral("true") : QStringLiteral("false")),

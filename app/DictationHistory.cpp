@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -254,9 +255,12 @@ std::optional<QString> DictationHistory::audioURL(const DictationEntry &entry) c
 
 qint64 DictationHistory::totalWords() const
 {
+    // Each count in the index may be as large as 9e15; their sum stops at the largest value.
     qint64 sum = 0;
-    for (const DictationEntry &entry : entries())
-        sum += entry.wordCount;
+    for (const DictationEntry &entry : entries()) {
+        if (qAddOverflow(sum, entry.wordCount, &sum))
+            return entry.wordCount > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
     return sum;
 }
 

@@ -51,7 +51,8 @@ Outcome run(const QString &transcript, const EffectiveStyle &style, const Inputs
         outcome.afterCleanup = text;
     }
 
-    const TextBlockExpander::Outcome blocks = TextBlockExpander::expand(text, inputs.textBlocks, inputs.now);
+    const TextBlockExpander::Outcome blocks =
+        TextBlockExpander::expandForInsertion(text, inputs.textBlocks, inputs.now);
     text = blocks.text;
     if (!blocks.usedBlocks.isEmpty())
         outcome.log.push_back({LogLine::Level::note, QStringLiteral("blocks"),

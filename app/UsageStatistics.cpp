@@ -5,7 +5,9 @@
 #include "platform/core/SettingsDomain.h"
 #include "text/TextHelpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,6 +17,27 @@ const QString wordCount = QStringLiteral("statsWordCount");
 const QString spokenSeconds = QStringLiteral("statsSpokenSeconds");
 const QString firstUse = QStringLiteral("statsFirstUse");
 } // namespace Key
+
+// The settings file is the user's to edit: a count below zero is a bad value and reads as none.
+qint64 storedCount(const SettingsDomain &d, const QString &key)
+{
+    return std::max<qint64>(d.integerOrZero(key), 0);
+}
+
+double storedSeconds(const SettingsDomain &d, const QString &key)
+{
+    const double seconds = d.realOrZero(key);
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0;
+}
+
+// Counters stop at their largest value rather than wrap round.
+qint64 saturatedSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (qAddOverflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
 
 } // namespace
 
@@ -30,9 +53,9 @@ UsageStatistics::UsageStatistics(std::unique_ptr<SettingsDomain> owned, Settings
     : m_ownedDefaults(std::move(owned))
     , m_defaults(borrowed ? *borrowed : *m_ownedDefaults)
     , m_clock(clock)
-    , dictationCount(m_defaults.integerOrZero(Key::dictationCount), &objectWillChange)
-    , wordCount(m_defaults.integerOrZero(Key::wordCount), &objectWillChange)
-    , spokenSeconds(m_defaults.realOrZero(Key::spokenSeconds), &objectWillChange)
+    , dictationCount(storedCount(m_defaults, Key::dictationCount), &objectWillChange)
+    , wordCount(storedCount(m_defaults, Key::wordCount), &objectWillChange)
+    , spokenSeconds(storedSeconds(m_defaults, Key::spokenSeconds), &objectWillChange)
     , firstUse(m_defaults.date(Key::firstUse), &objectWillChange)
 {
 }
@@ -57,8 +80,8 @@ void UsageStatistics::record(const QString &text, double duration)
         firstUse = now;
         m_defaults.setDate(Key::firstUse, now);
     }
-    dictationCount = dictationCount() + 1;
-    wordCount = wordCount() + words;
+    dictationCount = saturatedSum(dictationCount(), 1);
+    wordCount = saturatedSum(wordCount(), words);
     // NaN fails the test as well and so adds nothing.
     if (duration >= 0)
         spokenSeconds = spokenSeconds() + duration;
@@ -90,9 +113,13 @@ double UsageStatistics::savedSeconds() const
 
 qint64 UsageStatistics::averageWordsPerDictation() const
 {
-    if (dictationCount() < 1)
+    const qint64 words = wordCount();
+    const qint64 count = dictationCount();
+    if (count < 1 || words < 0)
         return 0;
-    return qint64(std::round(double(wordCount()) / double(dictationCount())));
+    // In integers: a double quotient near 2^63 does not convert back.
+    const qint64 remainder = words % count;
+    return words / count + (remainder >= count - remainder ? 1 : 0);
 }
 
 QString UsageStatistics::describe(double seconds)

@@ -14,4 +14,9 @@ const QUrl &updateFeedURL()
     return url;
 }
 
+QString version()
+{
+    return QStringLiteral(QUILLMAR_VERSION);
+}
+
 } // namespace Brand

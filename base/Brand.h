@@ -8,7 +8,7 @@ namespace Brand {
 
 inline const QString productName = QStringLiteral("Quillmar");
 inline const QString marrowName = QStringLiteral("Marrowgate");
-inline const QString marrowURLLabel = QStringLiteral("marrowgate.de");
+inline const QString marrowURLLabel = QStringLiteral("www.marrowgate.de");
 inline const QString bundleIdentifier = QStringLiteral("com.marrowgate.quillmar");
 inline const QString legacyBundleIdentifier = QStringLiteral("com.local.pellwick");
 
@@ -16,6 +16,8 @@ inline const QString legacyBundleIdentifier = QStringLiteral("com.local.pellwick
 const QUrl &marrowURL();
 // The feed of the program's new versions.
 const QUrl &updateFeedURL();
+// The program's version, as the build names it ("0.1.0").
+QString version();
 
 // An sRGB colour: components 0–255, opacity 0–1. The views turn it into their own colour type.
 struct Color {

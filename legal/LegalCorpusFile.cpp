@@ -2,6 +2,12 @@
 
 #include "legal/LegalJson.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <atomic>
+#include <numeric>
+#include <optional>
+
 using LegalJson::Reader;
 
 namespace {
@@ -152,8 +158,62 @@ void writeLaw(QByteArray &out, const LegalLaw &law)
 
 } // namespace
 
+namespace {
+
+// The laws are most of the document and independent of each other: one pass over the structure
+// finds each law's bytes, and the laws are then read on the thread pool. Whatever this path does
+// not expect (a broken document, "laws" twice) goes to the reading in order, which also gives the
+// same message for a broken document.
+std::optional<LegalCorpusFile> decodeLawsInParallel(QByteArrayView json)
+{
+    QString generated;
+    bool seenGenerated = false;
+    int lawLists = 0;
+    QList<QByteArrayView> lawBytes;
+    try {
+        Reader reader(json);
+        reader.readObject([&](QByteArrayView key) {
+            if (key == "generated") {
+                generated = reader.readString();
+                seenGenerated = true;
+            } else if (key == "laws") {
+                ++lawLists;
+                reader.readArray([&] { lawBytes.append(reader.skipRaw()); });
+            } else {
+                reader.skipValue();
+            }
+        });
+        reader.finish();
+    } catch (const QuillmarError &) {
+        return std::nullopt;
+    }
+    if (!seenGenerated || lawLists != 1)
+        return std::nullopt;
+    QList<LegalLaw> laws(lawBytes.size());
+    std::atomic<bool> failed = false;
+    QList<qsizetype> order(lawBytes.size());
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](qsizetype i) {
+        try {
+            Reader reader(lawBytes[i]);
+            laws[i] = readLaw(reader);
+            reader.finish();
+        } catch (const QuillmarError &) {
+            failed = true;
+        }
+    });
+    if (failed)
+        return std::nullopt;
+    return LegalCorpusFile{generated, std::move(laws)};
+}
+
+} // namespace
+
 LegalCorpusFile LegalCorpusFile::decode(QByteArrayView json)
 {
+    if (std::optional<LegalCorpusFile> file = decodeLawsInParallel(json))
+        return std::move(*file);
+
     enum : unsigned { Generated = 1, Laws = 2, All = 3 };
     Reader reader(json);
     LegalCorpusFile file;

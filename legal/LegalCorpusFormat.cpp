@@ -71,9 +71,8 @@ std::optional<QByteArray> inflate(QByteArrayView file)
                                                       out.data(), size_t(length), &produced);
     if (result == LIBDEFLATE_SUCCESS)
         return produced == length ? std::optional<QByteArray>(std::move(out)) : std::nullopt;
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
-        return std::nullopt;
-    // The stream runs on past L: libdeflate leaves the buffer undefined then, zlib cuts cleanly.
+    // libdeflate wants a whole stream; the length field decides instead. A stream that runs on
+    // past L, or that stops (even without its final block) once L bytes are out, is zlib's to cut.
 #endif
     return inflateWithZlib(stream, qsizetype(length));
 }

@@ -325,6 +325,38 @@ void Reader::skipValue(int depth)
     }
 }
 
+QByteArrayView Reader::skipRaw()
+{
+    skipWhitespace();
+    const char *start = m_p;
+    skipRaw(0);
+    return QByteArrayView(start, m_p - start);
+}
+
+void Reader::skipRaw(int depth)
+{
+    if (depth > kMaxDepth)
+        fail(QStringLiteral("Zu tief verschachtelt"));
+    skipWhitespace();
+    if (m_p >= m_end)
+        fail(QStringLiteral("Wert erwartet"));
+    switch (*m_p) {
+    case '{':
+        readObject([&](QByteArrayView) { skipRaw(depth + 1); });
+        return;
+    case '[':
+        readArray([&] { skipRaw(depth + 1); });
+        return;
+    case '"': {
+        bool ascii = true;
+        readStringBytes(&ascii);
+        return;
+    }
+    default:
+        skipValue(depth);
+    }
+}
+
 void Reader::finish()
 {
     skipWhitespace();

@@ -37,6 +37,9 @@ public:
     qint64 readInteger();
     bool readBool();
     void skipValue();
+    // The bytes of the next value, passed over by its structure alone: its strings are not
+    // decoded, so a value taken this way must still be read to be known as valid.
+    QByteArrayView skipRaw();
     // Only white space may follow the document.
     void finish();
 
@@ -49,6 +52,7 @@ private:
     // The next string's bytes without its quotes, unescaped into m_buffer when needed.
     QByteArrayView readStringBytes(bool *ascii);
     void skipValue(int depth);
+    void skipRaw(int depth);
 
     const char *m_begin;
     const char *m_p;

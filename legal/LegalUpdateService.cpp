@@ -12,18 +12,22 @@
 #include "platform/core/Clock.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -111,6 +115,22 @@ std::optional<LegalCorpusFile> readCorpus(const QString &path)
     } catch (const QuillmarError &) {
         return std::nullopt;
     }
+}
+
+struct Basis {
+    std::optional<LegalCorpusFile> corpus;
+    bool replacesBrokenCopy = false;
+};
+
+Basis readBasis()
+{
+    const LegalCorpus::Locations where = LegalCorpus::standardLocations();
+    if (QFile::exists(where.updated)) {
+        if (auto updated = readCorpus(where.updated))
+            return {std::move(updated), false};
+        return {readCorpus(where.builtIn), true};
+    }
+    return {readCorpus(where.builtIn), false};
 }
 
 } // namespace
@@ -221,8 +241,27 @@ QCoro::Task<LegalUpdateService::Download> LegalUpdateService::download(LegalMani
     const Answer answer = co_await send("GET", *url, m_timeouts.download);
     const QString stored = answer.lastModified.isEmpty() ? entry.lastModified : answer.lastModified;
 
-    const QByteArray xml = ZipReader::firstFile(answer.body, QStringLiteral(".xml"));
-    LegalXMLParser::Result result = LegalXMLParser::parse(xml, entry.ranges());
+    // Unpacking and reading a large law takes a while: on a pool thread, so the program keeps
+    // answering meanwhile.
+    struct Parsed {
+        LegalXMLParser::Result result;
+        std::exception_ptr error;
+    };
+    QFuture<Parsed> reading = QtConcurrent::run([body = answer.body, ranges = entry.ranges()] {
+        Parsed out;
+        try {
+            out.result = LegalXMLParser::parse(ZipReader::firstFile(body, QStringLiteral(".xml")), ranges);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    // Awaited as a named future: GCC 12 corrupts the heap when the awaited future is a temporary.
+    co_await reading;
+    Parsed parsed = reading.result();
+    if (parsed.error)
+        std::rethrow_exception(parsed.error);
+    LegalXMLParser::Result result = std::move(parsed.result);
     if (result.sections.isEmpty())
         throw LegalUpdateError(LegalUpdateError::Kind::empty, entry.abbr);
     LegalLaw law;
@@ -263,7 +302,7 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     stage = Stage::checking(0, n);
     DiagnosticsLog::note(kCategory, QStringLiteral("Prüfe %1 Gesetze auf neue Fassungen…").arg(n));
 
-    QList<LegalManifestEntry> changed;
+    QHash<QString, QString> versions; // the portal's "Last-Modified" per law
     int asked = 0;
     int answered = 0;
     for (int i = 0; i < n; ++i) {
@@ -284,10 +323,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         }
         if (parseSource(entry.source))
             ++answered;
-        if (!value.isEmpty() && value != entry.lastModified) {
-            changed << entry;
+        if (!value.isEmpty())
+            versions.insert(entry.abbr, value);
+        if (!value.isEmpty() && value != entry.lastModified)
             DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": neue Fassung (") + value + QStringLiteral(")."));
-        }
     }
 
     // A pass in which the portal never answered is no check: recording it would hide an outage
@@ -299,22 +338,52 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     }
     m_settings.recordLawCheck(m_clock.now());
 
+    // The corpus in force, read as the loader reads it: an unreadable updated copy gives way to the
+    // built-in one, and so does its manifest, so that the laws that copy had renewed are fetched
+    // again and the next update replaces it.
+    QFuture<Basis> reading = QtConcurrent::run(readBasis);
+    co_await reading;
+    if (m_stopped) {
+        finish(Stage::idle());
+        co_return;
+    }
+    const Basis basis = reading.result();
+    if (!basis.corpus) {
+        finish(Stage::failed(QStringLiteral("Der vorhandene Gesetzesbestand ließ sich nicht lesen.")));
+        co_return;
+    }
+    QList<LegalManifestEntry> entries = manifest->laws;
+    if (basis.replacesBrokenCopy) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Der nachgeladene Gesetzesbestand ist unlesbar – die eingebaute "
+                                                       "Fassung wird erneuert und ersetzt ihn."));
+        const QList<LegalManifestEntry> bundled = LegalManifest::bundled().value_or(LegalManifest()).laws;
+        for (LegalManifestEntry &entry : entries) {
+            const auto same = [&](const LegalManifestEntry &other) { return other.abbr == entry.abbr; };
+            if (const auto it = std::find_if(bundled.begin(), bundled.end(), same); it != bundled.end()) {
+                entry.builddate = it->builddate;
+                entry.stand = it->stand;
+                entry.lastModified = it->lastModified;
+                entry.sectionCount = it->sectionCount;
+            } else {
+                entry.lastModified.clear();
+            }
+        }
+    }
+    QList<LegalManifestEntry> changed;
+    for (const LegalManifestEntry &entry : std::as_const(entries)) {
+        const QString value = versions.value(entry.abbr);
+        if (!value.isEmpty() && value != entry.lastModified)
+            changed << entry;
+    }
+
     if (changed.isEmpty()) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Alle Gesetzesstände aktuell."));
         finish(userInitiated ? Stage::upToDate() : Stage::idle());
         co_return;
     }
-
-    std::optional<LegalCorpusFile> corpus;
-    if (const auto path = LegalCorpus::corpusURL())
-        corpus = readCorpus(*path);
-    if (!corpus) {
-        finish(Stage::failed(QStringLiteral("Der vorhandene Gesetzesbestand ließ sich nicht lesen.")));
-        co_return;
-    }
+    const std::optional<LegalCorpusFile> &corpus = basis.corpus;
 
     QList<LegalLaw> corpusLaws = corpus->laws;
-    QList<LegalManifestEntry> entries = manifest->laws;
     QStringList renewed;
     const int m = int(changed.size());
     for (int j = 0; j < m; ++j) {

@@ -24,7 +24,7 @@ class QUrl;
 
 // Keeps the law corpus current with the federal law portal: asks, law by law, for the
 // "Last-Modified" of its download, fetches the changed ones, and installs the new corpus and
-// manifest. Main thread; only the network waits suspend. A pass in which the portal never
+// manifest. Main thread; the network waits suspend, and downloaded laws are read on a pool thread. A pass in which the portal never
 // answered is not recorded as a check; a failed write leaves the copies already in the corpus
 // folder as they were.
 class LegalUpdateService {

@@ -9,8 +9,13 @@
 
 namespace {
 
-// Internal entities of a document's own DTD are expanded up to this many characters in total.
+// Documents that declare entities are refused; this bounds what the reader expands before it
+// reports the declarations.
 constexpr int kEntityExpansionLimit = 4096;
+// The reader gets the document in pieces of this size and so decodes no more than one at a time.
+constexpr qsizetype kPieceSize = 64 * 1024;
+// Without entities no document yields more characters than it has bytes.
+constexpr qsizetype kMaxCollectedCharacters = LegalXMLParser::kMaxDocumentSize;
 
 const QRegularExpression &numberPattern()
 {
@@ -48,42 +53,65 @@ QString trimBlanks(const QString &text)
 }
 
 // No-break spaces become blanks, runs of blanks and tabs one blank, blanks around a line feed
-// vanish, three or more line feeds become two; then the ends are trimmed.
-QString normaliseText(const QString &raw)
-{
-    QString spaced;
-    spaced.reserve(raw.size());
-    bool inRun = false;
-    for (const QChar c : raw) {
-        const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.unicode() == 0xA0;
-        if (blank) {
-            if (!inRun)
-                spaced.append(QLatin1Char(' '));
-            inRun = true;
-        } else {
-            spaced.append(c);
-            inRun = false;
+// vanish, three or more line feeds become two; then the ends are trimmed. Fed piece by piece as
+// the reader delivers the text, so a long text is held once, not copied for every step.
+class TextNormaliser {
+public:
+    void clear()
+    {
+        m_out.clear();
+        m_inBlankRun = false;
+        m_skipBlank = false;
+        m_feeds = 0;
+    }
+
+    void append(QStringView raw)
+    {
+        for (const QChar c : raw) {
+            const bool blank = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.unicode() == 0xA0;
+            if (blank) {
+                if (!m_inBlankRun)
+                    put(QLatin1Char(' '));
+                m_inBlankRun = true;
+            } else {
+                put(c);
+                m_inBlankRun = false;
+            }
         }
     }
-    QString out;
-    out.reserve(spaced.size());
-    qsizetype feeds = 0;
-    for (qsizetype i = 0; i < spaced.size(); ++i) {
-        const QChar c = spaced[i];
+
+    QString take()
+    {
+        QString text = std::move(m_out).trimmed();
+        clear();
+        return text;
+    }
+
+private:
+    void put(QChar c)
+    {
+        if (m_skipBlank) {
+            m_skipBlank = false;
+            if (c == QLatin1Char(' '))
+                return;
+        }
         if (c == QLatin1Char('\n')) {
-            if (!out.isEmpty() && out.back() == QLatin1Char(' ') && feeds == 0)
-                out.chop(1);
-            if (++feeds <= 2)
-                out.append(c);
-            if (i + 1 < spaced.size() && spaced[i + 1] == QLatin1Char(' '))
-                ++i;
-            continue;
+            if (!m_out.isEmpty() && m_out.back() == QLatin1Char(' ') && m_feeds == 0)
+                m_out.chop(1);
+            if (++m_feeds <= 2)
+                m_out.append(c);
+            m_skipBlank = true;
+            return;
         }
-        feeds = 0;
-        out.append(c);
+        m_feeds = 0;
+        m_out.append(c);
     }
-    return out.trimmed();
-}
+
+    QString m_out;
+    bool m_inBlankRun = false;
+    bool m_skipBlank = false;
+    qsizetype m_feeds = 0;
+};
 
 QString separatorBefore(QStringView name)
 {
@@ -134,7 +162,7 @@ public:
             m_standtyp.clear();
             m_standkommentar.clear();
         } else if (m_inText) {
-            m_text.append(separatorBefore(name));
+            collect(m_text, separatorBefore(name));
         }
         m_path.append(name.toString());
     }
@@ -144,13 +172,13 @@ public:
         if (m_path.isEmpty())
             return;
         if (m_inText) {
-            m_text.append(data);
+            collect(m_text, data);
             return;
         }
         if (!m_inMetadata)
             return;
         if (QString *field = metadataField(m_path.back()))
-            field->append(data);
+            collect(*field, data);
     }
 
     void endElement(QStringView name)
@@ -174,6 +202,14 @@ public:
     LegalXMLParser::Result take() { return std::move(m_result); }
 
 private:
+    template <typename Target>
+    void collect(Target &target, QStringView data)
+    {
+        m_collected += data.size();
+        if (m_collected > kMaxCollectedCharacters)
+            throw LegalXMLParser::ParseError(QStringLiteral("Das Dokument enthält zu viel Text."));
+        target.append(data);
+    }
 
     QString *metadataField(const QString &element)
     {
@@ -219,7 +255,7 @@ private:
             return;
         const QString digits = match.captured(1);
         const QString suffix = match.captured(2).toLower();
-        const QString text = normaliseText(m_text);
+        const QString text = m_text.take();
         if (text.isEmpty())
             return;
         LegalSection section;
@@ -242,7 +278,8 @@ private:
     LegalXMLParser::Result m_result;
     std::map<int, QString> m_hierarchy;
     QStringList m_path;
-    QString m_text;
+    TextNormaliser m_text;
+    qsizetype m_collected = 0;
     bool m_inText = false;
     bool m_inMetadata = false;
     QString m_enbez, m_titel, m_standtyp, m_standkommentar;
@@ -260,12 +297,34 @@ QString LegalXMLParser::ParseError::errorDescription() const
 
 LegalXMLParser::Result LegalXMLParser::parse(const QByteArray &xml, const QList<SectionRange> &priorityRanges)
 {
+    if (xml.size() > kMaxDocumentSize)
+        throw ParseError(QStringLiteral("Das Dokument ist größer als %1 MB.").arg(kMaxDocumentSize / (1024 * 1024)));
     Collector collector(priorityRanges);
-    QXmlStreamReader reader(xml);
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
     reader.setEntityExpansionLimit(kEntityExpansionLimit);
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    qsizetype fed = 0;
+    const auto feed = [&] {
+        const qsizetype piece = std::min(kPieceSize, xml.size() - fed);
+        reader.addData(xml.sliced(fed, piece));
+        fed += piece;
+    };
+    feed();
+    while (true) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (reader.hasError()) {
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < xml.size()) {
+                feed();
+                continue;
+            }
+            break;
+        }
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            // The portal's documents declare none; an internal entity may be referenced without limit.
+            if (!reader.entityDeclarations().isEmpty() || reader.text().contains(u"<!ENTITY"))
+                throw ParseError(QStringLiteral("Das Dokument deklariert Entitäten."));
+            break;
         case QXmlStreamReader::StartElement:
             collector.startElement(reader.qualifiedName(), reader.attributes());
             break;
@@ -279,6 +338,8 @@ LegalXMLParser::Result LegalXMLParser::parse(const QByteArray &xml, const QList<
         default:
             break;
         }
+        if (token == QXmlStreamReader::EndDocument)
+            break;
     }
     if (reader.hasError()) {
         const QString message = reader.errorString();

@@ -30,6 +30,9 @@ public:
         QString m_message;
     };
 
+    // The largest law document is about 3 MB.
+    static constexpr qsizetype kMaxDocumentSize = 16 * 1024 * 1024;
+
     // Throws ParseError when the document is not well-formed; nothing of it is kept then.
     static Result parse(const QByteArray &xml, const QList<SectionRange> &priorityRanges);
 };

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace SpokenLawReference {
@@ -139,14 +141,79 @@ bool isAllNumbers(const QString &text)
     return true;
 }
 
+// Longer section numbers are not looked up when written out digit by digit.
+constexpr qsizetype kLongestSectionNumber = 24;
+
 struct ParsedReference {
     LawReference reference;
     qsizetype endIndex = 0;
     bool hadMarker = false;
 };
 
+// The number words of one tokenised text, each read once. A run of number words can then be
+// read from any of its words in constant time (or in its own length where digits are written out),
+// so a long dictation of figures stays linear.
+class NumberRuns {
+    // Sums of many words' values pass 2^63 long before they pass this.
+    __extension__ typedef __int128 Wide;
+
+public:
+    explicit NumberRuns(const Tokens &tokens)
+    {
+        const qsizetype n = tokens.size();
+        m_value.resize(n, -1);
+        m_runEnd.resize(n + 1, 0);
+        m_sum.resize(n + 1, 0);
+        m_large.resize(n + 1, 0);
+        m_width.resize(n + 1, 0);
+        for (qsizetype t = 0; t < n; ++t) {
+            if (const std::optional<qint64> value = GermanNumberWords::parseWord(tokens[t].normalized))
+                m_value[t] = *value;
+            const qint64 v = std::max<qint64>(m_value[t], 0);
+            m_sum[t + 1] = m_sum[t] + v;
+            m_large[t + 1] = m_large[t] + (v >= 100 ? 1 : 0);
+            m_width[t + 1] = m_width[t] + (m_value[t] >= 0 && v < 100 ? (v >= 10 ? 2 : 1) : 0);
+        }
+        m_runEnd[n] = n;
+        for (qsizetype t = n - 1; t >= 0; --t)
+            m_runEnd[t] = isNumberWord(t) ? m_runEnd[t + 1] : t;
+    }
+
+    bool isNumberWord(qsizetype t) const { return m_value[t] >= 0; }
+    // The first token at or after t that is no number word.
+    qsizetype runEnd(qsizetype t) const { return m_runEnd[t]; }
+    // How many characters digits(begin, end) has when no word is worth 100 or more.
+    qsizetype writtenWidth(qsizetype begin, qsizetype end) const { return m_width[end] - m_width[begin]; }
+    bool hasLargeValue(qsizetype begin, qsizetype end) const { return m_large[end] > m_large[begin]; }
+
+    // GermanNumberWords::digits of the number words [begin, end).
+    std::optional<QString> digits(qsizetype begin, qsizetype end) const
+    {
+        if (begin >= end)
+            return std::nullopt;
+        if (hasLargeValue(begin, end)) {
+            const Wide sum = m_sum[end] - m_sum[begin];
+            if (sum > std::numeric_limits<qint64>::max())
+                return std::nullopt;
+            return QString::number(qint64(sum));
+        }
+        QString joined;
+        joined.reserve(writtenWidth(begin, end));
+        for (qsizetype t = begin; t < end; ++t)
+            joined += QString::number(m_value[t]);
+        return joined;
+    }
+
+private:
+    std::vector<qint64> m_value; // -1: no number word
+    std::vector<qsizetype> m_runEnd;
+    std::vector<Wide> m_sum;  // prefix sums of the values
+    std::vector<qsizetype> m_large; // prefix counts of values of 100 or more
+    std::vector<qsizetype> m_width; // prefix sums of the written widths of values below 100
+};
+
 // Every reader below sees only the tokens before `limit`.
-std::optional<QString> readNumber(const Tokens &tokens, qsizetype &index, qsizetype limit)
+std::optional<QString> readNumber(const Tokens &tokens, const NumberRuns &runs, qsizetype &index, qsizetype limit)
 {
     if (index >= limit)
         return std::nullopt;
@@ -155,13 +222,8 @@ std::optional<QString> readNumber(const Tokens &tokens, qsizetype &index, qsizet
         ++index;
         return word;
     }
-    QStringList run;
-    qsizetype end = index;
-    while (end < limit && GermanNumberWords::isNumberWord(tokens[end].normalized))
-        run.append(tokens[end++].normalized);
-    if (run.isEmpty())
-        return std::nullopt;
-    std::optional<QString> digits = GermanNumberWords::digits(run);
+    const qsizetype end = std::min(runs.runEnd(index), limit);
+    std::optional<QString> digits = runs.digits(index, end);
     if (digits)
         index = end;
     return digits;
@@ -201,23 +263,11 @@ std::optional<QString> readLaw(const Tokens &tokens, qsizetype &index, qsizetype
     return std::nullopt;
 }
 
-std::optional<ParsedReference> parseReference(const Tokens &tokens, qsizetype start, bool markerRequired,
-                                              qsizetype limit)
+// What follows the section number: a letter suffix (appended to the section id), subsections,
+// sentences, numbers and the law. `lawStart` is where the law was looked for.
+void parseAfterNumber(const Tokens &tokens, const NumberRuns &runs, qsizetype &index, qsizetype limit,
+                      LawReference &reference, qsizetype *lawStart = nullptr)
 {
-    ParsedReference parsed;
-    qsizetype index = start;
-    if (index < limit && paragraphMarkers().contains(tokens[index].normalized)) {
-        parsed.hadMarker = true;
-        ++index;
-    } else if (markerRequired) {
-        return std::nullopt;
-    }
-    const std::optional<QString> number = readNumber(tokens, index, limit);
-    if (!number)
-        return std::nullopt;
-    LawReference &reference = parsed.reference;
-    reference.sectionID = *number;
-
     if (index < limit) {
         const QString &next = tokens[index].normalized;
         if (next.size() == 1 && next[0].isLetter()) {
@@ -241,15 +291,35 @@ std::optional<ParsedReference> parseReference(const Tokens &tokens, qsizetype st
         if (!target)
             break;
         qsizetype after = index + 1;
-        const std::optional<QString> value = readNumber(tokens, after, limit);
+        const std::optional<QString> value = readNumber(tokens, runs, after, limit);
         if (!value)
             break;
         *target = value;
         index = after;
     }
 
+    if (lawStart)
+        *lawStart = index;
     if (const std::optional<QString> law = readLaw(tokens, index, limit))
         reference.law = law;
+}
+
+std::optional<ParsedReference> parseReference(const Tokens &tokens, const NumberRuns &runs, qsizetype start,
+                                              bool markerRequired, qsizetype limit)
+{
+    ParsedReference parsed;
+    qsizetype index = start;
+    if (index < limit && paragraphMarkers().contains(tokens[index].normalized)) {
+        parsed.hadMarker = true;
+        ++index;
+    } else if (markerRequired) {
+        return std::nullopt;
+    }
+    const std::optional<QString> number = readNumber(tokens, runs, index, limit);
+    if (!number)
+        return std::nullopt;
+    parsed.reference.sectionID = *number;
+    parseAfterNumber(tokens, runs, index, limit, parsed.reference);
     parsed.endIndex = index;
     return parsed;
 }
@@ -262,16 +332,17 @@ bool isInsertWord(const QString &normalized)
 // The reference of "füge … ein". The closing "ein" is also a number word and a run of number words
 // would swallow it ("achtzehnhundertvierzehn ein" reads as 1815), so when the reference is not
 // followed by "ein", the longest reading that stops right before an "ein" it consumed wins.
-std::optional<ParsedReference> parseCommandReference(const Tokens &tokens, qsizetype start, bool markerRequired)
+std::optional<ParsedReference> parseCommandReference(const Tokens &tokens, const NumberRuns &runs, qsizetype start,
+                                                     bool markerRequired)
 {
     const qsizetype size = tokens.size();
-    std::optional<ParsedReference> parsed = parseReference(tokens, start, markerRequired, size);
+    std::optional<ParsedReference> parsed = parseReference(tokens, runs, start, markerRequired, size);
     if (!parsed || (parsed->endIndex < size && tokens[parsed->endIndex].normalized == u"ein"))
         return parsed;
     for (qsizetype k = parsed->endIndex - 1; k > start; --k) {
         if (tokens[k].normalized != u"ein")
             continue;
-        std::optional<ParsedReference> shorter = parseReference(tokens, start, markerRequired, k);
+        std::optional<ParsedReference> shorter = parseReference(tokens, runs, start, markerRequired, k);
         if (shorter && shorter->endIndex == k)
             return shorter;
     }
@@ -422,6 +493,7 @@ std::optional<QString> absatzText(const QString &n, const QString &text)
 QString normalizeReferences(const QString &text)
 {
     const Tokens tokens = Tokenizer::split(toNfc(text));
+    const NumberRuns runs(tokens);
     Tokens out;
     out.reserve(tokens.size());
     qsizetype i = 0;
@@ -431,7 +503,8 @@ QString normalizeReferences(const QString &text)
             // An insert command left unresolved keeps its closing "ein" as a word.
             const bool afterInsertWord = i > 0 && isInsertWord(tokens[i - 1].normalized);
             const std::optional<ParsedReference> parsed =
-                afterInsertWord ? parseCommandReference(tokens, i, true) : parseReference(tokens, i, true, tokens.size());
+                afterInsertWord ? parseCommandReference(tokens, runs, i, true)
+                                : parseReference(tokens, runs, i, true, tokens.size());
             if (parsed) {
                 out.append(replacement(token, parsed->reference.formatted(), tokens[parsed->endIndex - 1]));
                 i = parsed->endIndex;
@@ -444,17 +517,27 @@ QString normalizeReferences(const QString &text)
     return Tokenizer::join(out);
 }
 
+bool isEinfuegen(const QString &normalized)
+{
+    return normalized == u"einfügen" || normalized == u"einfuegen";
+}
+
 QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
 {
     const Tokens tokens = Tokenizer::split(toNfc(text));
+    const NumberRuns runs(tokens);
     const qsizetype size = tokens.size();
     Tokens out;
     out.reserve(size);
+    const auto keep = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            out.append(tokens[k]);
+    };
     qsizetype i = 0;
     while (i < size) {
         const Token &token = tokens[i];
         if (isInsertWord(token.normalized) && i + 1 < size) {
-            const std::optional<ParsedReference> parsed = parseCommandReference(tokens, i + 1, false);
+            const std::optional<ParsedReference> parsed = parseCommandReference(tokens, runs, i + 1, false);
             if (parsed && (parsed->hadMarker || parsed->reference.law) && parsed->endIndex < size
                 && tokens[parsed->endIndex].normalized == u"ein") {
                 if (const std::optional<QString> body = lawText(parsed->reference, corpus)) {
@@ -464,12 +547,47 @@ QString applyInsertCommands(const QString &text, LegalCorpus &corpus)
                 }
             }
         }
-        if (paragraphMarkers().contains(token.normalized) || isAllNumbers(token.normalized)
-            || GermanNumberWords::isNumberWord(token.normalized)) {
-            const std::optional<ParsedReference> parsed = parseReference(tokens, i, false, size);
+        if (runs.isNumberWord(i)) {
+            // "… bgb einfügen" after a run of number words: what follows the run is the same from
+            // each of its words, so it is read once; then the longest run naming a section wins.
+            const qsizetype runEnd = runs.runEnd(i);
+            LawReference tail;
+            qsizetype index = runEnd;
+            qsizetype lawStart = runEnd;
+            parseAfterNumber(tokens, runs, index, size, tail, &lawStart);
+            if (!tail.law || index >= size || !isEinfuegen(tokens[index].normalized)) {
+                // No word before the law can start a command either: each would end here too.
+                keep(i, lawStart);
+                i = lawStart;
+                continue;
+            }
+            bool inserted = false;
+            for (qsizetype start = i; start < runEnd && !inserted; ++start) {
+                // Digits written out one per word: no statute numbers a section that long.
+                if (!runs.hasLargeValue(start, runEnd) && runs.writtenWidth(start, runEnd) > kLongestSectionNumber)
+                    continue;
+                const std::optional<QString> digits = runs.digits(start, runEnd);
+                if (!digits)
+                    continue;
+                LawReference reference = tail;
+                reference.sectionID = *digits + tail.sectionID;
+                if (const std::optional<QString> body = lawText(reference, corpus)) {
+                    keep(i, start);
+                    out.append(replacement(tokens[start], *body, tokens[index]));
+                    i = index + 1;
+                    inserted = true;
+                }
+            }
+            if (inserted)
+                continue;
+            keep(i, runEnd);
+            i = runEnd;
+            continue;
+        }
+        if (paragraphMarkers().contains(token.normalized) || isAllNumbers(token.normalized)) {
+            const std::optional<ParsedReference> parsed = parseReference(tokens, runs, i, false, size);
             if (parsed && (parsed->hadMarker || parsed->reference.law) && parsed->endIndex < size
-                && (tokens[parsed->endIndex].normalized == u"einfügen"
-                    || tokens[parsed->endIndex].normalized == u"einfuegen")) {
+                && isEinfuegen(tokens[parsed->endIndex].normalized)) {
                 if (const std::optional<QString> body = lawText(parsed->reference, corpus)) {
                     out.append(replacement(token, *body, tokens[parsed->endIndex]));
                     i = parsed->endIndex + 1;

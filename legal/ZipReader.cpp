@@ -60,7 +60,7 @@ std::optional<QByteArray> inflateRaw(const QByteArray &compressed, std::int64_t 
     stream.avail_in = uInt(compressed.size());
     stream.next_out = reinterpret_cast<Bytef *>(out.data());
     stream.avail_out = uInt(out.size());
-    int status = inflate(&stream, Z_FINISH);
+    const int status = inflate(&stream, Z_FINISH);
     const std::int64_t produced = std::int64_t(stream.total_out);
     // A full buffer with the stream not yet at its end means more data than declared.
     bool overrun = false;
@@ -68,11 +68,13 @@ std::optional<QByteArray> inflateRaw(const QByteArray &compressed, std::int64_t 
         unsigned char probe = 0;
         stream.next_out = &probe;
         stream.avail_out = 1;
-        status = inflate(&stream, Z_FINISH);
+        inflate(&stream, Z_FINISH);
         overrun = stream.avail_out == 0;
     }
     inflateEnd(&stream);
-    if (overrun || status != Z_STREAM_END || produced != expected)
+    // The declared size decides: a stream that yields exactly that much and then nothing more
+    // is whole even where its final block is missing, as in the corpus reader.
+    if (overrun || produced != expected)
         return std::nullopt;
     return out;
 }
@@ -88,6 +90,11 @@ QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uin
     const std::int64_t start = localOffset + kLocalHeaderSize + nameLength + extraLength;
     if (start + compressedSize > size)
         throw ZipError::corrupt(QStringLiteral("Datei reicht über das Archivende hinaus"));
+    // Checked before allocating: a hostile archive may declare any size it likes, and an honest
+    // one of harmless ratio may still unpack to more than any law document.
+    const auto plausible = [](std::int64_t size) { return size <= kMaxDocumentSize; };
+    if (method == 0 && !plausible(compressedSize))
+        throw ZipError::corrupt(QStringLiteral("Eintrag ist unplausibel groß"));
     const QByteArray data = archive.mid(qsizetype(start), qsizetype(compressedSize));
     switch (method) {
     case 0:
@@ -95,8 +102,7 @@ QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uin
     case 8: {
         if (uncompressedSize == 0)
             return {};
-        // Checked before allocating: a hostile archive may declare any size it likes.
-        if (uncompressedSize > kMaxEntrySize || uncompressedSize > compressedSize * kMaxDeflateRatio + 1024)
+        if (!plausible(uncompressedSize) || uncompressedSize > compressedSize * kMaxDeflateRatio + 1024)
             throw ZipError::corrupt(QStringLiteral("Eintrag ist unplausibel groß"));
         if (auto out = inflateRaw(data, uncompressedSize))
             return *out;

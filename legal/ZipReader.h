@@ -34,8 +34,8 @@ private:
     QString m_detail;
 };
 
-// Largest entry we unpack: the same bound as the corpus file's own length field.
-inline constexpr std::int64_t kMaxEntrySize = 536'870'911;
+// Largest entry we unpack: the largest law document is about 3 MB.
+inline constexpr std::int64_t kMaxDocumentSize = 16 * 1024 * 1024;
 // DEFLATE cannot compress better than about 1032:1; a declared size beyond that is a lie.
 inline constexpr std::int64_t kMaxDeflateRatio = 1032;
 

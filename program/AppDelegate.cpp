@@ -14,11 +14,12 @@
 #include "platform/services/Pasteboard.h"
 #include "program/InstanceLock.h"
 #include "program/LinuxServices.h"
+#include "program/ProgramUpdater.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/StatusItemController.h"
-#include "program/ProgramUpdater.h"
+#include "shell/selftest/SelfTests.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
 #include "speech/VocabularyProvider.h"
@@ -71,6 +72,7 @@ AppDelegate::~AppDelegate()
     // The views follow the controller's state: they go first, and the controller before the
     // services it was made over.
     m_statusItemController.reset();
+    m_selfTests.reset();
     if (m_windows) {
         m_windows->setController(nullptr);
         m_windows->setUpdates(nullptr);
@@ -185,6 +187,18 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_statusItemController = std::make_unique<StatusItemController>(*m_controllerLink, *m_settings, *m_windows,
                                                                     m_services->permissions());
+    LinuxServices *services = m_services.get();
+    m_selfTests = std::make_unique<SelfTests>(SelfTests::Services{
+        .settings = *m_settings,
+        .accessibility = services->accessibility(),
+        .permissions = services->permissions(),
+        .workspace = services->workspace(),
+        .audioFiles = services->audioFiles(),
+        .clock = services->clock(),
+        .corpus = LegalCorpus::shared(),
+        .makeTranscriber = [services](TranscriptionEngine engine) { return services->makeTranscriber(engine); },
+    });
+    m_statusItemController->setSelfTests(m_selfTests.get());
 
     // Loaded off the main thread now, so that the first dictation does not wait for them.
     LegalCorpus::shared().preload();

@@ -19,6 +19,7 @@ class InstanceLock;
 class LegalUpdateService;
 class LinuxServices;
 class QCoreApplication;
+class SelfTests;
 class SettingsDomain;
 class StatusItemController;
 class TerminationSignals;
@@ -72,6 +73,7 @@ public:
     UsageStatistics *statistics() const { return m_statistics.get(); }
     DictationController *controller() const { return m_controller.get(); }
     StatusItemController *statusItemController() const { return m_statusItemController.get(); }
+    SelfTests *selfTests() const { return m_selfTests.get(); }
     WindowCoordinator *windows() const { return m_windows.get(); }
     UpdateController *updates() const { return m_updates.get(); }
     LegalUpdateService *legalUpdates() const { return m_legalUpdates.get(); }
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<UsageStatistics> m_statistics;
     std::unique_ptr<DictationController> m_controller;
     std::unique_ptr<StatusItemController> m_statusItemController;
+    std::unique_ptr<SelfTests> m_selfTests;
     std::unique_ptr<WindowCoordinator> m_windows;
     std::unique_ptr<ProgramRelaunch> m_relaunch;
     std::unique_ptr<UpdateController> m_updates;

@@ -43,7 +43,10 @@ struct LinuxServices::Parts {
     KeyEventTapX11 keyTap{X11KeyMap::entries()};
     KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
 
-    PermissionsLinux platformPermissions;
+    // The recognizer's notes come from its worker thread; the log takes lines from any thread.
+    SpeechRecognizerPocketSphinx recognizer{
+        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
+    PermissionsLinux platformPermissions{recognizer};
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
     PermissionsManager permissions{platformPermissions, accessibility, workspace};
@@ -61,9 +64,6 @@ struct LinuxServices::Parts {
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
     LanguageModelUnavailable languageModel;
 
-    // The recognizer's notes come from its worker thread; the log takes lines from any thread.
-    SpeechRecognizerPocketSphinx recognizer{
-        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
     SpeechAnalyzerUnavailable analyzer;
 
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
@@ -116,6 +116,8 @@ InputDevices &LinuxServices::inputDevices() { return m_parts->inputDevices; }
 PermissionsManager &LinuxServices::permissions() { return m_parts->permissions; }
 Accessibility &LinuxServices::accessibility() { return m_parts->accessibility; }
 Workspace &LinuxServices::workspace() { return m_parts->workspace; }
+AudioFiles &LinuxServices::audioFiles() { return m_parts->audioFiles; }
+Clock &LinuxServices::clock() { return m_parts->clock; }
 Pasteboard &LinuxServices::pasteboard() { return m_parts->pasteboard; }
 KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }
 ContextDetector &LinuxServices::contextDetector() { return m_parts->contextDetector; }

@@ -5,6 +5,8 @@
 #include <memory>
 
 class Accessibility;
+class AudioFiles;
+class Clock;
 class ContextDetector;
 class CorrectionWatcher;
 class DictationHistory;
@@ -37,6 +39,8 @@ public:
     PermissionsManager &permissions();
     Accessibility &accessibility();
     Workspace &workspace();
+    AudioFiles &audioFiles();
+    Clock &clock();
     Pasteboard &pasteboard();
     KeyEventTap &keyTap();
     ContextDetector &contextDetector();

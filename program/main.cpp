@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QApplication app(argc, argv);
     app.setApplicationName(Brand::productName);
-    app.setApplicationVersion(QStringLiteral(QUILLMAR_VERSION));
+    app.setApplicationVersion(Brand::version());
     const InstanceLock instance;
     if (!AppDelegate::mayRun(instance))
         return 0;

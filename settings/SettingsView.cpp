@@ -5,15 +5,19 @@
 #include "settings/AudioSettingsTab.h"
 #include "settings/EnhancementSettingsTab.h"
 #include "settings/GeneralSettingsTab.h"
+#include "settings/LawSettingsTab.h"
 #include "settings/PermissionsTab.h"
-#include "settings/PlaceholderTab.h"
 #include "settings/PrivacySettingsTab.h"
+#include "settings/ProfilesSettingsTab.h"
 #include "settings/SettingsSectionInfo.h"
 #include "settings/StatisticsSettingsTab.h"
+#include "settings/TextBlockSettingsTab.h"
 #include "settings/TranscriptionSettingsTab.h"
+#include "settings/VocabularySettingsTab.h"
 #include "shell/style/Look.h"
 #include "shell/style/MarrowFootnote.h"
 #include "shell/style/SymbolIcon.h"
+#include "speech/VocabularyProvider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,10 +145,13 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::permissions:
         return std::make_unique<PermissionsTab>(s.permissions);
     case SettingsSection::profiles:
+        return std::make_unique<ProfilesSettingsTab>(s.settings, s.workspace);
     case SettingsSection::blocks:
+        return std::make_unique<TextBlockSettingsTab>(s.settings);
     case SettingsSection::vocabulary:
+        return std::make_unique<VocabularySettingsTab>(s.settings, VocabularyProvider::shared());
     case SettingsSection::laws:
-        break;
+        return std::make_unique<LawSettingsTab>(s.settings, s.legalUpdates);
     }
-    return std::make_unique<PlaceholderTab>(title(section));
+    return std::make_unique<GeneralSettingsTab>(s.settings);
 }

@@ -92,7 +92,7 @@ BrandHeroView::BrandHeroView(int topInset, int bottomPadding, QWidget *parent)
     layout->addWidget(byline);
 
     QFont taglineFont;
-    taglineFont.setPointSizeF(9.5);
+    taglineFont.setPixelSize(qRound(9.5)); // in pixels, like the other hero texts
     taglineFont.setWeight(QFont::DemiBold);
     taglineFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.8);
     auto *tagline = label(QStringLiteral("SPRECHEN · ERKENNEN · EINFÜGEN"), taglineFont, toQColor(Brand::heroAccent), this);

@@ -77,10 +77,11 @@ void draw(QPainter &painter, const QRectF &rect, const QColor &color, bool inclu
         painter.setFont(font);
         const QString sign = QStringLiteral("§");
         const QFontMetricsF metrics(font);
-        const QRectF bounds = metrics.tightBoundingRect(sign);
         const QPointF centre(x0 + 0.775 * w, y(0.47));
-        // Centre the ink, not the line box: the text origin sits on the baseline.
-        const QPointF origin(centre.x() - bounds.width() / 2 - bounds.x(), centre.y() - bounds.height() / 2 - bounds.y());
+        // The sign's measured box (its advance and the font's line height) is centred there, as a
+        // text label would be; the origin sits on the baseline.
+        const QPointF origin(centre.x() - metrics.horizontalAdvance(sign) / 2,
+                             centre.y() - metrics.height() / 2 + metrics.ascent());
         painter.setPen(color);
         painter.drawText(origin, sign);
     }

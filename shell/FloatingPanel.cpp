@@ -9,8 +9,7 @@
 
 FloatingPanel::FloatingPanel(std::unique_ptr<QWidget> content, Clicks clicks)
     : QWidget(nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                  | Qt::NoDropShadowWindowHint)
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     // A card takes clicks but still never takes the focus: on X11 a button works without it, and
     // the application the user dictates into must stay the focused one.

@@ -139,9 +139,12 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setFont(sizedFont(10, QFont::Normal));
     setTextColor(m_subtitle, secondaryText);
-    // The card's width is fixed: long texts are cut, they never widen it.
+    // The card's width is fixed: a long text wraps and the card grows downwards (its panel keeps
+    // the bottom edge in place); nothing is cut off.
     for (QLabel *text : {m_title, m_subtitle}) {
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
         texts->addWidget(text);
     }
     row->addLayout(texts, 1);
@@ -268,6 +271,12 @@ OverlayView::~OverlayView() = default;
 double OverlayView::indicatorScale() const
 {
     return m_indicator->scale();
+}
+
+QSize OverlayView::sizeHint() const
+{
+    const int height = heightForWidth(OverlayMetrics::width);
+    return {OverlayMetrics::width, height > 0 ? height : VisualEffectView::sizeHint().height()};
 }
 
 void OverlayView::refresh()

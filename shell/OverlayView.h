@@ -27,6 +27,9 @@ public:
     // The indicator circle's current scale (1.0 at rest, up to 1.18 while pulsing).
     double indicatorScale() const;
 
+    // Always the card's fixed width, and the height its wrapped texts need at that width.
+    QSize sizeHint() const override;
+
 private:
     class Indicator;
     class LevelMeter;

@@ -11,6 +11,8 @@
 #include "shell/PhaseSymbol.h"
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
+#include "shell/selftest/SelfTests.h"
+#include "shell/style/Look.h"
 #include "system/PermissionsManager.h"
 
 #include <QApplication>
@@ -136,12 +138,12 @@ void StatusItemController::fill(QMenu &menu, const QList<StatusMenuModel::Item> 
             menu.addSeparator();
             break;
         case Kind::submenu: {
-            QMenu *submenu = menu.addMenu(item.title);
+            QMenu *submenu = menu.addMenu(Look::actionText(item.title));
             fill(*submenu, item.children);
             break;
         }
         case Kind::item: {
-            QAction *action = menu.addAction(item.title);
+            QAction *action = menu.addAction(Look::actionText(item.title));
             action->setEnabled(item.enabled);
             if (!item.shortcut.isEmpty())
                 action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item.shortcut));
@@ -206,13 +208,22 @@ void StatusItemController::perform(Action action)
         workspace.revealFile(DiagnosticsLog::fileURL());
         break;
     case Action::runBenchmark:
-        selfTestNotYetBuilt(QStringLiteral("bench"), QStringLiteral("Der Engine-Vergleich"));
+        if (m_selfTests)
+            m_selfTests->runEngineComparison();
+        else
+            selfTestNotYetBuilt(QStringLiteral("bench"), QStringLiteral("Der Engine-Vergleich"));
         break;
     case Action::runFieldProbe:
-        selfTestNotYetBuilt(QStringLiteral("feldprobe"), QStringLiteral("Die Feldbeobachtung"));
+        if (m_selfTests)
+            m_selfTests->runFieldProbe();
+        else
+            selfTestNotYetBuilt(QStringLiteral("feldprobe"), QStringLiteral("Die Feldbeobachtung"));
         break;
     case Action::runProbe:
-        selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
+        if (m_selfTests)
+            m_selfTests->runPipelineCheck();
+        else
+            selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
         workspace.openFile(DiagnosticsLog::fileURL());

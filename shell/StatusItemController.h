@@ -15,6 +15,7 @@ class DictationControllerLink;
 class PermissionsManager;
 class QMenu;
 class QSystemTrayIcon;
+class SelfTests;
 class WindowCoordinator;
 
 // The program's face on the desktop: the tray item, whose icon and tooltip follow the dictation
@@ -35,6 +36,10 @@ public:
     // "brand" while idle, else the phase's symbol name.
     const QString &iconSymbol() const { return m_iconSymbol; }
 
+    // The self-tests the help menu starts; must outlive the controller. Without them their items
+    // only log that they are missing.
+    void setSelfTests(SelfTests *selfTests) { m_selfTests = selfTests; }
+
     // What a menu item does; the menu calls this.
     void perform(Action action);
 
@@ -48,6 +53,7 @@ private:
     AppSettings &m_settings;
     WindowCoordinator &m_windows;
     PermissionsManager &m_permissions;
+    SelfTests *m_selfTests = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_menu;
     StatusMenuModel m_model;

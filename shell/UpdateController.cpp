@@ -1,6 +1,7 @@
 #include "shell/UpdateController.h"
 
 #include "app/AppSettings.h"
+#include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ UpdateController::UpdateController(AppSettings &settings, UpdaterMaker makeUpdat
     : m_settings(settings), m_makeUpdater(std::move(makeUpdater)), m_currentVersion(QCoreApplication::applicationVersion())
 {
     if (m_currentVersion.isEmpty())
-        m_currentVersion = QStringLiteral("1.0");
+        m_currentVersion = Brand::version();
 }
 
 UpdateController::~UpdateController()

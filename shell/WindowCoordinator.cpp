@@ -202,6 +202,8 @@ void WindowCoordinator::showOverlay()
     }
     // Every show follows the pointer's screen.
     m_overlayPanel->positionAtBottomCenter();
+    if (!m_overlayPanel->isVisible())
+        m_workspace.keepOnEveryDesktop(m_overlayPanel->winId());
     m_overlayPanel->orderFrontRegardless();
 }
 
@@ -225,6 +227,7 @@ bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
         return false;
     m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
     m_suggestionPanel->positionAboveOverlay();
+    m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
     m_suggestionPanel->orderFrontRegardless();
     if (!m_suggestionPanel->isVisible()) {
         m_suggestionPanel.reset();

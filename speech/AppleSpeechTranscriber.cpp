@@ -27,8 +27,12 @@ void AppleSpeechTranscriber::begin(const QLocale &locale, bool onDeviceOnly)
     // Which language a dictation asked for, also when no recognizer exists for it.
     DiagnosticsLog::note(kCategory, QStringLiteral("Erkenner für ") + id + QStringLiteral(" angefordert."));
     std::unique_ptr<SpeechRecognizer> recognizer = m_service.makeRecognizer(id);
-    if (!recognizer)
-        throw TranscriptionError::unavailable(QStringLiteral("Für ") + id + QStringLiteral(" ist kein Erkenner installiert."));
+    if (!recognizer) {
+        // Without the way out the user cannot tell a missing model from a broken program.
+        const QString advice = m_service.installAdvice(id);
+        throw TranscriptionError::unavailable(QStringLiteral("Für ") + id + QStringLiteral(" ist kein Erkenner installiert.")
+                                              + (advice.isEmpty() ? QString() : QLatin1Char(' ') + advice));
+    }
     if (!recognizer->isAvailable())
         throw TranscriptionError::unavailable(QStringLiteral("Der Erkenner für ") + id
                                               + QStringLiteral(" ist gerade nicht bereit."));

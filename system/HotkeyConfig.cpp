@@ -3,21 +3,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+// The names of the keys as a Linux keyboard labels them; the stored raw values keep their old names.
 QString displayName(ModifierKey key)
 {
     switch (key) {
     case ModifierKey::rightOption:
-        return QStringLiteral("Rechte Wahltaste (⌥)");
+        return QStringLiteral("AltGr (rechte Alt-Taste)");
     case ModifierKey::rightCommand:
-        return QStringLiteral("Rechte Befehlstaste (⌘)");
+        return QStringLiteral("Rechte Super-Taste");
     case ModifierKey::rightControl:
-        return QStringLiteral("Rechte Control-Taste (⌃)");
+        return QStringLiteral("Rechte Strg-Taste");
     case ModifierKey::rightShift:
-        return QStringLiteral("Rechte Umschalttaste (⇧)");
+        return QStringLiteral("Rechte Umschalttaste");
     case ModifierKey::fn:
-        return QStringLiteral("Fn / 🌐");
+        return QStringLiteral("Fn-Taste");
     case ModifierKey::leftOption:
-        return QStringLiteral("Linke Wahltaste (⌥)");
+        return QStringLiteral("Linke Alt-Taste");
     }
     return {};
 }
@@ -64,11 +65,11 @@ QString displayName(ComboHotkey combo)
 {
     switch (combo) {
     case ComboHotkey::optionSpace:
-        return QStringLiteral("⌥ + Leertaste halten");
+        return QStringLiteral("Alt + Leertaste halten");
     case ComboHotkey::controlSpace:
-        return QStringLiteral("⌃ + Leertaste halten");
+        return QStringLiteral("Strg + Leertaste halten");
     case ComboHotkey::commandShiftD:
-        return QStringLiteral("⌘ + ⇧ + D halten");
+        return QStringLiteral("Super + Umschalt + D halten");
     }
     return {};
 }

@@ -43,20 +43,20 @@ bool HotkeyManager::start()
 {
     stop();
     const bool trusted = m_permissions.isAccessibilityTrusted();
-    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – AXIsProcessTrusted=") + boolText(trusted)
+    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – AT-SPI aktiv=") + boolText(trusted)
                                              + QStringLiteral(", Hotkey=") + m_config.displayName());
     if (!trusted) {
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung."));
         return false;
     }
     if (m_permissions.isSecureInputEnabled()) {
-        QString line = QStringLiteral("WARNUNG: Secure Input ist aktiv");
+        QString line = QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv");
         if (const auto owner = m_permissions.secureInputOwner())
             line += QStringLiteral(" (durch ") + owner->name + QStringLiteral(")");
-        DiagnosticsLog::note(hotkeyCategory, line + QStringLiteral(" – Event-Taps bekommen keine Tastenereignisse."));
+        DiagnosticsLog::note(hotkeyCategory, line + QStringLiteral(" – der XInput2-Tap bekommt keine Tastenereignisse."));
     }
     if (!m_tap.start()) {
-        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("CGEvent.tapCreate lieferte nil – Tap nicht angelegt."));
+        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
         return false;
     }
     m_isRunning = true;
@@ -68,8 +68,8 @@ bool HotkeyManager::start()
         m_monitor->stop();
         m_monitorInstalled = m_monitor->start();
     }
-    DiagnosticsLog::note(hotkeyCategory, m_monitorInstalled ? QStringLiteral("NSEvent-Gegenprobe aktiv")
-                                                            : QStringLiteral("NSEvent-Gegenprobe NICHT aktiv"));
+    DiagnosticsLog::note(hotkeyCategory, m_monitorInstalled ? QStringLiteral("XInput2-Gegenprobe aktiv")
+                                                            : QStringLiteral("XInput2-Gegenprobe NICHT aktiv"));
     return true;
 }
 
@@ -202,17 +202,17 @@ QString HotkeyManager::diagnosticsSummary() const
     lines << QStringLiteral("Modus: ") + rawValue(m_config.mode) + QStringLiteral(", Taste=") + rawValue(m_config.modifier)
                  + QStringLiteral(" (keyCode ") + QString::number(keyCode(m_config.modifier)) + QStringLiteral(", Maske ")
                  + hex(flagMask(m_config.modifier)) + QStringLiteral(")");
-    lines << QStringLiteral("AXIsProcessTrusted: ") + boolText(m_permissions.isAccessibilityTrusted());
+    lines << QStringLiteral("AT-SPI aktiv: ") + boolText(m_permissions.isAccessibilityTrusted());
     lines << QStringLiteral("Tap angelegt: ") + boolText(m_tap.exists()) + QStringLiteral(", läuft: ") + boolText(m_isRunning);
     if (m_tap.exists())
         lines << QStringLiteral("Tap aktiviert: ") + boolText(m_tap.isEnabled());
     lines << QStringLiteral("Vom Tap gesehene Ereignisse: ") + QString::number(m_observedEventCount);
-    lines << QStringLiteral("Vom NSEvent-Monitor gesehene Ereignisse: ") + QString::number(m_monitorEventCount);
-    QString secure = QStringLiteral("Secure Input: ") + boolText(m_permissions.isSecureInputEnabled());
+    lines << QStringLiteral("Von der XInput2-Gegenprobe gesehene Ereignisse: ") + QString::number(m_monitorEventCount);
+    QString secure = QStringLiteral("Tastatur-Grab: ") + boolText(m_permissions.isSecureInputEnabled());
     if (const auto owner = m_permissions.secureInputOwner())
         secure += QStringLiteral(" (durch ") + owner->name + QStringLiteral(", PID ") + QString::number(owner->pid)
             + QStringLiteral(")");
     lines << secure;
-    lines << QStringLiteral("Bundle: ") + QCoreApplication::applicationFilePath();
+    lines << QStringLiteral("Programm: ") + QCoreApplication::applicationFilePath();
     return lines.join(QStringLiteral("\n  "));
 }

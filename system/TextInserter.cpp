@@ -65,8 +65,12 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     } guard{this};
 
     std::optional<qint32> pid;
-    if (const auto front = m_workspace.frontmostApplication())
+    KeyPoster::PasteKeys pasteKeys = KeyPoster::PasteKeys::controlV;
+    if (const auto front = m_workspace.frontmostApplication()) {
         pid = front->processIdentifier;
+        if (front->isTerminal)
+            pasteKeys = KeyPoster::PasteKeys::controlShiftV;
+    }
     const AccessibleElementRef element = m_context.focusedElement(pid);
 
     // A password field gets no dictated text; it stays on the clipboard for the user instead.
@@ -82,7 +86,9 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     co_await m_clock.sleep(pasteDelay);
 
     // When no keystroke can be made the run goes on; the check below then finds nothing new.
-    if (const PlatformResult posted = m_keyPoster.postPaste(); !posted)
+    if (pasteKeys == KeyPoster::PasteKeys::controlShiftV)
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Terminal im Vordergrund – eingefügt wird mit Strg+Umschalt+V."));
+    if (const PlatformResult posted = m_keyPoster.postPaste(pasteKeys); !posted)
         DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.message);
     co_await m_clock.sleep(verifyDelay);
 

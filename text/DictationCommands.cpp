@@ -1,11 +1,10 @@
 #include "text/DictationCommands.h"
 
-#include "text/PatternReplace.h"
 #include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
+#include "text/WordSet.h"
 
 #include <QList>
-#include <QSet>
 
 namespace DictationCommands {
 
@@ -20,7 +19,7 @@ struct Command {
 // `original` and `leading` are views into the normalised transcript, which outlives them.
 struct Word {
     QStringView original;
-    QString normalized;
+    QStringView normalized;
     QStringView leading;
 };
 
@@ -40,10 +39,10 @@ struct Tables {
     QList<Command> commands;
     QList<QStringList> deleteSentence;
     QList<QStringList> discardAll;
-    QSet<QString> determiners;
-    QSet<QString> followingVerbs;
+    WordSet determiners;
+    WordSet followingVerbs;
     // Every word that can begin a phrase of the three tables; any other word is ordinary.
-    QSet<QString> phraseStarts;
+    WordSet phraseStarts;
 };
 
 const Tables &tables()
@@ -88,7 +87,7 @@ const Tables &tables()
             out.deleteSentence.append(phraseWords(p));
         for (const char16_t *p : {u"alles verwerfen", u"diktat verwerfen", u"alles löschen"})
             out.discardAll.append(phraseWords(p));
-        for (const char16_t *w :
+        out.determiners = WordSet(
              {u"der",        u"die",          u"das",          u"den",           u"dem",        u"des",
               u"ein",        u"eine",         u"einen",        u"einem",         u"einer",      u"eines",
               u"dieser",     u"diese",        u"dieses",       u"diesen",        u"diesem",     u"jener",
@@ -104,29 +103,43 @@ const Tables &tables()
               u"dritter",    u"dritte",       u"drittes",      u"letzter",       u"letzte",     u"letztes",
               u"wichtiger",  u"wichtige",     u"wichtiges",    u"strittiger",    u"strittige",  u"strittiges",
               u"entscheidender", u"entscheidende", u"entscheidendes", u"springender", u"wunder", u"obiger",
-              u"genannter"})
-            out.determiners.insert(QString::fromUtf16(w));
-        for (const char16_t *w :
+              u"genannter"});
+        out.followingVerbs = WordSet(
              {u"ist",    u"war",     u"sind",   u"waren",    u"wäre",  u"wären",  u"wird",   u"wurde", u"werden",
               u"würde",  u"worden",  u"bleibt", u"blieb",    u"gilt",  u"galt",   u"scheint", u"erscheint",
               u"lautet", u"betrifft", u"steht", u"stand",    u"muss",  u"musste", u"kann",   u"konnte", u"soll",
-              u"sollte", u"darf",    u"durfte", u"hat",      u"hatte", u"haben",  u"hätte"})
-            out.followingVerbs.insert(QString::fromUtf16(w));
+              u"sollte", u"darf",    u"durfte", u"hat",      u"hatte", u"haben",  u"hätte"});
+        QList<QString> starts;
         for (const Command &c : out.commands)
-            out.phraseStarts.insert(c.phrase.first());
+            starts.append(c.phrase.first());
         for (const QStringList &p : out.deleteSentence + out.discardAll)
-            out.phraseStarts.insert(p.first());
+            starts.append(p.first());
+        out.phraseStarts = WordSet(starts);
         return out;
     }();
     return t;
 }
 
-QList<Word> tokenize(const QString &text)
+// `lowered` is the whole text lower-cased; where that kept every position, the keys are views into
+// it, else each word is lowered on its own into `keys`.
+QList<Word> tokenize(const QString &text, const QString &lowered, QStringList &keys)
 {
+    const QList<WordSpan> spans = wordSpans(text);
     QList<Word> words;
-    for (const WordSpan &span : wordSpans(text)) {
+    words.reserve(spans.size());
+    const bool samePositions = lowered.size() == text.size();
+    if (!samePositions)
+        keys.reserve(spans.size());
+    for (const WordSpan &span : spans) {
         const QStringView word = QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart);
-        words.append({word, wordKey(word), QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)});
+        QStringView key;
+        if (samePositions) {
+            key = trimWordKeyCharacters(QStringView(lowered).mid(span.wordStart, span.wordEnd - span.wordStart));
+        } else {
+            keys.append(wordKey(word));
+            key = keys.constLast();
+        }
+        words.append({word, key, QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)});
     }
     return words;
 }
@@ -229,35 +242,6 @@ void appendWord(QString &out, const Word &word, Mode mode)
     out += word.original;
 }
 
-struct Rule {
-    QRegularExpression pattern;
-    QString replacement;
-};
-
-const QList<Rule> &proseRules()
-{
-    static const QList<Rule> rules = {
-        {PatternReplace::compile(SpacingRules::blankBeforeMark), QStringLiteral("$1")},
-        {PatternReplace::compile(SpacingRules::blankAfterSeparator), QStringLiteral("$1 ")},
-        {PatternReplace::compile(SpacingRules::blankAfterSentenceEnd), QStringLiteral("$1 ")},
-        {PatternReplace::compile(QStringLiteral(R"(\(\s+)")), QStringLiteral("(")},
-        {PatternReplace::compile(QStringLiteral(R"(\s+\))")), QStringLiteral(")")},
-        {PatternReplace::compile(QStringLiteral(u"\u201E\\s+")), QStringLiteral("\u201E")},
-        {PatternReplace::compile(QStringLiteral(u"\\s+\u201C")), QStringLiteral("\u201C")},
-        {PatternReplace::compile(QStringLiteral(R"([ \t]{2,})")), QStringLiteral(" ")},
-        {PatternReplace::compile(QStringLiteral(R"( +\n)")), QStringLiteral("\n")},
-        {PatternReplace::compile(QStringLiteral(R"(\n +)")), QStringLiteral("\n")},
-        {PatternReplace::compile(QStringLiteral(R"(\n{3,})")), QStringLiteral("\n\n")},
-    };
-    return rules;
-}
-
-const QRegularExpression &compactRun()
-{
-    static const QRegularExpression re = PatternReplace::compile(QStringLiteral(R"([ \t]{2,})"));
-    return re;
-}
-
 QString capitalize(const QString &text)
 {
     QString out;
@@ -291,10 +275,18 @@ QString capitalize(const QString &text)
 QString tidy(const QString &text, Mode mode)
 {
     if (mode == Mode::compact)
-        return PatternReplace::replaceAll(text, compactRun(), QStringLiteral(" ")).trimmed();
-    QString out = text;
-    for (const Rule &rule : proseRules())
-        out = PatternReplace::replaceAll(out, rule.pattern, rule.replacement);
+        return SpacingRules::collapseHorizontalRuns(text).trimmed();
+    QString out = SpacingRules::removeBlankBeforeMark(text);
+    out = SpacingRules::addBlankAfterSeparator(out);
+    out = SpacingRules::addBlankAfterSentenceEnd(out);
+    out = SpacingRules::removeBlankAfter(out, u'(');
+    out = SpacingRules::removeBlankBefore(out, u')');
+    out = SpacingRules::removeBlankAfter(out, u'\u201E');
+    out = SpacingRules::removeBlankBefore(out, u'\u201C');
+    out = SpacingRules::collapseHorizontalRuns(out);
+    out = SpacingRules::removeBlanksBeforeLineFeed(out);
+    out = SpacingRules::removeBlanksAfterLineFeed(out);
+    out = SpacingRules::limitLineFeeds(out);
     return capitalize(out.trimmed());
 }
 
@@ -303,7 +295,9 @@ QString tidy(const QString &text, Mode mode)
 Outcome apply(const QString &text, Mode mode)
 {
     const QString normalized = toNfc(text);
-    const QList<Word> words = tokenize(normalized);
+    const QString lowered = normalized.toLower();
+    QStringList keys;
+    const QList<Word> words = tokenize(normalized, lowered, keys);
     if (words.isEmpty())
         return {};
     const Tables &t = tables();

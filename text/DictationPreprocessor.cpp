@@ -10,49 +10,44 @@
 
 namespace {
 
-struct Rule {
+struct WordRules {
+    // One alternative per spoken word, each its own group: group k + 1 is marks[k]. A mark never
+    // holds a letter, so one pass gives what one pass per word in this order gives.
     QRegularExpression pattern;
-    QString replacement;
+    QList<QString> marks;
 };
 
-const QList<Rule> &wordRules()
+const WordRules &wordRules()
 {
-    static const QList<Rule> rules = [] {
+    static const WordRules rules = [] {
         const std::pair<const char16_t *, const char16_t *> table[] = {
             {u"neuer absatz", u"\n\n"}, {u"neue zeile", u"\n"},      {u"absatz ende", u"\n\n"},
             {u"fragezeichen", u"?"},    {u"ausrufezeichen", u"!"},   {u"doppelpunkt", u":"},
             {u"semikolon", u";"},       {u"strichpunkt", u";"},      {u"gedankenstrich", u" \u2013 "},
             {u"komma", u","},           {u"punkt", u"."},
         };
-        QList<Rule> out;
+        WordRules out;
+        QStringList alternatives;
         for (const auto &[spoken, mark] : table) {
-            const QString pattern = QStringLiteral(R"((?<![\p{L}]))")
-                + QRegularExpression::escape(QString::fromUtf16(spoken)) + QStringLiteral(R"((?![\p{L}]))");
-            out.append({PatternReplace::compile(pattern, true), QString::fromUtf16(mark)});
+            alternatives << QLatin1Char('(') + QRegularExpression::escape(QString::fromUtf16(spoken)) + QLatin1Char(')');
+            out.marks << QString::fromUtf16(mark);
         }
+        out.pattern = PatternReplace::compile(QStringLiteral(R"((?<![\p{L}])(?:)") + alternatives.join(u'|')
+                                                  + QStringLiteral(R"()(?![\p{L}]))"),
+                                              true);
         return out;
     }();
     return rules;
 }
 
-const QList<Rule> &tidyRules()
-{
-    static const QList<Rule> rules = {
-        {PatternReplace::compile(SpacingRules::blankBeforeMark), QStringLiteral("$1")},
-        {PatternReplace::compile(SpacingRules::blankAfterSeparator), QStringLiteral("$1 ")},
-        {PatternReplace::compile(SpacingRules::blankAfterSentenceEnd), QStringLiteral("$1 ")},
-        {PatternReplace::compile(QStringLiteral(R"([ \t]{2,})")), QStringLiteral(" ")},
-        {PatternReplace::compile(QStringLiteral(R"( +\n)")), QStringLiteral("\n")},
-        {PatternReplace::compile(QStringLiteral(R"(\n +)")), QStringLiteral("\n")},
-    };
-    return rules;
-}
-
 QString tidySpacing(const QString &text)
 {
-    QString out = text;
-    for (const Rule &rule : tidyRules())
-        out = PatternReplace::replaceAll(out, rule.pattern, rule.replacement);
+    QString out = SpacingRules::removeBlankBeforeMark(text);
+    out = SpacingRules::addBlankAfterSeparator(out);
+    out = SpacingRules::addBlankAfterSentenceEnd(out);
+    out = SpacingRules::collapseHorizontalRuns(out);
+    out = SpacingRules::removeBlanksBeforeLineFeed(out);
+    out = SpacingRules::removeBlanksAfterLineFeed(out);
     return trimHorizontal(out);
 }
 
@@ -62,9 +57,19 @@ namespace DictationPreprocessor {
 
 QString applySpokenPunctuation(const QString &text)
 {
-    QString out = toNfc(text);
-    for (const Rule &rule : wordRules())
-        out = PatternReplace::replaceAll(out, rule.pattern, rule.replacement);
+    const WordRules &rules = wordRules();
+    const QString input = toNfc(text);
+    // Each spoken word holds one of these; without any, only the spacing is tidied.
+    const QString folded = foldedUnits(input);
+    if (!holds(folded, u"punkt") && !holds(folded, u"komma") && !holds(folded, u"fragezeichen")
+        && !holds(folded, u"ausrufezeichen")
+        && !holds(folded, u"semikolon") && !holds(folded, u"strich") && !holds(folded, u"absatz")
+        && !holds(folded, u"zeile"))
+        return tidySpacing(input);
+    const QString out = PatternReplace::replaceAll(input, rules.pattern,
+                                                   [&rules](const QRegularExpressionMatch &m) -> std::optional<QString> {
+                                                       return rules.marks.value(m.lastCapturedIndex() - 1);
+                                                   });
     return tidySpacing(out);
 }
 

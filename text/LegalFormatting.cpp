@@ -26,7 +26,9 @@ QString germanDate(int day, int month, int year)
     return QString::asprintf("%02d.%02d.%04d", day, month, year);
 }
 
-// Only ASCII decimal digits count as a number; any other digit leaves the match as spoken.
+// Only ASCII decimal digits count as a number; any other digit leaves the match as spoken. The
+// date patterns ask for ASCII digits for the same reason: a digit of any script (\d) keeps the
+// pattern engine from skipping ahead to the places where a date can begin.
 std::optional<int> decimal(const QString &digits)
 {
     bool ok = false;
@@ -39,8 +41,8 @@ const QRegularExpression &spokenDate()
     static const QRegularExpression re = [] {
         const QString names = QStringLiteral("januar|februar|märz|maerz|april|mai|juni|juli|august|september|"
                                              "oktober|november|dezember");
-        return PatternReplace::compile(QStringLiteral(R"(\b(\d{1,2})\.?\s+()") + names
-                                           + QStringLiteral(R"()\s+(\d{4})\b)"),
+        return PatternReplace::compile(QStringLiteral(R"(\b([0-9]{1,2})\.?\s+()") + names
+                                           + QStringLiteral(R"()\s+([0-9]{4})\b)"),
                                        true);
     }();
     return re;
@@ -48,7 +50,7 @@ const QRegularExpression &spokenDate()
 
 const QRegularExpression &numericDate()
 {
-    static const QRegularExpression re = PatternReplace::compile(QStringLiteral(R"(\b(\d{1,2})\.(\d{1,2})\.(\d{4})\b)"));
+    static const QRegularExpression re = PatternReplace::compile(QStringLiteral(R"(\b([0-9]{1,2})\.([0-9]{1,2})\.([0-9]{4})\b)"));
     return re;
 }
 

@@ -5,11 +5,11 @@
 #include "text/PatternReplace.h"
 #include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
+#include "text/WordSet.h"
 
 #include <QCoro/QCoroFuture>
 #include <QList>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,11 +17,6 @@
 #include <utility>
 
 namespace {
-
-struct Rule {
-    QRegularExpression pattern;
-    QString replacement;
-};
 
 // Put inside a guarded mark word so that the unconditional pass no longer sees the word; a
 // noncharacter never occurs in dictated text.
@@ -54,49 +49,94 @@ std::pair<QString, QString> neighbourKeys(const QString &text, const QList<WordS
     return {key(holder - 1), key(holder + 1)};
 }
 
-QList<Rule> wordRemovalRules(const QStringList &words, bool escape)
+// One pass for a list of single words: the alternatives in the list's order, each word with the
+// horizontal space after it. A removal leaves a non-letter before whatever follows, so one pass
+// gives what one pass per word gives.
+QRegularExpression wordRemovalPattern(const QStringList &words, bool escape)
 {
-    QList<Rule> rules;
-    for (const QString &word : words) {
-        // Only horizontal space goes with the word: a dictated paragraph after a filler stays.
-        const QString pattern = QStringLiteral(R"((?<![\p{L}]))") + (escape ? QRegularExpression::escape(word) : word)
-            + QStringLiteral(R"((?![\p{L}])[,]?[^\S\n]*)");
-        rules.append({PatternReplace::compile(pattern, true), QString()});
-    }
-    return rules;
+    QStringList alternatives;
+    for (const QString &word : words)
+        alternatives << (escape ? QRegularExpression::escape(word) : word);
+    // Only horizontal space goes with the word: a dictated paragraph after a filler stays.
+    return PatternReplace::compile(QStringLiteral(R"((?<![\p{L}])(?:)") + alternatives.join(u'|')
+                                       + QStringLiteral(R"()(?![\p{L}])[,]?[^\S\n]*)"),
+                                   true);
 }
 
-const QList<Rule> &hesitationRules()
+const QRegularExpression &hesitationPattern()
 {
-    static const QList<Rule> rules = wordRemovalRules(
+    static const QRegularExpression pattern = wordRemovalPattern(
         {QStringLiteral("ähm"), QStringLiteral("ähem"), QStringLiteral("äh"), QStringLiteral("ehm"),
          QStringLiteral("öhm"), QStringLiteral("öh"), QStringLiteral("hmm"), QStringLiteral("hm"),
          QStringLiteral("mhm"), QStringLiteral("tja")},
         false);
-    return rules;
+    return pattern;
 }
 
-const QList<Rule> &hedgeRules()
+struct Hedge {
+    // The last word of a hedge of two words: the pass is skipped when the text does not hold it.
+    QString lastWord;
+    QRegularExpression pattern;
+};
+
+// The hedges of one word go in one pass; each hedge of two words has a pass of its own after them,
+// since a removal can bring its two words together ("ja quasi gut").
+const QList<Hedge> &hedges()
 {
-    static const QList<Rule> rules = wordRemovalRules(
-        {QStringLiteral("sozusagen"), QStringLiteral("gewissermaßen"), QStringLiteral("quasi"),
-         QStringLiteral("halt eben"), QStringLiteral("ja gut")},
-        true);
-    return rules;
+    static const QList<Hedge> list = {
+        {QString(), wordRemovalPattern({QStringLiteral("sozusagen"), QStringLiteral("gewissermaßen"),
+                                        QStringLiteral("quasi")},
+                                       true)},
+        {QStringLiteral("eben"), wordRemovalPattern({QStringLiteral("halt eben")}, true)},
+        {QStringLiteral("gut"), wordRemovalPattern({QStringLiteral("ja gut")}, true)},
+    };
+    return list;
 }
 
-const QList<Rule> &openerRules()
+QString removeHedges(const QString &text)
 {
-    static const QList<Rule> rules = [] {
-        QList<Rule> out;
+    // Removals never make letters appear, so a word the text lacks stays absent.
+    const QString folded = foldedUnits(text);
+    QString out = text;
+    for (const Hedge &hedge : hedges()) {
+        if (hedge.lastWord.isEmpty() || holds(folded, hedge.lastWord))
+            out = PatternReplace::replaceAll(out, hedge.pattern, QString());
+    }
+    return out;
+}
+
+struct Opener {
+    QString words;
+    QRegularExpression pattern;
+};
+
+const QList<Opener> &openers()
+{
+    static const QList<Opener> list = [] {
+        QList<Opener> out;
         for (const char16_t *opener : {u"also", u"nun ja", u"nun", u"gut", u"okay", u"ok", u"ja also"}) {
-            const QString pattern = QStringLiteral(R"((^|[.!?]\s+))")
-                + QRegularExpression::escape(QString::fromUtf16(opener)) + QStringLiteral(R"(\b[,]?\s*)");
-            out.append({PatternReplace::compile(pattern, true), QStringLiteral("$1")});
+            const QString words = QString::fromUtf16(opener);
+            const QString pattern = QStringLiteral(R"((^|[.!?]\s+))") + QRegularExpression::escape(words)
+                + QStringLiteral(R"(\b[,]?\s*)");
+            out.append({words, PatternReplace::compile(pattern, true)});
         }
         return out;
     }();
-    return rules;
+    return list;
+}
+
+// Openers are removed one after the other, since removing one can bring the next to a sentence
+// start. A removal never makes an opener appear, so an opener that the text does not hold cannot
+// match and its pass is skipped.
+QString removeOpeners(const QString &text)
+{
+    const QString folded = foldedUnits(text);
+    QString out = text;
+    for (const Opener &opener : openers()) {
+        if (holds(folded, opener.words))
+            out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
+    }
+    return out;
 }
 
 const QRegularExpression &repetitionPattern()
@@ -107,78 +147,170 @@ const QRegularExpression &repetitionPattern()
 
 // German doubles these in grammatical sentences ("die Frau, die die Akte führt", "dass sie Sie
 // anruft"), so a repetition of one of them is no stutter.
-const QSet<QString> &grammaticalDoubles()
+const WordSet &grammaticalDoubles()
 {
-    static const QSet<QString> words{
-        QStringLiteral("der"), QStringLiteral("die"), QStringLiteral("das"), QStringLiteral("den"),
-        QStringLiteral("dem"), QStringLiteral("des"), QStringLiteral("sie"), QStringLiteral("er"),
-        QStringLiteral("es"),  QStringLiteral("wir"), QStringLiteral("ihr"),
-    };
+    static const WordSet words{u"der", u"die", u"das", u"den", u"dem", u"des", u"sie", u"er", u"es", u"wir", u"ihr"};
     return words;
 }
 
-const QSet<QString> &correctionSignals()
+const WordSet &correctionSignals()
 {
-    static const QSet<QString> signalWords{QStringLiteral("nein"), QStringLiteral("quatsch"),
-                                           QStringLiteral("entschuldigung"), QStringLiteral("korrektur"),
-                                           QStringLiteral("vielmehr")};
+    static const WordSet signalWords{u"nein", u"quatsch", u"entschuldigung", u"korrektur", u"vielmehr"};
     return signalWords;
 }
 
-const QList<Rule> &tidyRules()
+char32_t codePointAt(QStringView text, qsizetype i)
 {
-    static const QList<Rule> rules = {
-        {PatternReplace::compile(SpacingRules::blankBeforeMark), QStringLiteral("$1")},
-        {PatternReplace::compile(SpacingRules::blankAfterSeparator), QStringLiteral("$1 ")},
-        {PatternReplace::compile(SpacingRules::blankAfterSentenceEnd), QStringLiteral("$1 ")},
-        {PatternReplace::compile(QStringLiteral(R"([ \t]{2,})")), QStringLiteral(" ")},
-        {PatternReplace::compile(QStringLiteral(R"(([,.;:!?])\1+)")), QStringLiteral("$1")},
-        {PatternReplace::compile(QStringLiteral(R"( +\n)")), QStringLiteral("\n")},
-        {PatternReplace::compile(QStringLiteral(R"(\n{3,})")), QStringLiteral("\n\n")},
-    };
-    return rules;
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    return text[i].unicode();
 }
 
-QString applyRules(QString text, const QList<Rule> &rules)
+char32_t codePointBefore(QStringView text, qsizetype end)
 {
-    for (const Rule &rule : rules)
-        text = PatternReplace::replaceAll(text, rule.pattern, rule.replacement);
-    return text;
+    if (end <= 0)
+        return 0;
+    if (text[end - 1].isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
+    return text[end - 1].unicode();
+}
+
+bool isLetterCode(char32_t c)
+{
+    if (c < 0x80)
+        return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+    return QChar::isLetter(c);
+}
+
+bool isLetterOrNumberCode(char32_t c)
+{
+    if (c < 0x80)
+        return ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') || (c >= u'0' && c <= u'9');
+    return QChar::isLetter(c) || QChar::isNumber(c);
+}
+
+// Where a stutter could begin: a letter after no letter or digit, its run of letters followed by
+// white space and a word whose first letter may be the same. Every match of the repetition pattern
+// begins at such a place; most words are not one, so the pattern is tried only here.
+bool mayBeginRepetition(QStringView text, qsizetype p)
+{
+    const char32_t first = codePointAt(text, p);
+    if (!isLetterCode(first))
+        return false;
+    const char32_t before = codePointBefore(text, p);
+    if (before != 0 && isLetterOrNumberCode(before))
+        return false;
+    qsizetype q = p;
+    while (q < text.size()) {
+        const char32_t c = codePointAt(text, q);
+        if (!isLetterCode(c))
+            break;
+        q += QChar::requiresSurrogates(c) ? 2 : 1;
+    }
+    if (q >= text.size() || !SpacingRules::isPatternSpace(text[q].unicode()))
+        return false;
+    while (q < text.size() && SpacingRules::isPatternSpace(text[q].unicode()))
+        ++q;
+    if (q >= text.size())
+        return false;
+    const char16_t a = text[p].unicode();
+    const char16_t b = text[q].unicode();
+    if (a < 0x80 && b < 0x80)
+        return QChar::toLower(a) == QChar::toLower(b);
+    return true;
 }
 
 QString removeRepetitions(const QString &text)
 {
-    return PatternReplace::replaceAll(text, repetitionPattern(),
-                                      [](const QRegularExpressionMatch &m) -> std::optional<QString> {
-                                          if (grammaticalDoubles().contains(m.captured(1).toLower()))
-                                              return std::nullopt;
-                                          return m.captured(1);
-                                      });
+    const QRegularExpression &pattern = repetitionPattern();
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype p = 0; p < text.size(); ++p) {
+        if (!mayBeginRepetition(text, p))
+            continue;
+        const QRegularExpressionMatch m =
+            pattern.match(text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            continue;
+        const QString first = m.captured(1);
+        if (!grammaticalDoubles().containsLowered(first)) {
+            out += QStringView(text).mid(copied, p - copied);
+            out += first;
+            copied = m.capturedEnd();
+        }
+        p = m.capturedEnd() - 1;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
-// The comparison key of a word for self-corrections: a few marks off both ends, lower case.
-QString correctionKey(const QString &word)
+bool isCorrectionMark(QChar c)
 {
-    static const QString marks = QStringLiteral(".,;:!?\u2013-");
+    switch (c.unicode()) {
+    case u'.':
+    case u',':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+    case u'\u2013':
+    case u'-':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A word without a few marks at both ends.
+QStringView correctionStem(QStringView word)
+{
     qsizetype begin = 0;
     qsizetype end = word.size();
-    while (begin < end && marks.contains(word.at(begin)))
+    while (begin < end && isCorrectionMark(word[begin]))
         ++begin;
-    while (end > begin && marks.contains(word.at(end - 1)))
+    while (end > begin && isCorrectionMark(word[end - 1]))
         --end;
-    return word.mid(begin, end - begin).toLower();
+    return word.mid(begin, end - begin);
+}
+
+// The comparison key of a word for self-corrections: the stem in lower case.
+QString correctionKey(QStringView word)
+{
+    return correctionStem(word).toString().toLower();
+}
+
+bool isCorrectionSignal(QStringView word)
+{
+    return correctionSignals().containsLowered(correctionStem(word));
+}
+
+QString withoutDoubleBlanks(QString text)
+{
+    if (holds(text, u"  "))
+        text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return trimHorizontal(text);
 }
 
 QString resolveSelfCorrections(const QString &text)
 {
-    QStringList words = text.split(QLatin1Char(' '));
+    QList<QStringView> words;
+    bool anySignal = false;
+    for (const QStringView word : QStringView(text).tokenize(u' ')) {
+        words.append(word);
+        anySignal = anySignal || isCorrectionSignal(word);
+    }
     if (words.size() < 3)
         return text;
+    // Most dictations hold no signal word: then only the double blanks go.
+    if (!anySignal)
+        return withoutDoubleBlanks(text);
     // The corrected stretch may reach this far back from the signal.
     constexpr qsizetype lookBack = 6;
     qsizetype i = 0;
     while (i < words.size()) {
-        if (!correctionSignals().contains(correctionKey(words.at(i)))) {
+        if (!isCorrectionSignal(words.at(i))) {
             ++i;
             continue;
         }
@@ -198,14 +330,26 @@ QString resolveSelfCorrections(const QString &text)
         words.remove(first, i - first + 1);
         i = first;
     }
-    QString joined = words.join(QLatin1Char(' '));
-    joined.replace(QStringLiteral("  "), QStringLiteral(" "));
-    return trimHorizontal(joined);
+    QString joined;
+    joined.reserve(text.size());
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        if (k > 0)
+            joined += u' ';
+        joined += words[k];
+    }
+    return withoutDoubleBlanks(std::move(joined));
 }
 
 QString tidyPunctuation(const QString &text)
 {
-    return trimHorizontal(applyRules(text, tidyRules()));
+    QString out = SpacingRules::removeBlankBeforeMark(text);
+    out = SpacingRules::addBlankAfterSeparator(out);
+    out = SpacingRules::addBlankAfterSentenceEnd(out);
+    out = SpacingRules::collapseHorizontalRuns(out);
+    out = SpacingRules::collapseRepeatedMarks(out);
+    out = SpacingRules::removeBlanksBeforeLineFeed(out);
+    out = SpacingRules::limitLineFeeds(out);
+    return trimHorizontal(out);
 }
 
 // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence, as in the
@@ -229,12 +373,20 @@ QString capitalizeSentences(const QString &text)
     bool capitalizeNext = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        // A letter outside the basic plane comes as a pair; upper-case the pair as one.
+        // A letter outside the basic plane comes as a pair; upper-case the pair as one. A high
+        // surrogate without its partner is no letter and still takes the next unit with it.
         const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString character = text.mid(i, length);
-        const char32_t code = QStringView(character).toUcs4().value(0);
+        const QStringView character = QStringView(text).mid(i, length);
+        char32_t code = c.unicode();
+        if (length == 2)
+            code = text.at(i + 1).isLowSurrogate() ? QChar::surrogateToUcs4(c, text.at(i + 1)) : char32_t(0xFFFD);
+        else if (c.isSurrogate())
+            code = 0xFFFD;
         if (QChar::isLetter(code)) {
-            out += capitalizeNext ? character.toUpper() : character;
+            if (capitalizeNext)
+                out += character.toString().toUpper();
+            else
+                out += character;
             capitalizeNext = false;
         } else {
             out += character;
@@ -254,6 +406,16 @@ QString capitalizeSentences(const QString &text)
 QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
 {
     const QString input = toNfc(text);
+    // Each mark word holds one of these; a text without any has nothing to guard.
+    const QString folded = foldedUnits(input);
+    const bool mayHoldMarkWord = holds(folded, u"punkt") || holds(folded, u"komma")
+        || holds(folded, u"fragezeichen") || holds(folded, u"ausrufezeichen") || holds(folded, u"semikolon")
+        || holds(folded, u"strich");
+    if (!mayHoldMarkWord) {
+        QString out = DictationPreprocessor::applySpokenPunctuation(input);
+        out.remove(QChar(guardMarker));
+        return out;
+    }
     const QList<WordSpan> spans = wordSpans(input);
     const QString guarded = PatternReplace::replaceAll(
         input, markWordPattern(), [&input, &spans](const QRegularExpressionMatch &m) -> std::optional<QString> {
@@ -274,9 +436,9 @@ QString RuleBasedEnhancer::cleanUp(const QString &text)
     if (out.isEmpty())
         return QString();
     out = guardedSpokenPunctuation(out);
-    out = applyRules(out, hesitationRules());
-    out = applyRules(out, hedgeRules());
-    out = applyRules(out, openerRules());
+    out = PatternReplace::replaceAll(out, hesitationPattern(), QString());
+    out = removeHedges(out);
+    out = removeOpeners(out);
     out = removeRepetitions(out);
     out = resolveSelfCorrections(out);
     out = tidyPunctuation(out);

@@ -99,10 +99,23 @@ QString fillPlaceholders(const QString &content, const QDateTime &now)
     return out;
 }
 
-Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+namespace {
+
+Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now,
+                          QList<qsizetype> &blockEnds)
 {
     if (blocks.isEmpty())
         return {text, {}};
+
+    const QString normalized = toNfc(text);
+    // A block needs its trigger word, and each trigger holds one of these in ASCII letters.
+    const QString folded = foldedUnits(normalized);
+    if (!holds(folded, u"baustein") && !holds(folded, u"vorlage")) {
+        const QList<WordSpan> spans = wordSpans(normalized);
+        if (spans.isEmpty())
+            return {};
+        return {normalized.left(spans.constLast().wordEnd), {}};
+    }
 
     QList<const TextBlock *> sorted;
     sorted.reserve(blocks.size());
@@ -113,29 +126,91 @@ Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateT
         return nameWords(a->name).size() > nameWords(b->name).size();
     });
 
-    const QString normalized = toNfc(text);
     const QList<Token> tokens = tokenize(normalized);
     if (tokens.isEmpty())
         return {};
 
     Outcome outcome;
     outcome.text.reserve(text.size() + 64);
+    // Ordinary words follow each other without a break in the text, so they are copied as one run.
+    const QChar *runStart = nullptr;
+    const QChar *runEnd = nullptr;
+    const auto flush = [&] {
+        if (runStart)
+            outcome.text += QStringView(runStart, runEnd);
+        runStart = nullptr;
+    };
     qsizetype i = 0;
     while (i < tokens.size()) {
         if (isTrigger(tokens[i].word)) {
             if (const std::optional<Match> match = matchBlock(sorted, tokens, i)) {
+                flush();
                 if (!outcome.text.isEmpty() && !outcome.text.endsWith(u'\n') && !outcome.text.endsWith(u' '))
                     outcome.text += u' ';
                 outcome.text += fillPlaceholders(match->content, now);
                 outcome.usedBlocks.append(match->name);
+                blockEnds.append(outcome.text.size());
                 i = match->next;
                 continue;
             }
         }
-        outcome.text += tokens[i].gap;
-        outcome.text += tokens[i].word;
+        if (!runStart)
+            runStart = tokens[i].gap.data();
+        runEnd = tokens[i].word.data() + tokens[i].word.size();
         ++i;
     }
+    flush();
+    return outcome;
+}
+
+// After a block that ends in a line break, the blanks dictated before the next word would start
+// the line; after a block that ends a sentence, the next word begins the next one.
+QString joinedAfterBlocks(QString text, const QList<qsizetype> &blockEnds)
+{
+    for (qsizetype k = blockEnds.size() - 1; k >= 0; --k) {
+        const qsizetype end = blockEnds[k];
+        if (end <= 0 || end > text.size())
+            continue;
+        qsizetype last = end;
+        while (last > 0 && isHorizontalSpace(text.at(last - 1)))
+            --last;
+        if (last == 0)
+            continue;
+        const QChar mark = text.at(last - 1);
+        if (mark == u'\n') {
+            qsizetype blanks = end;
+            while (blanks < text.size() && isHorizontalSpace(text.at(blanks)))
+                ++blanks;
+            text.remove(end, blanks - end);
+        }
+        if (mark != u'\n' && mark != u'.' && mark != u'!' && mark != u'?')
+            continue;
+        qsizetype next = end;
+        while (next < text.size() && text.at(next).isSpace())
+            ++next;
+        if (next >= text.size())
+            continue;
+        const qsizetype width = text.at(next).isHighSurrogate() && next + 1 < text.size() ? 2 : 1;
+        const QString first = text.mid(next, width);
+        if (QStringView(first).toUcs4().value(0) != 0 && QChar::isLetter(QStringView(first).toUcs4().value(0)))
+            text.replace(next, width, first.toUpper());
+    }
+    return text;
+}
+
+} // namespace
+
+Outcome expand(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+{
+    QList<qsizetype> blockEnds;
+    return expandMarkingEnds(text, blocks, now, blockEnds);
+}
+
+Outcome expandForInsertion(const QString &text, const QList<TextBlock> &blocks, const QDateTime &now)
+{
+    QList<qsizetype> blockEnds;
+    Outcome outcome = expandMarkingEnds(text, blocks, now, blockEnds);
+    outcome.text = joinedAfterBlocks(std::move(outcome.text), blockEnds);
     return outcome;
 }
 

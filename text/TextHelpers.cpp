@@ -125,3 +125,54 @@ QString wordKey(QStringView word)
 {
     return trimWordKeyCharacters(word).toString().toLower();
 }
+
+namespace {
+
+char16_t foldedUnit(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    return char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+} // namespace
+
+QString foldedUnits(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *at = reinterpret_cast<char16_t *>(out.data());
+    for (const QChar c : text)
+        *at++ = foldedUnit(c.unicode());
+    return out;
+}
+
+bool holds(QStringView text, QStringView needle)
+{
+    const qsizetype m = needle.size();
+    const qsizetype n = text.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const char16_t *s = text.utf16();
+    const char16_t *w = needle.utf16();
+    const char16_t first = w[0];
+    if (m == 1) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (s[i] == first)
+                return true;
+        }
+        return false;
+    }
+    const char16_t second = w[1];
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (s[i] != first || s[i + 1] != second)
+            continue;
+        qsizetype k = 2;
+        while (k < m && s[i + k] == w[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}

@@ -43,3 +43,12 @@ QString trimHorizontal(const QString &text);
 QString wordKey(QStringView word);
 // The word without the trim characters at both ends, as a view into `word`.
 QStringView trimWordKeyCharacters(QStringView word);
+
+// The text with every UTF-16 unit case-folded on its own: where a case-insensitive match of the
+// patterns or of QString finds a lower-case ASCII word, this text holds the word as it is (and
+// sometimes where they find none). A quick test before a pass that can only act where a word stands.
+QString foldedUnits(QStringView text);
+
+// Whether the text holds the needle, for the quick tests before a pass: one plain loop that the
+// compiler keeps tight, cheaper on a few thousand units than Qt's general search.
+bool holds(QStringView text, QStringView needle);

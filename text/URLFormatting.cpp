@@ -21,11 +21,13 @@ const QList<QRegularExpression> &addressPatterns()
     return patterns;
 }
 
-// For a text that is nothing but an address: the same two shapes, both with an optional path.
+// For a text that is nothing but an address: the same two shapes, both with an optional path. With
+// nothing after it, a web address may also have a one-label host ("http : // localhost").
 const QList<QRegularExpression> &wholeAddressPatterns()
 {
     static const QList<QRegularExpression> patterns = {
-        addressPatterns().first(),
+        PatternReplace::compile(QStringLiteral(
+            R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)*(?:\s*/\s*[\w\-.]*)*)")),
         PatternReplace::compile(
             QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
     };

@@ -5,6 +5,8 @@
 
 #include <QMetaType>
 
+#include <limits>
+
 std::optional<bool> SettingsDomain::boolean(const QString &key) const
 {
     const QVariant v = value(key);
@@ -28,12 +30,23 @@ std::optional<qint64> SettingsDomain::integer(const QString &key) const
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
         return v.toLongLong();
+    case QMetaType::ULongLong: {
+        const quint64 u = v.toULongLong();
+        if (u > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(u);
+    }
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
-    case QMetaType::Double:
-        return qint64(v.toDouble());
+    case QMetaType::Double: {
+        // A real number no integer holds (1e300, infinity, NaN) is a bad value like a wrong type.
+        const double x = v.toDouble();
+        constexpr double kLimit = 9223372036854775808.0; // 2^63
+        if (!(x >= -kLimit && x < kLimit))
+            return std::nullopt;
+        return qint64(x);
+    }
     default:
         return std::nullopt;
     }

@@ -5,14 +5,15 @@
 
 #include <QStringList>
 
-// Test double: records "paste(Control+V)" and announces each paste, for a test that stands for
-// the target application reacting to the keystroke.
+// Test double: records "paste(Control+V)" or "paste(Control+Shift+V)" and announces each paste,
+// for a test that stands for the target application reacting to the keystroke.
 class FakeKeyPoster final : public KeyPoster {
 public:
     bool isAvailable() const override { return true; }
-    PlatformResult postPaste() override
+    PlatformResult postPaste(PasteKeys keys) override
     {
-        m_transcript << QStringLiteral("paste(Control+V)");
+        m_transcript << (keys == PasteKeys::controlShiftV ? QStringLiteral("paste(Control+Shift+V)")
+                                                          : QStringLiteral("paste(Control+V)"));
         if (m_fails)
             return PlatformResult::failure(QStringLiteral("Tastendruck nicht erzeugt"));
         pasted.fire();

@@ -51,6 +51,10 @@ public:
 
     SpeechAuthorizationStatus authorizationStatus() const override { return m_status; }
     std::unique_ptr<SpeechRecognizer> makeRecognizer(const QString &localeIdentifier) override;
+    bool hasRecognizer(const QString &localeIdentifier) const override { return m_installed.contains(localeIdentifier); }
+    bool hasAnyRecognizer() const override { return !m_installed.isEmpty(); }
+    void setInstallAdvice(const QString &advice) { m_advice = advice; }
+    QString installAdvice(const QString &) const override { return m_advice; }
 
     // Every started task, oldest first.
     const std::vector<std::shared_ptr<FakeSpeechTaskControl>> &tasks() const { return m_tasks; }
@@ -66,4 +70,5 @@ private:
     QMap<QString, Installed> m_installed;
     std::vector<std::shared_ptr<FakeSpeechTaskControl>> m_tasks;
     QStringList m_transcript;
+    QString m_advice;
 };

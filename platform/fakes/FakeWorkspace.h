@@ -6,8 +6,8 @@
 
 #include <map>
 
-// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)" and
-// "activate(name)" (the process id where the application has no name).
+// The in-memory workspace tests drive; records "openUrl(…)", "openFile(…)", "revealFile(…)",
+// "activate(name)" (the process id where the application has no name) and "keepOnEveryDesktop".
 class FakeWorkspace : public Workspace {
 public:
     bool available = true;
@@ -55,6 +55,8 @@ public:
         m_transcript << QStringLiteral("revealFile(%1)").arg(path);
         return opens;
     }
+
+    void keepOnEveryDesktop(quintptr) override { m_transcript << QStringLiteral("keepOnEveryDesktop"); }
 
     const QStringList &transcript() const { return m_transcript; }
 

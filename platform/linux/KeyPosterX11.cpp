@@ -48,15 +48,18 @@ bool KeyPosterX11::isAvailable() const
     return display && XTestQueryExtension(display.get(), &event, &error, &major, &minor);
 }
 
-PlatformResult KeyPosterX11::postPaste()
+PlatformResult KeyPosterX11::postPaste(PasteKeys pasteKeys)
 {
     if (!connect())
         return PlatformResult::failure(QStringLiteral("Keine Verbindung zum X-Server für den Tastendruck"));
     Display *display = m_connection->display.get();
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode v = XKeysymToKeycode(display, XK_v);
-    if (control == 0 || v == 0)
-        return PlatformResult::failure(QStringLiteral("Keine Taste für Strg+V in der Tastenbelegung"));
+    const bool withShift = pasteKeys == PasteKeys::controlShiftV;
+    const KeyCode shift = withShift ? XKeysymToKeycode(display, XK_Shift_L) : KeyCode(0);
+    if (control == 0 || v == 0 || (withShift && shift == 0))
+        return PlatformResult::failure(withShift ? QStringLiteral("Keine Taste für Strg+Umschalt+V in der Tastenbelegung")
+                                                 : QStringLiteral("Keine Taste für Strg+V in der Tastenbelegung"));
 
     // The modifier keys held right now. Lock keys are left alone: pressing Caps Lock again to
     // restore it would toggle it.
@@ -83,8 +86,12 @@ PlatformResult KeyPosterX11::postPaste()
     for (KeyCode code : held)
         XTestFakeKeyEvent(display, code, False, CurrentTime);
     XTestFakeKeyEvent(display, control, True, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent(display, shift, True, CurrentTime);
     XTestFakeKeyEvent(display, v, True, CurrentTime);
     XTestFakeKeyEvent(display, v, False, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent(display, shift, False, CurrentTime);
     XTestFakeKeyEvent(display, control, False, CurrentTime);
     // Put back what the user still holds, so the next key they type keeps its modifier.
     for (KeyCode code : held)

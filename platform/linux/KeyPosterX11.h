@@ -4,14 +4,14 @@
 
 #include <memory>
 
-// Control+V through XTest on a connection of its own.
+// Control+V (or Control+Shift+V) through XTest on a connection of its own.
 class KeyPosterX11 final : public KeyPoster {
 public:
     KeyPosterX11();
     ~KeyPosterX11() override;
 
     bool isAvailable() const override;
-    PlatformResult postPaste() override;
+    PlatformResult postPaste(PasteKeys keys) override;
 
 private:
     struct Connection;

@@ -1,30 +1,31 @@
 #include "platform/linux/PermissionsLinux.h"
 
+#include "platform/services/SpeechRecognizer.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
-#include <QDir>
-#include <QDirIterator>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 
-PermissionsLinux::PermissionsLinux(QString modelFolder, QStringList programPath)
-    : m_modelFolder(std::move(modelFolder)), m_programPath(std::move(programPath))
+PermissionsLinux::PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath)
+    : m_recognizer(recognizer), m_programPath(std::move(programPath))
 {
 }
 
 AuthorizationStatus PermissionsLinux::microphoneAuthorization() const
 {
-    // Listing is cheap and does not touch the device; requestMicrophoneAccess opens one.
-    return QMediaDevices::audioInputs().isEmpty() ? AuthorizationStatus::denied : AuthorizationStatus::authorized;
+    // Linux has no microphone permission. A missing device is no refusal: the recorder reports it
+    // ("Kein Mikrofon gefunden."), where the user learns what is really wrong.
+    return AuthorizationStatus::authorized;
 }
 
 void PermissionsLinux::requestMicrophoneAccess(std::function<void(bool granted)> answer)
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) {
-        answer(false);
+        answer(true);
         return;
     }
     QAudioFormat format = device.preferredFormat();
@@ -35,24 +36,9 @@ void PermissionsLinux::requestMicrophoneAccess(std::function<void(bool granted)>
     answer(opened);
 }
 
-bool PermissionsLinux::hasRecognizerModel(const QString &modelFolder)
-{
-    const QDir root(modelFolder);
-    for (const QString &language : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QDir dir(root.filePath(language));
-        bool acoustic = false;
-        for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            acoustic = acoustic || QFileInfo::exists(dir.filePath(sub + QStringLiteral("/mdef")));
-        const bool dictionary = !dir.entryList({QStringLiteral("*.dict")}, QDir::Files).isEmpty();
-        if (acoustic && dictionary)
-            return true;
-    }
-    return false;
-}
-
 AuthorizationStatus PermissionsLinux::speechAuthorization() const
 {
-    return hasRecognizerModel(m_modelFolder) ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+    return m_recognizer.hasAnyRecognizer() ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
 }
 
 void PermissionsLinux::requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer)

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-// Permissions on a Linux desktop. The model folder and the search path for settings programs can
-// be given, for tests; by default Debian's PocketSphinx models and $PATH.
+class SpeechRecognizerService;
+
+// Permissions on a Linux desktop. Nothing here asks the user: speech recognition is granted when
+// the recognizer can recognize any language; the microphone is never refused (asking tries to open
+// the default input, and a missing device is the recorder's error, not a refusal). The search path for settings programs can be given, for tests; by default $PATH.
 class PermissionsLinux : public Permissions {
 public:
-    explicit PermissionsLinux(QString modelFolder = QStringLiteral("/usr/share/pocketsphinx/model"),
-                              QStringList programPath = {});
+    explicit PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath = {});
 
     AuthorizationStatus microphoneAuthorization() const override;
     void requestMicrophoneAccess(std::function<void(bool granted)> answer) override;
@@ -32,11 +34,7 @@ public:
     // The first of them that is installed.
     std::optional<SettingsCommand> installedSettingsCommand(SettingsPage page) const;
 
-    // True when the folder holds a model for at least one language: a subfolder with an acoustic
-    // model (a folder with "mdef") and a pronunciation dictionary ("*.dict").
-    static bool hasRecognizerModel(const QString &modelFolder);
-
 private:
-    QString m_modelFolder;
+    const SpeechRecognizerService &m_recognizer;
     QStringList m_programPath;
 };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -47,6 +48,30 @@ ModelFiles discoverModel(const QString &folder)
             files.dictionary = entry.absoluteFilePath();
     }
     return files;
+}
+
+// A locale identifier names a folder; one that could climb out of the models folder names none.
+bool isModelFolderName(const QString &localeIdentifier)
+{
+    return !localeIdentifier.isEmpty() && !localeIdentifier.contains(QLatin1Char('/'))
+           && !localeIdentifier.startsWith(QLatin1Char('.'));
+}
+
+// The model of a locale: its folder under the user's model root, else, for en-US, the system's.
+ModelFiles findModel(const QString &userRoot, const QString &systemFolder, const QString &localeIdentifier)
+{
+    if (!isModelFolderName(localeIdentifier))
+        return {};
+    ModelFiles model = discoverModel(userRoot + QLatin1Char('/') + localeIdentifier);
+    if (!model.isComplete() && localeIdentifier == QLatin1String("en-US")) {
+        const QDir system(systemFolder);
+        model = {system.filePath(QStringLiteral("en-us")), system.filePath(QStringLiteral("en-us.lm.bin")),
+                 system.filePath(QStringLiteral("cmudict-en-us.dict"))};
+        if (!QFileInfo::exists(model.acousticModel + QStringLiteral("/mdef")) || !QFileInfo::exists(model.languageModel)
+            || !QFileInfo::exists(model.dictionary))
+            model = {};
+    }
+    return model;
 }
 
 struct DecoderDeleter {
@@ -226,22 +251,40 @@ SpeechAuthorizationStatus SpeechRecognizerPocketSphinx::authorizationStatus() co
     return SpeechAuthorizationStatus::authorized;
 }
 
+QString SpeechRecognizerPocketSphinx::userModelRoot() const
+{
+    return m_userModelRoot.isEmpty() ? Folders::programFolder() + QStringLiteral("/models") : m_userModelRoot;
+}
+
 std::unique_ptr<SpeechRecognizer> SpeechRecognizerPocketSphinx::makeRecognizer(const QString &localeIdentifier)
 {
-    const QString root = m_userModelRoot.isEmpty() ? Folders::programFolder() + QStringLiteral("/models") : m_userModelRoot;
-    // A locale identifier names a folder; one that could climb out of the models folder names none.
-    if (localeIdentifier.isEmpty() || localeIdentifier.contains(QLatin1Char('/')) || localeIdentifier.startsWith(QLatin1Char('.')))
-        return {};
-    ModelFiles model = discoverModel(root + QLatin1Char('/') + localeIdentifier);
-    if (!model.isComplete() && localeIdentifier == QLatin1String("en-US")) {
-        const QDir system(m_systemModelFolder);
-        model = {system.filePath(QStringLiteral("en-us")), system.filePath(QStringLiteral("en-us.lm.bin")),
-                 system.filePath(QStringLiteral("cmudict-en-us.dict"))};
-        if (!QFileInfo::exists(model.acousticModel + QStringLiteral("/mdef")) || !QFileInfo::exists(model.languageModel)
-            || !QFileInfo::exists(model.dictionary))
-            model = {};
-    }
+    ModelFiles model = findModel(userModelRoot(), m_systemModelFolder, localeIdentifier);
     if (!model.isComplete())
         return {};
     return std::make_unique<RecognizerPocketSphinx>(localeIdentifier, std::move(model), m_pool, m_note);
+}
+
+bool SpeechRecognizerPocketSphinx::hasRecognizer(const QString &localeIdentifier) const
+{
+    return findModel(userModelRoot(), m_systemModelFolder, localeIdentifier).isComplete();
+}
+
+bool SpeechRecognizerPocketSphinx::hasAnyRecognizer() const
+{
+    if (hasRecognizer(QStringLiteral("en-US")))
+        return true;
+    const QDir root(userModelRoot());
+    const QStringList locales = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return std::any_of(locales.begin(), locales.end(), [&](const QString &locale) { return hasRecognizer(locale); });
+}
+
+QString SpeechRecognizerPocketSphinx::installAdvice(const QString &localeIdentifier) const
+{
+    if (!isModelFolderName(localeIdentifier))
+        return {};
+    QString folder = QDir::cleanPath(userModelRoot() + QLatin1Char('/') + localeIdentifier);
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/')))
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    return QStringLiteral("Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner %1.").arg(folder);
 }

@@ -28,6 +28,10 @@ public:
 
     SpeechAuthorizationStatus authorizationStatus() const override;
     std::unique_ptr<SpeechRecognizer> makeRecognizer(const QString &localeIdentifier) override;
+    bool hasRecognizer(const QString &localeIdentifier) const override;
+    bool hasAnyRecognizer() const override;
+    // Names the folder a model for the locale goes into.
+    QString installAdvice(const QString &localeIdentifier) const override;
 
     // The folder of Debian's English model (package pocketsphinx-en-us).
     static QString defaultSystemModelFolder();
@@ -35,6 +39,8 @@ public:
     struct DecoderPool;
 
 private:
+    QString userModelRoot() const;
+
     NoteSink m_note;
     QString m_systemModelFolder;
     QString m_userModelRoot;

@@ -20,6 +20,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 struct XFreeDeleter {
@@ -348,6 +353,7 @@ std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned lon
     if (name.isEmpty() && app.processIdentifier > 0)
         name = processName(app.processIdentifier);
     app.localizedName = nonEmpty(name);
+    app.isTerminal = isTerminal(entry, {id, instance, className});
     return app;
 }
 
@@ -431,6 +437,9 @@ QList<WorkspaceX11::DesktopEntry> WorkspaceX11::readDesktopEntries(const QString
                     lang = line.mid(languageKey.size());
                 else if (line.startsWith(QLatin1String("StartupWMClass=")))
                     entry.startupWMClass = line.mid(15);
+                else if (line.startsWith(QLatin1String("Categories=")))
+                    entry.terminalEmulator =
+                        line.mid(11).split(QLatin1Char(';')).contains(QLatin1String("TerminalEmulator"));
                 else if (line == QLatin1String("Hidden=true"))
                     hidden = true;
             }
@@ -466,6 +475,62 @@ std::optional<WorkspaceX11::DesktopEntry> WorkspaceX11::matchDesktopEntry(const 
         }
     }
     return std::nullopt;
+}
+
+bool WorkspaceX11::isTerminal(const std::optional<DesktopEntry> &entry, const QStringList &names)
+{
+    if (entry)
+        return entry->terminalEmulator;
+    // For terminals started without a desktop entry in reach (a custom build, another prefix).
+    static const QStringList known = {
+        QStringLiteral("org.gnome.Terminal"), QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.Console"), QStringLiteral("kgx"), QStringLiteral("org.kde.konsole"),
+        QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"), QStringLiteral("qterminal"), QStringLiteral("sakura"),
+        QStringLiteral("terminator"), QStringLiteral("tilix"), QStringLiteral("com.gexperts.Tilix"),
+        QStringLiteral("guake"), QStringLiteral("tilda"), QStringLiteral("terminology"),
+        QStringLiteral("alacritty"), QStringLiteral("kitty"), QStringLiteral("wezterm"),
+        QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("foot"), QStringLiteral("urxvt"),
+        QStringLiteral("xterm"), QStringLiteral("uxterm"),
+    };
+    return std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return !name.isEmpty() && known.contains(name, Qt::CaseInsensitive);
+    });
+}
+
+void WorkspaceX11::keepOnEveryDesktop(quintptr nativeWindow)
+{
+    Connection *c = connection();
+    if (!c || nativeWindow == 0)
+        return;
+    Display *display = c->x11.get();
+    // A window gone in between only loses the states.
+    X11ErrorTrap errors(c->x11);
+    const Window window = Window(nativeWindow);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const std::array<Atom, 3> wanted = {XInternAtom(display, "_NET_WM_STATE_STICKY", False),
+                                        XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                                        XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    // A window not yet shown carries the states as a property the window manager reads when it
+    // maps the window; the states already there (the toolkit's "above") stay.
+    std::vector<Atom> states;
+    const QByteArray current = windowProperty(display, window, state, XA_ATOM, 32);
+    for (qsizetype i = 0; i + qsizetype(sizeof(long)) <= current.size(); i += qsizetype(sizeof(long))) {
+        long value = 0;
+        std::memcpy(&value, current.constData() + i, sizeof(long));
+        states.push_back(Atom(value));
+    }
+    for (Atom atom : wanted)
+        if (std::find(states.begin(), states.end(), atom) == states.end())
+            states.push_back(atom);
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(states.data()),
+                    int(states.size()));
+    // Every desktop: the desktop number 0xFFFFFFFF.
+    const unsigned long allDesktops = 0xFFFFFFFFUL;
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&allDesktops), 1);
+    // Before the toolkit maps the window on its own connection.
+    XSync(display, False);
 }
 
 const QList<WorkspaceX11::DesktopEntry> &WorkspaceX11::desktopEntries() const

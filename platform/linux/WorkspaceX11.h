@@ -29,12 +29,14 @@ public:
     bool openUrl(const QUrl &url) override;
     bool openFile(const QString &path) override;
     bool revealFile(const QString &path) override;
+    void keepOnEveryDesktop(quintptr nativeWindow) override;
 
     // One desktop entry, as far as the workspace needs it.
     struct DesktopEntry {
         QString id;           // file base name without ".desktop"
         QString name;         // Name in the user's language
         QString startupWMClass;
+        bool terminalEmulator = false; // Categories has TerminalEmulator
     };
     // The entries of these folders (later folders lose to earlier ones with the same id).
     static QList<DesktopEntry> readDesktopEntries(const QStringList &folders, const QString &localeName);
@@ -42,6 +44,9 @@ public:
     // name, both without regard to case.
     static std::optional<DesktopEntry> matchDesktopEntry(const QList<DesktopEntry> &entries, const QString &instance,
                                                          const QString &className);
+    // Whether a window is a terminal emulator's: its entry says so, or, without an entry, one of
+    // its names is a well-known terminal's.
+    static bool isTerminal(const std::optional<DesktopEntry> &entry, const QStringList &names);
 
 private:
     struct Connection;

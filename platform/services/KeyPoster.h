@@ -7,8 +7,11 @@
 // into another shortcut.
 class KeyPoster {
 public:
+    // Terminal emulators take Control+V as a key of their own and paste with Control+Shift+V.
+    enum class PasteKeys { controlV, controlShiftV };
+
     virtual ~KeyPoster() = default;
     virtual bool isAvailable() const = 0;
-    // Control+V on Linux. Fails when no keystroke could be sent.
-    virtual PlatformResult postPaste() = 0;
+    // Fails when no keystroke could be sent.
+    virtual PlatformResult postPaste(PasteKeys keys) = 0;
 };

@@ -53,4 +53,12 @@ public:
     // The recognizer for a locale identifier such as "de-DE", or none when no recognizer for that
     // language is installed.
     virtual std::unique_ptr<SpeechRecognizer> makeRecognizer(const QString &localeIdentifier) = 0;
+    // Whether makeRecognizer would give one for the locale: the single answer to "can this language
+    // be recognized", for the permission, the dictation and the onboarding alike.
+    virtual bool hasRecognizer(const QString &localeIdentifier) const = 0;
+    // Whether any language at all can be recognized.
+    virtual bool hasAnyRecognizer() const = 0;
+    // One sentence that tells the user how to install a recognizer for the locale; empty when the
+    // platform has nothing to say.
+    virtual QString installAdvice(const QString &localeIdentifier) const = 0;
 };

@@ -15,6 +15,9 @@ struct RunningApplication {
     // The application id: the desktop-entry id (reverse-DNS where the application has one, as
     // Flatpak applications do; otherwise the desktop file's base name); none when unknown.
     std::optional<QString> bundleIdentifier;
+    // A terminal emulator (its desktop entry's category TerminalEmulator, or a well-known terminal
+    // id): it pastes with Control+Shift+V.
+    bool isTerminal = false;
 
     bool operator==(const RunningApplication &) const = default;
 };
@@ -49,4 +52,9 @@ public:
     virtual bool openFile(const QString &path) = 0;
     // Shows the file selected in the file manager (or its folder when no file manager can select).
     virtual bool revealFile(const QString &path) = 0;
+
+    // Asks the window manager to show the not yet shown window on every virtual desktop and to keep
+    // it out of the task bar and the pager (a floating panel). Call before each show: the window
+    // manager forgets it when the window is hidden.
+    virtual void keepOnEveryDesktop(quintptr nativeWindow) = 0;
 };

@@ -100,4 +100,9 @@ void makeProminent(QPushButton *button, const Brand::Color &tint)
                               .arg(fill.name(), fill.darker(125).name(), fill.lighter(130).name()));
 }
 
+QString actionText(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace Look

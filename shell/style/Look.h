@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -28,6 +29,10 @@ QColor secondaryText(const QWidget *widget = nullptr);
 // A caption label: the designed size, the secondary colour, wrapping.
 void styleCaption(QLabel *label, double designPoints = 11);
 void setTextColor(QWidget *widget, const QColor &color);
+
+// A text for a menu item or a button: Qt reads a lone "&" as a mnemonic mark and hides it
+// ("Hilfe & Diagnose" would show as "Hilfe _Diagnose"); doubled it shows as itself.
+QString actionText(const QString &text);
 
 // Text on the dark translucent cards (overlay, suggestion cards) and on the night background.
 inline const QColor hudPrimaryText{236, 238, 241};

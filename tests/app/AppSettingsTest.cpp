@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -428,6 +429,23 @@ TEST(AppSettings, LaunchAndHintBookkeeping)
     s.markMarrowHintShown(at(20));
     EXPECT_EQ(domain.date(QStringLiteral("marrowHintLastShown")), at(20));
     EXPECT_FALSE(s.marrowHintIsDue(at(21)));
+}
+
+TEST(AppSettings, HintDismissalsSaturateAndBadCountsReadAsNone)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    MemorySettingsDomain domain;
+    domain.setInteger(QStringLiteral("marrowHintDismissals"), kMax);
+    AppSettings s(domain);
+    s.recordMarrowHintDismissal();
+    EXPECT_EQ(s.marrowHintDismissals(), kMax);
+    EXPECT_EQ(domain.integer(QStringLiteral("marrowHintDismissals")), kMax);
+
+    for (const QVariant &bad : {QVariant(1e300), QVariant(qint64(-1))}) {
+        MemorySettingsDomain other;
+        other.set(QStringLiteral("marrowHintDismissals"), bad);
+        EXPECT_EQ(AppSettings(other).marrowHintDismissals(), 0) << bad.toString().toStdString();
+    }
 }
 
 TEST(MarrowHintSchedule, IntervalBacksOffAfterThreeDismissalsUnlessTheLinkWasOpened)

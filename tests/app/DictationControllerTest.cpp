@@ -564,8 +564,11 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
         {"password field",
          [](DictationControllerTest &t) { t.context.field = DictationContext::FieldKind::secure; },
          "Passwortfeld – hier wird nicht eingefügt", false},
+        // No device is no refused permission: the user is told what is missing, not sent to onboarding.
+        {"no microphone", [](DictationControllerTest &t) { t.devices.setDevices({}); }, "Kein Mikrofon gefunden.", false},
     };
     for (const Case &c : cases) {
+        devices.setDevices({FakeInputDevices::input(7, QStringLiteral("mic-7"), QStringLiteral("Testmikrofon"))});
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
         context.field = DictationContext::FieldKind::multiLine;
@@ -574,6 +577,8 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
         controller->beginDictation();
         EXPECT_EQ(controller->phase(), DictationPhase::error(QString::fromUtf8(c.message))) << c.what;
         EXPECT_EQ(windows.calls.contains(QStringLiteral("showOnboarding")), c.onboarding) << c.what;
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[controller] Diktat nicht möglich: ") + QString::fromUtf8(c.message)))
+            << c.what;
         clock.advance(2200ms);
         EXPECT_EQ(controller->phase(), DictationPhase::idle()) << c.what;
     }
@@ -585,7 +590,7 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     permissions.speech = AuthorizationStatus::denied;
     controller->beginDictation();
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
-    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze Apple Speech.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze PocketSphinx.")));
 }
 
 TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)
@@ -670,7 +675,7 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: appleSpeech, Sprache: de-DE\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (appleSpeech), Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
 }
@@ -827,6 +832,15 @@ TEST_F(DictationControllerTest, TextBlockGoesThroughTheLaterPasses)
     // The web-address pass comes after the blocks, so it joins the inserted address.
     EXPECT_EQ(inserted, QStringList{QStringLiteral("www.example.org")});
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[blocks] eingesetzt: Kanzlei")));
+}
+
+TEST_F(DictationControllerTest, TheLineAfterABlockStartsWithoutABlankAndWithACapital)
+{
+    settings.cleanupMode = CleanupMode::none;
+    settings.textBlocks = {TextBlock{QStringLiteral("Kopf"), QStringLiteral("Kopfzeile\n\n")}};
+    dictateAndFinish(QStringLiteral("baustein kopf heute kam post"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Kopfzeile\n\nHeute kam post")});
 }
 
 #include "DictationControllerTest.moc"

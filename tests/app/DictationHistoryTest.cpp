@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -148,6 +150,26 @@ TEST_F(DictationHistoryTest, ReadingTheIndex)
     EXPECT_EQ(e.text, QStringLiteral("x y"));
     EXPECT_FALSE(e.audioFileName.has_value());
     EXPECT_EQ(e.wordCount, 2);
+}
+
+// The index is the user's to edit: word counts that each read fine must not overflow their sum.
+TEST_F(DictationHistoryTest, TotalWordsSaturates)
+{
+    constexpr int kEntries = 1100;
+    constexpr double kLargestCount = 9.0e15;
+    QJsonArray array;
+    for (int i = 0; i < kEntries; ++i) {
+        array.append(QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                 {QStringLiteral("date"), QStringLiteral("2026-03-01T08:05:31Z")},
+                                 {QStringLiteral("text"), QStringLiteral("x")},
+                                 {QStringLiteral("appName"), QStringLiteral("A")},
+                                 {QStringLiteral("engine"), QStringLiteral("E")},
+                                 {QStringLiteral("wordCount"), kLargestCount}});
+    }
+    writeFile(index(), QJsonDocument(array).toJson());
+    const auto history = open();
+    ASSERT_EQ(history->entries().size(), kEntries);
+    EXPECT_EQ(history->totalWords(), std::numeric_limits<qint64>::max());
 }
 
 // An index that does not decode must not be replaced by an empty history on the next save.

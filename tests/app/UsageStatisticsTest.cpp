@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 TEST(SplitWords, RunsOfNonWhiteSpace)
 {
     const struct {
@@ -132,6 +134,49 @@ TEST(UsageStatistics, TypedSavedAndAverage)
         EXPECT_DOUBLE_EQ(stats.typedSeconds(), c.typed) << c.words;
         EXPECT_DOUBLE_EQ(stats.savedSeconds(), c.saved) << c.words << " " << c.spoken;
         EXPECT_EQ(stats.averageWordsPerDictation(), c.average) << c.words << "/" << c.dictations;
+    }
+}
+
+// Counters read from the user's settings file: near their limit they stay there, and values no
+// counter can have read as none.
+TEST(UsageStatistics, CountersSaturateAndBadStoredValuesReadAsZero)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    {
+        MemorySettingsDomain domain;
+        domain.setInteger(QStringLiteral("statsDictationCount"), kMax);
+        domain.setInteger(QStringLiteral("statsWordCount"), kMax - 1);
+        UsageStatistics stats(domain);
+        stats.record(QStringLiteral("drei kurze Worte"), 1);
+        EXPECT_EQ(stats.dictationCount(), kMax);
+        EXPECT_EQ(stats.wordCount(), kMax);
+        EXPECT_EQ(domain.integer(QStringLiteral("statsWordCount")), kMax);
+        EXPECT_EQ(stats.averageWordsPerDictation(), 1);
+    }
+    {
+        MemorySettingsDomain domain;
+        domain.setInteger(QStringLiteral("statsDictationCount"), 1);
+        domain.setInteger(QStringLiteral("statsWordCount"), kMax);
+        EXPECT_EQ(UsageStatistics(domain).averageWordsPerDictation(), kMax);
+    }
+    const struct {
+        const char *what;
+        QVariant stored;
+        double seconds; // a real number of seconds may be that large
+    } bad[] = {
+        {"1e300", QVariant(1e300), 1e300},
+        {"negative", QVariant(qint64(-5)), 0.0},
+        {"infinity", QVariant(std::numeric_limits<double>::infinity()), 0.0},
+    };
+    for (const auto &c : bad) {
+        SCOPED_TRACE(c.what);
+        MemorySettingsDomain domain;
+        for (const char *key : {"statsDictationCount", "statsWordCount", "statsSpokenSeconds"})
+            domain.set(QString::fromLatin1(key), c.stored);
+        UsageStatistics stats(domain);
+        EXPECT_EQ(stats.dictationCount(), 0);
+        EXPECT_EQ(stats.wordCount(), 0);
+        EXPECT_EQ(stats.spokenSeconds(), c.seconds);
     }
 }
 

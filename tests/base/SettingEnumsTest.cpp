@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QtConcurrent>
 
 TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
@@ -87,7 +89,8 @@ TEST(Brand, NamesAndTokens)
     EXPECT_EQ(Brand::tintedSurface, (Brand::Color{59, 143, 212, 0.08}));
     EXPECT_EQ(Brand::primaryNSColor, Brand::primary);
     EXPECT_EQ(Brand::marrowURL().scheme(), QStringLiteral("https"));
-    EXPECT_EQ(Brand::marrowURL().host(), Brand::marrowURLLabel);
+    EXPECT_EQ(QStringLiteral("www.") + Brand::marrowURL().host(), Brand::marrowURLLabel);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(Brand::version()).hasMatch()) << Brand::version().toStdString();
 }
 
 TEST(Brand, UrlIsOneValueAcrossThreads)

@@ -22,8 +22,9 @@ QByteArray lengthField(quint64 length)
     return field;
 }
 
-// A raw DEFLATE stream made by zlib, independent of the writer under test.
-QByteArray zlibRawDeflate(const QByteArray &data)
+// A raw DEFLATE stream made by zlib, independent of the writer under test. Z_SYNC_FLUSH in place
+// of Z_FINISH leaves the stream without its final block.
+QByteArray zlibRawDeflate(const QByteArray &data, int flush = Z_FINISH)
 {
     z_stream z{};
     deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -32,7 +33,7 @@ QByteArray zlibRawDeflate(const QByteArray &data)
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef *>(out.data());
     z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
+    deflate(&z, flush);
     out.truncate(int(z.total_out));
     deflateEnd(&z);
     return out;
@@ -59,6 +60,7 @@ const QByteArray kDocument = QByteArray(R"({"generated":"x","laws":[]})").repeat
 TEST(LegalCorpusFormat, InflateAcceptsOnlyAWholeStreamOfTheDeclaredLength)
 {
     const QByteArray stream = zlibRawDeflate(kDocument);
+    const QByteArray unfinished = zlibRawDeflate(kDocument, Z_SYNC_FLUSH);
     const quint64 size = quint64(kDocument.size());
     QByteArray corrupt = stream;
     corrupt[0] = char(0xFF); // block type 3 does not exist
@@ -79,6 +81,9 @@ TEST(LegalCorpusFormat, InflateAcceptsOnlyAWholeStreamOfTheDeclaredLength)
         {"declared shorter: cut after L bytes", lengthField(size - 100) + stream, kDocument.left(kDocument.size() - 100)},
         {"corrupt stream", lengthField(size) + corrupt, std::nullopt},
         {"stream that ends early", lengthField(size) + stream.left(stream.size() / 2), std::nullopt},
+        // The length field decides, whichever DEFLATE library the build links.
+        {"no final block, exact length", lengthField(size) + unfinished, kDocument},
+        {"no final block, declared longer", lengthField(size + 1) + unfinished, std::nullopt},
         {"a zlib header is not raw DEFLATE", lengthField(size) + qCompress(kDocument).mid(4), std::nullopt},
     };
     for (const Case &c : cases) {

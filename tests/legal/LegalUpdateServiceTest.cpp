@@ -583,17 +583,43 @@ TEST_F(LegalUpdateServiceTest, AReloadThatDoesNotShowTheNewCorpusIsAFailure)
     }
 }
 
-TEST_F(LegalUpdateServiceTest, AnUnreadableCorpusInForceStopsTheCheckBeforeAnyDownload)
+// The loader uses the built-in corpus when the updated copy does not read; the update builds on
+// that one too and replaces the broken copy, instead of failing on it at every later check.
+TEST_F(LegalUpdateServiceTest, AnUnreadableUpdatedCorpusIsReplacedByTheNextUpdate)
 {
     World w;
     w.portal.serve("HEAD", "/bgb.zip", head(kNew));
     w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
+    w.portal.serve("GET", "/bgb.zip", archive(zipOf(lawXml("BGB", "Bürgerliches Gesetzbuch", {"§ 1", "§ 2", "§ 3"}))));
+    // The built-in manifest holds other versions than the broken update's: FamFG is fetched again.
+    w.portal.serve("GET", "/famfg.zip", archive(zipOf(lawXml("FamFG", "FamFG", {"§ 7"})), kOldFamfg));
     w.install();
     LegalFixtures::writeFile(LegalCorpusStore::updatedCorpusURL(), "kein Korpus");
+    const QList<LegalLaw> builtIn =
+        LegalCorpus(LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusURL()}).laws();
 
-    EXPECT_EQ(w.check(), askedTwoLaws({Stage::failed(QStringLiteral("Der vorhandene Gesetzesbestand ließ sich nicht lesen."))}));
-    EXPECT_EQ(w.portal.count("GET"), 0);
-    EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusURL()), QByteArray("kein Korpus")) << "left as it is";
+    const std::vector<Stage> stages = w.check();
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back(), Stage::updated({QStringLiteral("BGB"), QStringLiteral("FamFG")}));
+    EXPECT_TRUE(gesetzeLog().contains(
+        QStringLiteral("Der nachgeladene Gesetzesbestand ist unlesbar – die eingebaute Fassung wird erneuert und ersetzt ihn.")));
+
+    const auto written = corpusOnDisk();
+    ASSERT_TRUE(written) << "the broken copy is replaced";
+    QStringList abbreviations;
+    for (const LegalLaw &law : written->laws)
+        abbreviations << law.abbr;
+    for (const LegalLaw &law : builtIn)
+        EXPECT_TRUE(abbreviations.contains(law.abbr)) << law.abbr.toStdString();
+    EXPECT_TRUE(abbreviations.contains(QStringLiteral("BGB")));
+    EXPECT_TRUE(abbreviations.contains(QStringLiteral("FamFG")));
+    EXPECT_EQ(w.corpus.section(QStringLiteral("7"), QStringLiteral("FamFG")).value_or(LegalSection()).text,
+              QStringLiteral("Neu § 7"));
+    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestURL());
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->laws.size(), 2);
+    EXPECT_EQ(manifest->laws[0].lastModified, kNew);
+    EXPECT_EQ(manifest->laws[1].lastModified, kOldFamfg);
     EXPECT_EQ(w.settings.lawsLastChecked(), kNow);
 }
 

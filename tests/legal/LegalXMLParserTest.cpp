@@ -222,6 +222,64 @@ TEST(LegalXMLParser, NeverLoadsExternalEntitiesAndBoundsExpansion)
     EXPECT_THROW(parse(bomb), LegalXMLParser::ParseError);
 }
 
+// The portal's documents declare no entities; one internal entity referenced many times would
+// otherwise expand a small download to hundreds of megabytes.
+TEST(LegalXMLParser, DocumentsThatDeclareEntitiesAreRefused)
+{
+    constexpr int kEntityLength = 4000;
+    constexpr int kReferences = 2000;
+    const QByteArray prolog = "<?xml version=\"1.0\"?><!DOCTYPE dokumente [";
+    const QByteArray body = "]><dokumente>" + paragraph("§ 1", "<P>" + QByteArray("&e;").repeated(kReferences) + "</P>")
+        + "</dokumente>";
+    struct Case {
+        const char *what;
+        QByteArray xml;
+    };
+    const Case cases[] = {
+        {"one entity referenced many times", prolog + "<!ENTITY e \"" + QByteArray(kEntityLength, 'a') + "\">" + body},
+        {"declared, never used",
+         prolog + "<!ENTITY e \"a\">]><dokumente>" + paragraph("§ 1", "<P>a</P>") + "</dokumente>"},
+        {"parameter entity", prolog + "<!ENTITY % p \"<!ENTITY e 'a'>\"> %p;" + body},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            parse(c.xml);
+            ADD_FAILURE() << "no error";
+        } catch (const LegalXMLParser::ParseError &error) {
+            EXPECT_EQ(error.errorDescription(), QStringLiteral("Gesetzestext nicht lesbar: Das Dokument deklariert Entitäten."));
+        }
+    }
+    // A document type without declarations, as the portal sends it, is fine.
+    EXPECT_EQ(parse(document(paragraph("§ 1", "<P>a</P>"))).sections.size(), 1);
+}
+
+TEST(LegalXMLParser, DocumentsLargerThanAnyLawAreRefused)
+{
+    const QByteArray head = document(paragraph("§ 1", "<P>a</P>"));
+    QByteArray padding(qsizetype(LegalXMLParser::kMaxDocumentSize) - head.size() + 1, ' ');
+    try {
+        parse(head + padding);
+        ADD_FAILURE() << "no error";
+    } catch (const LegalXMLParser::ParseError &error) {
+        EXPECT_EQ(error.errorDescription(),
+                  QStringLiteral("Gesetzestext nicht lesbar: Das Dokument ist größer als 16 MB."));
+    }
+    padding.chop(1);
+    EXPECT_EQ(parse(head + padding).sections.size(), 1);
+}
+
+// The document is read piece by piece: characters split between two pieces come out whole.
+TEST(LegalXMLParser, LongTextsReadTheSameInPieces)
+{
+    constexpr int kRepeats = 100'001;
+    const QByteArray unit = "ä\xE2\x80\x93 x\xC2\xA0\xC2\xA0\t\n\n\n\n  ";
+    const QString expectedUnit = QStringLiteral("ä– x\n\n");
+    const auto result = parse(document(paragraph("§ 1", "<P>" + unit.repeated(kRepeats) + "z</P>")));
+    ASSERT_EQ(result.sections.size(), 1);
+    EXPECT_EQ(result.sections[0].text, expectedUnit.repeated(kRepeats) + QStringLiteral("z"));
+}
+
 TEST(LegalXMLParser, ParsesTheRealLawDocuments)
 {
     const QString folder = QStringLiteral(QUILLMAR_LAWS_XML_DIR);

@@ -112,10 +112,43 @@ TEST_F(InsertCommands, InsertTheSectionOrSubsectionFromTheCorpus)
         {"füge paragraph 271 bgb ein", QStringLiteral("füge § 271 BGB ein")},
         {"füge paragraph neunzehnhundert ein", QStringLiteral("füge § 1900 ein")},
         {"1814 einfügen", QStringLiteral("1814 einfügen")},
+        // A figure spoken before the citation stays; the longest run that names a section wins.
+        {"drei eins acht eins fünf bgb einfügen", QStringLiteral("drei § 1815 BGB\nUmfang")},
+        {"zwei siebenundzwanzig eins famfg einfügen",
+         QStringLiteral("zwei § 271 FamFG – Betreuungssachen\nBetreuungssachen sind …")},
+        {"eins sgb eins bgb einfügen", QStringLiteral("eins sgb eins bgb einfügen")},
+        {"eins absatz zwei achtzehnhundertfünfzehn bgb einfügen", QStringLiteral("eins absatz zwei § 1815 BGB\nUmfang")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.spoken);
         EXPECT_EQ(SpokenLawReference::process(QString::fromUtf8(c.spoken), *m_corpus), c.written);
+    }
+}
+
+// A long dictation of figures is read once, not once per number word: without that, these runs
+// take many minutes.
+TEST_F(InsertCommands, LongRunsOfNumberWordsAreReadOnce)
+{
+    constexpr int kRunLength = 60'000;
+    // Four words worth 2 + 17 + 100 + 43 = 162 together.
+    constexpr int kGroupValue = 162;
+    const QString ones = QStringLiteral("eins ").repeated(kRunLength).trimmed();
+    const QString mixed = QStringLiteral("zwei siebzehn hundert dreiundvierzig ").repeated(kRunLength / 4).trimmed();
+    struct Case {
+        QString spoken;
+        QString written;
+    };
+    const Case cases[] = {
+        {ones, ones},
+        {mixed, mixed},
+        {QStringLiteral("füge paragraph ") + ones, QStringLiteral("füge § ") + QString(kRunLength, QLatin1Char('1'))},
+        {QStringLiteral("paragraph ") + mixed + QStringLiteral(" bgb einfügen"),
+         QStringLiteral("§ %1 BGB einfügen").arg(kGroupValue * kRunLength / 4)},
+        {ones + QStringLiteral(" bgb einfügen"), ones + QStringLiteral(" bgb einfügen")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spoken.left(40).toStdString());
+        EXPECT_EQ(SpokenLawReference::process(c.spoken, *m_corpus), c.written);
     }
 }
 

@@ -143,6 +143,23 @@ TEST(ZipReader, HostileDeclarationsAreRefusedBeforeAnythingIsAllocated)
     }
 }
 
+// An honest archive passes the ratio test, so the size of a law document is capped on its own.
+TEST(ZipReader, EntriesLargerThanAnyLawDocumentAreRefused)
+{
+    const QByteArray tooLarge(qsizetype(ZipReader::kMaxDocumentSize) + 1, ' ');
+    const QByteArray largest(qsizetype(ZipReader::kMaxDocumentSize), ' ');
+    for (const std::uint16_t method : {std::uint16_t(0), std::uint16_t(8)}) {
+        SCOPED_TRACE(method);
+        const Failure f = failureOf(ZipBuilder().add({QStringLiteral("law.xml"), tooLarge, method}).build());
+        EXPECT_EQ(f.kind, ZipError::Kind::corrupt);
+        EXPECT_EQ(f.description, QStringLiteral("Archiv beschädigt: Eintrag ist unplausibel groß"));
+        EXPECT_EQ(ZipReader::firstFile(ZipBuilder().add({QStringLiteral("law.xml"), largest, method}).build(),
+                                       QStringLiteral(".xml"))
+                      .size(),
+                  largest.size());
+    }
+}
+
 TEST(ZipReader, NameRunningPastTheEndIsCorruptNotAnOverread)
 {
     QByteArray archive = ZipBuilder().add({QStringLiteral("law.xml"), kLaw, 0}).build();
@@ -151,4 +168,17 @@ TEST(ZipReader, NameRunningPastTheEndIsCorruptNotAnOverread)
     archive[central + 28] = char(0xFF);
     archive[central + 29] = char(0xFF);
     EXPECT_EQ(failureOf(archive).kind, ZipError::Kind::corrupt);
+}
+
+TEST(ZipReader, DeclaredSizeDecidesWhenTheFinalBlockIsMissing)
+{
+    ZipBuilder::Entry exact{QStringLiteral("law.xml"), kLaw, 8};
+    exact.withoutFinalBlock = true;
+    EXPECT_EQ(ZipReader::firstFile(ZipBuilder().add(exact).build(), QStringLiteral(".xml")), kLaw);
+
+    ZipBuilder::Entry short_ = exact;
+    short_.declaredUncompressed = kLaw.size() + 1;
+    const Failure f = failureOf(ZipBuilder().add(short_).build());
+    EXPECT_EQ(f.kind, ZipError::Kind::corrupt);
+    EXPECT_EQ(f.description, QStringLiteral("Archiv beschädigt: Entpacken fehlgeschlagen"));
 }

@@ -1,8 +1,10 @@
 // The file-based parts of the Linux backends: desktop entries for application identity,
 // recogniser models for speech permission, settings programs for settings links.
 
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/TestSupport.h"
 
@@ -80,31 +82,57 @@ TEST_F(DesktopEntries, unknownOrHiddenGivesNothing)
     EXPECT_FALSE(WorkspaceX11::matchDesktopEntry(entries, QStringLiteral("edit"), QStringLiteral("Edit")));
 }
 
-TEST(RecognizerModels, speechIsAuthorisedOnlyWithACompleteModel)
+// The permission asks the recognizer itself, so a model the recognizer finds is never refused.
+TEST(RecognizerModels, speechIsAuthorisedExactlyWhenTheRecognizerFindsAModel)
 {
     const struct {
         const char *name;
         std::vector<const char *> files;
-        AuthorizationStatus expected;
+        bool german;
+        bool english;
     } cases[] = {
-        {"no model folder", {}, AuthorizationStatus::denied},
-        {"acoustic model and dictionary", {"en-us/en-us/mdef", "en-us/cmudict-en-us.dict"}, AuthorizationStatus::authorized},
-        {"dictionary only", {"de/de.dict"}, AuthorizationStatus::denied},
-        {"acoustic model only", {"de/de/mdef"}, AuthorizationStatus::denied},
-        {"parts in different languages", {"de/de/mdef", "fr/fr.dict"}, AuthorizationStatus::denied},
+        {"no model at all", {}, false, false},
+        {"the system's English model", {"system/en-us/mdef", "system/en-us.lm.bin", "system/cmudict-en-us.dict"}, false, true},
+        {"a German model in the program folder", {"models/de-DE/acoustic/mdef", "models/de-DE/de.lm.bin", "models/de-DE/de.dict"},
+         true, false},
+        {"German without a language model", {"models/de-DE/acoustic/mdef", "models/de-DE/de.dict"}, false, false},
+        {"German with a phonetic model only",
+         {"models/de-DE/acoustic/mdef", "models/de-DE/de-phone.lm.bin", "models/de-DE/de.dict"}, false, false},
+        {"parts in different languages", {"models/de-DE/acoustic/mdef", "models/fr-FR/fr.lm.bin", "models/fr-FR/fr.dict"},
+         false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const QString root = dir.filePath(QStringLiteral("model"));
         for (const char *file : c.files)
-            writeFile(root + QLatin1Char('/') + QLatin1String(file), "x");
-        PermissionsLinux permissions(root, {dir.path()});
-        EXPECT_EQ(permissions.speechAuthorization(), c.expected);
+            writeFile(dir.filePath(QLatin1String(file)), "x");
+        SpeechRecognizerPocketSphinx recognizer({}, dir.filePath(QStringLiteral("system")), dir.filePath(QStringLiteral("models")));
+        EXPECT_EQ(recognizer.hasRecognizer(QStringLiteral("de-DE")), c.german);
+        EXPECT_EQ(recognizer.hasRecognizer(QStringLiteral("en-US")), c.english);
+        EXPECT_EQ(bool(recognizer.makeRecognizer(QStringLiteral("de-DE"))), c.german);
+
+        const AuthorizationStatus expected = c.german || c.english ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+        PermissionsLinux permissions(recognizer, {dir.path()});
+        EXPECT_EQ(permissions.speechAuthorization(), expected);
         std::optional<AuthorizationStatus> answer;
         permissions.requestSpeechAuthorization([&](AuthorizationStatus status) { answer = status; });
-        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(answer, expected);
     }
+}
+
+TEST(RecognizerModels, theAdviceNamesTheFolderAModelGoesInto)
+{
+    // Only named, never read.
+    const QString outsideHome = QStringLiteral("/opt/quillmar-models");
+    SpeechRecognizerPocketSphinx recognizer({}, outsideHome, outsideHome);
+    EXPECT_EQ(recognizer.installAdvice(QStringLiteral("de-DE")),
+              QStringLiteral("Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner /opt/quillmar-models/de-DE."));
+    EXPECT_EQ(recognizer.installAdvice(QStringLiteral("../de-DE")), QString());
+
+    // Under the home folder the advice writes it as "~".
+    SpeechRecognizerPocketSphinx inHome({}, outsideHome, QDir::homePath() + QStringLiteral("/models"));
+    EXPECT_EQ(inHome.installAdvice(QStringLiteral("de-AT")),
+              QStringLiteral("Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner ~/models/de-AT."));
 }
 
 TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
@@ -114,7 +142,8 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
     writeFile(dir.filePath(QStringLiteral("systemsettings")), "#!/bin/sh\n", true);
     // Not executable: not installed.
     writeFile(dir.filePath(QStringLiteral("gnome-control-center")), "#!/bin/sh\n", false);
-    PermissionsLinux permissions(dir.filePath(QStringLiteral("model")), {dir.path()});
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissions(recognizer, {dir.path()});
 
     const struct {
         SettingsPage page;
@@ -134,7 +163,7 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
     }
 
     QTemporaryDir empty;
-    PermissionsLinux nothingInstalled(empty.filePath(QStringLiteral("model")), {empty.path()});
+    PermissionsLinux nothingInstalled(recognizer, {empty.path()});
     EXPECT_FALSE(nothingInstalled.installedSettingsCommand(SettingsPage::accessibility));
     EXPECT_FALSE(nothingInstalled.openSettings(SettingsPage::accessibility));
 }
@@ -163,7 +192,8 @@ TEST(SearchFieldNames, aWordThatStartsWithSearchMarksASearchField)
 
 TEST(LinuxSecureInput, neverActiveOnX11)
 {
-    PermissionsLinux permissions;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissions{recognizer};
     EXPECT_FALSE(permissions.isSecureInputEnabled());
     EXPECT_FALSE(permissions.secureInputProcess().has_value());
 }

@@ -9,9 +9,14 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QFile>
+#include <QStandardPaths>
 #include <QVariantMap>
 
 #include <optional>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -91,6 +96,41 @@ TEST_F(NotificationsLinuxTest, AuthorisedOnlyWhileTheServiceIsOnTheBus)
     EXPECT_EQ(ask(), (std::pair<bool, QString>{false, QString()}));
     ASSERT_TRUE(startServer());
     EXPECT_EQ(ask(), (std::pair<bool, QString>{true, QString()}));
+}
+
+// A notification daemon installed on the machine is started by the bus on demand; the harness's bus
+// knows only the services of its own folder, so the test decides which case it meets.
+TEST_F(NotificationsLinuxTest, AServiceTheBusCanStartCountsAsAuthorised)
+{
+    const QString folder = qEnvironmentVariable("QUILLMAR_DBUS_SERVICES");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "needs the desktop harness's session bus";
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dunst"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "no notification daemon (dunst) installed";
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    ASSERT_FALSE(bus->isServiceRegistered(kService).value());
+
+    QFile service(folder + QStringLiteral("/org.freedesktop.Notifications.service"));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write("[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=" + QFile::encodeName(daemon) + "\n");
+    service.close();
+    const QDBusMessage reload = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("ReloadConfig")));
+    ASSERT_NE(reload.type(), QDBusMessage::ErrorMessage) << reload.errorMessage().toStdString();
+
+    NotificationsDBus notifications(QStringLiteral("Quillmar"));
+    std::optional<std::pair<bool, QString>> answer;
+    notifications.requestAuthorization([&](bool granted, const QString &error) { answer.emplace(granted, error); });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, (std::pair<bool, QString>{true, QString()}));
+
+    // Posting starts the daemon; the harness ends it with the session.
+    notifications.post(QStringLiteral("Diktat gerettet"), QStringLiteral("Der Text liegt in der Zwischenablage."), [](const QString &) {});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return bus->isServiceRegistered(kService).value(); }, std::chrono::seconds(10)));
+    if (const auto owner = bus->servicePid(kService); owner.isValid() && owner.value() > 0)
+        ::kill(pid_t(owner.value()), SIGTERM);
 }
 
 TEST_F(NotificationsLinuxTest, PostSendsOneFreshNotificationWithTheDefaultSound)

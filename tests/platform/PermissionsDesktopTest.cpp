@@ -1,5 +1,7 @@
-// Microphone permission on a real sound server: granted while an input device can be opened.
+// Microphone permission on a real sound server: granted while the input device opens, and not
+// refused when there is none.
 
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 
 namespace {
 
@@ -14,23 +18,25 @@ TEST(PermissionsLinuxDesktop, microphoneFollowsTheInputDevices)
 {
     if (!DesktopHarness::inside() || !DesktopHarness::hasMicrophone())
         GTEST_SKIP() << "no virtual microphone";
-    PermissionsLinux permissions;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissions{recognizer};
     EXPECT_TRUE(TestSupport::waitUntil([&] { return permissions.microphoneAuthorization() == AuthorizationStatus::authorized; }));
     std::optional<bool> granted;
     permissions.requestMicrophoneAccess([&](bool answer) { granted = answer; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return granted.has_value(); }));
     EXPECT_TRUE(*granted);
 
-    // Without any input device there is nothing to grant.
+    // Without any input device nothing is refused: the recorder says there is no microphone.
     QFile module(qEnvironmentVariable("QUILLMAR_DESKTOP_DIR") + QStringLiteral("/mic.module"));
     ASSERT_TRUE(module.open(QIODevice::ReadOnly));
     const QString id = QString::fromUtf8(module.readAll()).trimmed();
     ASSERT_TRUE(DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), id}).has_value());
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return permissions.microphoneAuthorization() == AuthorizationStatus::denied; }));
+    ASSERT_TRUE(TestSupport::waitUntil([] { return QMediaDevices::audioInputs().isEmpty(); }));
+    EXPECT_EQ(permissions.microphoneAuthorization(), AuthorizationStatus::authorized);
     granted.reset();
     permissions.requestMicrophoneAccess([&](bool answer) { granted = answer; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return granted.has_value(); }));
-    EXPECT_FALSE(*granted);
+    EXPECT_TRUE(*granted);
 
     ASSERT_TRUE(DesktopHarness::resetMicrophone());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return permissions.microphoneAuthorization() == AuthorizationStatus::authorized; }));

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 namespace {
 
 void fill(SettingsDomain &d)
@@ -80,6 +82,34 @@ TEST(SettingsDomain, ValueOfAnotherTypeReadsAsNoValue)
     EXPECT_FALSE(domain.boolean(QStringLiteral("count")).has_value());
     EXPECT_FALSE(domain.data(QStringLiteral("count")).has_value());
     EXPECT_FALSE(domain.string(QStringLiteral("name")).has_value());
+}
+
+// The file is the user's to edit: a real number no integer can hold is a bad value, not a
+// conversion with undefined result.
+TEST(SettingsDomain, NumbersNoIntegerHoldsReadAsNoValue)
+{
+    const struct {
+        const char *what;
+        QVariant stored;
+        std::optional<qint64> integer;
+    } cases[] = {
+        {"1e300", QVariant(1e300), std::nullopt},
+        {"-1e300", QVariant(-1e300), std::nullopt},
+        {"2^63", QVariant(9223372036854775808.0), std::nullopt},
+        {"infinity", QVariant(std::numeric_limits<double>::infinity()), std::nullopt},
+        {"not a number", QVariant(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+        {"unsigned beyond 2^63", QVariant(quint64(1) << 63), std::nullopt},
+        {"-2^63", QVariant(-9223372036854775808.0), std::numeric_limits<qint64>::min()},
+        {"2^62", QVariant(4611686018427387904.0), qint64(1) << 62},
+        {"a fraction is cut", QVariant(7.9), 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySettingsDomain domain;
+        domain.set(QStringLiteral("count"), c.stored);
+        EXPECT_EQ(domain.integer(QStringLiteral("count")), c.integer);
+        EXPECT_EQ(domain.integerOrZero(QStringLiteral("count")), c.integer.value_or(0));
+    }
 }
 
 TEST(SettingsDomain, RemoveDeletesTheKeyFromTheFile)

@@ -219,7 +219,7 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
         EXPECT_TRUE(monitor.contains(QStringLiteral("flagsChanged keyCode=62 modifierFlags=0x42000")))
             << monitor.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("NSEvent-Gegenprobe aktiv")));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("XInput2-Gegenprobe aktiv")));
 
     EXPECT_TRUE(windows.calls.contains(QStringLiteral("showOverlay")));
     // The overlay goes a moment after the delivery.

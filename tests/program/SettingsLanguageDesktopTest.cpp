@@ -4,7 +4,7 @@
 
 #include "app/AppSettings.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "shell/StatusMenuModel.h"
 
 #include "support/DesktopHarness.h"
@@ -243,7 +243,7 @@ protected:
     {
         if (!DesktopHarness::inside())
             GTEST_SKIP() << "needs the desktop harness";
-        if (!PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
+        if (!SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
             GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
         if (!tray.start())
             GTEST_SKIP() << "no tray host (trayer) could be started";

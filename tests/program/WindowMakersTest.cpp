@@ -86,11 +86,13 @@ TEST_F(WindowMakersTest, HintCardLaterOpenAndTimeOutKeepTheSchedulesBooks)
         bool linkOpened;
         QStringList opened;
     };
+    // The card is kept on every desktop when it is shown.
+    const QString shown = QStringLiteral("keepOnEveryDesktop");
     const QString site = QStringLiteral("openUrl(https://marrowgate.de)");
     const std::vector<Case> cases{
-        {"later", 1, false, {}},
-        {nullptr, 0, false, {}},
-        {"open", 0, true, {site}},
+        {"later", 1, false, {shown}},
+        {nullptr, 0, false, {shown}},
+        {"open", 0, true, {shown, site}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button ? c.button : "time-out");
@@ -136,7 +138,8 @@ TEST_F(WindowMakersTest, AboutWindowIsMadeOnceWithItsTitleAndWidthAndOnlyHidesOn
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
     EXPECT_EQ(about->windowTitle(), QStringLiteral("Über Quillmar"));
     EXPECT_EQ(about->width(), 400);
-    EXPECT_EQ(about->height(), about->sizeHint().height());
+    // As tall as its wrapped texts need at that width.
+    EXPECT_EQ(about->height(), about->hasHeightForWidth() ? about->heightForWidth(about->width()) : about->sizeHint().height());
     EXPECT_TRUE(about->isWindow());
     EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(about->windowFlags().testFlag(Qt::WindowCloseButtonHint));

@@ -56,7 +56,6 @@ const ShotRegistration shots({
          [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::local; }),
     shot("settings-enhancement-none", SettingsSection::enhancement,
          [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::none; }),
-    shot("settings-profiles-placeholder", SettingsSection::profiles),
     shot("settings-privacy", SettingsSection::privacy),
     shot("settings-privacy-learning-history-off", SettingsSection::privacy,
          [](SettingsFixture &f) {

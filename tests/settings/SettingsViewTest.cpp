@@ -2,8 +2,11 @@
 
 #include "audio/InputLevelMonitor.h"
 #include "settings/AudioSettingsTab.h"
-#include "settings/PlaceholderTab.h"
+#include "settings/LawSettingsTab.h"
+#include "settings/ProfilesSettingsTab.h"
 #include "settings/SettingsSectionInfo.h"
+#include "settings/TextBlockSettingsTab.h"
+#include "settings/VocabularySettingsTab.h"
 
 #include "support/TestSupport.h"
 
@@ -47,7 +50,7 @@ TEST(SettingsView, SidebarListsTheElevenSectionsInOrder)
     EXPECT_EQ(shown.view->currentTab()->objectName(), QStringLiteral("tab_statistics"));
 }
 
-TEST(SettingsView, EverySelectionBuildsTheTabAfreshAndTheLaterTabsArePlaceholders)
+TEST(SettingsView, EverySelectionBuildsTheTabAfreshAndTheListTabsAreTheirOwn)
 {
     ShownSettings shown(SettingsSection::audio);
     auto *firstAudio = qobject_cast<AudioSettingsTab *>(shown.view->currentTab());
@@ -55,11 +58,14 @@ TEST(SettingsView, EverySelectionBuildsTheTabAfreshAndTheLaterTabsArePlaceholder
     EXPECT_TRUE(firstAudio->monitor().isRunning());
     ASSERT_EQ(shown.fixture.probeEngines.size(), 1u);
 
-    for (const SettingsSection later :
-         {SettingsSection::profiles, SettingsSection::blocks, SettingsSection::vocabulary, SettingsSection::laws}) {
-        shown.view->select(later);
-        EXPECT_NE(qobject_cast<PlaceholderTab *>(shown.view->currentTab()), nullptr) << rawValue(later).toStdString();
-    }
+    shown.view->select(SettingsSection::profiles);
+    EXPECT_NE(qobject_cast<ProfilesSettingsTab *>(shown.view->currentTab()), nullptr);
+    shown.view->select(SettingsSection::blocks);
+    EXPECT_NE(qobject_cast<TextBlockSettingsTab *>(shown.view->currentTab()), nullptr);
+    shown.view->select(SettingsSection::vocabulary);
+    EXPECT_NE(qobject_cast<VocabularySettingsTab *>(shown.view->currentTab()), nullptr);
+    shown.view->select(SettingsSection::laws);
+    EXPECT_NE(qobject_cast<LawSettingsTab *>(shown.view->currentTab()), nullptr);
 
     shown.view->select(SettingsSection::audio);
     auto *secondAudio = qobject_cast<AudioSettingsTab *>(shown.view->currentTab());

@@ -138,6 +138,12 @@ TEST(BrandHeroView, SpacingAndTexts)
     EXPECT_EQ(hero.findChild<QLabel *>(QStringLiteral("tagline"))->text(), QStringLiteral("SPRECHEN · ERKENNEN · EINFÜGEN"));
     EXPECT_EQ(hero.findChild<QLabel *>(QStringLiteral("byline"))->text(), QStringLiteral("by ") + BrandHeroView::author);
     EXPECT_EQ(hero.accessibleName(), QStringLiteral("Quillmar von ") + BrandHeroView::author);
+    // All hero texts are sized in pixels: a size in points would grow with the screen's dpi.
+    for (const char *name : {"productName", "byline", "tagline"}) {
+        const QFont font = hero.findChild<QLabel *>(QLatin1String(name))->font();
+        EXPECT_GT(font.pixelSize(), 0) << name;
+    }
+    EXPECT_EQ(hero.findChild<QLabel *>(QStringLiteral("tagline"))->font().pixelSize(), 10);
 }
 
 } // namespace

@@ -6,6 +6,12 @@
 #include "base/DiagnosticsLog.h"
 #include "shell/StatusItemController.h"
 #include "shell/UpdateController.h"
+#include "shell/selftest/SelfTests.h"
+#include "legal/LegalCorpus.h"
+#include "platform/fakes/FakeAudioFiles.h"
+#include "speech/StreamingTranscriber.h"
+
+#include <QTemporaryDir>
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +28,12 @@ using Item = StatusMenuModel::Item;
 
 // The menu's top-level lines as text: "title" for an enabled item, "(title)" for a disabled one,
 // "—" for a separator, "title ▸" for a submenu.
+// The text as the menu shows it: Qt takes a lone "&" for a mnemonic and hides it.
+QString shown(const QAction *action)
+{
+    return action->iconText();
+}
+
 QStringList lines(const QMenu &menu)
 {
     QStringList out;
@@ -29,11 +41,11 @@ QStringList lines(const QMenu &menu)
         if (action->isSeparator())
             out << QStringLiteral("—");
         else if (action->menu())
-            out << action->text() + QStringLiteral(" ▸");
+            out << shown(action) + QStringLiteral(" ▸");
         else if (action->isEnabled())
-            out << action->text();
+            out << shown(action);
         else
-            out << u'(' + action->text() + u')';
+            out << u'(' + shown(action) + u')';
     }
     return out;
 }
@@ -41,7 +53,7 @@ QStringList lines(const QMenu &menu)
 QAction *find(const QMenu &menu, const QString &title)
 {
     for (QAction *action : menu.actions()) {
-        if (action->text() == title)
+        if (shown(action) == title)
             return action;
         if (action->menu()) {
             if (QAction *inner = find(*action->menu(), title))
@@ -278,4 +290,46 @@ TEST_F(StatusItemTest, SelfTestsNotYetInThisBuildSaySoInTheLog)
     EXPECT_EQ(LogReader::messages(QStringLiteral("feldprobe")).size(), 1);
 }
 
+TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
+{
+    QTemporaryDir empty; // no built-in recordings: the runs that need one say so and go on
+    LegalCorpus corpus{LegalCorpus::Locations{empty.filePath(QStringLiteral("none")), empty.filePath(QStringLiteral("none"))}};
+    FakeAudioFiles files;
+    SelfTests selfTests({.settings = models.settings,
+                         .accessibility = models.accessibility,
+                         .permissions = models.permissions,
+                         .workspace = models.workspace,
+                         .audioFiles = files,
+                         .clock = models.clock,
+                         .corpus = corpus,
+                         .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
+                        std::make_unique<TestRecordings>(empty.path()));
+    status.setSelfTests(&selfTests);
+    const QString opened = QStringLiteral("openFile(%1)").arg(DiagnosticsLog::fileURL());
+    struct Case {
+        Action action;
+        const char *category;
+        // The field probe's countdown runs on the clock.
+        std::chrono::milliseconds wait;
+        QString lastLine;
+    };
+    const Case cases[] = {
+        {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm.")},
+        {Action::runFieldProbe, "feldprobe", std::chrono::seconds(8),
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212).")},
+        {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ===")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.category);
+        LogReader::clear();
+        const qsizetype before = models.workspace.transcript().count(opened);
+        status.perform(c.action);
+        models.clock.advance(c.wait);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return models.workspace.transcript().count(opened) > before; }));
+        EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).last(), c.lastLine);
+    }
+    status.setSelfTests(nullptr);
+}
+
 } // namespace
+

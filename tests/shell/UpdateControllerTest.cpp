@@ -3,6 +3,7 @@
 #include "support/LogReader.h"
 
 #include "app/AppSettings.h"
+#include "base/Brand.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeUpdater.h"
 #include "platform/fakes/MemorySettingsDomain.h"
@@ -60,7 +61,8 @@ TEST(UpdateController, WithoutAnUpdaterStartOnlyLogsAndTheMenuSaysUpdatesAreUnav
               QStringList{QStringLiteral("Aktualisierung nicht startbar: Kein Aktualisierungsdienst vorhanden.")});
     EXPECT_TRUE(driver.windows.isEmpty());
     EXPECT_EQ(driver.updates.stage(), Stage::idle());
-    EXPECT_FALSE(driver.updates.currentVersion().isEmpty());
+    // The build's version, never an invented one.
+    EXPECT_EQ(driver.updates.currentVersion(), Brand::version());
 
     driver.updates.checkForUpdates();
     EXPECT_EQ(driver.updates.stage(), Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar.")));

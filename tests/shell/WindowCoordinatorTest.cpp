@@ -183,7 +183,9 @@ TEST_F(WindowCoordinatorTest, HintIsShownOnlyWhenDueAndRecordsTheAnswer)
     EXPECT_EQ(LogReader::messages(QStringLiteral("marrow")), QStringList{QStringLiteral("Hinweis auf die Marrowgate gezeigt.")});
     click("first");
     EXPECT_TRUE(models.settings.marrowLinkOpened());
-    EXPECT_EQ(models.workspace.transcript(), QStringList{QStringLiteral("openUrl(") + Brand::marrowURL().toString() + u')'});
+    // The card floats on every desktop; its button opens the site.
+    EXPECT_EQ(models.workspace.transcript(), (QStringList{QStringLiteral("keepOnEveryDesktop"),
+                                                         QStringLiteral("openUrl(") + Brand::marrowURL().toString() + u')'}));
     EXPECT_EQ(windows.suggestionPanel(), nullptr);
 
     // Shown just now: not due again.

@@ -48,6 +48,7 @@ TEST_F(AppleSpeechTranscriberTest, BeginFailuresStartNothingAndLeaveNoRun)
         SpeechAuthorizationStatus status;
         std::optional<FakeSpeechRecognizerService::Installed> installed;
         QString description;
+        QString advice = {};
     };
     const Case cases[] = {
         {"not authorized", SpeechAuthorizationStatus::denied, FakeSpeechRecognizerService::Installed{},
@@ -56,6 +57,9 @@ TEST_F(AppleSpeechTranscriberTest, BeginFailuresStartNothingAndLeaveNoRun)
          QStringLiteral("Keine Berechtigung für Spracherkennung.")},
         {"no recognizer for the language", SpeechAuthorizationStatus::authorized, std::nullopt,
          QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.")},
+        {"no recognizer, and the platform says what to do", SpeechAuthorizationStatus::authorized, std::nullopt,
+         QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Modell nach X legen."),
+         QStringLiteral("Modell nach X legen.")},
         {"recognizer not ready", SpeechAuthorizationStatus::authorized, FakeSpeechRecognizerService::Installed{false, true},
          QStringLiteral("Spracherkennung nicht verfügbar: Der Erkenner für de-DE ist gerade nicht bereit.")},
     };
@@ -63,6 +67,7 @@ TEST_F(AppleSpeechTranscriberTest, BeginFailuresStartNothingAndLeaveNoRun)
         SCOPED_TRACE(c.name);
         FakeSpeechRecognizerService fake;
         fake.setAuthorizationStatus(c.status);
+        fake.setInstallAdvice(c.advice);
         if (c.installed)
             fake.install(kGermanId, *c.installed);
         auto transcriber = AppleSpeechTranscriber::create(fake);

@@ -177,7 +177,8 @@ TEST_F(PocketSphinxRecognitionTest, LanguagesWithoutAModelAreNotInstalled)
         transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
         ADD_FAILURE() << "begin did not fail";
     } catch (const TranscriptionError &error) {
-        EXPECT_EQ(error.errorDescription(), QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert."));
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. ")
+                                                + service.installAdvice(QStringLiteral("de-DE")));
     }
     // A folder name that would leave the models folder names no model.
     EXPECT_FALSE(service.makeRecognizer(QStringLiteral("../en-US")));

@@ -131,6 +131,9 @@ public:
     {
         return std::make_unique<ScriptedRecognizer>(m_script);
     }
+    bool hasRecognizer(const QString &) const override { return true; }
+    bool hasAnyRecognizer() const override { return true; }
+    QString installAdvice(const QString &) const override { return {}; }
 
 private:
     Script &m_script;

@@ -3,7 +3,7 @@
 // What scripts/with-desktop provides to a desktop test, and the virtual microphone.
 // Header only: desktop test programs include it, unit tests never do.
 
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/SpeechRecognizerPocketSphinx.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -46,7 +46,7 @@ inline std::optional<std::string> speechSkipReason(SpeechNeeds needs)
     if (!QFile::exists(testRecording()))
         return "pocketsphinx-testdata is not installed";
     if (needs == SpeechNeeds::recognizer
-        && !PermissionsLinux::hasRecognizerModel(QStringLiteral("/usr/share/pocketsphinx/model")))
+        && !SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
         return "no PocketSphinx model (pocketsphinx-en-us)";
     return std::nullopt;
 }

@@ -14,12 +14,12 @@ TEST(HotkeyConfig, TablesOfKeys)
         std::uint64_t mask;
     };
     const Case cases[] = {
-        {ModifierKey::rightOption, "rightOption", "Rechte Wahltaste (⌥)", 61, 0x40},
-        {ModifierKey::rightCommand, "rightCommand", "Rechte Befehlstaste (⌘)", 54, 0x10},
-        {ModifierKey::rightControl, "rightControl", "Rechte Control-Taste (⌃)", 62, 0x2000},
-        {ModifierKey::rightShift, "rightShift", "Rechte Umschalttaste (⇧)", 60, 0x4},
-        {ModifierKey::fn, "fn", "Fn / 🌐", 63, 0x800000},
-        {ModifierKey::leftOption, "leftOption", "Linke Wahltaste (⌥)", 58, 0x20},
+        {ModifierKey::rightOption, "rightOption", "AltGr (rechte Alt-Taste)", 61, 0x40},
+        {ModifierKey::rightCommand, "rightCommand", "Rechte Super-Taste", 54, 0x10},
+        {ModifierKey::rightControl, "rightControl", "Rechte Strg-Taste", 62, 0x2000},
+        {ModifierKey::rightShift, "rightShift", "Rechte Umschalttaste", 60, 0x4},
+        {ModifierKey::fn, "fn", "Fn-Taste", 63, 0x800000},
+        {ModifierKey::leftOption, "leftOption", "Linke Alt-Taste", 58, 0x20},
     };
     std::size_t i = 0;
     for (const Case &c : cases) {
@@ -39,11 +39,11 @@ TEST(HotkeyConfig, TablesOfKeys)
 
 TEST(HotkeyConfig, DisplayNames)
 {
-    EXPECT_EQ(HotkeyConfig::defaultConfig().displayName(), QStringLiteral("Rechte Wahltaste (⌥) halten"));
+    EXPECT_EQ(HotkeyConfig::defaultConfig().displayName(), QStringLiteral("AltGr (rechte Alt-Taste) halten"));
     EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::optionSpace}.displayName()),
-              QStringLiteral("Fn / 🌐 halten"));
+              QStringLiteral("Fn-Taste halten"));
     EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}.displayName()),
-              QStringLiteral("⌘ + ⇧ + D halten"));
+              QStringLiteral("Super + Umschalt + D halten"));
 }
 
 TEST(HotkeyConfig, DefaultJsonIsCompactInMemberOrder)

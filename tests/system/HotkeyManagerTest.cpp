@@ -124,7 +124,7 @@ TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfigur
     manager->update(optionSpace);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
     EXPECT_EQ(hotkeyNotes(), (QStringList{QStringLiteral("Hotkey GEDRÜCKT"),
-                                          QStringLiteral("Hotkey geändert: Rechte Wahltaste (⌥) halten → ⌥ + Leertaste halten")}));
+                                          QStringLiteral("Hotkey geändert: AltGr (rechte Alt-Taste) halten → Alt + Leertaste halten")}));
 
     // The new configuration judges the next events: the modifier alone does nothing now.
     tap.release(rightOptionKey);
@@ -161,7 +161,7 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
         EXPECT_FALSE(manager->start());
         EXPECT_FALSE(tap.exists());
         EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")),
-                  (QStringList{QStringLiteral("start() – AXIsProcessTrusted=false, Hotkey=Rechte Wahltaste (⌥) halten"),
+                  (QStringList{QStringLiteral("start() – AT-SPI aktiv=false, Hotkey=AltGr (rechte Alt-Taste) halten"),
                                QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung.")}));
     }
     {
@@ -172,7 +172,7 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
         EXPECT_FALSE(manager->start());
         EXPECT_FALSE(manager->isRunning());
         EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")).last(),
-                  QStringLiteral("CGEvent.tapCreate lieferte nil – Tap nicht angelegt."));
+                  QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
     }
     {
         LogReader::clear();
@@ -181,7 +181,7 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
         auto manager = make();
         EXPECT_TRUE(manager->start());
         EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")).mid(1),
-                  (QStringList{QStringLiteral("Tap aktiv=true, Maske=0x1c00"), QStringLiteral("NSEvent-Gegenprobe NICHT aktiv")}));
+                  (QStringList{QStringLiteral("Tap aktiv=true, Maske=0x1c00"), QStringLiteral("XInput2-Gegenprobe NICHT aktiv")}));
     }
 }
 
@@ -192,15 +192,15 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
     auto manager = make();
     EXPECT_TRUE(manager->start()) << "the tap is created anyway";
     EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
-              QStringLiteral("WARNUNG: Secure Input ist aktiv (durch PID 77) – Event-Taps bekommen keine Tastenereignisse."));
+              QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv (durch PID 77) – der XInput2-Tap bekommt keine Tastenereignisse."));
     EXPECT_EQ(manager->diagnosticsSummary().split(QStringLiteral("\n  "))[7],
-              QStringLiteral("Secure Input: true (durch PID 77, PID 77)"));
+              QStringLiteral("Tastatur-Grab: true (durch PID 77, PID 77)"));
 
     LogReader::clear();
     permissions.permissions.secureInputPid.reset();
     EXPECT_TRUE(manager->start());
     EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
-              QStringLiteral("WARNUNG: Secure Input ist aktiv – Event-Taps bekommen keine Tastenereignisse."));
+              QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv – der XInput2-Tap bekommt keine Tastenereignisse."));
 }
 
 TEST_F(HotkeyManagerTest, DisabledTapIsEnabledAgainWithoutCounting)
@@ -313,15 +313,15 @@ TEST_F(HotkeyManagerTest, DiagnosticsSummary)
     monitor.press(rightOptionKey, rightOptionFlags);
     const QStringList lines = manager->diagnosticsSummary().split(QStringLiteral("\n  "));
     ASSERT_EQ(lines.size(), 9);
-    EXPECT_EQ(lines[0], QStringLiteral("Hotkey: ⌥ + Leertaste halten"));
+    EXPECT_EQ(lines[0], QStringLiteral("Hotkey: Alt + Leertaste halten"));
     EXPECT_EQ(lines[1], QStringLiteral("Modus: holdCombo, Taste=rightOption (keyCode 61, Maske 0x40)"));
-    EXPECT_EQ(lines[2], QStringLiteral("AXIsProcessTrusted: true"));
+    EXPECT_EQ(lines[2], QStringLiteral("AT-SPI aktiv: true"));
     EXPECT_EQ(lines[3], QStringLiteral("Tap angelegt: true, läuft: true"));
     EXPECT_EQ(lines[4], QStringLiteral("Tap aktiviert: true"));
     EXPECT_EQ(lines[5], QStringLiteral("Vom Tap gesehene Ereignisse: 1"));
-    EXPECT_EQ(lines[6], QStringLiteral("Vom NSEvent-Monitor gesehene Ereignisse: 1"));
-    EXPECT_EQ(lines[7], QStringLiteral("Secure Input: false"));
-    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("Bundle: /")));
+    EXPECT_EQ(lines[6], QStringLiteral("Von der XInput2-Gegenprobe gesehene Ereignisse: 1"));
+    EXPECT_EQ(lines[7], QStringLiteral("Tastatur-Grab: false"));
+    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("Programm: /")));
 
     manager->stop();
     const QStringList stopped = manager->diagnosticsSummary().split(QStringLiteral("\n  "));

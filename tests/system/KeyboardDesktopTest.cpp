@@ -1,6 +1,7 @@
 // The X11 keyboard services on a private desktop: the key event tap sees held keys in the
 // program's key vocabulary, and the key poster's Control+V pastes also while a modifier is held.
 
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/KeyEventTapX11.h"
 #include "platform/linux/KeyPosterX11.h"
@@ -100,7 +101,8 @@ TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrComb
     if (!accessibility.isProcessTrusted())
         GTEST_SKIP() << "no enabled AT-SPI bus";
     WorkspaceX11 workspace;
-    PermissionsLinux permissionsService;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
     PermissionsManager permissions(permissionsService, accessibility, workspace);
     HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
     QStringList calls;
@@ -141,7 +143,8 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
-    PermissionsLinux permissionsService;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
     PermissionsManager permissions(permissionsService, accessibility, workspace);
     HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
     QStringList calls;
@@ -205,7 +208,7 @@ TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHel
         }
         pasteboard.setString(QString::fromUtf8(c.text));
         TestSupport::processEventsFor(50ms);
-        ASSERT_TRUE(poster.postPaste());
+        ASSERT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
         expected += QString::fromUtf8(c.text);
         EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), expected))
             << target.lastChange(QStringLiteral("line")).toStdString();

@@ -142,6 +142,22 @@ TEST_F(TextInserterTest, PastesVerifiesAndRestoresEveryItemAfterTheDelay)
                                                     QStringLiteral("clear"), QStringLiteral("writeItems(2)")}));
 }
 
+// Control+V is a key of its own in a terminal; it pastes with Control+Shift+V.
+TEST_F(TextInserterTest, ATerminalGetsItsOwnPasteKeys)
+{
+    workspace.frontmost->isTerminal = true;
+    auto field = focus(QStringLiteral("$ "));
+    auto run = start(QStringLiteral("ls"));
+    advance(50ms);
+    EXPECT_EQ(poster.transcript(), QStringList{QStringLiteral("paste(Control+Shift+V)")});
+    advance(250ms);
+    advance(300ms);
+    ASSERT_TRUE(run->done);
+    EXPECT_EQ(run->outcome, Outcome::inserted);
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("insert"))
+                    .contains(QStringLiteral("Terminal im Vordergrund – eingefügt wird mit Strg+Umschalt+V.")));
+}
+
 TEST_F(TextInserterTest, UnchangedFieldLeavesTheTextOnTheClipboard)
 {
     focus(QStringLiteral("Fertig"));

@@ -2,6 +2,7 @@
 // the real CLIPBOARD, which this test process owns while the target pulls the text from it.
 
 #include "platform/core/Clock.h"
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/KeyPosterX11.h"
 #include "platform/linux/PasteboardX11.h"
@@ -60,7 +61,8 @@ protected:
 
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
-    PermissionsLinux permissionsService;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
     PermissionsManager permissions{permissionsService, accessibility, workspace};
     PasteboardX11 pasteboard;
     KeyPosterX11 poster;
@@ -114,7 +116,7 @@ TEST_F(TextInsertionDesktopTest, ClipboardComesBackWithItsPreviousContents)
     EXPECT_EQ(pasteboard.data(0, QStringLiteral("text/plain")), QByteArray("vorher"));
     EXPECT_EQ(pasteboard.data(0, QStringLiteral("text/html")), QByteArray("<b>vorher</b>"));
     // And another application pastes the old contents again.
-    ASSERT_TRUE(poster.postPaste());
+    ASSERT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
     EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), QStringLiteral("diktiert vorher")))
         << target.lastChange(QStringLiteral("line")).toStdString();
 }

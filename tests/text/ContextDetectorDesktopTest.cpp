@@ -2,6 +2,7 @@
 
 #include "text/ContextDetector.h"
 
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/WorkspaceX11.h"
@@ -47,7 +48,8 @@ protected:
 
     WorkspaceX11 workspace;
     AccessibilityAtspi accessibility;
-    PermissionsLinux permissions;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissions{recognizer};
     PermissionsManager manager{permissions, accessibility, workspace};
     ContextDetector detector{workspace, accessibility};
 };

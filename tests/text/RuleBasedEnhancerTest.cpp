@@ -101,6 +101,8 @@ TEST(RuleBasedEnhancer, KeepsWhatTheDictationMeant)
         {"e-mail address", QStringLiteral("schreiben Sie an info@betreuung.de"),
          QStringLiteral("Schreiben Sie an info@betreuung.de.")},
         {"host name", QStringLiteral("siehe www.gericht.de punkt danke"), QStringLiteral("Siehe www.gericht.de. Danke.")},
+        // A full stop inside a word ends no sentence: no capital after it.
+        {"date inside the sentence", QStringLiteral("am 05.03.2026 ist er da"), QStringLiteral("Am 05.03.2026 ist er da.")},
         // A filler right before a dictated paragraph does not take the paragraph with it.
         {"filler before a paragraph", QStringLiteral("erster Teil ähm neuer Absatz zweiter Teil"),
          QStringLiteral("Erster Teil\n\nZweiter Teil.")},

@@ -110,3 +110,27 @@ TEST(TextBlockExpander, PlaceholdersUseTheSystemTimeZone)
     else
         qputenv("TZ", savedZone);
 }
+
+TEST(TextBlockExpander, ForInsertionTheLineAfterABlockStartsWithoutABlankAndTheSentenceWithACapital)
+{
+    struct Case {
+        const char *name;
+        QString input;
+        QString text;
+    };
+    const Case cases[] = {
+        {"paragraph break", QStringLiteral("Baustein aktenvermerk heute kam Post."),
+         QStringLiteral("Aktenvermerk vom 05.03.2026, 09:07 Uhr\n\nHeute kam Post.")},
+        {"after words, the blank before the block stays", QStringLiteral("Mit Dank baustein Grußformel max Muster"),
+         QStringLiteral("Mit Dank Mit freundlichen Grüßen\n\nMax Muster")},
+        {"a block that ends a sentence", QStringLiteral("Vorlage notiz danach"), QStringLiteral("Eins. Danach")},
+        {"a block within a sentence", QStringLiteral("Vorlage gruss danach"), QStringLiteral("Hallo danach")},
+        {"two blocks in a row", QStringLiteral("baustein grußformel baustein Grußformel"),
+         QStringLiteral("Mit freundlichen Grüßen\n\nMit freundlichen Grüßen\n\n")},
+        {"no block", QStringLiteral("  heute kein Baustein hier \n"), QStringLiteral("  heute kein Baustein hier")},
+    };
+    QList<TextBlock> blocks = TextBlock::builtIn();
+    blocks << block("Notiz", "Eins.") << block("Gruss", "Hallo");
+    for (const Case &c : cases)
+        EXPECT_EQ(TextBlockExpander::expandForInsertion(c.input, blocks, dictationTime()).text, c.text) << c.name;
+}

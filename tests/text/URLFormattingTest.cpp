@@ -76,6 +76,11 @@ TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
         {QStringLiteral("Www. Example. Org für Details"), true, false},
         {QStringLiteral("Www. Example. Org für Details"), false, false},
         {QStringLiteral("Www. Example. Org\nText"), true, false},
+        // A one-label host is an address when it fills the text, spaced or not.
+        {QStringLiteral("http : // localhost"), true, true},
+        {QStringLiteral("http://localhost"), true, true},
+        {QStringLiteral("http : // localhost / test."), false, true},
+        {QStringLiteral("http : // localhost für Details"), true, false},
     };
     for (const AddressCase &c : cases)
         EXPECT_EQ(URLFormatting::looksLikeAddress(c.text, c.strict), c.expected)

@@ -9,6 +9,7 @@
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
 #include "platform/fakes/FakeNotifications.h"
+#include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/KeyPosterX11.h"
 #include "platform/linux/PasteboardX11.h"
@@ -90,7 +91,8 @@ protected:
 
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
-    PermissionsLinux permissionsService;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
     PermissionsManager permissions{permissionsService, accessibility, workspace};
     PasteboardX11 pasteboard;
     KeyPosterX11 poster;

@@ -20,8 +20,9 @@ TEST(MarrowContent, TextsNameTheFamilyAndTheMakersHost)
 {
     EXPECT_TRUE(MarrowContent::headline().startsWith(Brand::marrowName + QStringLiteral(" – ")));
     EXPECT_EQ(MarrowContent::points().size(), 4);
-    EXPECT_EQ(MarrowContent::linkToolTip(), QStringLiteral("marrowgate.de im Browser öffnen"));
-    EXPECT_EQ(MarrowContent::linkAccessibleName(), QStringLiteral("Website marrowgate.de öffnen"));
+    // The link names the host with its "www."; the hint's button the bare host.
+    EXPECT_EQ(MarrowContent::linkToolTip(), QStringLiteral("www.marrowgate.de im Browser öffnen"));
+    EXPECT_EQ(MarrowContent::linkAccessibleName(), QStringLiteral("Website www.marrowgate.de öffnen"));
     EXPECT_EQ(MarrowContent::hintTitle(), QStringLiteral("Quillmar gehört zur Marrowgate"));
     EXPECT_EQ(MarrowContent::hintDetail(), QStringLiteral("Werkzeuge für dieselbe Arbeit – alle auf dem eigenen Rechner."));
     EXPECT_EQ(MarrowContent::hintLaterTitle(), QStringLiteral("Später"));

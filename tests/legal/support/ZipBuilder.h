@@ -20,6 +20,8 @@ public:
         // Overrides for hostile archives; -1 keeps the true value.
         std::int64_t declaredUncompressed = -1;
         std::int64_t declaredCompressed = -1;
+        // A DEFLATE stream that ends without its final block.
+        bool withoutFinalBlock = false;
     };
 
     ZipBuilder &add(Entry entry)
@@ -39,7 +41,7 @@ public:
         return *this;
     }
 
-    static QByteArray deflateRaw(const QByteArray &data)
+    static QByteArray deflateRaw(const QByteArray &data, int flush = Z_FINISH)
     {
         z_stream s{};
         deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -48,7 +50,7 @@ public:
         s.avail_in = uInt(data.size());
         s.next_out = reinterpret_cast<Bytef *>(out.data());
         s.avail_out = uInt(out.size());
-        deflate(&s, Z_FINISH);
+        deflate(&s, flush);
         out.resize(qsizetype(s.total_out));
         deflateEnd(&s);
         return out;
@@ -60,7 +62,7 @@ public:
         QList<std::uint32_t> offsets(m_entries.size());
         QList<QByteArray> payloads;
         for (const Entry &e : m_entries)
-            payloads << (e.method == 8 ? deflateRaw(e.content) : e.content);
+            payloads << (e.method == 8 ? deflateRaw(e.content, e.withoutFinalBlock ? Z_SYNC_FLUSH : Z_FINISH) : e.content);
         QList<qsizetype> order;
         for (qsizetype i = 0; i < m_entries.size(); ++i)
             order << (m_reverse ? m_entries.size() - 1 - i : i);

@@ -1,0 +1,216 @@
+#include "settings/TextBlockSettingsTab.h"
+
+#include "app/AppSettings.h"
+#include "base/Brand.h"
+#include "settings/TextBlocksTabModel.h"
+#include "shell/style/Look.h"
+#include "shell/style/SectionHeading.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPadding = 20;
+constexpr int kListWidth = 180;
+constexpr int kListHeight = 220;
+constexpr int kEditorMinimumHeight = 190;
+
+QLabel *note(const QString &text, const QString &objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    Look::styleCaption(label, 11);
+    return label;
+}
+
+} // namespace
+
+TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(int(Brand::Spacing::normal));
+    layout->addWidget(new SectionHeading(QStringLiteral("Textbausteine")));
+    layout->addWidget(note(TextBlocksTabModel::explanation, QStringLiteral("blocksExplanation")));
+
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(12);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(6);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("blockList"));
+    m_list->setFixedSize(kListWidth, kListHeight);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    left->addWidget(m_list);
+    auto *addRow = new QWidget(this);
+    addRow->setFixedWidth(kListWidth);
+    auto *addLayout = new QHBoxLayout(addRow);
+    addLayout->setContentsMargins(0, 0, 0, 0);
+    addLayout->setSpacing(4);
+    m_newName = new QLineEdit(addRow);
+    m_newName->setObjectName(QStringLiteral("newBlockName"));
+    m_newName->setPlaceholderText(QStringLiteral("Neuer Name"));
+    m_newName->setClearButtonEnabled(false);
+    m_add = new QPushButton(QStringLiteral("+"), addRow);
+    m_add->setObjectName(QStringLiteral("addBlock"));
+    m_add->setAccessibleName(QStringLiteral("Baustein hinzufügen"));
+    m_remove = new QPushButton(QStringLiteral("\u2212"), addRow);
+    m_remove->setObjectName(QStringLiteral("removeBlock"));
+    m_remove->setAccessibleName(QStringLiteral("Baustein entfernen"));
+    for (QPushButton *button : {m_add, m_remove}) {
+        const int side = button->sizeHint().height();
+        button->setFixedWidth(side + 4);
+    }
+    addLayout->addWidget(m_newName, 1);
+    addLayout->addWidget(m_add);
+    addLayout->addWidget(m_remove);
+    left->addWidget(addRow);
+    left->addStretch(1);
+    columns->addLayout(left);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(6);
+    m_detail = new QStackedWidget(this);
+    auto *editorPage = new QWidget(m_detail);
+    auto *editorLayout = new QVBoxLayout(editorPage);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(6);
+    m_name = new QLabel(editorPage);
+    m_name->setObjectName(QStringLiteral("blockName"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(Look::font(13, QFont::DemiBold));
+    m_editor = new QPlainTextEdit(editorPage);
+    m_editor->setObjectName(QStringLiteral("blockContent"));
+    m_editor->setFont(Look::font(12));
+    m_editor->setMinimumHeight(kEditorMinimumHeight);
+    editorLayout->addWidget(m_name);
+    editorLayout->addWidget(m_editor, 1);
+    auto *emptyPage = new QWidget(m_detail);
+    auto *emptyLayout = new QVBoxLayout(emptyPage);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *empty = new QLabel(TextBlocksTabModel::nothingSelected, emptyPage);
+    empty->setObjectName(QStringLiteral("noBlockSelected"));
+    empty->setAlignment(Qt::AlignCenter);
+    Look::setTextColor(empty, Look::secondaryText(empty));
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(empty);
+    emptyLayout->addStretch(1);
+    m_detail->addWidget(editorPage);
+    m_detail->addWidget(emptyPage);
+    right->addWidget(m_detail, 1);
+    right->addWidget(note(TextBlocksTabModel::placeholderCaption(), QStringLiteral("placeholderCaption")));
+    columns->addLayout(right, 1);
+    layout->addLayout(columns);
+
+    auto *restoreRow = new QHBoxLayout;
+    auto *restore = new QPushButton(QStringLiteral("Auf Vorgaben zurücksetzen"), this);
+    restore->setObjectName(QStringLiteral("restoreBlocks"));
+    Look::makeSmall(restore);
+    restoreRow->addWidget(restore);
+    restoreRow->addStretch(1);
+    layout->addLayout(restoreRow);
+    layout->addStretch(1);
+
+    connect(m_newName, &QLineEdit::textChanged, this,
+            [this](const QString &typed) { m_add->setEnabled(TextBlocksTabModel::canAdd(typed)); });
+    connect(m_newName, &QLineEdit::returnPressed, this, &TextBlockSettingsTab::addBlock);
+    connect(m_add, &QPushButton::clicked, this, &TextBlockSettingsTab::addBlock);
+    connect(m_remove, &QPushButton::clicked, this, &TextBlockSettingsTab::removeSelected);
+    connect(restore, &QPushButton::clicked, this, [this] { m_settings.textBlocks = TextBlock::builtIn(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_rebuilding)
+            return;
+        const QList<QListWidgetItem *> chosen = m_list->selectedItems();
+        setSelection(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first()->data(Qt::UserRole).toString()));
+    });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (auto written = TextBlocksTabModel::withContent(m_settings.textBlocks(), m_selection, m_editor->toPlainText()))
+            m_settings.textBlocks = *written;
+    });
+
+    m_add->setEnabled(false);
+    setSelection(std::nullopt);
+    m_bindings.push_back(m_settings.textBlocks.subscribe([this](const QList<TextBlock> &) { showBlocks(); }));
+}
+
+void TextBlockSettingsTab::showBlocks()
+{
+    const QList<TextBlock> &blocks = m_settings.textBlocks();
+    QStringList names;
+    for (const TextBlock &block : blocks)
+        names << block.name;
+    if (names != m_shownNames) {
+        m_rebuilding = true;
+        m_shownNames = names;
+        m_list->clear();
+        for (const TextBlock &block : blocks) {
+            auto *item = new QListWidgetItem(block.name, m_list);
+            item->setData(Qt::UserRole, block.id());
+        }
+        m_rebuilding = false;
+    }
+    showSelected();
+}
+
+void TextBlockSettingsTab::showSelected()
+{
+    m_rebuilding = true;
+    QListWidgetItem *shown = nullptr;
+    for (int row = 0; row < m_list->count() && m_selection; ++row) {
+        if (m_list->item(row)->data(Qt::UserRole).toString() == *m_selection) {
+            shown = m_list->item(row);
+            break;
+        }
+    }
+    if (shown)
+        m_list->setCurrentItem(shown);
+    else
+        m_list->clearSelection();
+    m_rebuilding = false;
+
+    const std::optional<TextBlock> block = TextBlocksTabModel::selected(m_settings.textBlocks(), m_selection);
+    if (!block) {
+        m_detail->setCurrentIndex(1);
+        return;
+    }
+    m_name->setText(block->name);
+    // Only a change made elsewhere is put in: the user's own typing is already there.
+    if (m_editor->toPlainText() != block->content) {
+        const QSignalBlocker quiet(m_editor);
+        m_editor->setPlainText(block->content);
+    }
+    m_detail->setCurrentIndex(0);
+}
+
+void TextBlockSettingsTab::addBlock()
+{
+    const std::optional<TextBlocksTabModel::Added> added = TextBlocksTabModel::adding(m_settings.textBlocks(), m_newName->text());
+    if (!added)
+        return;
+    m_selection = added->selection;
+    m_settings.textBlocks = added->blocks;
+    m_newName->clear();
+    setSelection(added->selection);
+}
+
+void TextBlockSettingsTab::removeSelected()
+{
+    const std::optional<QString> removed = m_selection;
+    setSelection(std::nullopt);
+    m_settings.textBlocks = TextBlocksTabModel::removing(m_settings.textBlocks(), removed);
+}
+
+void TextBlockSettingsTab::setSelection(std::optional<QString> id)
+{
+    m_selection = std::move(id);
+    m_remove->setEnabled(m_selection.has_value());
+    showSelected();
+}

@@ -1,0 +1,181 @@
+#include "settings/VocabularySettingsTab.h"
+
+#include "app/AppSettings.h"
+#include "settings/SettingsBinding.h"
+#include "settings/VocabularyTabModel.h"
+#include "shell/style/Look.h"
+#include "speech/VocabularyProvider.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int kPadding = 20;
+constexpr int kSpacing = 12;
+constexpr int kStepperWidth = 130;
+constexpr int kMinimumListHeight = 120;
+
+QLabel *note(const QString &text, const QString &objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    Look::styleCaption(label, 11);
+    return label;
+}
+
+} // namespace
+
+VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyProvider &vocabulary, QWidget *parent)
+    : QWidget(parent), m_settings(settings)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(kSpacing);
+
+    auto *legal = new QCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
+    legal->setObjectName(QStringLiteral("legalVocabularyEnabled"));
+    layout->addWidget(legal);
+
+    auto *limitRow = new QHBoxLayout;
+    auto *limitLabel = new QLabel(QStringLiteral("Übergebene Begriffe"), this);
+    auto *limit = new QSpinBox(this);
+    limit->setObjectName(QStringLiteral("contextualLimit"));
+    limit->setAccessibleName(limitLabel->text());
+    limit->setRange(VocabularyTabModel::minimumLimit, VocabularyTabModel::maximumLimit);
+    limit->setSingleStep(VocabularyTabModel::limitStep);
+    limit->setFixedWidth(kStepperWidth);
+    limit->setAlignment(Qt::AlignRight);
+    // A stepper: only the arrows (and the arrow keys) move it, always by a whole step.
+    limit->findChild<QLineEdit *>()->setReadOnly(true);
+    limitLabel->setBuddy(limit);
+    limitRow->addWidget(limitLabel);
+    limitRow->addStretch(1);
+    limitRow->addWidget(limit);
+    layout->addLayout(limitRow);
+
+    layout->addWidget(note(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
+                           QStringLiteral("vocabularyCounts")));
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider);
+
+    auto *heading = new QLabel(QStringLiteral("Eigenes Wörterbuch"), this);
+    heading->setFont(Look::font(13, QFont::DemiBold));
+    layout->addWidget(heading);
+    layout->addWidget(note(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
+
+    auto *addRow = new QHBoxLayout;
+    m_newTerm = new QLineEdit(this);
+    m_newTerm->setObjectName(QStringLiteral("newTerm"));
+    m_newTerm->setPlaceholderText(QStringLiteral("Begriff hinzufügen"));
+    m_add = new QPushButton(QStringLiteral("Hinzufügen"), this);
+    m_add->setObjectName(QStringLiteral("addTerm"));
+    addRow->addWidget(m_newTerm, 1);
+    addRow->addWidget(m_add);
+    layout->addLayout(addRow);
+
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("dictionaryList"));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setMinimumHeight(kMinimumListHeight);
+    layout->addWidget(m_list, 1);
+
+    auto *listRow = new QHBoxLayout;
+    m_remove = new QPushButton(QStringLiteral("Entfernen"), this);
+    m_remove->setObjectName(QStringLiteral("removeTerms"));
+    auto *import = new QPushButton(QStringLiteral("Liste importieren…"), this);
+    import->setObjectName(QStringLiteral("importList"));
+    m_count = note(QString(), QStringLiteral("dictionaryCount"));
+    m_count->setWordWrap(false);
+    listRow->addWidget(m_remove);
+    listRow->addWidget(import);
+    listRow->addStretch(1);
+    listRow->addWidget(m_count);
+    layout->addLayout(listRow);
+    layout->addWidget(note(VocabularyTabModel::importNote, QStringLiteral("importNote")));
+
+    connect(m_newTerm, &QLineEdit::textChanged, this,
+            [this](const QString &typed) { m_add->setEnabled(VocabularyTabModel::canAdd(typed)); });
+    connect(m_newTerm, &QLineEdit::returnPressed, this, &VocabularySettingsTab::addTerm);
+    connect(m_add, &QPushButton::clicked, this, &VocabularySettingsTab::addTerm);
+    connect(m_remove, &QPushButton::clicked, this, &VocabularySettingsTab::removeSelected);
+    connect(import, &QPushButton::clicked, this, &VocabularySettingsTab::chooseFile);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_rebuilding)
+            return;
+        m_selection.clear();
+        for (const QListWidgetItem *item : m_list->selectedItems())
+            m_selection.insert(item->text());
+        m_remove->setEnabled(!m_selection.isEmpty());
+    });
+    connect(limit, &QSpinBox::valueChanged, this, [this](int value) { m_settings.contextualLimit = qint64(value); });
+
+    m_add->setEnabled(false);
+    m_remove->setEnabled(false);
+    m_bindings.push_back(SettingsBinding::toggle(legal, m_settings.legalVocabularyEnabled));
+    m_bindings.push_back(m_settings.contextualLimit.subscribe([limit](qint64 value) {
+        const QSignalBlocker quiet(limit);
+        limit->setValue(int(std::clamp<qint64>(value, VocabularyTabModel::minimumLimit, VocabularyTabModel::maximumLimit)));
+    }));
+    m_bindings.push_back(m_settings.userDictionary.subscribe([this](const QStringList &) { showDictionary(); }));
+}
+
+void VocabularySettingsTab::showDictionary()
+{
+    m_rebuilding = true;
+    m_list->clear();
+    for (const QString &term : m_settings.userDictionary()) {
+        auto *item = new QListWidgetItem(term, m_list);
+        item->setSelected(m_selection.contains(term));
+    }
+    m_rebuilding = false;
+    m_count->setText(VocabularyTabModel::dictionaryCount(m_settings.userDictionary().size()));
+}
+
+void VocabularySettingsTab::addTerm()
+{
+    // The store trims and refuses an empty or present term; the field empties either way.
+    m_settings.addUserTerm(m_newTerm->text());
+    m_newTerm->clear();
+}
+
+void VocabularySettingsTab::removeSelected()
+{
+    const QSet<QString> chosen = m_selection;
+    m_selection.clear();
+    m_remove->setEnabled(false);
+    for (const QString &term : chosen)
+        m_settings.removeUserTerm(term);
+    showDictionary();
+}
+
+void VocabularySettingsTab::chooseFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Namensliste auswählen"), QString(),
+        QStringLiteral("CSV- und Textdateien (*.csv *.txt *.text *.tsv);;Alle Dateien (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+std::optional<int> VocabularySettingsTab::importFile(const QString &path)
+{
+    const std::optional<int> added = VocabularyTabModel::importFile(m_settings, path);
+    if (!added)
+        QApplication::beep();
+    return added;
+}

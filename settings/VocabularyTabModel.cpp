@@ -1,0 +1,113 @@
+#include "settings/VocabularyTabModel.h"
+
+#include "app/AppSettings.h"
+#include "base/DiagnosticsLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+namespace VocabularyTabModel {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool isQuoteOrMark(QChar c)
+{
+    return c == QLatin1Char('"') || c == QChar(0xFEFF);
+}
+
+QString trimmedBy(const QString &text, bool (*strip)(QChar))
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && strip(text[start]))
+        ++start;
+    while (end > start && strip(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+int graphemes(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+QString countsNote(int totalTerms, int contextualCandidates)
+{
+    return QString::number(totalTerms) + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, ")
+           + QStringLiteral("davon ") + QString::number(contextualCandidates)
+           + QStringLiteral(" betreuungsrechtliche Komposita. ")
+           + QStringLiteral("Unter Linux ist der Wortschatz des Erkenners fest: Begriffe, die sein Wörterbuch nicht ")
+           + QStringLiteral("kennt, bleiben unberücksichtigt und werden nur im Protokoll gezählt. Gekappt wird ")
+           + QStringLiteral("trotzdem; eigene Begriffe stehen immer vorn.");
+}
+
+QString dictionaryCount(qsizetype entries)
+{
+    return QString::number(entries) + QStringLiteral(" eigene Begriffe");
+}
+
+bool canAdd(const QString &typed)
+{
+    return !trimmedBy(typed, isBlank).isEmpty();
+}
+
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QStringList terms(const QString &text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    static const QRegularExpression separators(QStringLiteral("[,;\t]"));
+    QStringList found;
+    for (const QString &line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
+        for (const QString &field : line.split(separators, Qt::SkipEmptyParts)) {
+            const QString term = trimmedBy(trimmedBy(field, isBlank), isQuoteOrMark);
+            const int length = graphemes(term);
+            if (length >= shortestTerm && length <= longestTerm)
+                found << term;
+        }
+    }
+    return found;
+}
+
+std::optional<int> importFile(AppSettings &settings, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    int added = 0;
+    for (const QString &term : terms(decode(bytes))) {
+        const qsizetype before = settings.userDictionary().size();
+        settings.addUserTerm(term);
+        if (settings.userDictionary().size() > before)
+            ++added;
+    }
+    DiagnosticsLog::note(QStringLiteral("vocab"), QString::number(added) + QStringLiteral(" Begriffe aus ")
+                                                      + QFileInfo(path).fileName() + QStringLiteral(" übernommen."));
+    return added;
+}
+
+} // namespace VocabularyTabModel

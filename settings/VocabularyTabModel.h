@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class AppSettings;
+
+// The Vocabulary tab's texts and the name-list import.
+namespace VocabularyTabModel {
+
+inline constexpr int minimumLimit = 50;
+inline constexpr int maximumLimit = 1000;
+inline constexpr int limitStep = 50;
+inline constexpr int shortestTerm = 2;
+inline constexpr int longestTerm = 60;
+
+inline const QString dictionaryNote = QStringLiteral(
+    "Namen von Gerichten, Behörden, Heimen, Kolleginnen und Kollegen – alles, was die Erkennung sonst verhaunt. Wird "
+    "lokal gespeichert.");
+inline const QString importNote = QStringLiteral(
+    "Import aus CSV oder einfacher Textdatei: ein Begriff je Zeile, oder mehrere je Zeile durch Komma oder Semikolon "
+    "getrennt. Gedacht für Namenslisten von Klienten, Gerichten, Behörden und Ärzten.");
+
+// The counts of the built-in vocabulary and what becomes of the list here.
+QString countsNote(int totalTerms, int contextualCandidates);
+QString dictionaryCount(qsizetype entries);
+// The term field trimmed of spaces and tabs is not empty.
+bool canAdd(const QString &typed);
+
+// Strict UTF-8 (a byte-order mark dropped), else Latin-1, which reads any bytes.
+QString decode(const QByteArray &bytes);
+// The candidate terms of a list, in file order: lines at every line break, fields at comma,
+// semicolon and tab, each trimmed of blanks and then of straight quotes and byte-order marks,
+// kept with 2 to 60 user-perceived characters.
+QStringList terms(const QString &text);
+// Reads the file, adds its terms to the dictionary and logs how many were new. None when the
+// file cannot be read.
+std::optional<int> importFile(AppSettings &settings, const QString &path);
+
+} // namespace VocabularyTabModel

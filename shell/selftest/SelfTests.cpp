@@ -1,0 +1,99 @@
+#include "shell/selftest/SelfTests.h"
+
+#include "app/AppSettings.h"
+#include "base/DiagnosticsLog.h"
+#include "platform/core/Clock.h"
+#include "platform/services/Workspace.h"
+#include "shell/selftest/EngineBenchmark.h"
+#include "shell/selftest/FieldProbe.h"
+#include "shell/selftest/PipelineProbe.h"
+#include "shell/selftest/TestRecordings.h"
+#include "speech/VocabularyProvider.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The engines of the comparison, the classic one first; the analyzer only where it reports itself.
+std::vector<EngineBenchmark::Engine>
+comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make)
+{
+    std::vector<EngineBenchmark::Engine> engines{
+        {QStringLiteral("PocketSphinx"), [make] { return make(TranscriptionEngine::appleSpeech); }}};
+    if (make(TranscriptionEngine::speechAnalyzer))
+        engines.push_back({QStringLiteral("SpeechAnalyzer"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
+    return engines;
+}
+
+} // namespace
+
+SelfTests::SelfTests(Services services, std::unique_ptr<TestRecordings> recordings)
+    : m_services(std::move(services)),
+      m_recordings(recordings ? std::move(recordings) : std::make_unique<TestRecordings>())
+{
+}
+
+SelfTests::~SelfTests() = default;
+
+void SelfTests::openLog()
+{
+    m_services.workspace.openFile(DiagnosticsLog::fileURL());
+}
+
+QCoro::Task<> SelfTests::runEngineComparison()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    AppSettings &settings = m_services.settings;
+    const int limit = int(std::clamp<qint64>(settings.contextualLimit(), 0, INT_MAX));
+    EngineBenchmark::Settings copied{
+        locale(settings.language()),
+        VocabularyProvider::shared().contextualStrings(settings.userDictionary(), limit),
+    };
+    // Named, not built inside the co_await: GCC 12 destroys such temporaries twice.
+    EngineBenchmark::Services services{comparedEngines(m_services.makeTranscriber), m_services.audioFiles,
+                                       m_services.clock, *m_recordings};
+    co_await EngineBenchmark::run(std::move(services), std::move(copied));
+    if (alive)
+        openLog();
+}
+
+QCoro::Task<> SelfTests::runFieldProbe()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    FieldProbe probe(m_services.accessibility, m_services.permissions, m_services.workspace, m_services.clock);
+    co_await probe.run();
+    if (alive)
+        openLog();
+}
+
+QCoro::Task<> SelfTests::runPipelineCheck()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    AppSettings &settings = m_services.settings;
+    PipelineProbe::Settings copied{
+        .locale = locale(settings.language()),
+        .writingStyle = settings.writingStyle(),
+        .profiles = settings.appProfiles(),
+        .passes = {
+            .commandsEnabled = settings.dictationCommandsEnabled(),
+            .cleanupMode = settings.cleanupMode(),
+            .textBlocks = settings.textBlocks(),
+            .now = m_services.clock.now(),
+            .corpus = &m_services.corpus,
+        },
+    };
+    // The engine as a dictation picks it: the analyzer when chosen and available, else the classic one.
+    const auto make = m_services.makeTranscriber;
+    const TranscriptionEngine chosen = settings.engine();
+    auto makeChosen = [make, chosen]() -> std::shared_ptr<StreamingTranscriber> {
+        if (chosen == TranscriptionEngine::speechAnalyzer)
+            if (auto analyzer = make(TranscriptionEngine::speechAnalyzer))
+                return analyzer;
+        return make(TranscriptionEngine::appleSpeech);
+    };
+    PipelineProbe::Services services{std::move(makeChosen), m_services.audioFiles, m_services.clock, *m_recordings};
+    co_await PipelineProbe::run(std::move(services), std::move(copied));
+    if (alive)
+        openLog();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "base/SettingEnums.h"
+#include "platform/core/Lifetime.h"
+#include "shell/selftest/TestRecordings.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class Accessibility;
+class AppSettings;
+class AudioFiles;
+class Clock;
+class LegalCorpus;
+class PermissionsManager;
+class StreamingTranscriber;
+class Workspace;
+
+// Starts the three self-tests of the help menu over the program's services and opens the log
+// when a run has ended. The settings are copied here, on the main thread, before a run starts.
+// Main thread; everything passed in must outlive it.
+class SelfTests {
+public:
+    struct Services {
+        AppSettings &settings;
+        const Accessibility &accessibility;
+        const PermissionsManager &permissions;
+        Workspace &workspace;
+        const AudioFiles &audioFiles;
+        Clock &clock;
+        LegalCorpus &corpus;
+        // A fresh recognizer of the engine; none when that engine is not available here.
+        std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> makeTranscriber;
+    };
+
+    // recordings: the built-in ones unless a test gives others.
+    explicit SelfTests(Services services, std::unique_ptr<TestRecordings> recordings = nullptr);
+    ~SelfTests();
+    SelfTests(const SelfTests &) = delete;
+    SelfTests &operator=(const SelfTests &) = delete;
+
+    // Each returns once its run has ended and the log has been asked to open; callers may drop it.
+    QCoro::Task<> runEngineComparison();
+    QCoro::Task<> runFieldProbe();
+    QCoro::Task<> runPipelineCheck();
+
+private:
+    void openLog();
+
+    Services m_services;
+    std::unique_ptr<TestRecordings> m_recordings;
+    Lifetime m_lifetime;
+};

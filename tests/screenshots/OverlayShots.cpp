@@ -1,0 +1,109 @@
+#include "Shots.h"
+
+#include "app/AppSettings.h"
+#include "app/UsageStatistics.h"
+#include "legal/LegalUpdateService.h"
+#include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
+#include "platform/fakes/MemorySettingsDomain.h"
+#include "shell/DictationControllerLink.h"
+#include "shell/OverlayView.h"
+#include "shell/StatusItemController.h"
+#include "shell/WindowCoordinator.h"
+#include "shell/FakeDictationController.h"
+#include "system/PermissionsManager.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The overlay card on a plain desktop-grey ground, with the models it reads kept alive.
+class OverlayShot final : public QWidget {
+public:
+    explicit OverlayShot(const std::function<void(FakeDictationController &)> &arrange)
+    {
+        arrange(controller);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(new OverlayView(*link, settings, this));
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(96, 104, 112)); }
+
+private:
+    FakeDictationController controller;
+    std::unique_ptr<DictationControllerLink> link = makeDictationControllerLink(controller);
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+};
+
+std::unique_ptr<QWidget> overlay(std::function<void(FakeDictationController &)> arrange)
+{
+    return std::make_unique<OverlayShot>(arrange);
+}
+
+// The tray item's menu as the tray host shows it, rendered as a widget.
+class TrayMenuShot final : public QWidget {
+public:
+    TrayMenuShot()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QMenu &menu = status.menu();
+        // A menu is a popup; embedded here it draws the same rows.
+        menu.setWindowFlags(Qt::Widget);
+        menu.setParent(this);
+        layout->addWidget(&menu);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+    ~TrayMenuShot() override { status.menu().setParent(nullptr); }
+
+private:
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    UsageStatistics statistics{domain};
+    LegalUpdateService legalUpdates{settings};
+    FakeClock clock;
+    FakeWorkspace workspace;
+    FakeAccessibility accessibility;
+    FakePermissions permissionStore;
+    PermissionsManager permissions{permissionStore, accessibility, workspace};
+    FakeDictationController controller;
+    std::unique_ptr<DictationControllerLink> link = makeDictationControllerLink(controller);
+    WindowCoordinator windows{settings, statistics, legalUpdates, workspace, clock};
+    StatusItemController status{*link, settings, windows, permissions};
+};
+
+const QString kNoGermanModel = QStringLiteral(
+    "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein PocketSphinx-Sprachmodell dafür "
+    "gehört in den Ordner ~/.local/share/Quillmar/models/de-DE.");
+
+const ShotRegistration shots({
+    {QStringLiteral("overlay-error-no-german-model"),
+     [] { return overlay([](FakeDictationController &c) { c.phase = DictationPhase::error(kNoGermanModel); }); }},
+    {QStringLiteral("overlay-error-no-accessibility"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::error(QStringLiteral("Ohne Bedienungshilfen-Berechtigung kann nicht eingefügt werden."));
+         });
+     }},
+    {QStringLiteral("overlay-recording-long-subtitle"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::recording();
+             c.effectiveStyle = FakeDictationController::Style{WritingStyle::aktenstil, true,
+                                                               QStringLiteral("Betreuer-Modus · allgemeine Vorgabe für alle Programme")};
+             c.elapsedDescription = QStringLiteral("0:07");
+             c.inputLevel = 0.4f;
+             c.livePartialText = QStringLiteral("sehr geehrte damen und herren");
+         });
+     }},
+    {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},
+});
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "Shots.h"
+
+#include "settings/SettingsFixture.h"
+
+#include "settings/SettingsView.h"
+
+#include <QListWidget>
+#include <QTableWidget>
+
+namespace {
+
+using Stage = LegalUpdateService::Stage;
+
+SettingsFixture &newFixture()
+{
+    static std::vector<std::unique_ptr<SettingsFixture>> fixtures;
+    fixtures.push_back(std::make_unique<SettingsFixture>());
+    return *fixtures.back();
+}
+
+// The window at one section, shown so that a selection can be made in it.
+Shot shot(const char *name, SettingsSection section, std::function<void(SettingsFixture &)> prepare = {},
+          std::function<void(QWidget &)> afterShown = {})
+{
+    return {QString::fromUtf8(name), [section, prepare, afterShown] {
+                SettingsFixture &fixture = newFixture();
+                if (prepare)
+                    prepare(fixture);
+                auto view = std::make_unique<SettingsView>(fixture.services(), section);
+                view->setFixedSize(800, 580);
+                if (afterShown) {
+                    view->show();
+                    afterShown(*view);
+                }
+                return std::unique_ptr<QWidget>(std::move(view));
+            }};
+}
+
+void withTerms(SettingsFixture &f)
+{
+    for (const char *term : {"Amtsgericht Köln", "Betreuungsbehörde Bonn", "Dr. Maier", "Heim Sonnenhof", "Pflegedienst Abendrot"})
+        f.settings.addUserTerm(QString::fromUtf8(term));
+}
+
+void checkedBefore(SettingsFixture &f)
+{
+    f.settings.recordLawCheck(QDateTime(QDate(2026, 11, 30), QTime(8, 15)));
+}
+
+const ShotRegistration shots({
+    shot("settings-profiles", SettingsSection::profiles),
+    shot("settings-profiles-selected", SettingsSection::profiles, {},
+         [](QWidget &view) {
+             if (auto *table = view.findChild<QTableWidget *>(QStringLiteral("profilesTable")))
+                 table->selectRow(2);
+         }),
+    shot("settings-profiles-empty", SettingsSection::profiles,
+         [](SettingsFixture &f) { f.settings.appProfiles = QList<AppProfile>(); }),
+    shot("settings-blocks", SettingsSection::blocks),
+    shot("settings-blocks-selected", SettingsSection::blocks, {},
+         [](QWidget &view) {
+             if (auto *list = view.findChild<QListWidget *>(QStringLiteral("blockList")))
+                 list->setCurrentRow(2);
+         }),
+    shot("settings-vocabulary", SettingsSection::vocabulary, withTerms,
+         [](QWidget &view) {
+             if (auto *list = view.findChild<QListWidget *>(QStringLiteral("dictionaryList"))) {
+                 list->item(1)->setSelected(true);
+                 list->item(3)->setSelected(true);
+             }
+         }),
+    shot("settings-vocabulary-empty", SettingsSection::vocabulary),
+    shot("settings-laws", SettingsSection::laws),
+    shot("settings-laws-downloading", SettingsSection::laws,
+         [](SettingsFixture &f) {
+             checkedBefore(f);
+             f.legalUpdates.stage = Stage::downloading(QStringLiteral("FamFG"), 1, 3);
+         }),
+    shot("settings-laws-updated", SettingsSection::laws,
+         [](SettingsFixture &f) {
+             checkedBefore(f);
+             f.legalUpdates.stage = Stage::updated({QStringLiteral("BGB"), QStringLiteral("FamFG")});
+         }),
+    shot("settings-laws-up-to-date", SettingsSection::laws,
+         [](SettingsFixture &f) {
+             checkedBefore(f);
+             f.legalUpdates.stage = Stage::upToDate();
+         }),
+    shot("settings-laws-failed", SettingsSection::laws,
+         [](SettingsFixture &f) { f.legalUpdates.stage = Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar.")); }),
+});
+
+} // namespace

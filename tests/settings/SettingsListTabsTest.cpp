@@ -1,0 +1,363 @@
+#include "SettingsWidgets.h"
+
+#include "base/Brand.h"
+#include "settings/ProfilesSettingsTab.h"
+#include "settings/TextBlockSettingsTab.h"
+#include "settings/VocabularySettingsTab.h"
+#include "speech/VocabularyProvider.h"
+
+#include "support/LogReader.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+RunningApplication application(qint32 pid, const QString &id, const QString &name)
+{
+    return RunningApplication{pid, name, id};
+}
+
+QStringList shownNames(QTableWidget *table)
+{
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row)
+        names << table->item(row, 0)->text();
+    return names;
+}
+
+QStringList listed(QListWidget *list)
+{
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    return names;
+}
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->clear();
+    // QTest types ASCII only.
+    field->insert(text);
+}
+
+} // namespace
+
+TEST(ProfilesTab, AddsTheApplicationWorkedInAndNeverThisProgramThoughItIsInFront)
+{
+    ShownSettings shown(SettingsSection::profiles);
+    AppSettings &settings = shown.fixture.settings;
+    settings.appProfiles = QList<AppProfile>();
+    settings.writingStyle = WritingStyle::locker;
+    auto *table = shown.find<QTableWidget>(QStringLiteral("profilesTable"));
+    auto *add = shown.find<QPushButton>(QStringLiteral("addFrontmost"));
+    ASSERT_TRUE(table && add);
+    EXPECT_EQ(table->rowCount(), 0);
+
+    // The button is pressed in our own window, so this process is in front: it is never added,
+    // whatever id the desktop gives it, and without an application worked in before nothing is.
+    const qint32 self = qint32(QCoreApplication::applicationPid());
+    for (const QString &id : {Brand::bundleIdentifier, QStringLiteral("quillmar")}) {
+        shown.fixture.workspace.frontmost = application(self, id, QStringLiteral("Quillmar"));
+        add->click();
+        EXPECT_TRUE(settings.appProfiles().isEmpty()) << id.toStdString();
+    }
+
+    // The application the user worked in before our window came forward.
+    shown.fixture.workspace.lastOther = application(self + 1, QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"));
+    add->click();
+    ASSERT_EQ(settings.appProfiles().size(), 1);
+    EXPECT_EQ(settings.appProfiles().first(),
+              (AppProfile{QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"), WritingStyle::locker, true}));
+    EXPECT_EQ(shownNames(table), QStringList({QStringLiteral("LibreOffice Writer")}));
+    auto *style = shown.find<QComboBox>(QStringLiteral("profileStyle_0"));
+    auto *polish = shown.find<QCheckBox>(QStringLiteral("profilePolish_0"));
+    ASSERT_TRUE(style && polish);
+    EXPECT_EQ(style->currentText(), displayName(WritingStyle::locker));
+    EXPECT_TRUE(polish->isChecked());
+
+    // Again: already there, nothing changes. A later change of the general style leaves it.
+    settings.writingStyle = WritingStyle::brief;
+    add->click();
+    EXPECT_EQ(settings.appProfiles().size(), 1);
+    EXPECT_EQ(settings.appProfiles().first().style, WritingStyle::locker);
+}
+
+TEST(ProfilesTab, CellsWriteTheirRowAtOnceAndTheNameComesFromTheDesktopEntry)
+{
+    const QString folder = TestSupport::homeFolder() + QStringLiteral("/.local/share/applications");
+    QDir().mkpath(folder);
+    QFile entry(folder + QStringLiteral("/org.example.Akten.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Case Files\nName[de]=Aktenverwaltung\n");
+    entry.close();
+
+    ShownSettings shown(SettingsSection::general);
+    AppSettings &settings = shown.fixture.settings;
+    const AppProfile akten{QStringLiteral("org.example.Akten"), QStringLiteral("akten"), WritingStyle::neutral, false};
+    const AppProfile twin{QStringLiteral("org.example.Akten"), QStringLiteral("zweiter"), WritingStyle::brief, false};
+    const AppProfile mail{QStringLiteral("thunderbird"), QStringLiteral("Thunderbird"), WritingStyle::brief, true};
+    settings.appProfiles = {mail, akten, twin};
+    shown.view->select(SettingsSection::profiles);
+    auto *table = shown.find<QTableWidget>(QStringLiteral("profilesTable"));
+    ASSERT_NE(table, nullptr);
+    const QString akte = QLocale().name().startsWith(QStringLiteral("de")) ? QStringLiteral("Aktenverwaltung")
+                                                                           : QStringLiteral("Case Files");
+    EXPECT_EQ(shownNames(table), QStringList({QStringLiteral("Thunderbird"), akte, akte}));
+
+    auto *style = shown.find<QComboBox>(QStringLiteral("profileStyle_1"));
+    ASSERT_NE(style, nullptr);
+    style->setCurrentIndex(0);
+    AppProfile changed = akten;
+    changed.style = WritingStyle::aktenstil;
+    EXPECT_EQ(settings.appProfiles(), QList<AppProfile>({mail, changed, twin}));
+    EXPECT_EQ(AppProfile::decodeList(shown.fixture.domain.value(QStringLiteral("appProfiles")).toByteArray()),
+              settings.appProfiles())
+        << "stored at once";
+    auto *polish = shown.find<QCheckBox>(QStringLiteral("profilePolish_1"));
+    ASSERT_NE(polish, nullptr);
+    polish->click();
+    changed.polishEnabled = true;
+    EXPECT_EQ(settings.appProfiles(), QList<AppProfile>({mail, changed, twin}));
+    // The twin's row shows the first profile of its id.
+    EXPECT_EQ(shown.find<QComboBox>(QStringLiteral("profileStyle_2"))->currentIndex(), 0);
+
+    // A change made elsewhere shows in the cells.
+    QList<AppProfile> elsewhere = settings.appProfiles();
+    elsewhere[0].polishEnabled = false;
+    settings.appProfiles = elsewhere;
+    EXPECT_FALSE(shown.find<QCheckBox>(QStringLiteral("profilePolish_0"))->isChecked());
+}
+
+TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutARow)
+{
+    ShownSettings shown(SettingsSection::profiles);
+    AppSettings &settings = shown.fixture.settings;
+    const AppProfile own{QStringLiteral("org.example.Eigene"), QStringLiteral("Eigene"), WritingStyle::brief, true};
+    QList<AppProfile> withOwn = AppProfile::builtIn();
+    withOwn.append(own);
+    settings.appProfiles = withOwn;
+    auto *table = shown.find<QTableWidget>(QStringLiteral("profilesTable"));
+    auto *remove = shown.find<QPushButton>(QStringLiteral("removeProfile"));
+    auto *restore = shown.find<QPushButton>(QStringLiteral("restoreProfiles"));
+    auto *tab = qobject_cast<ProfilesSettingsTab *>(shown.view->currentTab());
+    ASSERT_TRUE(table && remove && restore && tab);
+    EXPECT_FALSE(remove->isEnabled());
+
+    table->selectRow(0);
+    EXPECT_EQ(tab->selection(), AppProfile::builtIn().first().bundleIdentifier);
+    EXPECT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(settings.appProfiles(), withOwn.mid(1));
+    EXPECT_EQ(tab->selection(), std::nullopt);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+
+    table->selectRow(table->rowCount() - 1);
+    EXPECT_EQ(tab->selection(), own.bundleIdentifier);
+    restore->click();
+    EXPECT_EQ(settings.appProfiles(), AppProfile::builtIn());
+    EXPECT_EQ(table->rowCount(), AppProfile::builtIn().size());
+    EXPECT_EQ(tab->selection(), own.bundleIdentifier) << "kept, with no row to show it";
+    EXPECT_TRUE(table->selectedItems().isEmpty());
+    EXPECT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(settings.appProfiles(), AppProfile::builtIn());
+    EXPECT_EQ(tab->selection(), std::nullopt);
+}
+
+TEST(TextBlocksTab, AddsSelectsEditsAndRemovesBlocks)
+{
+    ShownSettings shown(SettingsSection::blocks);
+    AppSettings &settings = shown.fixture.settings;
+    auto *list = shown.find<QListWidget>(QStringLiteral("blockList"));
+    auto *name = shown.find<QLineEdit>(QStringLiteral("newBlockName"));
+    auto *add = shown.find<QPushButton>(QStringLiteral("addBlock"));
+    auto *remove = shown.find<QPushButton>(QStringLiteral("removeBlock"));
+    auto *detail = shown.view->currentTab()->findChild<QStackedWidget *>();
+    auto *editor = shown.find<QPlainTextEdit>(QStringLiteral("blockContent"));
+    auto *empty = shown.find<QLabel>(QStringLiteral("noBlockSelected"));
+    ASSERT_TRUE(list && name && add && remove && detail && editor && empty);
+    EXPECT_EQ(remove->text(), QStringLiteral("\u2212"));
+    EXPECT_EQ(listed(list), QStringList({QStringLiteral("Anhörung"), QStringLiteral("Aktenvermerk"), QStringLiteral("Grußformel")}));
+    EXPECT_EQ(detail->currentWidget(), empty->parentWidget());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    type(name, QStringLiteral(" \t "));
+    EXPECT_FALSE(add->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(settings.textBlocks(), TextBlock::builtIn());
+
+    type(name, QStringLiteral("aNHÖRUNG"));
+    EXPECT_TRUE(add->isEnabled());
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(settings.textBlocks(), TextBlock::builtIn());
+    EXPECT_EQ(name->text(), QStringLiteral("aNHÖRUNG")) << "a taken name stays in the field";
+
+    type(name, QStringLiteral("  Bericht ans Gericht  "));
+    add->click();
+    EXPECT_EQ(settings.textBlocks().last(), (TextBlock{QStringLiteral("Bericht ans Gericht"), QString()}));
+    EXPECT_EQ(listed(list).last(), QStringLiteral("Bericht ans Gericht"));
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Bericht ans Gericht"));
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_EQ(detail->currentWidget(), editor->parentWidget());
+    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("blockName"))->text(), QStringLiteral("Bericht ans Gericht"));
+
+    // Every keystroke is stored.
+    editor->setFocus();
+    editor->insertPlainText(QStringLiteral("Am "));
+    editor->insertPlainText(QStringLiteral("{Datum}"));
+    EXPECT_EQ(settings.textBlocks().last().content, QStringLiteral("Am {Datum}"));
+    EXPECT_EQ(TextBlock::decodeList(shown.fixture.domain.value(QStringLiteral("textBlocks")).toByteArray()),
+              settings.textBlocks());
+
+    // Another block shows its own content.
+    list->setCurrentRow(2);
+    EXPECT_EQ(editor->toPlainText(), TextBlock::builtIn()[2].content);
+    list->setCurrentRow(3);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Am {Datum}"));
+
+    remove->click();
+    EXPECT_EQ(settings.textBlocks(), TextBlock::builtIn());
+    EXPECT_EQ(detail->currentWidget(), empty->parentWidget());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("placeholderCaption"))->text(),
+              QStringLiteral("Platzhalter: {Datum} · {Uhrzeit} · {Wochentag} · {Jahr} – werden beim Einfügen ersetzt."));
+}
+
+TEST(TextBlocksTab, RestoringKeepsABuiltInSelectionWithItsBuiltInContent)
+{
+    ShownSettings shown(SettingsSection::blocks);
+    AppSettings &settings = shown.fixture.settings;
+    QList<TextBlock> edited = TextBlock::builtIn();
+    edited[2].content = QStringLiteral("Herzlich");
+    edited.append({QStringLiteral("Eigener"), QStringLiteral("eigen")});
+    settings.textBlocks = edited;
+    auto *list = shown.find<QListWidget>(QStringLiteral("blockList"));
+    auto *editor = shown.find<QPlainTextEdit>(QStringLiteral("blockContent"));
+    auto *restore = shown.find<QPushButton>(QStringLiteral("restoreBlocks"));
+    auto *detail = shown.view->currentTab()->findChild<QStackedWidget *>();
+    ASSERT_TRUE(list && editor && restore && detail);
+
+    list->setCurrentRow(2);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Herzlich"));
+    restore->click();
+    EXPECT_EQ(settings.textBlocks(), TextBlock::builtIn());
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Grußformel"));
+    EXPECT_EQ(editor->toPlainText(), TextBlock::builtIn()[2].content);
+    EXPECT_EQ(detail->currentWidget(), editor->parentWidget());
+
+    settings.textBlocks = edited;
+    list->setCurrentRow(3);
+    editor->setFocus();
+    restore->click();
+    EXPECT_EQ(detail->currentIndex(), 1) << "the user's block is gone";
+    // The editor still has focus over a block that no longer exists: typing changes nothing.
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    EXPECT_EQ(settings.textBlocks(), TextBlock::builtIn());
+}
+
+TEST(VocabularyTab, SwitchStepperAndTheDictionary)
+{
+    ShownSettings shown(SettingsSection::vocabulary);
+    AppSettings &settings = shown.fixture.settings;
+    auto *legal = shown.find<QCheckBox>(QStringLiteral("legalVocabularyEnabled"));
+    auto *limit = shown.find<QSpinBox>(QStringLiteral("contextualLimit"));
+    auto *term = shown.find<QLineEdit>(QStringLiteral("newTerm"));
+    auto *add = shown.find<QPushButton>(QStringLiteral("addTerm"));
+    auto *list = shown.find<QListWidget>(QStringLiteral("dictionaryList"));
+    auto *remove = shown.find<QPushButton>(QStringLiteral("removeTerms"));
+    auto *count = shown.find<QLabel>(QStringLiteral("dictionaryCount"));
+    ASSERT_TRUE(legal && limit && term && add && list && remove && count);
+
+    EXPECT_TRUE(legal->isChecked());
+    legal->click();
+    EXPECT_FALSE(settings.legalVocabularyEnabled());
+
+    EXPECT_EQ(limit->value(), 250);
+    limit->stepUp();
+    EXPECT_EQ(settings.contextualLimit(), 300);
+    settings.contextualLimit = 1000;
+    limit->stepUp();
+    EXPECT_EQ(settings.contextualLimit(), 1000);
+    settings.contextualLimit = 50;
+    limit->stepDown();
+    EXPECT_EQ(limit->value(), 50);
+    EXPECT_EQ(settings.contextualLimit(), 50);
+    EXPECT_TRUE(limit->findChild<QLineEdit *>()->isReadOnly()) << "moved in whole steps only";
+
+    EXPECT_EQ(count->text(), QStringLiteral("0 eigene Begriffe"));
+    type(term, QStringLiteral(" \t"));
+    EXPECT_FALSE(add->isEnabled());
+    QTest::keyClick(term, Qt::Key_Return);
+    EXPECT_TRUE(term->text().isEmpty());
+    EXPECT_TRUE(settings.userDictionary().isEmpty());
+
+    for (const QString &typed : {QStringLiteral("  Sozialamt Bonn "), QStringLiteral("Amtsgericht Köln"),
+                                 QStringLiteral("SOZIALAMT BONN"), QStringLiteral("Heim Sonnenhof")}) {
+        type(term, typed);
+        QTest::keyClick(term, Qt::Key_Return);
+        EXPECT_TRUE(term->text().isEmpty());
+    }
+    const QStringList all{QStringLiteral("Amtsgericht Köln"), QStringLiteral("Heim Sonnenhof"), QStringLiteral("Sozialamt Bonn")};
+    EXPECT_EQ(settings.userDictionary(), all);
+    EXPECT_EQ(listed(list), all);
+    EXPECT_EQ(count->text(), QStringLiteral("3 eigene Begriffe"));
+
+    EXPECT_FALSE(remove->isEnabled());
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    EXPECT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(settings.userDictionary(), QStringList({QStringLiteral("Heim Sonnenhof")}));
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(count->text(), QStringLiteral("1 eigene Begriffe"));
+}
+
+TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
+{
+    ShownSettings shown(SettingsSection::vocabulary);
+    LogReader::clear();
+    auto *tab = qobject_cast<VocabularySettingsTab *>(shown.view->currentTab());
+    auto *list = shown.find<QListWidget>(QStringLiteral("dictionaryList"));
+    ASSERT_TRUE(tab && list);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Klienten.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xEF\xBB\xBF\"Frau M\xC3\xBCller\"; Herr Schmidt\r\nPflegeheim Abendrot\r\n");
+    file.close();
+
+    EXPECT_EQ(tab->importFile(path), 3);
+    EXPECT_EQ(listed(list), QStringList({QStringLiteral("Frau Müller"), QStringLiteral("Herr Schmidt"),
+                                         QStringLiteral("Pflegeheim Abendrot")}));
+    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("dictionaryCount"))->text(), QStringLiteral("3 eigene Begriffe"));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")), QStringList({QStringLiteral("3 Begriffe aus Klienten.txt übernommen.")}));
+
+    EXPECT_EQ(tab->importFile(folder.filePath(QStringLiteral("weg.csv"))), std::nullopt);
+    EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).size(), 1);
+
+    // The note gives the built-in vocabulary's counts and what becomes of the list here.
+    auto *note = shown.find<QLabel>(QStringLiteral("vocabularyCounts"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().startsWith(QString::number(VocabularyProvider::shared().totalTerms())
+                                        + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, davon ")));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Linux")));
+}

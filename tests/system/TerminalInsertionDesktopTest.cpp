@@ -1,0 +1,121 @@
+// A dictated text pasted into a real terminal emulator (Debian's sakura, a VTE terminal): the
+// workspace knows it for a terminal by its desktop entry, the paste goes as Control+Shift+V, and
+// the text stands at the shell's prompt, read back through AT-SPI.
+
+#include "platform/core/Clock.h"
+#include "platform/fakes/FakeSpeechRecognizer.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/KeyPosterX11.h"
+#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/WorkspaceX11.h"
+#include "support/DesktopHarness.h"
+#include "support/TestSupport.h"
+#include "system/PermissionsManager.h"
+#include "system/TextInserter.h"
+#include "text/ContextDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kTerminalStart = 20s;
+constexpr auto kInsertion = 10s;
+
+struct InsertRun {
+    std::optional<TextInserter::Outcome> outcome;
+    std::optional<QString> error;
+    bool done = false;
+};
+
+QCoro::Task<> runInsert(TextInserter *inserter, QString text, std::shared_ptr<InsertRun> run)
+{
+    try {
+        run->outcome = co_await inserter->insert(std::move(text));
+    } catch (const QuillmarError &error) {
+        run->error = error.errorDescription();
+    }
+    run->done = true;
+}
+
+class TerminalInsertionDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DesktopHarness::inside())
+            GTEST_SKIP() << "needs the desktop harness";
+        if (QStandardPaths::findExecutable(QStringLiteral("sakura")).isEmpty())
+            GTEST_SKIP() << "no VTE terminal (sakura) installed";
+        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
+            GTEST_SKIP() << "no enabled AT-SPI bus";
+        if (!poster.isAvailable() || !pasteboard.isAvailable())
+            GTEST_SKIP() << "no X server with XTest";
+        // A plain shell with a known prompt, so the line holds only the prompt and the paste.
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.start(QStringLiteral("sakura"),
+                       {QStringLiteral("-x"), QStringLiteral("env PS1=$\\  bash --norc --noprofile")});
+        ASSERT_TRUE(terminal.waitForStarted());
+    }
+
+    void TearDown() override
+    {
+        if (terminal.state() == QProcess::NotRunning)
+            return;
+        terminal.terminate();
+        if (!terminal.waitForFinished(3000)) {
+            terminal.kill();
+            terminal.waitForFinished(3000);
+        }
+    }
+
+    // The text of the terminal's focused element, as AT-SPI reads it.
+    std::optional<QString> terminalText() const
+    {
+        const AccessibleElementRef element = context.focusedElement(qint32(terminal.processId()));
+        return element ? context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
+    }
+
+    AccessibilityAtspi accessibility;
+    WorkspaceX11 workspace;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
+    PermissionsManager permissions{permissionsService, accessibility, workspace};
+    PasteboardX11 pasteboard;
+    KeyPosterX11 poster;
+    ContextDetector context{workspace, accessibility};
+    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
+    QProcess terminal;
+};
+
+TEST_F(TerminalInsertionDesktopTest, TheTextArrivesAtThePrompt)
+{
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->processIdentifier == qint32(terminal.processId());
+        },
+        kTerminalStart))
+        << "the terminal never became the active window";
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->bundleIdentifier, std::optional<QString>(QStringLiteral("sakura")));
+    EXPECT_TRUE(front->isTerminal);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return terminalText().value_or(QString()).contains(QLatin1Char('$')); }, kTerminalStart))
+        << "no prompt in the terminal's text: " << terminalText().value_or(QStringLiteral("(none)")).toStdString();
+
+    const QString dictated = QStringLiteral("echo Betreuungsgericht");
+    auto run = std::make_shared<InsertRun>();
+    auto task = runInsert(&inserter, dictated, run);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run->done; }, kInsertion));
+    EXPECT_FALSE(run->error.has_value()) << run->error.value_or(QString()).toStdString();
+    EXPECT_EQ(run->outcome, std::optional<TextInserter::Outcome>(TextInserter::Outcome::inserted));
+    EXPECT_TRUE(terminalText().value_or(QString()).contains(QStringLiteral("$ ") + dictated))
+        << terminalText().value_or(QStringLiteral("(none)")).toStdString();
+}
+
+} // namespace

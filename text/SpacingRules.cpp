@@ -1,0 +1,333 @@
+#include "text/SpacingRules.h"
+
+#include "text/TextHelpers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace SpacingRules {
+
+namespace {
+
+char32_t codePointAt(QStringView text, qsizetype i)
+{
+    if (i < 0 || i >= text.size())
+        return 0;
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[i], text[i + 1]);
+    return text[i].unicode();
+}
+
+// The code point that ends just before `end`, or 0.
+char32_t codePointBefore(QStringView text, qsizetype end)
+{
+    if (end <= 0 || end > text.size())
+        return 0;
+    if (text[end - 1].isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[end - 2], text[end - 1]);
+    return text[end - 1].unicode();
+}
+
+bool isDecimalDigit(char32_t c)
+{
+    if (c < 0x80)
+        return c >= u'0' && c <= u'9';
+    return QChar::category(c) == QChar::Number_DecimalDigit;
+}
+
+bool isLetterOrNumber(char32_t c)
+{
+    return c != 0 && (QChar::isLetter(c) || QChar::isNumber(c));
+}
+
+bool isMark(char16_t c)
+{
+    switch (c) {
+    case u',':
+    case u'.':
+    case u';':
+    case u':':
+    case u'!':
+    case u'?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The output of a pass, written straight into a buffer of its final capacity.
+class Writer {
+public:
+    explicit Writer(qsizetype capacity) : m_out(capacity, Qt::Uninitialized), m_begin(m_out.data()), m_at(m_begin) {}
+    void put(QChar c) { *m_at++ = c; }
+    void put(QStringView part)
+    {
+        std::memcpy(static_cast<void *>(m_at), part.data(), size_t(part.size()) * sizeof(QChar));
+        m_at += part.size();
+    }
+    QString finish()
+    {
+        m_out.truncate(m_at - m_begin);
+        return std::move(m_out);
+    }
+
+private:
+    QString m_out;
+    QChar *m_begin;
+    QChar *m_at;
+};
+
+// Drops every run of white space that a character accepted by `closes` follows.
+template<typename Closes>
+QString removeSpaceBefore(const QString &text, Closes closes)
+{
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    qsizetype first = -1;
+    for (qsizetype i = 1; i < n && first < 0; ++i) {
+        if (closes(s[i].unicode()) && isPatternSpace(s[i - 1].unicode()))
+            first = i - 1;
+    }
+    if (first < 0)
+        return text;
+    while (first > 0 && isPatternSpace(s[first - 1].unicode()))
+        --first;
+    Writer out(n);
+    out.put(QStringView(s, first));
+    qsizetype i = first;
+    while (i < n) {
+        if (!isPatternSpace(s[i].unicode())) {
+            out.put(s[i]);
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isPatternSpace(s[j].unicode()))
+            ++j;
+        if (j < n && closes(s[j].unicode())) {
+            out.put(s[j]);
+            i = j + 1;
+        } else {
+            out.put(QStringView(s + i, j - i));
+            i = j;
+        }
+    }
+    return out.finish();
+}
+
+} // namespace
+
+bool isPatternSpaceBeyondAscii(char32_t c)
+{
+    switch (c) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x180E:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        break;
+    }
+    if (c >= 0x2000 && c <= 0x200A)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString removeBlankBeforeMark(const QString &text)
+{
+    return removeSpaceBefore(text, isMark);
+}
+
+QString removeBlankBefore(const QString &text, QChar closing)
+{
+    if (!text.contains(closing))
+        return text;
+    return removeSpaceBefore(text, [closing](char16_t c) { return c == closing.unicode(); });
+}
+
+QString removeBlankAfter(const QString &text, QChar opening)
+{
+    const qsizetype n = text.size();
+    const QChar *s = text.constData();
+    qsizetype i = text.indexOf(opening);
+    while (i >= 0 && !(i + 1 < n && isPatternSpace(s[i + 1].unicode())))
+        i = text.indexOf(opening, i + 1);
+    if (i < 0)
+        return text;
+    Writer out(n);
+    out.put(QStringView(s, i));
+    while (i < n) {
+        out.put(s[i]);
+        if (s[i] == opening) {
+            ++i;
+            while (i < n && isPatternSpace(s[i].unicode()))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return out.finish();
+}
+
+QString addBlankAfterSeparator(const QString &text)
+{
+    const qsizetype n = text.size();
+    Writer out(2 * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        out.put(c);
+        if (c != u',' && c != u';' && c != u':')
+            continue;
+        if (i + 1 >= n)
+            continue;
+        const char32_t next = codePointAt(text, i + 1);
+        if (isPatternSpace(next))
+            continue;
+        if (c != u';' && isDecimalDigit(codePointBefore(text, i)) && isDecimalDigit(next))
+            continue;
+        out.put(u' ');
+    }
+    return out.finish();
+}
+
+QString addBlankAfterSentenceEnd(const QString &text)
+{
+    const qsizetype n = text.size();
+    Writer out(2 * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        out.put(c);
+        if (c != u'!' && c != u'?' && c != u'.')
+            continue;
+        const char32_t next = codePointAt(text, i + 1);
+        if (next == 0 || !QChar::isLetter(next))
+            continue;
+        if (c == u'.' && isLetterOrNumber(codePointBefore(text, i)) && QChar::category(next) == QChar::Letter_Lowercase)
+            continue;
+        out.put(u' ');
+    }
+    return out.finish();
+}
+
+QString collapseHorizontalRuns(const QString &text)
+{
+    if (!text.contains(u'\t') && !holds(text, u"  "))
+        return text;
+    const qsizetype n = text.size();
+    Writer out(n);
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c != u' ' && c != u'\t') {
+            out.put(c);
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && (text[j] == u' ' || text[j] == u'\t'))
+            ++j;
+        out.put(j - i >= 2 ? QChar(u' ') : c);
+        i = j;
+    }
+    return out.finish();
+}
+
+QString removeBlanksBeforeLineFeed(const QString &text)
+{
+    if (!holds(text, u" \n"))
+        return text;
+    const qsizetype n = text.size();
+    Writer out(n);
+    for (qsizetype i = 0; i < n;) {
+        if (text[i] != u' ') {
+            out.put(text[i]);
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && text[j] == u' ')
+            ++j;
+        if (!(j < n && text[j] == u'\n'))
+            out.put(QStringView(text).mid(i, j - i));
+        i = j;
+    }
+    return out.finish();
+}
+
+QString removeBlanksAfterLineFeed(const QString &text)
+{
+    if (!holds(text, u"\n "))
+        return text;
+    const qsizetype n = text.size();
+    Writer out(n);
+    for (qsizetype i = 0; i < n;) {
+        out.put(text[i]);
+        if (text[i] == u'\n') {
+            ++i;
+            while (i < n && text[i] == u' ')
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return out.finish();
+}
+
+QString limitLineFeeds(const QString &text)
+{
+    if (!holds(text, u"\n\n\n"))
+        return text;
+    const qsizetype n = text.size();
+    Writer out(n);
+    for (qsizetype i = 0; i < n;) {
+        if (text[i] != u'\n') {
+            out.put(text[i]);
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && text[j] == u'\n')
+            ++j;
+        out.put(QStringView(text).mid(i, std::min<qsizetype>(j - i, 2)));
+        i = j;
+    }
+    return out.finish();
+}
+
+QString collapseRepeatedMarks(const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *s = text.constData();
+    qsizetype first = -1;
+    for (qsizetype i = 1; i < n && first < 0; ++i) {
+        if (s[i] == s[i - 1] && isMark(s[i].unicode()))
+            first = i;
+    }
+    if (first < 0)
+        return text;
+    Writer out(n);
+    out.put(QStringView(s, first));
+    for (qsizetype i = first; i < n;) {
+        const QChar c = s[i];
+        if (isMark(c.unicode()) && i > 0 && s[i - 1] == c) {
+            ++i;
+            continue;
+        }
+        out.put(c);
+        ++i;
+    }
+    return out.finish();
+}
+
+} // namespace SpacingRules
