@@ -104,13 +104,13 @@ bool UpdaterLinux::acceptable(const QUrl &url)
 
 std::optional<QString> UpdaterLinux::start()
 {
+    auto installation = UpdateInstallation::of(m_setup.executable);
+    if (auto *reason = std::get_if<QString>(&installation))
+        return *reason;
     if (!UpdateSignatureSodium::available() || m_setup.publicKey.size() != 32)
         return QStringLiteral("Kein Schlüssel zur Prüfung neuer Fassungen eingebaut.");
     if (!acceptable(m_setup.feed))
         return QStringLiteral("Die Adresse der Liste der Fassungen ist ungültig.");
-    auto installation = UpdateInstallation::of(m_setup.executable);
-    if (auto *reason = std::get_if<QString>(&installation))
-        return *reason;
     m_installation = std::get<UpdateInstallation>(installation);
 
     // The new version has started once: the one before it may go now.
