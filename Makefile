@@ -4,7 +4,7 @@ PRESET ?= debug
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-unit test-desktop asan bench screenshots clean
+.PHONY: deps configure build install run test test-unit test-desktop asan bench screenshots clean
 
 deps:
 	@scripts/install-deps
@@ -14,6 +14,10 @@ configure: deps
 
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# The program as a version folder under ~/.local (or PREFIX=…) with a launcher and a menu entry.
+install: build
+	cmake --install build/$(PRESET) $(if $(PREFIX),--prefix $(PREFIX))
 
 run: build
 	build/$(PRESET)/program/quillmar

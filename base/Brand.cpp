@@ -8,6 +8,12 @@ const QUrl &marrowURL()
     return url;
 }
 
+const QUrl &updateFeedURL()
+{
+    static const QUrl url(QStringLiteral("https://marrowgate.de/quillmar/updates/feed.xml"));
+    return url;
+}
+
 QString version()
 {
     return QStringLiteral(QUILLMAR_VERSION);

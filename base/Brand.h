@@ -14,6 +14,8 @@ inline const QString legacyBundleIdentifier = QStringLiteral("com.local.pellwick
 
 // Made once, thread-safely, on first use.
 const QUrl &marrowURL();
+// The feed of the program's new versions.
+const QUrl &updateFeedURL();
 // The program's version, as the build names it ("0.1.0").
 QString version();
 

@@ -14,6 +14,7 @@
 #include "platform/services/Pasteboard.h"
 #include "program/InstanceLock.h"
 #include "program/LinuxServices.h"
+#include "program/ProgramUpdater.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
 #include "shell/DictationControllerLink.h"
@@ -78,6 +79,7 @@ AppDelegate::~AppDelegate()
     }
     m_windows.reset();
     m_updates.reset();
+    m_relaunch.reset();
     m_controllerLink.reset();
     m_controller.reset();
     m_legalUpdates.reset();
@@ -171,7 +173,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_windows->setController(m_controllerLink.get());
 
     // The update driver shows and hides its window through the coordinator.
-    m_updates = std::make_unique<UpdateController>(*m_settings);
+    m_relaunch = std::make_unique<ProgramRelaunch>(*m_controller);
+    m_updates = std::make_unique<UpdateController>(*m_settings, programUpdaterMaker(*m_relaunch));
     m_updateSubscriptions.push_back(m_updates->presentRequested.subscribe([this] {
         if (m_windows)
             m_windows->showUpdateWindow();

@@ -24,6 +24,7 @@ class SettingsDomain;
 class StatusItemController;
 class TerminationSignals;
 class UpdateController;
+class ProgramRelaunch;
 class UsageStatistics;
 class WindowCoordinator;
 
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<StatusItemController> m_statusItemController;
     std::unique_ptr<SelfTests> m_selfTests;
     std::unique_ptr<WindowCoordinator> m_windows;
+    std::unique_ptr<ProgramRelaunch> m_relaunch;
     std::unique_ptr<UpdateController> m_updates;
     std::unique_ptr<LegalUpdateService> m_legalUpdates;
 

@@ -9,6 +9,7 @@
 #include "shell/CorrectionSuggestionView.h"
 #include "shell/DictationControllerLink.h"
 #include "shell/LegalTextInsertion.h"
+#include "shell/UpdateView.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/style/MarrowFootnote.h"
 #include "system/TextInserter.h"
@@ -72,6 +73,13 @@ WindowMakers windowMakers(LinuxServices &services)
         {WindowKind::about,
          [](WindowCoordinator &coordinator, const WindowRequest &) -> std::unique_ptr<QWidget> {
              return std::make_unique<AboutView>(coordinator.workspace());
+         }},
+        {WindowKind::update,
+         [](WindowCoordinator &coordinator, const WindowRequest &) -> std::unique_ptr<QWidget> {
+             UpdateController *updates = coordinator.updates();
+             if (!updates)
+                 return nullptr;
+             return std::make_unique<UpdateView>(*updates);
          }},
         {WindowKind::marrow,
          [](WindowCoordinator &coordinator, const WindowRequest &) -> std::unique_ptr<QWidget> {

@@ -1,25 +1,272 @@
 #include "shell/UpdateController.h"
 
+#include "app/AppSettings.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
-UpdateController::UpdateController(AppSettings &settings)
-    : m_settings(settings), m_currentVersion(QCoreApplication::applicationVersion())
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kCategory = QStringLiteral("update");
+const QString kLoading = QStringLiteral("Wird geladen…");
+const QString kExtracting = QStringLiteral("Wird entpackt…");
+
+QString noNotes()
+{
+    return QStringLiteral("Für diese Fassung liegen keine Anmerkungen vor.");
+}
+
+// Takes a pending closure, so that it is answered at most once.
+template <typename F>
+F take(F &field)
+{
+    return std::exchange(field, F{});
+}
+
+} // namespace
+
+UpdateController::UpdateController(AppSettings &settings, UpdaterMaker makeUpdater)
+    : m_settings(settings), m_makeUpdater(std::move(makeUpdater)), m_currentVersion(QCoreApplication::applicationVersion())
 {
     if (m_currentVersion.isEmpty())
         m_currentVersion = Brand::version();
 }
 
+UpdateController::~UpdateController()
+{
+    m_automaticChecks.cancel();
+    // The updater reports to this driver: it goes first.
+    m_updater.reset();
+}
+
 void UpdateController::start()
 {
-    DiagnosticsLog::note(QStringLiteral("update"),
-                         QStringLiteral("Aktualisierung nicht startbar: Kein Aktualisierungsdienst vorhanden."));
+    std::unique_ptr<Updater> updater = m_makeUpdater ? m_makeUpdater(*this) : nullptr;
+    if (!updater) {
+        DiagnosticsLog::note(kCategory,
+                             QStringLiteral("Aktualisierung nicht startbar: Kein Aktualisierungsdienst vorhanden."));
+        return;
+    }
+    if (const std::optional<QString> error = updater->start()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisierung nicht startbar: ") + *error);
+        return;
+    }
+    m_updater = std::move(updater);
+    m_updater->setAutomaticallyChecks(m_settings.checkForUpdatesAtLaunch());
+    m_updater->setAutomaticallyDownloads(false);
+    m_automaticChecks = m_settings.checkForUpdatesAtLaunch.subscribeToChanges([this](bool on) {
+        if (m_updater)
+            m_updater->setAutomaticallyChecks(on);
+    });
+    if (m_settings.checkForUpdatesAtLaunch()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Prüfe auf eine neue Fassung…"));
+        m_userInitiated = false;
+        m_installChosen = false;
+        m_updater->checkInBackground();
+    } else {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Prüfung beim Start ist abgeschaltet."));
+    }
 }
 
 void UpdateController::checkForUpdates()
 {
-    stage = Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
-    presentRequested.fire();
+    if (!m_updater) {
+        stage = Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
+        present();
+        return;
+    }
+    if (m_updater->updateInProgress()) {
+        present();
+        return;
+    }
+    m_userInitiated = true;
+    m_installChosen = false;
+    stage = Stage::checking();
+    present();
+    m_updater->checkOnUsersBehalf();
+}
+
+void UpdateController::installNow()
+{
+    Reply reply = take(m_updateChoice);
+    if (!reply)
+        return;
+    m_installChosen = true;
+    stage = Stage::working(kLoading);
+    reply(UpdateChoice::install);
+}
+
+void UpdateController::dismiss()
+{
+    if (Reply reply = take(m_updateChoice))
+        reply(UpdateChoice::dismiss);
+    if (Action cancel = take(m_cancelWork))
+        cancel();
+    m_installChosen = false;
+    stage = Stage::idle();
+    hide();
+}
+
+QString UpdateController::plainNotes(const QString &html)
+{
+    if (html.isEmpty())
+        return noNotes();
+    QString text = html;
+    const auto ci = QRegularExpression::CaseInsensitiveOption;
+    text.replace(QRegularExpression(QStringLiteral("<br\\s*/?>"), ci), QStringLiteral("\n"));
+    text.replace(QRegularExpression(QStringLiteral("</p>"), ci), QStringLiteral("\n"));
+    text.replace(QRegularExpression(QStringLiteral("<li>"), ci), QStringLiteral("\u00B7 "));
+    text.replace(QRegularExpression(QStringLiteral("</li>"), ci), QStringLiteral("\n"));
+    text.remove(QRegularExpression(QStringLiteral("<[^>]+>")));
+    // "&amp;" last: decoded first, "&amp;lt;" would become "<" instead of "&lt;".
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    // A feed written with CR LF line ends: the CR belongs to the line break.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QStringList lines;
+    for (const QString &piece : text.split(QLatin1Char('\n'))) {
+        const QString line = piece.trimmed();
+        if (!line.isEmpty())
+            lines << line;
+    }
+    return lines.isEmpty() ? noNotes() : lines.join(QLatin1Char('\n'));
+}
+
+void UpdateController::permissionRequested(PermissionReply reply)
+{
+    if (reply)
+        reply(m_settings.checkForUpdatesAtLaunch(), false);
+}
+
+void UpdateController::userInitiatedCheckBegan(Action cancel)
+{
+    m_cancelWork = std::move(cancel);
+    stage = Stage::checking();
+    present();
+}
+
+void UpdateController::updateFound(const UpdateItem &item, Reply reply)
+{
+    m_updateChoice = std::move(reply);
+    stage = Stage::offered(item.displayVersion, plainNotes(item.description.value_or(QString())));
+    present();
+    DiagnosticsLog::note(kCategory, QStringLiteral("Neue Fassung ") + item.displayVersion + QStringLiteral(" gefunden."));
+}
+
+void UpdateController::releaseNotesLoaded() {}
+
+void UpdateController::releaseNotesFailed(const QString &error)
+{
+    DiagnosticsLog::note(kCategory, QStringLiteral("Release-Notes nicht ladbar: ") + error);
+}
+
+void UpdateController::updateNotFound(const QString &, Action acknowledge)
+{
+    if (acknowledge)
+        acknowledge();
+    if (m_userInitiated) {
+        stage = Stage::upToDate();
+        present();
+    } else {
+        DiagnosticsLog::trace(kCategory, QStringLiteral("Keine neue Fassung."));
+        stage = Stage::idle();
+        hide();
+    }
+}
+
+void UpdateController::updaterFailed(const QString &error, Action acknowledge)
+{
+    if (acknowledge)
+        acknowledge();
+    DiagnosticsLog::note(kCategory, QStringLiteral("Fehler: ") + error);
+    if (reportsToUser()) {
+        m_installChosen = false;
+        stage = Stage::failed(error);
+        present();
+    } else {
+        stage = Stage::idle();
+        hide();
+    }
+}
+
+void UpdateController::downloadBegan(Action cancel)
+{
+    m_cancelWork = std::move(cancel);
+    m_expectedBytes = 0;
+    m_receivedBytes = 0;
+    stage = Stage::working(kLoading);
+}
+
+void UpdateController::downloadLengthKnown(quint64 length)
+{
+    m_expectedBytes = length;
+}
+
+void UpdateController::downloadReceived(quint64 length)
+{
+    m_receivedBytes += length;
+    if (m_expectedBytes == 0)
+        return;
+    const double progress = std::min(1.0, double(m_receivedBytes) / double(m_expectedBytes));
+    stage = Stage::working(kLoading, progress);
+}
+
+void UpdateController::extractionBegan()
+{
+    m_cancelWork = {};
+    stage = Stage::working(kExtracting, 0.0);
+}
+
+void UpdateController::extractionProgress(double fraction)
+{
+    stage = Stage::working(kExtracting, std::clamp(fraction, 0.0, 1.0));
+}
+
+void UpdateController::readyToInstall(Reply reply)
+{
+    stage = Stage::working(QStringLiteral("Wird installiert…"));
+    if (reply)
+        reply(UpdateChoice::install);
+}
+
+void UpdateController::installing(bool terminated, Action retryTermination)
+{
+    stage = Stage::working(QStringLiteral("Wird installiert – das Programm startet gleich neu."));
+    if (!terminated && retryTermination)
+        retryTermination();
+}
+
+void UpdateController::installedAndRelaunched(Action acknowledge)
+{
+    if (acknowledge)
+        acknowledge();
+    m_installChosen = false;
+    stage = Stage::idle();
+    hide();
+}
+
+void UpdateController::bringForward()
+{
+    present();
+}
+
+void UpdateController::interactionEnded()
+{
+    m_updateChoice = {};
+    m_cancelWork = {};
+    if (stage().kind == Stage::Kind::working)
+        return;
+    stage = Stage::idle();
+    hide();
 }

@@ -8,10 +8,13 @@
 #include "shell/AboutView.h"
 #include "shell/CorrectionSuggestionView.h"
 #include "shell/SuggestionPanel.h"
+#include "shell/UpdateController.h"
+#include "shell/UpdateView.h"
 #include "system/CorrectionSuggestion.h"
 #include "windows/MarrowHintView.h"
 #include "windows/MarrowView.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -168,6 +171,38 @@ TEST_F(WindowMakersTest, MarrowWindowClosesThroughTheCoordinatorAndIsKept)
     windows.showMarrow();
     EXPECT_TRUE(marrow->isVisible());
     EXPECT_TRUE(models.workspace.transcript().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The driver's present and dismiss open and close the update window, which follows its stage; the
+// title-bar close only hides it and tells the driver nothing.
+TEST_F(WindowMakersTest, TheUpdateWindowFollowsTheDriver)
+{
+    UpdateController updates(models.settings);
+    windows.setUpdates(&updates);
+    const Subscription presenting = updates.presentRequested.subscribe([this] { windows.showUpdateWindow(); });
+    const Subscription dismissing = updates.dismissRequested.subscribe([this] { windows.hideUpdateWindow(); });
+
+    updates.checkForUpdates();
+    auto *view = qobject_cast<UpdateView *>(windows.window(WindowKind::update));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->width(), UpdateView::fixedWidth);
+    EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("messageDetail"))->text(),
+              QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
+
+    view->close();
+    EXPECT_EQ(updates.stage().kind, UpdateController::Stage::Kind::failed);
+    updates.checkForUpdates();
+    EXPECT_TRUE(windows.window(WindowKind::update)->isVisible());
+
+    QTest::mouseClick(view->findChild<QPushButton *>(QStringLiteral("close")), Qt::LeftButton);
+    EXPECT_EQ(updates.stage(), UpdateController::Stage::idle());
+    EXPECT_TRUE(!windows.window(WindowKind::update) || !windows.window(WindowKind::update)->isVisible());
+    windows.setUpdates(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/services/Updater.h"
+
+#include <QStringList>
+
+// Test double: records a readable transcript ("start", "automaticChecks(true)",
+// "automaticDownloads(false)", "checkInBackground", "checkOnUsersBehalf"); the test plays the
+// framework's part by calling the driver itself.
+class FakeUpdater final : public Updater {
+public:
+    explicit FakeUpdater(UpdaterDriver &driver) : m_driver(driver) {}
+
+    std::optional<QString> start() override;
+    void setAutomaticallyChecks(bool on) override;
+    void setAutomaticallyDownloads(bool on) override;
+    void checkInBackground() override;
+    void checkOnUsersBehalf() override;
+    bool updateInProgress() const override { return inProgress; }
+
+    UpdaterDriver &driver() const { return m_driver; }
+
+    // Set: start() fails with this reason.
+    std::optional<QString> startError;
+    bool inProgress = false;
+    bool automaticChecks = false;
+    std::optional<bool> automaticDownloads;
+    QStringList transcript;
+
+private:
+    UpdaterDriver &m_driver;
+};
