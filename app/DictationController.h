@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DictationPhase.h"
 #include "app/DictationPasses.h"
+#include "app/DictationPhase.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Published.h"

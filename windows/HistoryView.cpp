@@ -4,6 +4,7 @@
 #include "base/Brand.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
+#include "windows/PaneParts.h"
 
 #include <QAudioOutput>
 #include <QFrame>
@@ -30,14 +31,6 @@ enum Role { dateRole = Qt::UserRole + 1, appRole, audioRole, previewRole };
 
 constexpr int kRowPadding = 4;
 constexpr int kLineGap = 2;
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // A list row: the short date in bold, the application as a small capsule, the waveform mark
 // when a recording was kept, and two lines of preview.
@@ -106,16 +99,6 @@ public:
     }
 };
 
-QToolButton *symbolButton(const QString &symbol, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(SymbolIcon::icon(symbol));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::ArrowCursor);
-    return button;
-}
-
 } // namespace
 
 HistoryView::HistoryView(HistoryModel &model, QWidget *footer, QWidget *parent) : QWidget(parent), m_model(model)
@@ -164,55 +147,24 @@ QWidget *HistoryView::makeListPane()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(pane);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, barPalette.color(QPalette::AlternateBase));
-    bar->setPalette(barPalette);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 8, 8);
-    barRow->setSpacing(6);
-    auto *glass = new QLabel(bar);
-    glass->setPixmap(SymbolIcon::icon(QStringLiteral("magnifyingglass")).pixmap(16, 16));
-    barRow->addWidget(glass);
-    m_search = new QLineEdit(bar);
-    m_search->setObjectName(QStringLiteral("historySearch"));
-    m_search->setPlaceholderText(QStringLiteral("Im Verlauf suchen"));
-    m_search->setFrame(false);
-    barRow->addWidget(m_search, 1);
-    m_clear = symbolButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("historyClear"), bar);
-    m_clear->setToolTip(QStringLiteral("Suche leeren"));
-    m_clear->hide();
-    barRow->addWidget(m_clear);
-    column->addWidget(bar);
-    column->addWidget(divider(pane));
+    const PaneParts::SearchBar search = PaneParts::searchBar(pane, QStringLiteral("Im Verlauf suchen"),
+                                                             QStringLiteral("historySearch"), QStringLiteral("historyClear"));
+    m_search = search.field;
+    m_clear = search.clear;
+    column->addWidget(search.bar);
+    column->addWidget(PaneParts::divider(pane));
 
     m_listStack = new QStackedWidget(pane);
-    auto *empty = new QWidget(m_listStack);
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
-    auto *emptyIcon = new QLabel(empty);
-    emptyIcon->setAlignment(Qt::AlignCenter);
-    emptyIcon->setPixmap(SymbolIcon::icon(QStringLiteral("clock.arrow.circlepath")).pixmap(26, 26));
-    emptyColumn->addWidget(emptyIcon);
-    m_empty = new QLabel(empty);
-    m_empty->setObjectName(QStringLiteral("historyEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(Look::font(12));
-    Look::setTextColor(m_empty, Look::secondaryText(m_empty));
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    m_listStack->addWidget(empty);
+    const PaneParts::EmptyState empty =
+        PaneParts::emptyState(m_listStack, QStringLiteral("clock.arrow.circlepath"), 26, QStringLiteral("historyEmpty"));
+    m_empty = empty.text;
+    m_listStack->addWidget(empty.widget);
 
-    m_list = new QListWidget(m_listStack);
-    m_list->setObjectName(QStringLiteral("historyList"));
+    m_list = PaneParts::resultList(m_listStack, QStringLiteral("historyList"));
     m_list->setItemDelegate(new HistoryRowDelegate(m_list));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listStack->addWidget(m_list);
     column->addWidget(m_listStack, 1);
-    column->addWidget(divider(pane));
+    column->addWidget(PaneParts::divider(pane));
 
     auto *foot = new QWidget(pane);
     auto *footRow = new QHBoxLayout(foot);
@@ -247,28 +199,11 @@ QWidget *HistoryView::makeDetailPane(QWidget *footer)
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(380);
 
-    auto *placeholder = new QWidget(m_detailStack);
-    placeholder->setObjectName(QStringLiteral("historyPlaceholder"));
-    auto *placeColumn = new QVBoxLayout(placeholder);
-    placeColumn->setContentsMargins(20, 20, 20, 20);
-    placeColumn->setSpacing(10);
-    placeColumn->addStretch(1);
-    auto *placeIcon = new QLabel(placeholder);
-    placeIcon->setAlignment(Qt::AlignCenter);
-    placeIcon->setPixmap(SymbolIcon::icon(QStringLiteral("clock.arrow.circlepath")).pixmap(32, 32));
-    placeColumn->addWidget(placeIcon);
-    auto *choose = new QLabel(QStringLiteral("Diktat auswählen"), placeholder);
-    choose->setAlignment(Qt::AlignCenter);
-    Look::setTextColor(choose, Look::secondaryText(choose));
-    placeColumn->addWidget(choose);
-    m_storage = new QLabel(placeholder);
-    m_storage->setObjectName(QStringLiteral("historyStorage"));
-    m_storage->setAlignment(Qt::AlignCenter);
-    m_storage->setTextFormat(Qt::PlainText);
-    Look::styleCaption(m_storage, 10);
-    placeColumn->addWidget(m_storage);
-    placeColumn->addStretch(1);
-    m_detailStack->addWidget(placeholder);
+    const PaneParts::Placeholder placeholder =
+        PaneParts::placeholder(m_detailStack, QStringLiteral("historyPlaceholder"), QStringLiteral("clock.arrow.circlepath"),
+                               32, QStringLiteral("Diktat auswählen"), QStringLiteral("historyStorage"), 10);
+    m_storage = placeholder.caption;
+    m_detailStack->addWidget(placeholder.widget);
 
     auto *detail = new QWidget(m_detailStack);
     auto *column = new QVBoxLayout(detail);
@@ -289,16 +224,11 @@ QWidget *HistoryView::makeDetailPane(QWidget *footer)
     Look::setTextColor(m_detailLine, Look::secondaryText(m_detailLine));
     headerColumn->addWidget(m_detailLine);
     column->addWidget(header);
-    column->addWidget(divider(detail));
+    column->addWidget(PaneParts::divider(detail));
 
-    m_text = new QPlainTextEdit(detail);
-    m_text->setObjectName(QStringLiteral("historyText"));
-    m_text->setReadOnly(true);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setFont(Look::font(12.5));
-    m_text->document()->setDocumentMargin(14);
+    m_text = PaneParts::readingText(detail, QStringLiteral("historyText"));
     column->addWidget(m_text, 1);
-    column->addWidget(divider(detail));
+    column->addWidget(PaneParts::divider(detail));
 
     auto *buttons = new QWidget(detail);
     auto *buttonRow = new QHBoxLayout(buttons);
@@ -314,15 +244,7 @@ QWidget *HistoryView::makeDetailPane(QWidget *footer)
     m_delete->setObjectName(QStringLiteral("historyDelete"));
     buttonRow->addWidget(m_delete);
     column->addWidget(buttons);
-    if (footer) {
-        column->addWidget(divider(detail));
-        auto *footRow = new QHBoxLayout;
-        footRow->setContentsMargins(10, 6, 10, 6);
-        footer->setParent(detail);
-        footRow->addWidget(footer);
-        footRow->addStretch(1);
-        column->addLayout(footRow);
-    }
+    PaneParts::addFooter(column, footer, detail);
     m_detailStack->addWidget(detail);
 
     connect(m_copy, &QPushButton::clicked, this, [this] {

@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
+#include "windows/PaneParts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,14 +25,6 @@ namespace {
 enum Role { headingRole = Qt::UserRole + 1, titleRole, priorityRole };
 
 constexpr int kRowPadding = 4;
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // A result row: the heading in bold with the "Betreuung" badge for sections in a priority range,
 // and the title on up to two lines.
@@ -93,14 +86,6 @@ public:
     }
 };
 
-QLabel *symbolLabel(const QString &symbol, int side, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(SymbolIcon::icon(symbol).pixmap(side, side));
-    return label;
-}
-
 } // namespace
 
 LegalLookupView::LegalLookupView(LegalLookupModel &model, QWidget *footer, QWidget *parent)
@@ -161,49 +146,20 @@ QWidget *LegalLookupView::makeResultPane()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(pane);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, barPalette.color(QPalette::AlternateBase));
-    bar->setPalette(barPalette);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 8, 8, 8);
-    barRow->setSpacing(6);
-    barRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), 16, bar));
-    m_search = new QLineEdit(bar);
-    m_search->setObjectName(QStringLiteral("lawSearch"));
-    m_search->setPlaceholderText(QStringLiteral("§ oder Stichwort, z. B. 1814 BGB"));
-    m_search->setFrame(false);
-    barRow->addWidget(m_search, 1);
-    m_clear = new QToolButton(bar);
-    m_clear->setObjectName(QStringLiteral("lawClear"));
-    m_clear->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill")));
-    m_clear->setToolTip(QStringLiteral("Suche leeren"));
-    m_clear->setAutoRaise(true);
-    m_clear->hide();
-    barRow->addWidget(m_clear);
-    column->addWidget(bar);
-    column->addWidget(divider(pane));
+    const PaneParts::SearchBar search = PaneParts::searchBar(pane, QStringLiteral("§ oder Stichwort, z. B. 1814 BGB"),
+                                                             QStringLiteral("lawSearch"), QStringLiteral("lawClear"));
+    m_search = search.field;
+    m_clear = search.clear;
+    column->addWidget(search.bar);
+    column->addWidget(PaneParts::divider(pane));
 
     m_resultStack = new QStackedWidget(pane);
-    auto *empty = new QWidget(m_resultStack);
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setSpacing(6);
-    emptyColumn->addStretch(1);
-    emptyColumn->addWidget(symbolLabel(QStringLiteral("book.closed"), 26, empty));
-    m_empty = new QLabel(empty);
-    m_empty->setObjectName(QStringLiteral("lawEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setFont(Look::font(12));
-    Look::setTextColor(m_empty, Look::secondaryText(m_empty));
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch(1);
-    m_resultStack->addWidget(empty);
-    m_list = new QListWidget(m_resultStack);
-    m_list->setObjectName(QStringLiteral("lawHits"));
+    const PaneParts::EmptyState empty =
+        PaneParts::emptyState(m_resultStack, QStringLiteral("book.closed"), 26, QStringLiteral("lawEmpty"));
+    m_empty = empty.text;
+    m_resultStack->addWidget(empty.widget);
+    m_list = PaneParts::resultList(m_resultStack, QStringLiteral("lawHits"));
     m_list->setItemDelegate(new LegalHitDelegate(m_list));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_resultStack->addWidget(m_list);
     column->addWidget(m_resultStack, 1);
 
@@ -225,25 +181,11 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(380);
 
-    auto *placeholder = new QWidget(m_detailStack);
-    placeholder->setObjectName(QStringLiteral("lawPlaceholder"));
-    auto *placeColumn = new QVBoxLayout(placeholder);
-    placeColumn->setContentsMargins(20, 20, 20, 20);
-    placeColumn->setSpacing(8);
-    placeColumn->addStretch(1);
-    placeColumn->addWidget(symbolLabel(QStringLiteral("text.book.closed"), 34, placeholder));
-    auto *choose = new QLabel(QStringLiteral("Paragraph auswählen"), placeholder);
-    choose->setAlignment(Qt::AlignCenter);
-    Look::setTextColor(choose, Look::secondaryText(choose));
-    placeColumn->addWidget(choose);
-    m_summary = new QLabel(placeholder);
-    m_summary->setObjectName(QStringLiteral("lawSummary"));
-    m_summary->setAlignment(Qt::AlignCenter);
-    m_summary->setTextFormat(Qt::PlainText);
-    Look::styleCaption(m_summary, 10);
-    placeColumn->addWidget(m_summary);
-    placeColumn->addStretch(1);
-    m_detailStack->addWidget(placeholder);
+    const PaneParts::Placeholder placeholder =
+        PaneParts::placeholder(m_detailStack, QStringLiteral("lawPlaceholder"), QStringLiteral("text.book.closed"), 34,
+                               QStringLiteral("Paragraph auswählen"), QStringLiteral("lawSummary"), 8);
+    m_summary = placeholder.caption;
+    m_detailStack->addWidget(placeholder.widget);
 
     auto *detail = new QWidget(m_detailStack);
     auto *column = new QVBoxLayout(detail);
@@ -270,16 +212,11 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     Look::styleCaption(m_path, 10);
     headerColumn->addWidget(m_path);
     column->addWidget(header);
-    column->addWidget(divider(detail));
+    column->addWidget(PaneParts::divider(detail));
 
-    m_text = new QPlainTextEdit(detail);
-    m_text->setObjectName(QStringLiteral("lawText"));
-    m_text->setReadOnly(true);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setFont(Look::font(12.5));
-    m_text->document()->setDocumentMargin(14);
+    m_text = PaneParts::readingText(detail, QStringLiteral("lawText"));
     column->addWidget(m_text, 1);
-    column->addWidget(divider(detail));
+    column->addWidget(PaneParts::divider(detail));
 
     auto *buttons = new QWidget(detail);
     auto *buttonRow = new QHBoxLayout(buttons);
@@ -297,15 +234,7 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     m_insert->setDefault(true);
     buttonRow->addWidget(m_insert);
     column->addWidget(buttons);
-    if (footer) {
-        column->addWidget(divider(detail));
-        auto *footRow = new QHBoxLayout;
-        footRow->setContentsMargins(10, 6, 10, 6);
-        footer->setParent(detail);
-        footRow->addWidget(footer);
-        footRow->addStretch(1);
-        column->addLayout(footRow);
-    }
+    PaneParts::addFooter(column, footer, detail);
     m_detailStack->addWidget(detail);
 
     connect(m_copy, &QPushButton::clicked, this, [this] { m_model.copyFullText(); });

@@ -8,10 +8,10 @@
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "shell/DictationControllerLink.h"
+#include "shell/FakeDictationController.h"
 #include "shell/OverlayView.h"
 #include "shell/StatusItemController.h"
 #include "shell/WindowCoordinator.h"
-#include "shell/FakeDictationController.h"
 #include "system/PermissionsManager.h"
 
 #include <QMenu>

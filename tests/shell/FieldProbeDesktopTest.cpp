@@ -4,8 +4,8 @@
 #include "shell/selftest/FieldProbe.h"
 
 #include "platform/fakes/FakeClock.h"
-#include "platform/linux/AccessibilityAtspi.h"
 #include "platform/fakes/FakePermissions.h"
+#include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "system/PermissionsManager.h"
 

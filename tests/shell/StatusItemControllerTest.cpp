@@ -4,11 +4,11 @@
 #include "support/LogReader.h"
 
 #include "base/DiagnosticsLog.h"
+#include "legal/LegalCorpus.h"
+#include "platform/fakes/FakeAudioFiles.h"
 #include "shell/StatusItemController.h"
 #include "shell/UpdateController.h"
 #include "shell/selftest/SelfTests.h"
-#include "legal/LegalCorpus.h"
-#include "platform/fakes/FakeAudioFiles.h"
 #include "speech/StreamingTranscriber.h"
 
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 #include "legal/support/PortalServer.h"
 
 #include "app/AppSettings.h"
-#include "platform/fakes/MemorySettingsDomain.h"
 #include "platform/core/UpdateFeed.h"
+#include "platform/fakes/MemorySettingsDomain.h"
 #include "platform/linux/UpdateSignatureSodium.h"
 #include "platform/linux/UpdaterLinux.h"
 #include "shell/UpdateController.h"
@@ -61,10 +61,10 @@ struct UpdateWorld {
         keys = UpdateSignatureSodium::generate();
     }
 
-    // A .tar.xz of the folder <work>/<top>, with extra tar options (a path rewrite).
+    // A .tar.xz of the folder <staging>/<top>, with extra tar options (a path rewrite).
     QByteArray archive(const QString &top, const QStringList &extra = {})
     {
-        const QString work = root.path() + QStringLiteral("/work");
+        const QString work = root.path() + QStringLiteral("/staging");
         const QString out = root.path() + QStringLiteral("/archive.tar.xz");
         QFile::remove(out);
         QProcess tar;
@@ -79,7 +79,7 @@ struct UpdateWorld {
 
     QByteArray newVersion()
     {
-        const QString work = root.path() + QStringLiteral("/work/1.4");
+        const QString work = root.path() + QStringLiteral("/staging/1.4");
         writeFile(work + QStringLiteral("/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
         writeFile(work + QStringLiteral("/share/quillmar/notes.txt"), QByteArray(200000, 'x'));
         return archive(QStringLiteral("1.4"));
@@ -241,7 +241,7 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
          " Es wurde nichts installiert."},
         {"a link leading out",
          [](UpdateWorld &world) {
-             const QString work = world.root.path() + QStringLiteral("/work/1.4");
+             const QString work = world.root.path() + QStringLiteral("/staging/1.4");
              world.newVersion();
              QFile::link(QStringLiteral("../../../../.."), work + QStringLiteral("/share/out"));
              const QByteArray archive = world.archive(QStringLiteral("1.4"));

@@ -1,0 +1,140 @@
+#include "windows/PaneParts.h"
+
+#include "shell/style/Look.h"
+#include "shell/style/SymbolIcon.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *symbol(const QString &symbolName, int side, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(SymbolIcon::icon(symbolName).pixmap(side, side));
+    return label;
+}
+
+} // namespace
+
+namespace PaneParts {
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+SearchBar searchBar(QWidget *parent, const QString &placeholder, const QString &fieldName, const QString &clearName)
+{
+    auto *bar = new QWidget(parent);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::AlternateBase));
+    bar->setPalette(palette);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
+    row->addWidget(symbol(QStringLiteral("magnifyingglass"), 16, bar));
+    auto *field = new QLineEdit(bar);
+    field->setObjectName(fieldName);
+    field->setPlaceholderText(placeholder);
+    field->setFrame(false);
+    row->addWidget(field, 1);
+    auto *clear = new QToolButton(bar);
+    clear->setObjectName(clearName);
+    clear->setIcon(SymbolIcon::icon(QStringLiteral("xmark.circle.fill")));
+    clear->setToolTip(QStringLiteral("Suche leeren"));
+    clear->setAutoRaise(true);
+    clear->setCursor(Qt::ArrowCursor);
+    clear->hide();
+    row->addWidget(clear);
+    return {bar, field, clear};
+}
+
+EmptyState emptyState(QWidget *parent, const QString &symbolName, int symbolSide, const QString &textName)
+{
+    auto *widget = new QWidget(parent);
+    auto *column = new QVBoxLayout(widget);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(symbol(symbolName, symbolSide, widget));
+    auto *text = new QLabel(widget);
+    text->setObjectName(textName);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFont(Look::font(12));
+    Look::setTextColor(text, Look::secondaryText(text));
+    column->addWidget(text);
+    column->addStretch(1);
+    return {widget, text};
+}
+
+Placeholder placeholder(QWidget *parent, const QString &objectName, const QString &symbolName, int symbolSide,
+                        const QString &line, const QString &captionName, int spacing)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(objectName);
+    auto *column = new QVBoxLayout(widget);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    column->addWidget(symbol(symbolName, symbolSide, widget));
+    auto *text = new QLabel(line, widget);
+    text->setAlignment(Qt::AlignCenter);
+    Look::setTextColor(text, Look::secondaryText(text));
+    column->addWidget(text);
+    auto *caption = new QLabel(widget);
+    caption->setObjectName(captionName);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setTextFormat(Qt::PlainText);
+    Look::styleCaption(caption, 10);
+    column->addWidget(caption);
+    column->addStretch(1);
+    return {widget, caption};
+}
+
+QListWidget *resultList(QWidget *parent, const QString &objectName)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(objectName);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    return list;
+}
+
+QPlainTextEdit *readingText(QWidget *parent, const QString &objectName)
+{
+    auto *text = new QPlainTextEdit(parent);
+    text->setObjectName(objectName);
+    text->setReadOnly(true);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setFont(Look::font(12.5));
+    text->document()->setDocumentMargin(14);
+    return text;
+}
+
+void addFooter(QVBoxLayout *column, QWidget *footer, QWidget *parent)
+{
+    if (!footer)
+        return;
+    column->addWidget(divider(parent));
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 6, 10, 6);
+    footer->setParent(parent);
+    row->addWidget(footer);
+    row->addStretch(1);
+    column->addLayout(row);
+}
+
+} // namespace PaneParts
