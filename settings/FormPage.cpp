@@ -36,12 +36,12 @@ void finish(QVBoxLayout *layout, FormSection *last)
     layout->addStretch(1);
 }
 
-QLabel *caption(const QString &text, const QString &objectName)
+QLabel *caption(const QString &text, const QString &objectName, double designPoints)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(objectName);
-    Look::styleCaption(label);
+    Look::styleCaption(label, designPoints);
     return label;
 }
 

@@ -16,6 +16,6 @@ FormSection *addSection(QVBoxLayout *layout, const QString &headline, const QStr
 // Ends the form: no divider under the last section, the space below stays empty.
 void finish(QVBoxLayout *layout, FormSection *last);
 // A caption inside a section (the secondary colour, wrapping).
-QLabel *caption(const QString &text, const QString &objectName = QString());
+QLabel *caption(const QString &text, const QString &objectName = QString(), double designPoints = 11);
 
 } // namespace FormPage

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "legal/LegalUpdateService.h"
+#include "settings/FormPage.h"
 #include "settings/LawsTabModel.h"
 #include "settings/SettingsBinding.h"
 #include "shell/style/BrandNotice.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr int kPadding = 20;
 constexpr int kAbbreviationWidth = 74;
 constexpr double kRowDividerOpacity = 0.4;
-
-QLabel *note(const QString &text, const QString &objectName, double size = 11)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    Look::styleCaption(label, size);
-    return label;
-}
 
 QFrame *divider(double opacity = 1)
 {
@@ -64,7 +56,7 @@ QWidget *lawRow(const LegalManifestEntry &law)
     line->setTextFormat(Qt::PlainText);
     line->setFont(Look::font(11));
     texts->addWidget(line);
-    texts->addWidget(note(LawsTabModel::rowNote(law), QStringLiteral("lawNote"), 10));
+    texts->addWidget(FormPage::caption(LawsTabModel::rowNote(law), QStringLiteral("lawNote"), 10));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -78,7 +70,7 @@ LawSettingsTab::LawSettingsTab(AppSettings &settings, LegalUpdateService &update
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(int(Brand::Spacing::normal));
     layout->addWidget(new SectionHeading(QStringLiteral("Gesetzestexte")));
-    m_summary = note(QString(), QStringLiteral("lawsSummary"));
+    m_summary = FormPage::caption(QString(), QStringLiteral("lawsSummary"));
     layout->addWidget(m_summary);
     auto *automatic = new QCheckBox(QStringLiteral("Gesetzesstände selbsttätig aktuell halten"), this);
     automatic->setObjectName(QStringLiteral("updateLawsAutomatically"));
@@ -109,7 +101,7 @@ LawSettingsTab::LawSettingsTab(AppSettings &settings, LegalUpdateService &update
     auto *notice = new BrandNotice(BrandNotice::Tone::neutral, QStringLiteral("lock.shield"), LawsTabModel::portalNotice());
     notice->setObjectName(QStringLiteral("lawPortalNotice"));
     layout->addWidget(notice);
-    m_lastChecked = note(QString(), QStringLiteral("lawsLastChecked"));
+    m_lastChecked = FormPage::caption(QString(), QStringLiteral("lawsLastChecked"));
     layout->addWidget(m_lastChecked);
     layout->addWidget(divider());
     layout->addWidget(new SectionHeading(QStringLiteral("Stand der einzelnen Gesetze")));
@@ -119,7 +111,7 @@ LawSettingsTab::LawSettingsTab(AppSettings &settings, LegalUpdateService &update
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(4);
     layout->addWidget(rows);
-    layout->addWidget(note(LawsTabModel::sourceCaption(), QStringLiteral("lawSource")));
+    layout->addWidget(FormPage::caption(LawsTabModel::sourceCaption(), QStringLiteral("lawSource")));
     layout->addStretch(1);
 
     connect(m_check, &QPushButton::clicked, this, [this] { m_updates.checkNow(); });

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/Brand.h"
 #include "platform/services/Workspace.h"
+#include "settings/FormPage.h"
 #include "settings/ProfilesTabModel.h"
 #include "shell/style/Look.h"
 #include "shell/style/SectionHeading.h"
@@ -22,15 +23,6 @@ namespace {
 constexpr int kPadding = 20;
 constexpr int kMinimumTableHeight = 200;
 
-QLabel *note(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    Look::styleCaption(label, 11);
-    return label;
-}
-
 QCheckBox *polishBox(QTableWidget *table, int row)
 {
     QWidget *cell = table->cellWidget(row, 2);
@@ -46,7 +38,7 @@ ProfilesSettingsTab::ProfilesSettingsTab(AppSettings &settings, Workspace &works
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(int(Brand::Spacing::normal));
     layout->addWidget(new SectionHeading(QStringLiteral("Stil je Programm")));
-    layout->addWidget(note(ProfilesTabModel::explanation, QStringLiteral("profilesExplanation")));
+    layout->addWidget(FormPage::caption(ProfilesTabModel::explanation, QStringLiteral("profilesExplanation")));
 
     m_table = new QTableWidget(0, 3, this);
     m_table->setObjectName(QStringLiteral("profilesTable"));
@@ -76,7 +68,7 @@ ProfilesSettingsTab::ProfilesSettingsTab(AppSettings &settings, Workspace &works
     buttons->addStretch(1);
     buttons->addWidget(restore);
     layout->addLayout(buttons);
-    layout->addWidget(note(ProfilesTabModel::footnote, QStringLiteral("profilesFootnote")));
+    layout->addWidget(FormPage::caption(ProfilesTabModel::footnote, QStringLiteral("profilesFootnote")));
 
     connect(add, &QPushButton::clicked, this, &ProfilesSettingsTab::addWorkedIn);
     connect(m_remove, &QPushButton::clicked, this, &ProfilesSettingsTab::removeSelected);

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/Brand.h"
+#include "settings/FormPage.h"
 #include "settings/TextBlocksTabModel.h"
 #include "shell/style/Look.h"
 #include "shell/style/SectionHeading.h"
@@ -22,15 +23,6 @@ constexpr int kListWidth = 180;
 constexpr int kListHeight = 220;
 constexpr int kEditorMinimumHeight = 190;
 
-QLabel *note(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    Look::styleCaption(label, 11);
-    return label;
-}
-
 } // namespace
 
 TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
@@ -39,7 +31,7 @@ TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *paren
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(int(Brand::Spacing::normal));
     layout->addWidget(new SectionHeading(QStringLiteral("Textbausteine")));
-    layout->addWidget(note(TextBlocksTabModel::explanation, QStringLiteral("blocksExplanation")));
+    layout->addWidget(FormPage::caption(TextBlocksTabModel::explanation, QStringLiteral("blocksExplanation")));
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(12);
@@ -106,7 +98,7 @@ TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *paren
     m_detail->addWidget(editorPage);
     m_detail->addWidget(emptyPage);
     right->addWidget(m_detail, 1);
-    right->addWidget(note(TextBlocksTabModel::placeholderCaption(), QStringLiteral("placeholderCaption")));
+    right->addWidget(FormPage::caption(TextBlocksTabModel::placeholderCaption(), QStringLiteral("placeholderCaption")));
     columns->addLayout(right, 1);
     layout->addLayout(columns);
 

@@ -1,6 +1,7 @@
 #include "settings/VocabularySettingsTab.h"
 
 #include "app/AppSettings.h"
+#include "settings/FormPage.h"
 #include "settings/SettingsBinding.h"
 #include "settings/VocabularyTabModel.h"
 #include "shell/style/Look.h"
@@ -26,15 +27,6 @@ constexpr int kPadding = 20;
 constexpr int kSpacing = 12;
 constexpr int kStepperWidth = 130;
 constexpr int kMinimumListHeight = 120;
-
-QLabel *note(const QString &text, const QString &objectName)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    Look::styleCaption(label, 11);
-    return label;
-}
 
 } // namespace
 
@@ -66,7 +58,7 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     limitRow->addWidget(limit);
     layout->addLayout(limitRow);
 
-    layout->addWidget(note(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
+    layout->addWidget(FormPage::caption(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
                            QStringLiteral("vocabularyCounts")));
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -76,7 +68,7 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     auto *heading = new QLabel(QStringLiteral("Eigenes Wörterbuch"), this);
     heading->setFont(Look::font(13, QFont::DemiBold));
     layout->addWidget(heading);
-    layout->addWidget(note(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
+    layout->addWidget(FormPage::caption(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
 
     auto *addRow = new QHBoxLayout;
     m_newTerm = new QLineEdit(this);
@@ -99,14 +91,14 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     m_remove->setObjectName(QStringLiteral("removeTerms"));
     auto *import = new QPushButton(QStringLiteral("Liste importieren…"), this);
     import->setObjectName(QStringLiteral("importList"));
-    m_count = note(QString(), QStringLiteral("dictionaryCount"));
+    m_count = FormPage::caption(QString(), QStringLiteral("dictionaryCount"));
     m_count->setWordWrap(false);
     listRow->addWidget(m_remove);
     listRow->addWidget(import);
     listRow->addStretch(1);
     listRow->addWidget(m_count);
     layout->addLayout(listRow);
-    layout->addWidget(note(VocabularyTabModel::importNote, QStringLiteral("importNote")));
+    layout->addWidget(FormPage::caption(VocabularyTabModel::importNote, QStringLiteral("importNote")));
 
     connect(m_newTerm, &QLineEdit::textChanged, this,
             [this](const QString &typed) { m_add->setEnabled(VocabularyTabModel::canAdd(typed)); });

@@ -1,7 +1,6 @@
 #include "shell/UpdateView.h"
 
 #include "base/Brand.h"
-#include "shell/style/BrandTile.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
 
@@ -62,16 +61,9 @@ QVBoxLayout *column(QWidget *page, int spacing)
 
 QWidget *header(QWidget *parent)
 {
-    auto *band = new QWidget(parent);
-    band->setObjectName(QStringLiteral("header"));
-    band->setAutoFillBackground(true);
-    QPalette palette = band->palette();
-    palette.setColor(QPalette::Window, Look::color(Brand::night));
-    band->setPalette(palette);
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(int(Brand::Spacing::wide), 18, int(Brand::Spacing::wide), 18);
-    row->setSpacing(12);
-    row->addWidget(new BrandTile(42, 11, 26, band), 0, Qt::AlignVCenter);
+    const Look::HeaderBand header = Look::headerBand(parent);
+    QWidget *band = header.band;
+    QHBoxLayout *row = header.row;
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     QLabel *product = label(QStringLiteral("product"), Look::trackedFont(19, QFont::Medium, -0.3), band, false);

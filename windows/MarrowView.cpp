@@ -2,7 +2,6 @@
 
 #include "base/Brand.h"
 #include "platform/services/Workspace.h"
-#include "shell/style/BrandTile.h"
 #include "shell/style/LinkButton.h"
 #include "shell/style/Look.h"
 #include "windows/MarrowContent.h"
@@ -43,16 +42,9 @@ QLabel *wrapping(const QString &text, QFont font, const char *name, QWidget *par
 
 QWidget *header(QWidget *parent)
 {
-    auto *band = new QWidget(parent);
-    band->setObjectName(QStringLiteral("header"));
-    band->setAutoFillBackground(true);
-    QPalette palette = band->palette();
-    palette.setColor(QPalette::Window, Look::color(Brand::night));
-    band->setPalette(palette);
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(int(Brand::Spacing::wide), 18, int(Brand::Spacing::wide), 18);
-    row->setSpacing(12);
-    row->addWidget(new BrandTile(42, 11, 26, band));
+    const Look::HeaderBand header = Look::headerBand(parent);
+    QWidget *band = header.band;
+    QHBoxLayout *row = header.row;
     auto *name = new QLabel(Brand::marrowName, band);
     name->setObjectName(QStringLiteral("marrowName"));
     name->setFont(Look::trackedFont(19, QFont::Medium, -0.3));

@@ -1,13 +1,15 @@
 #include "shell/style/Look.h"
 
+#include "shell/style/BrandTile.h"
+#include "shell/style/SymbolIcon.h"
+
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
-
-#include "shell/style/SymbolIcon.h"
 
 #include <algorithm>
 
@@ -103,6 +105,21 @@ void makeProminent(QPushButton *button, const Brand::Color &tint)
 QString actionText(const QString &text)
 {
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+HeaderBand headerBand(QWidget *parent)
+{
+    auto *band = new QWidget(parent);
+    band->setObjectName(QStringLiteral("header"));
+    band->setAutoFillBackground(true);
+    QPalette palette = band->palette();
+    palette.setColor(QPalette::Window, color(Brand::night));
+    band->setPalette(palette);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(int(Brand::Spacing::wide), 18, int(Brand::Spacing::wide), 18);
+    row->setSpacing(12);
+    row->addWidget(new BrandTile(42, 11, 26, band), 0, Qt::AlignVCenter);
+    return {band, row};
 }
 
 } // namespace Look

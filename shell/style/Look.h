@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -41,6 +42,14 @@ inline const QColor hudTertiaryText{120, 125, 132};
 
 // A symbol in a colour, sized like text of the designed size, as a label.
 QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor &color, QWidget *parent);
+
+// The night-coloured band with the brand tile that heads the small dark windows (update,
+// sibling product); callers add their names to `row` after the tile.
+struct HeaderBand {
+    QWidget *band;
+    QHBoxLayout *row;
+};
+HeaderBand headerBand(QWidget *parent);
 // The pixel size of a symbol set beside text of the designed size.
 int symbolPixels(double designPoints);
 
