@@ -14,6 +14,8 @@ struct Command {
     QStringList phrase;
     QString replacement;
     bool ambiguous = false;
+    // The phrase as one text, for the list of commands carried out.
+    QString name;
 };
 
 // `original` and `leading` are views into the normalised transcript, which outlives them.
@@ -82,7 +84,8 @@ const Tables &tables()
             {u"punkt", u".", true},
         };
         for (const Row &row : rows)
-            out.commands.append({phraseWords(row.phrase), QString::fromUtf16(row.replacement), row.ambiguous});
+            out.commands.append({phraseWords(row.phrase), QString::fromUtf16(row.replacement), row.ambiguous,
+                                 QString::fromUtf16(row.phrase)});
         for (const char16_t *p : {u"streiche das", u"streich das", u"das streichen", u"letzten satz löschen"})
             out.deleteSentence.append(phraseWords(p));
         for (const char16_t *p : {u"alles verwerfen", u"diktat verwerfen", u"alles löschen"})
@@ -244,31 +247,40 @@ void appendWord(QString &out, const Word &word, Mode mode)
 
 QString capitalize(const QString &text)
 {
+    // Only the letters that start a sentence change; the text between them is copied in runs.
     QString out;
-    out.reserve(text.size() + 8);
+    qsizetype copied = 0;
     bool capitalizeNext = true;
     for (qsizetype i = 0; i < text.size();) {
         const char32_t cp = codePointAt(text, i);
         const qsizetype width = QChar::requiresSurrogates(cp) ? 2 : 1;
         if (QChar::isLetter(cp)) {
-            if (capitalizeNext)
-                out += text.mid(i, width).toUpper();
-            else
-                out += QStringView(text).mid(i, width);
-            capitalizeNext = false;
-        } else {
-            out += QStringView(text).mid(i, width);
-            if (cp == u'.') {
-                // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence.
-                if (!(isLetterOrDigitCodePoint(codePointBefore(text, i))
-                      && isLetterOrDigitCodePoint(codePointAt(text, i + 1))))
-                    capitalizeNext = true;
-            } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
-                capitalizeNext = true;
+            if (capitalizeNext) {
+                const QStringView character = QStringView(text).mid(i, width);
+                const QString upper =
+                    cp >= u'a' && cp <= u'z' ? QString(QChar(char16_t(cp - 0x20))) : character.toString().toUpper();
+                if (upper != character) {
+                    if (out.isEmpty())
+                        out.reserve(text.size() + 8);
+                    out += QStringView(text).mid(copied, i - copied);
+                    out += upper;
+                    copied = i + width;
+                }
             }
+            capitalizeNext = false;
+        } else if (cp == u'.') {
+            // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence.
+            if (!(isLetterOrDigitCodePoint(codePointBefore(text, i))
+                  && isLetterOrDigitCodePoint(codePointAt(text, i + 1))))
+                capitalizeNext = true;
+        } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
+            capitalizeNext = true;
         }
         i += width;
     }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
     return out;
 }
 
@@ -362,7 +374,7 @@ Outcome apply(const QString &text, Mode mode)
             if (replacement.startsWith(u'\n'))
                 removeTrailingBlanks(out);
             out += replacement;
-            applied.append(command->phrase.join(u' '));
+            applied.append(command->name);
             i += command->phrase.size();
             continue;
         }

@@ -5,6 +5,7 @@
 #include "text/PatternReplace.h"
 #include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
+#include "text/WordRemoval.h"
 #include "text/WordSet.h"
 
 #include <QCoro/QCoroFuture>
@@ -63,30 +64,33 @@ QRegularExpression wordRemovalPattern(const QStringList &words, bool escape)
                                    true);
 }
 
-const QRegularExpression &hesitationPattern()
+const WordRemoval &hesitations()
 {
-    static const QRegularExpression pattern = wordRemovalPattern(
-        {QStringLiteral("ähm"), QStringLiteral("ähem"), QStringLiteral("äh"), QStringLiteral("ehm"),
-         QStringLiteral("öhm"), QStringLiteral("öh"), QStringLiteral("hmm"), QStringLiteral("hm"),
-         QStringLiteral("mhm"), QStringLiteral("tja")},
-        false);
-    return pattern;
+    static const WordRemoval removal({QStringLiteral("ähm"), QStringLiteral("ähem"), QStringLiteral("äh"),
+                                      QStringLiteral("ehm"), QStringLiteral("öhm"), QStringLiteral("öh"),
+                                      QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("mhm"),
+                                      QStringLiteral("tja")});
+    return removal;
 }
 
 struct Hedge {
-    // The last word of a hedge of two words: the pass is skipped when the text does not hold it.
+    // The last word of the hedge: the pass is skipped when the text does not hold it.
     QString lastWord;
     QRegularExpression pattern;
 };
 
+const WordRemoval &oneWordHedges()
+{
+    static const WordRemoval removal(
+        {QStringLiteral("sozusagen"), QStringLiteral("gewissermaßen"), QStringLiteral("quasi")});
+    return removal;
+}
+
 // The hedges of one word go in one pass; each hedge of two words has a pass of its own after them,
 // since a removal can bring its two words together ("ja quasi gut").
-const QList<Hedge> &hedges()
+const QList<Hedge> &twoWordHedges()
 {
     static const QList<Hedge> list = {
-        {QString(), wordRemovalPattern({QStringLiteral("sozusagen"), QStringLiteral("gewissermaßen"),
-                                        QStringLiteral("quasi")},
-                                       true)},
         {QStringLiteral("eben"), wordRemovalPattern({QStringLiteral("halt eben")}, true)},
         {QStringLiteral("gut"), wordRemovalPattern({QStringLiteral("ja gut")}, true)},
     };
@@ -95,11 +99,11 @@ const QList<Hedge> &hedges()
 
 QString removeHedges(const QString &text)
 {
+    QString out = oneWordHedges().apply(text);
     // Removals never make letters appear, so a word the text lacks stays absent.
-    const QString folded = foldedUnits(text);
-    QString out = text;
-    for (const Hedge &hedge : hedges()) {
-        if (hedge.lastWord.isEmpty() || holds(folded, hedge.lastWord))
+    const QString folded = foldedUnits(out);
+    for (const Hedge &hedge : twoWordHedges()) {
+        if (holds(folded, hedge.lastWord))
             out = PatternReplace::replaceAll(out, hedge.pattern, QString());
     }
     return out;
@@ -189,17 +193,9 @@ bool isLetterOrNumberCode(char32_t c)
     return QChar::isLetter(c) || QChar::isNumber(c);
 }
 
-// Where a stutter could begin: a letter after no letter or digit, its run of letters followed by
-// white space and a word whose first letter may be the same. Every match of the repetition pattern
-// begins at such a place; most words are not one, so the pattern is tried only here.
-bool mayBeginRepetition(QStringView text, qsizetype p)
+// The end of the run of letters that begins at `p`.
+qsizetype letterRunEnd(QStringView text, qsizetype p)
 {
-    const char32_t first = codePointAt(text, p);
-    if (!isLetterCode(first))
-        return false;
-    const char32_t before = codePointBefore(text, p);
-    if (before != 0 && isLetterOrNumberCode(before))
-        return false;
     qsizetype q = p;
     while (q < text.size()) {
         const char32_t c = codePointAt(text, q);
@@ -207,16 +203,57 @@ bool mayBeginRepetition(QStringView text, qsizetype p)
             break;
         q += QChar::requiresSurrogates(c) ? 2 : 1;
     }
+    return q;
+}
+
+bool isLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// Whether two runs of Latin-1 letters are the same word in any letter case. Within Latin-1 that is
+// what a case-insensitive match means: every other case partner of a Latin-1 letter lies beyond it.
+bool sameLatin1Word(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lowered = [](char16_t c) {
+        if (c < 0x80)
+            return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+        return char16_t(QChar::toLower(c));
+    };
+    for (qsizetype k = 0; k < a.size(); ++k) {
+        if (lowered(a[k].unicode()) != lowered(b[k].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// Where a stutter could begin: a letter after no letter or digit, its run of letters followed by
+// white space and a word that may be the same. Every match of the repetition pattern begins at such
+// a place; most words are not one, so the pattern is tried only here. `runEnd` is set to the end of
+// the letters that begin at `p`, where there are any.
+bool mayBeginRepetition(QStringView text, qsizetype p, qsizetype &runEnd)
+{
+    const char32_t first = codePointAt(text, p);
+    if (!isLetterCode(first))
+        return false;
+    const char32_t before = codePointBefore(text, p);
+    if (before != 0 && isLetterOrNumberCode(before))
+        return false;
+    qsizetype q = letterRunEnd(text, p);
+    runEnd = q;
     if (q >= text.size() || !SpacingRules::isPatternSpace(text[q].unicode()))
         return false;
     while (q < text.size() && SpacingRules::isPatternSpace(text[q].unicode()))
         ++q;
     if (q >= text.size())
         return false;
-    const char16_t a = text[p].unicode();
-    const char16_t b = text[q].unicode();
-    if (a < 0x80 && b < 0x80)
-        return QChar::toLower(a) == QChar::toLower(b);
+    // The repetition must take the whole next run of letters: a match ends where a word ends.
+    const QStringView word = text.mid(p, runEnd - p);
+    const QStringView next = text.mid(q, letterRunEnd(text, q) - q);
+    if (isLatin1(word) && isLatin1(next))
+        return sameLatin1Word(word, next);
     return true;
 }
 
@@ -226,8 +263,13 @@ QString removeRepetitions(const QString &text)
     QString out;
     qsizetype copied = 0;
     for (qsizetype p = 0; p < text.size(); ++p) {
-        if (!mayBeginRepetition(text, p))
+        qsizetype runEnd = -1;
+        if (!mayBeginRepetition(text, p, runEnd)) {
+            // Inside a run of letters a letter stands before every place: none can begin a stutter.
+            if (runEnd > p)
+                p = runEnd - 1;
             continue;
+        }
         const QRegularExpressionMatch m =
             pattern.match(text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
@@ -295,11 +337,22 @@ QString withoutDoubleBlanks(QString text)
 
 QString resolveSelfCorrections(const QString &text)
 {
+    // The pieces between single blanks, empty ones too: a double blank keeps its place.
     QList<QStringView> words;
+    words.reserve(text.size() / 6 + 4);
     bool anySignal = false;
-    for (const QStringView word : QStringView(text).tokenize(u' ')) {
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype start = 0;;) {
+        qsizetype blank = start;
+        while (blank < n && s[blank] != u' ')
+            ++blank;
+        const QStringView word(s + start, blank - start);
         words.append(word);
         anySignal = anySignal || isCorrectionSignal(word);
+        if (blank == n)
+            break;
+        start = blank + 1;
     }
     if (words.size() < 3)
         return text;
@@ -330,13 +383,16 @@ QString resolveSelfCorrections(const QString &text)
         words.remove(first, i - first + 1);
         i = first;
     }
-    QString joined;
-    joined.reserve(text.size());
+    // What is left is never longer than the text.
+    QString joined(text.size(), Qt::Uninitialized);
+    QChar *at = joined.data();
     for (qsizetype k = 0; k < words.size(); ++k) {
         if (k > 0)
-            joined += u' ';
-        joined += words[k];
+            *at++ = u' ';
+        std::copy(words[k].begin(), words[k].end(), at);
+        at += words[k].size();
     }
+    joined.truncate(at - joined.constData());
     return withoutDoubleBlanks(std::move(joined));
 }
 
@@ -368,34 +424,45 @@ bool endsSentence(const QString &text, qsizetype i)
 
 QString capitalizeSentences(const QString &text)
 {
+    // Only the letters that start a sentence change; the text between them is copied in runs.
     QString out;
-    out.reserve(text.size() + 1);
+    qsizetype copied = 0;
     bool capitalizeNext = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         // A letter outside the basic plane comes as a pair; upper-case the pair as one. A high
         // surrogate without its partner is no letter and still takes the next unit with it.
         const qsizetype length = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QStringView character = QStringView(text).mid(i, length);
         char32_t code = c.unicode();
         if (length == 2)
             code = text.at(i + 1).isLowSurrogate() ? QChar::surrogateToUcs4(c, text.at(i + 1)) : char32_t(0xFFFD);
         else if (c.isSurrogate())
             code = 0xFFFD;
         if (QChar::isLetter(code)) {
-            if (capitalizeNext)
-                out += character.toString().toUpper();
-            else
-                out += character;
+            if (capitalizeNext) {
+                const QStringView character = QStringView(text).mid(i, length);
+                const QString upper = code >= u'a' && code <= u'z' ? QString(QChar(char16_t(code - 0x20)))
+                                                                   : character.toString().toUpper();
+                if (upper != character) {
+                    if (out.isEmpty())
+                        out.reserve(text.size() + 1);
+                    out += QStringView(text).mid(copied, i - copied);
+                    out += upper;
+                    copied = i + length;
+                }
+            }
             capitalizeNext = false;
-        } else {
-            out += character;
-            if (endsSentence(text, i))
-                capitalizeNext = true;
+        } else if (endsSentence(text, i)) {
+            capitalizeNext = true;
         }
         i += length - 1;
     }
-    out = out.trimmed();
+    if (copied == 0) {
+        out = text.trimmed();
+    } else {
+        out += QStringView(text).mid(copied);
+        out = std::move(out).trimmed();
+    }
     if (!out.isEmpty() && (out.back().isLetter() || out.back().isDigit()))
         out += QLatin1Char('.');
     return out;
@@ -436,7 +503,7 @@ QString RuleBasedEnhancer::cleanUp(const QString &text)
     if (out.isEmpty())
         return QString();
     out = guardedSpokenPunctuation(out);
-    out = PatternReplace::replaceAll(out, hesitationPattern(), QString());
+    out = hesitations().apply(out);
     out = removeHedges(out);
     out = removeOpeners(out);
     out = removeRepetitions(out);

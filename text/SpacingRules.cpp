@@ -181,44 +181,66 @@ QString removeBlankAfter(const QString &text, QChar opening)
     return out.finish();
 }
 
-QString addBlankAfterSeparator(const QString &text)
+namespace {
+
+bool needsBlankAfterSeparator(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c != u',' && c != u';' && c != u':')
+        return false;
+    if (i + 1 >= text.size())
+        return false;
+    const char32_t next = codePointAt(text, i + 1);
+    if (isPatternSpace(next))
+        return false;
+    return c == u';' || !(isDecimalDigit(codePointBefore(text, i)) && isDecimalDigit(next));
+}
+
+bool needsBlankAfterSentenceEnd(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c != u'!' && c != u'?' && c != u'.')
+        return false;
+    const char32_t next = codePointAt(text, i + 1);
+    if (next == 0 || !QChar::isLetter(next))
+        return false;
+    return !(c == u'.' && isLetterOrNumber(codePointBefore(text, i)) && QChar::category(next) == QChar::Letter_Lowercase);
+}
+
+// Puts a blank after every character that `needsBlank` picks; most texts need none or a few, so
+// the text is copied in runs and not at all when nothing changes.
+template<typename NeedsBlank>
+QString addBlankAfter(const QString &text, NeedsBlank needsBlank)
 {
     const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && !needsBlank(text, i))
+        ++i;
+    if (i == n)
+        return text;
     Writer out(2 * n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        out.put(c);
-        if (c != u',' && c != u';' && c != u':')
+    qsizetype copied = 0;
+    for (; i < n; ++i) {
+        if (!needsBlank(text, i))
             continue;
-        if (i + 1 >= n)
-            continue;
-        const char32_t next = codePointAt(text, i + 1);
-        if (isPatternSpace(next))
-            continue;
-        if (c != u';' && isDecimalDigit(codePointBefore(text, i)) && isDecimalDigit(next))
-            continue;
+        out.put(QStringView(text).mid(copied, i + 1 - copied));
         out.put(u' ');
+        copied = i + 1;
     }
+    out.put(QStringView(text).mid(copied));
     return out.finish();
+}
+
+} // namespace
+
+QString addBlankAfterSeparator(const QString &text)
+{
+    return addBlankAfter(text, needsBlankAfterSeparator);
 }
 
 QString addBlankAfterSentenceEnd(const QString &text)
 {
-    const qsizetype n = text.size();
-    Writer out(2 * n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        out.put(c);
-        if (c != u'!' && c != u'?' && c != u'.')
-            continue;
-        const char32_t next = codePointAt(text, i + 1);
-        if (next == 0 || !QChar::isLetter(next))
-            continue;
-        if (c == u'.' && isLetterOrNumber(codePointBefore(text, i)) && QChar::category(next) == QChar::Letter_Lowercase)
-            continue;
-        out.put(u' ');
-    }
-    return out.finish();
+    return addBlankAfter(text, needsBlankAfterSentenceEnd);
 }
 
 QString collapseHorizontalRuns(const QString &text)

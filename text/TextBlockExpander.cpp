@@ -31,9 +31,11 @@ bool isTrigger(QStringView word)
         const QString key = trimmed.toString().toLower();
         return key == u"baustein" || key == u"textbaustein" || key == u"vorlage";
     }
-    // For ASCII, a case-insensitive comparison is the same as comparing the lower-cased key.
-    for (const char16_t *trigger : {u"baustein", u"textbaustein", u"vorlage"}) {
-        if (trimmed.compare(QStringView(trigger), Qt::CaseInsensitive) == 0)
+    // For ASCII, a case-insensitive comparison is the same as comparing the lower-cased key, and
+    // only words of the same length can be equal.
+    static constexpr QStringView triggers[] = {u"baustein", u"textbaustein", u"vorlage"};
+    for (const QStringView trigger : triggers) {
+        if (trimmed.size() == trigger.size() && trimmed.compare(trigger, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

@@ -18,14 +18,40 @@ QString toNfc(const QString &text)
     // Below U+0300 and from U+2010 to U+20BF (dashes, quotes, currency signs) every character is a
     // starter that stays as it is and composes with no other character, so a text of them is in
     // NFC already; Qt would still copy it.
-    const QChar *s = text.constData();
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     qsizetype i = 0;
-    while (i < n && isNfcStable(s[i].unicode()))
+#if defined(__SSE2__)
+    // Every pass normalises its input, so this test runs many times on the same dictation.
+    const __m128i lowLimit = _mm_set1_epi16(short(0x2FF));
+    const __m128i punctuationStart = _mm_set1_epi16(short(0x2010));
+    const __m128i punctuationSpan = _mm_set1_epi16(short(0x20BF - 0x2010));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, lowLimit), zero);
+        const __m128i punctuation =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, punctuationStart), punctuationSpan), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(low, punctuation)) != 0xFFFF)
+            break;
+    }
+#endif
+    while (i < n && isNfcStable(s[i]))
         ++i;
     if (i == n)
         return text;
     return text.normalized(QString::NormalizationForm_C);
+}
+
+bool isWellFormedUtf16(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if ((s[i] & 0xF800) == 0xD800)
+            return text.isValidUtf16();
+    }
+    return true;
 }
 
 bool textEquals(const QString &a, const QString &b)
@@ -60,13 +86,26 @@ bool extendsCharacter(char32_t c)
 QList<WordSpan> wordSpans(QStringView text)
 {
     QList<WordSpan> spans;
+    // German words average well over five letters with their blank; one growth at most.
+    spans.reserve(text.size() / 6 + 4);
     WordSpan current;
     bool inWord = false;
     bool afterSpace = false;
-    for (qsizetype i = 0; i < text.size();) {
-        const char32_t c = codePointAt(text, i);
-        const qsizetype width = QChar::requiresSurrogates(c) ? 2 : 1;
-        const bool space = QChar::isSpace(c) || (afterSpace && extendsCharacter(c));
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t unit = s[i];
+        char32_t c = unit;
+        qsizetype width = 1;
+        bool space;
+        if (unit < 0x300) {
+            // No combining mark and no surrogate down here.
+            space = unit == u' ' || (unit >= 0x09 && unit <= 0x0D) || unit == 0x85 || unit == 0xA0;
+        } else {
+            c = codePointAt(text, i);
+            width = QChar::requiresSurrogates(c) ? 2 : 1;
+            space = QChar::isSpace(c) || (afterSpace && extendsCharacter(c));
+        }
         if (space && inWord) {
             current.wordEnd = i;
             spans.append(current);
@@ -176,8 +215,30 @@ QString foldedUnits(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
     char16_t *at = reinterpret_cast<char16_t *>(out.data());
-    for (const QChar c : text)
-        *at++ = foldedUnit(c.unicode());
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight ASCII units at a time; a block with any other unit goes through Qt's folding below.
+    const __m128i asciiLimit = _mm_set1_epi16(short(0x7F));
+    const __m128i upperStart = _mm_set1_epi16(short(u'A'));
+    const __m128i upperSpan = _mm_set1_epi16(short(u'Z' - u'A'));
+    const __m128i caseBit = _mm_set1_epi16(short(0x20));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, asciiLimit), zero)) != 0xFFFF) {
+            for (qsizetype k = i; k < i + 8; ++k)
+                at[k] = foldedUnit(s[k]);
+            continue;
+        }
+        const __m128i upper =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, upperStart), upperSpan), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), _mm_or_si128(units, _mm_and_si128(upper, caseBit)));
+    }
+#endif
+    for (; i < n; ++i)
+        at[i] = foldedUnit(s[i]);
     return out;
 }
 

@@ -10,6 +10,10 @@
 // The canonical composed form (NFC); every text pass normalises its input with it first.
 QString toNfc(const QString &text);
 
+// Whether every surrogate stands in a pair. The pattern engine matches nothing in a text that
+// fails this, so a hand-written pass standing for a pattern leaves such a text as it is.
+bool isWellFormedUtf16(QStringView text);
+
 // Text equality: canonically equivalent texts are equal, letter case counts.
 bool textEquals(const QString &a, const QString &b);
 

@@ -87,6 +87,30 @@ TEST(TextHelpers, TheNfcShortCutGivesWhatQtGives)
     }
 }
 
+TEST(TextHelpers, EightUnitStepsGiveWhatOneUnitAtATimeGives)
+{
+    // The NFC test and the case folding go eight units at a time; a unit at the edge of their
+    // ranges must be seen at every place of a text longer than two steps.
+    const char16_t edges[] = {0x40, 0x41, 0x5A, 0x5B, 0x60, 0x61, 0x7A, 0x7F, 0x80, 0xC4, 0x2FF,  0x300,
+                              0x301, 0x200F, 0x2010, 0x20AC, 0x20BF, 0x20C0, 0x212A, 0xD800, 0xFFFF};
+    int failures = 0;
+    for (const qsizetype length : {7, 8, 9, 17, 24}) {
+        for (qsizetype at = 0; at < length; ++at) {
+            for (const char16_t edge : edges) {
+                QString text(length, u'b');
+                text[at] = QChar(edge);
+                if (toNfc(text) != text.normalized(QString::NormalizationForm_C) && ++failures <= 3)
+                    ADD_FAILURE() << "NFC of U+" << std::hex << int(edge) << " at " << std::dec << at;
+                QString folded = text;
+                for (QChar &c : folded)
+                    c = QChar(char16_t(QChar::toCaseFolded(char32_t(c.unicode()))));
+                if (foldedUnits(text) != folded && ++failures <= 3)
+                    ADD_FAILURE() << "folding of U+" << std::hex << int(edge) << " at " << std::dec << at;
+            }
+        }
+    }
+}
+
 TEST(TextHelpers, HoldsFindsWhatContainsFinds)
 {
     // Needles of every length around the eight-unit steps, at every place, in texts of repeated
