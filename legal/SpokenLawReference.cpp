@@ -484,19 +484,52 @@ class Joined {
 public:
     explicit Joined(qsizetype capacity) { m_out.reserve(capacity); }
 
+    // Tokens that follow each other in the text are copied as one run, not one append per word.
     void append(QStringView raw, bool keyless)
     {
-        if (keyless && !raw.isEmpty() && !raw.front().isSpace() && !m_out.isEmpty() && !m_out.back().isSpace())
+        if (raw.isEmpty())
+            return;
+        if (keyless && !raw.front().isSpace() && !isEmpty() && !back().isSpace()) {
+            flush();
             m_out.append(QLatin1Char(' '));
-        m_out.append(raw);
+        }
+        if (!m_run.isEmpty() && m_run.data() + m_run.size() == raw.data()) {
+            m_run = QStringView(m_run.data(), m_run.size() + raw.size());
+        } else {
+            flush();
+            m_run = raw;
+        }
     }
     void append(const Word &word) { append(word.raw, word.normalized.isEmpty()); }
-    void appendReplacement(const QString &text) { append(text, true); }
+    void appendReplacement(const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        const bool blank = !text.front().isSpace() && !isEmpty() && !back().isSpace();
+        flush();
+        if (blank)
+            m_out.append(QLatin1Char(' '));
+        m_out.append(text);
+    }
 
-    QString take() { return std::move(m_out); }
+    QString take()
+    {
+        flush();
+        return std::move(m_out);
+    }
 
 private:
+    bool isEmpty() const { return m_out.isEmpty() && m_run.isEmpty(); }
+    QChar back() const { return m_run.isEmpty() ? m_out.back() : m_run.back(); }
+    void flush()
+    {
+        m_out.append(m_run);
+        m_run = QStringView();
+    }
+
     QString m_out;
+    // Views into the text being read, which outlives this.
+    QStringView m_run;
 };
 
 std::optional<QString> lawText(const LawReference &reference, LegalCorpus &corpus)

@@ -231,7 +231,10 @@ bool needsSpace(const QString &after)
 void appendWord(QString &out, const Word &word, Mode mode)
 {
     if (!out.isEmpty()) {
-        const qsizetype lineFeeds = word.leading.count(u'\n');
+        // The gap before a word is mostly one blank: a plain loop beats a call.
+        qsizetype lineFeeds = 0;
+        for (const QChar c : word.leading)
+            lineFeeds += c == u'\n';
         if (lineFeeds > 0) {
             removeTrailingBlanks(out);
             out += lineFeeds >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
@@ -307,7 +310,7 @@ QString tidy(const QString &text, Mode mode)
 Outcome apply(const QString &text, Mode mode)
 {
     const QString normalized = toNfc(text);
-    const QString lowered = normalized.toLower();
+    const QString lowered = lowerCase(normalized);
     QStringList keys;
     const QList<Word> words = tokenize(normalized, lowered, keys);
     if (words.isEmpty())

@@ -1,6 +1,7 @@
 #include "text/LegalFormatting.h"
 
 #include "text/PatternReplace.h"
+#include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
 
 #include <QHash>
@@ -64,12 +65,87 @@ const QRegularExpression &caseNumber()
     return re;
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isSpace(QChar c)
+{
+    return SpacingRules::isPatternSpace(c.unicode());
+}
+
+// The lower-case form of an ASCII letter; anything else as it is.
+char16_t asciiLower(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+}
+
+// Where a run of one or two ASCII digits begins, not right after another digit: the end of the
+// run, or -1.
+qsizetype shortNumberEnd(QStringView text, qsizetype at)
+{
+    if (!isAsciiDigit(text[at]) || (at > 0 && isAsciiDigit(text[at - 1])))
+        return -1;
+    qsizetype end = at + 1;
+    if (end < text.size() && isAsciiDigit(text[end]))
+        ++end;
+    if (end < text.size() && isAsciiDigit(text[end]))
+        return -1;
+    return end;
+}
+
+// Where a spoken date can begin: a day, a full stop or not, white space and the first letter of a
+// month ("ſ" is a case partner of "s").
+bool mayStartSpokenDate(QStringView text, qsizetype at)
+{
+    qsizetype q = shortNumberEnd(text, at);
+    if (q < 0)
+        return false;
+    if (q < text.size() && text[q] == u'.')
+        ++q;
+    if (q >= text.size() || !isSpace(text[q]))
+        return false;
+    while (q < text.size() && isSpace(text[q]))
+        ++q;
+    if (q >= text.size())
+        return false;
+    const char16_t first = asciiLower(text[q]);
+    return first == u'j' || first == u'f' || first == u'm' || first == u'a' || first == u's' || first == u'o'
+        || first == u'n' || first == u'd' || first == u'\u017F';
+}
+
+bool mayStartNumericDate(QStringView text, qsizetype at)
+{
+    const qsizetype q = shortNumberEnd(text, at);
+    return q >= 0 && q + 1 < text.size() && text[q] == u'.' && isAsciiDigit(text[q + 1]);
+}
+
+// "Akt…", "Az" before a full stop or white space, or "Gesch", in any case, where no letter or digit
+// stands before ("\u212A" is a case partner of "k", "\u017F" one of "s").
+bool mayStartCaseNumber(QStringView text, qsizetype at)
+{
+    if (at + 2 >= text.size())
+        return false;
+    if (at > 0 && text[at - 1].unicode() < 0x80 && (text[at - 1].isLetter() || isAsciiDigit(text[at - 1])))
+        return false;
+    const auto lower = [&](qsizetype k) { return at + k < text.size() ? asciiLower(text[at + k]) : char16_t(0); };
+    if (lower(0) == u'a') {
+        if (lower(1) == u'z')
+            return lower(2) == u'.' || isSpace(text[at + 2]);
+        return (lower(1) == u'k' || lower(1) == u'\u212A') && lower(2) == u't';
+    }
+    return lower(0) == u'g' && lower(1) == u'e' && (lower(2) == u's' || lower(2) == u'\u017F') && lower(3) == u'c'
+        && lower(4) == u'h';
+}
+
 } // namespace
 
 QString normalizeDates(const QString &text)
 {
-    QString out = PatternReplace::replaceAll(toNfc(text), spokenDate(),
-                                             [](const QRegularExpressionMatch &m) -> std::optional<QString> {
+    QString out = PatternReplace::replaceAllAt<mayStartSpokenDate>(
+        toNfc(text), spokenDate(), [](const QRegularExpressionMatch &m) -> std::optional<QString> {
         const std::optional<int> day = decimal(m.captured(1));
         const std::optional<int> year = decimal(m.captured(3));
         const int month = months().value(m.captured(2).toLower(), 0);
@@ -77,7 +153,8 @@ QString normalizeDates(const QString &text)
             return std::nullopt;
         return germanDate(*day, month, *year);
     });
-    return PatternReplace::replaceAll(out, numericDate(), [](const QRegularExpressionMatch &m) -> std::optional<QString> {
+    return PatternReplace::replaceAllAt<mayStartNumericDate>(
+        out, numericDate(), [](const QRegularExpressionMatch &m) -> std::optional<QString> {
         const std::optional<int> day = decimal(m.captured(1));
         const std::optional<int> month = decimal(m.captured(2));
         const std::optional<int> year = decimal(m.captured(3));
@@ -89,7 +166,8 @@ QString normalizeDates(const QString &text)
 
 QString normalizeCaseNumbers(const QString &text)
 {
-    return PatternReplace::replaceAll(toNfc(text), caseNumber(), [](const QRegularExpressionMatch &m) -> std::optional<QString> {
+    return PatternReplace::replaceAllAt<mayStartCaseNumber>(
+        toNfc(text), caseNumber(), [](const QRegularExpressionMatch &m) -> std::optional<QString> {
         return m.captured(1) + u' ' + m.captured(2) + u' ' + m.captured(3) + u'/' + m.captured(4);
     });
 }

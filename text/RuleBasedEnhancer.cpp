@@ -198,6 +198,13 @@ qsizetype letterRunEnd(QStringView text, qsizetype p)
 {
     qsizetype q = p;
     while (q < text.size()) {
+        const char16_t unit = text[q].unicode();
+        if (unit < 0x80) {
+            if ((unit | 0x20) < u'a' || (unit | 0x20) > u'z')
+                break;
+            ++q;
+            continue;
+        }
         const char32_t c = codePointAt(text, q);
         if (!isLetterCode(c))
             break;
@@ -259,6 +266,9 @@ bool mayBeginRepetition(QStringView text, qsizetype p, qsizetype &runEnd)
 
 QString removeRepetitions(const QString &text)
 {
+    // The pattern finds nothing in broken UTF-16; checked once here, not by the engine at every try.
+    if (!isWellFormedUtf16(text))
+        return text;
     const QRegularExpression &pattern = repetitionPattern();
     QString out;
     qsizetype copied = 0;
@@ -271,7 +281,9 @@ QString removeRepetitions(const QString &text)
             continue;
         }
         const QRegularExpressionMatch m =
-            pattern.match(text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            pattern.match(text, p, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption
+                              | QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             continue;
         const QString first = m.captured(1);
@@ -325,7 +337,17 @@ QString correctionKey(QStringView word)
 
 bool isCorrectionSignal(QStringView word)
 {
-    return correctionSignals().containsLowered(correctionStem(word));
+    const QStringView stem = correctionStem(word);
+    // Asked of every word: each signal word has four letters or more and begins with one of these.
+    if (stem.size() < 4)
+        return false;
+    const char16_t first = stem[0].unicode();
+    if (first < 0x80) {
+        const char16_t lower = first | 0x20;
+        if (lower != u'n' && lower != u'q' && lower != u'e' && lower != u'k' && lower != u'v')
+            return false;
+    }
+    return correctionSignals().containsLowered(stem);
 }
 
 QString withoutDoubleBlanks(QString text)

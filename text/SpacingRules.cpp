@@ -2,6 +2,10 @@
 
 #include "text/TextHelpers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,6 +59,33 @@ bool isMark(char16_t c)
     }
 }
 
+// The first place from `from` on that holds one of `units`, or `n`. Most passes act only next to a
+// few marks, so they look for those eight units at a time instead of testing every unit.
+template<char16_t... units>
+qsizetype findAny(const QChar *text, qsizetype from, qsizetype n)
+{
+    const char16_t *s = reinterpret_cast<const char16_t *>(text);
+#if defined(__SSE2__)
+    for (; from + 8 <= n; from += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + from));
+        __m128i hit = _mm_setzero_si128();
+        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi16(block, _mm_set1_epi16(short(units))))), ...);
+        if (const int mask = _mm_movemask_epi8(hit))
+            return from + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; from < n; ++from) {
+        if (((s[from] == units) || ...))
+            return from;
+    }
+    return n;
+}
+
+qsizetype findMark(const QChar *s, qsizetype from, qsizetype n)
+{
+    return findAny<u',', u'.', u';', u':', u'!', u'?'>(s, from, n);
+}
+
 // The output of a pass, written straight into a buffer of its final capacity.
 class Writer {
 public:
@@ -77,15 +108,16 @@ private:
     QChar *m_at;
 };
 
-// Drops every run of white space that a character accepted by `closes` follows.
-template<typename Closes>
-QString removeSpaceBefore(const QString &text, Closes closes)
+// Drops every run of white space that a character accepted by `closes` follows; `findNext` gives
+// the next place of such a character.
+template<typename Closes, typename FindNext>
+QString removeSpaceBefore(const QString &text, Closes closes, FindNext findNext)
 {
     const QChar *s = text.constData();
     const qsizetype n = text.size();
     qsizetype first = -1;
-    for (qsizetype i = 1; i < n && first < 0; ++i) {
-        if (closes(s[i].unicode()) && isPatternSpace(s[i - 1].unicode()))
+    for (qsizetype i = findNext(s, 1, n); i < n && first < 0; i = findNext(s, i + 1, n)) {
+        if (isPatternSpace(s[i - 1].unicode()))
             first = i - 1;
     }
     if (first < 0)
@@ -147,14 +179,18 @@ bool isPatternSpaceBeyondAscii(char32_t c)
 
 QString removeBlankBeforeMark(const QString &text)
 {
-    return removeSpaceBefore(text, isMark);
+    return removeSpaceBefore(text, isMark, findMark);
 }
 
 QString removeBlankBefore(const QString &text, QChar closing)
 {
     if (!text.contains(closing))
         return text;
-    return removeSpaceBefore(text, [closing](char16_t c) { return c == closing.unicode(); });
+    return removeSpaceBefore(text, [closing](char16_t c) { return c == closing.unicode(); },
+                             [closing](const QChar *s, qsizetype from, qsizetype n) {
+                                 const qsizetype at = QStringView(s, n).indexOf(closing, from);
+                                 return at < 0 ? n : at;
+                             });
 }
 
 QString removeBlankAfter(const QString &text, QChar opening)
@@ -183,46 +219,47 @@ QString removeBlankAfter(const QString &text, QChar opening)
 
 namespace {
 
+// For a separator at `i`.
 bool needsBlankAfterSeparator(QStringView text, qsizetype i)
 {
-    const QChar c = text[i];
-    if (c != u',' && c != u';' && c != u':')
-        return false;
     if (i + 1 >= text.size())
         return false;
     const char32_t next = codePointAt(text, i + 1);
     if (isPatternSpace(next))
         return false;
-    return c == u';' || !(isDecimalDigit(codePointBefore(text, i)) && isDecimalDigit(next));
+    return text[i] == u';' || !(isDecimalDigit(codePointBefore(text, i)) && isDecimalDigit(next));
 }
 
+// For a sentence mark at `i`.
 bool needsBlankAfterSentenceEnd(QStringView text, qsizetype i)
 {
-    const QChar c = text[i];
-    if (c != u'!' && c != u'?' && c != u'.')
-        return false;
     const char32_t next = codePointAt(text, i + 1);
     if (next == 0 || !QChar::isLetter(next))
         return false;
-    return !(c == u'.' && isLetterOrNumber(codePointBefore(text, i)) && QChar::category(next) == QChar::Letter_Lowercase);
+    return !(text[i] == u'.' && isLetterOrNumber(codePointBefore(text, i))
+             && QChar::category(next) == QChar::Letter_Lowercase);
 }
 
-// Puts a blank after every character that `needsBlank` picks; most texts need none or a few, so
-// the text is copied in runs and not at all when nothing changes.
-template<typename NeedsBlank>
-QString addBlankAfter(const QString &text, NeedsBlank needsBlank)
+// Puts a blank after every mark that `isCandidate` accepts and `needsBlank` picks; most texts need
+// none or a few, so the text is copied in runs and not at all when nothing changes.
+template<typename FindCandidate, typename NeedsBlank>
+QString addBlankAfter(const QString &text, FindCandidate findCandidate, NeedsBlank needsBlank)
 {
+    const QChar *s = text.constData();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && !needsBlank(text, i))
-        ++i;
+    const auto next = [&](qsizetype from) {
+        for (qsizetype i = findCandidate(s, from, n); i < n; i = findCandidate(s, i + 1, n)) {
+            if (needsBlank(text, i))
+                return i;
+        }
+        return n;
+    };
+    qsizetype i = next(0);
     if (i == n)
         return text;
     Writer out(2 * n);
     qsizetype copied = 0;
-    for (; i < n; ++i) {
-        if (!needsBlank(text, i))
-            continue;
+    for (; i < n; i = next(i + 1)) {
         out.put(QStringView(text).mid(copied, i + 1 - copied));
         out.put(u' ');
         copied = i + 1;
@@ -235,12 +272,12 @@ QString addBlankAfter(const QString &text, NeedsBlank needsBlank)
 
 QString addBlankAfterSeparator(const QString &text)
 {
-    return addBlankAfter(text, needsBlankAfterSeparator);
+    return addBlankAfter(text, findAny<u',', u';', u':'>, needsBlankAfterSeparator);
 }
 
 QString addBlankAfterSentenceEnd(const QString &text)
 {
-    return addBlankAfter(text, needsBlankAfterSentenceEnd);
+    return addBlankAfter(text, findAny<u'!', u'?', u'.'>, needsBlankAfterSentenceEnd);
 }
 
 QString collapseHorizontalRuns(const QString &text)
@@ -332,8 +369,8 @@ QString collapseRepeatedMarks(const QString &text)
     const qsizetype n = text.size();
     const QChar *s = text.constData();
     qsizetype first = -1;
-    for (qsizetype i = 1; i < n && first < 0; ++i) {
-        if (s[i] == s[i - 1] && isMark(s[i].unicode()))
+    for (qsizetype i = findMark(s, 1, n); i < n && first < 0; i = findMark(s, i + 1, n)) {
+        if (s[i] == s[i - 1])
             first = i;
     }
     if (first < 0)

@@ -28,6 +28,10 @@ bool isTrigger(QStringView word)
     const QStringView trimmed = trimWordKeyCharacters(word);
     const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii) {
+        // Of the characters beyond ASCII only the Kelvin sign lowers to an ASCII letter, so any
+        // other one keeps the word from being a trigger.
+        if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() >= 0x80 && c != u'\u212A'; }))
+            return false;
         const QString key = trimmed.toString().toLower();
         return key == u"baustein" || key == u"textbaustein" || key == u"vorlage";
     }
@@ -87,17 +91,24 @@ QString fillPlaceholders(const QString &content, const QDateTime &now)
     const QDateTime local = now.toLocalTime();
     const QDate date = local.date().isValid() ? local.date() : QDate(2000, 1, 1);
     const QTime time = local.time().isValid() ? local.time() : QTime(0, 0);
-    const QLocale german(QLocale::German, QLocale::Germany);
-
-    const QString values[] = {
-        QString::asprintf("%02d.%02d.%04d", date.day(), date.month(), date.year()),
-        QString::asprintf("%02d:%02d", time.hour(), time.minute()),
-        german.dayName(date.dayOfWeek(), QLocale::LongFormat),
-        QString::number(date.year()),
+    // Only the placeholders that the content holds are worked out: the day name costs a locale.
+    const auto value = [&](qsizetype k) {
+        switch (k) {
+        case 0:
+            return QString::asprintf("%02d.%02d.%04d", date.day(), date.month(), date.year());
+        case 1:
+            return QString::asprintf("%02d:%02d", time.hour(), time.minute());
+        case 2:
+            return QLocale(QLocale::German, QLocale::Germany).dayName(date.dayOfWeek(), QLocale::LongFormat);
+        default:
+            return QString::number(date.year());
+        }
     };
     QString out = content;
-    for (qsizetype k = 0; k < placeholders().size(); ++k)
-        out.replace(placeholders()[k], values[k], Qt::CaseInsensitive);
+    for (qsizetype k = 0; k < placeholders().size(); ++k) {
+        if (out.contains(placeholders()[k], Qt::CaseInsensitive))
+            out.replace(placeholders()[k], value(k), Qt::CaseInsensitive);
+    }
     return out;
 }
 

@@ -47,7 +47,21 @@ bool isWellFormedUtf16(QStringView text)
 {
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Asked before every pass that stands for a pattern: eight units at a time up to a surrogate.
+    const __m128i surrogateStart = _mm_set1_epi16(short(0xD800));
+    const __m128i surrogateSpan = _mm_set1_epi16(short(0x7FF));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i surrogate =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, surrogateStart), surrogateSpan), zero);
+        if (_mm_movemask_epi8(surrogate) != 0)
+            return text.isValidUtf16();
+    }
+#endif
+    for (; i < n; ++i) {
         if ((s[i] & 0xF800) == 0xD800)
             return text.isValidUtf16();
     }
@@ -83,44 +97,60 @@ bool extendsCharacter(char32_t c)
 
 } // namespace
 
+namespace {
+
+// White space among the units below U+0300, where no combining mark and no surrogate stands.
+bool isLowSpace(char16_t unit)
+{
+    return unit == u' ' || (unit >= 0x09 && unit <= 0x0D) || unit == 0x85 || unit == 0xA0;
+}
+
+} // namespace
+
 QList<WordSpan> wordSpans(QStringView text)
 {
     QList<WordSpan> spans;
     // German words average well over five letters with their blank; one growth at most.
     spans.reserve(text.size() / 6 + 4);
-    WordSpan current;
-    bool inWord = false;
-    bool afterSpace = false;
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const char16_t unit = s[i];
-        char32_t c = unit;
-        qsizetype width = 1;
-        bool space;
-        if (unit < 0x300) {
-            // No combining mark and no surrogate down here.
-            space = unit == u' ' || (unit >= 0x09 && unit <= 0x0D) || unit == 0x85 || unit == 0xA0;
-        } else {
-            c = codePointAt(text, i);
-            width = QChar::requiresSurrogates(c) ? 2 : 1;
-            space = QChar::isSpace(c) || (afterSpace && extendsCharacter(c));
+    qsizetype i = 0;
+    qsizetype gapStart = 0;
+    // A combining mark at the very start has no space before it: it begins a word.
+    bool afterSpace = false;
+    while (true) {
+        while (i < n) {
+            if (s[i] < 0x300) {
+                if (!isLowSpace(s[i]))
+                    break;
+                ++i;
+            } else {
+                const char32_t c = codePointAt(text, i);
+                if (!(QChar::isSpace(c) || (afterSpace && extendsCharacter(c))))
+                    break;
+                i += QChar::requiresSurrogates(c) ? 2 : 1;
+            }
+            afterSpace = true;
         }
-        if (space && inWord) {
-            current.wordEnd = i;
-            spans.append(current);
-            current = WordSpan{i, i, i};
-            inWord = false;
-        } else if (!space && !inWord) {
-            current.wordStart = i;
-            inWord = true;
+        if (i >= n)
+            break;
+        const qsizetype wordStart = i;
+        // Inside a word the unit before is no space, so only white space itself ends it.
+        while (i < n) {
+            if (s[i] < 0x300) {
+                if (isLowSpace(s[i]))
+                    break;
+                ++i;
+            } else {
+                const char32_t c = codePointAt(text, i);
+                if (QChar::isSpace(c))
+                    break;
+                i += QChar::requiresSurrogates(c) ? 2 : 1;
+            }
         }
-        afterSpace = space;
-        i += width;
-    }
-    if (inWord) {
-        current.wordEnd = text.size();
-        spans.append(current);
+        spans.append(WordSpan{gapStart, wordStart, i});
+        gapStart = i;
+        afterSpace = false;
     }
     return spans;
 }
@@ -170,6 +200,29 @@ bool isWordKeyTrimCharacter(QChar c)
     default:
         return false;
     }
+}
+
+QString lowerCase(const QString &text)
+{
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype firstUpper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c >= 0x100)
+            return text.toLower();
+        if (firstUpper < 0 && ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)))
+            firstUpper = i;
+    }
+    if (firstUpper < 0)
+        return text;
+    QString out(n, Qt::Uninitialized);
+    char16_t *at = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        at[i] = (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? char16_t(c + 0x20) : c;
+    }
+    return out;
 }
 
 QStringView trimWordKeyCharacters(QStringView word)

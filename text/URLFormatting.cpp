@@ -80,6 +80,22 @@ qsizetype addressLength(const QRegularExpression &pattern, QString matched)
     return matched.size();
 }
 
+char16_t asciiLower(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+}
+
+// Both address shapes begin with "ht" or "ww" in any case.
+bool mayStartAddress(QStringView text, qsizetype at)
+{
+    if (at + 1 >= text.size())
+        return false;
+    const char16_t first = asciiLower(text[at]);
+    const char16_t second = asciiLower(text[at + 1]);
+    return (first == u'h' && second == u't') || (first == u'w' && second == u'w');
+}
+
 QString withoutBlanks(QString text)
 {
     return text.remove(u' ');
@@ -91,7 +107,8 @@ QString compactURLs(const QString &text)
 {
     QString out = toNfc(text);
     for (const QRegularExpression &pattern : addressPatterns()) {
-        out = PatternReplace::replaceAll(out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
+        out = PatternReplace::replaceAllAt<mayStartAddress>(
+            out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
             const QString matched = m.captured();
             const qsizetype length = addressLength(pattern, matched);
             const QString address = matched.left(length);

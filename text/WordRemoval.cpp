@@ -15,6 +15,11 @@ char32_t codePointAt(const char16_t *s, qsizetype n, qsizetype i)
     return s[i];
 }
 
+bool isAsciiLetter(char16_t c)
+{
+    return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
+}
+
 } // namespace
 
 WordRemoval::WordRemoval(const QStringList &words) : m_words(words)
@@ -41,6 +46,10 @@ QString WordRemoval::apply(const QString &text) const
     qsizetype copied = 0;
     qsizetype i = 0;
     while (i < n) {
+        if (s[i] < 0x80 && !isAsciiLetter(s[i])) {
+            ++i;
+            continue;
+        }
         const char32_t c = codePointAt(s, n, i);
         if (!QChar::isLetter(c)) {
             i += QChar::requiresSurrogates(c) ? 2 : 1;
@@ -50,6 +59,12 @@ QString WordRemoval::apply(const QString &text) const
         const qsizetype start = i;
         bool latin1 = true;
         while (i < n) {
+            if (s[i] < 0x80) {
+                if (!isAsciiLetter(s[i]))
+                    break;
+                ++i;
+                continue;
+            }
             const char32_t d = codePointAt(s, n, i);
             if (!QChar::isLetter(d))
                 break;
@@ -70,8 +85,10 @@ QString WordRemoval::apply(const QString &text) const
                     ++end;
             }
         } else {
-            const QRegularExpressionMatch m = m_pattern.match(text, start, QRegularExpression::NormalMatch,
-                                                              QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch m =
+                m_pattern.match(text, start, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption
+                                    | QRegularExpression::DontCheckSubjectStringMatchOption);
             if (m.hasMatch())
                 end = m.capturedEnd();
         }

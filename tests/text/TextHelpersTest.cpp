@@ -111,6 +111,16 @@ TEST(TextHelpers, EightUnitStepsGiveWhatOneUnitAtATimeGives)
     }
 }
 
+TEST(TextHelpers, LowerCaseGivesWhatQtGives)
+{
+    QList<QString> texts = {QString(), QStringLiteral("schon klein"), QStringLiteral("Straße ÄÖÜ ÞØ×÷ µ ª"),
+                            QStringLiteral("\u0130stanbul"), QStringLiteral("Ende \u1E9E"), QStringLiteral("A\u03A3")};
+    for (char16_t c = 0; c < 0x100; ++c)
+        texts << QStringLiteral("Wort") + QChar(c) + QStringLiteral("WORT");
+    for (const QString &text : std::as_const(texts))
+        EXPECT_EQ(lowerCase(text), text.toLower()) << qPrintable(text);
+}
+
 TEST(TextHelpers, HoldsFindsWhatContainsFinds)
 {
     // Needles of every length around the eight-unit steps, at every place, in texts of repeated
