@@ -25,10 +25,11 @@ QString replaceAll(const QString &text, const QRegularExpression &re,
 using Transform = std::function<std::optional<QString>(const QRegularExpressionMatch &)>;
 
 // The same as replaceAll with a transform for a pattern that never matches the empty text, but
-// the pattern is tried only where `mayStart(text, at)` holds, anchored there: where such places are
-// rare this saves the engine's scan of the whole text. `mayStart` must hold wherever the pattern
-// can begin a match; it may hold elsewhere. A template argument, so that it is inlined.
-template<bool (*mayStart)(QStringView, qsizetype)>
+// the pattern is tried only at the places that `nextStart(text, from)` gives, anchored there: the
+// first place from `from` on where a match may begin, or the size of the text. It must give every
+// place where the pattern can begin a match, and may give others. Where such places are rare this
+// saves the engine's scan of the whole text. A template argument, so that it is inlined.
+template<qsizetype (*nextStart)(QStringView, qsizetype)>
 QString replaceAllAt(const QString &text, const QRegularExpression &re, const Transform &transform)
 {
     // The engine finds nothing in a text that is not well-formed UTF-16.
@@ -39,8 +40,8 @@ QString replaceAllAt(const QString &text, const QRegularExpression &re, const Tr
     const QStringView view(text);
     // Tried at each place in order, going on after each match as the engine's global search goes;
     // a place inside a surrogate pair is none for the engine.
-    for (qsizetype at = 0; at < view.size(); ++at) {
-        if (!mayStart(view, at) || (at > 0 && view[at].isLowSurrogate() && view[at - 1].isHighSurrogate()))
+    for (qsizetype at = nextStart(view, 0); at < view.size(); at = nextStart(view, at + 1)) {
+        if (at > 0 && view[at].isLowSurrogate() && view[at - 1].isHighSurrogate())
             continue;
         // Checked once above: the engine would check the whole text again at every place.
         const QRegularExpressionMatch m =

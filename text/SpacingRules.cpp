@@ -2,10 +2,6 @@
 
 #include "text/TextHelpers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 
@@ -59,31 +55,15 @@ bool isMark(char16_t c)
     }
 }
 
-// The first place from `from` on that holds one of `units`, or `n`. Most passes act only next to a
-// few marks, so they look for those eight units at a time instead of testing every unit.
-template<char16_t... units>
-qsizetype findAny(const QChar *text, qsizetype from, qsizetype n)
-{
-    const char16_t *s = reinterpret_cast<const char16_t *>(text);
-#if defined(__SSE2__)
-    for (; from + 8 <= n; from += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + from));
-        __m128i hit = _mm_setzero_si128();
-        ((hit = _mm_or_si128(hit, _mm_cmpeq_epi16(block, _mm_set1_epi16(short(units))))), ...);
-        if (const int mask = _mm_movemask_epi8(hit))
-            return from + __builtin_ctz(unsigned(mask)) / 2;
-    }
-#endif
-    for (; from < n; ++from) {
-        if (((s[from] == units) || ...))
-            return from;
-    }
-    return n;
-}
-
 qsizetype findMark(const QChar *s, qsizetype from, qsizetype n)
 {
-    return findAny<u',', u'.', u';', u':', u'!', u'?'>(s, from, n);
+    return findAnyOf<u',', u'.', u';', u':', u'!', u'?'>(QStringView(s, n), from);
+}
+
+template<char16_t... units>
+qsizetype findAny(const QChar *s, qsizetype from, qsizetype n)
+{
+    return findAnyOf<units...>(QStringView(s, n), from);
 }
 
 // The output of a pass, written straight into a buffer of its final capacity.

@@ -68,6 +68,28 @@ bool isWellFormedUtf16(QStringView text)
     return true;
 }
 
+qsizetype findAsciiDigit(QStringView text, qsizetype from)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi16(short(u'0'));
+    const __m128i span = _mm_set1_epi16(short(9));
+    const __m128i none = _mm_setzero_si128();
+    for (; from + 8 <= n; from += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + from));
+        const __m128i digit = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, zero), span), none);
+        if (const int mask = _mm_movemask_epi8(digit))
+            return from + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; from < n; ++from) {
+        if (s[from] >= u'0' && s[from] <= u'9')
+            return from;
+    }
+    return n;
+}
+
 bool textEquals(const QString &a, const QString &b)
 {
     return a == b || toNfc(a) == toNfc(b);
@@ -105,6 +127,30 @@ bool isLowSpace(char16_t unit)
     return unit == u' ' || (unit >= 0x09 && unit <= 0x0D) || unit == 0x85 || unit == 0xA0;
 }
 
+#if defined(__SSE2__)
+// For sixteen units from `s`: bit k set where unit k is white space, or -1 when a unit of them
+// lies at U+0300 or beyond, where combining marks and surrogates need the unit-by-unit rules.
+int lowSpaceMask(const char16_t *s)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(short(0x2FF));
+    const __m128i low = _mm_and_si128(_mm_cmpeq_epi16(_mm_subs_epu16(a, limit), zero),
+                                      _mm_cmpeq_epi16(_mm_subs_epu16(b, limit), zero));
+    if (_mm_movemask_epi8(low) != 0xFFFF)
+        return -1;
+    const auto space = [&](__m128i v) {
+        const __m128i control = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(short(0x09))), _mm_set1_epi16(short(0x0D - 0x09))), zero);
+        return _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0x20)))),
+                            _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(short(0x85))),
+                                         _mm_cmpeq_epi16(v, _mm_set1_epi16(short(0xA0)))));
+    };
+    return _mm_movemask_epi8(_mm_packs_epi16(space(a), space(b)));
+}
+#endif
+
 } // namespace
 
 QList<WordSpan> wordSpans(QStringView text)
@@ -114,44 +160,62 @@ QList<WordSpan> wordSpans(QStringView text)
     spans.reserve(text.size() / 6 + 4);
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
-    qsizetype i = 0;
     qsizetype gapStart = 0;
+    qsizetype wordStart = 0;
+    bool inWord = false;
     // A combining mark at the very start has no space before it: it begins a word.
     bool afterSpace = false;
-    while (true) {
-        while (i < n) {
-            if (s[i] < 0x300) {
-                if (!isLowSpace(s[i]))
-                    break;
-                ++i;
-            } else {
-                const char32_t c = codePointAt(text, i);
-                if (!(QChar::isSpace(c) || (afterSpace && extendsCharacter(c))))
-                    break;
-                i += QChar::requiresSurrogates(c) ? 2 : 1;
-            }
-            afterSpace = true;
-        }
-        if (i >= n)
-            break;
-        const qsizetype wordStart = i;
-        // Inside a word the unit before is no space, so only white space itself ends it.
-        while (i < n) {
-            if (s[i] < 0x300) {
-                if (isLowSpace(s[i]))
-                    break;
-                ++i;
-            } else {
-                const char32_t c = codePointAt(text, i);
-                if (QChar::isSpace(c))
-                    break;
-                i += QChar::requiresSurrogates(c) ? 2 : 1;
+    for (qsizetype i = 0; i < n;) {
+#if defined(__SSE2__)
+        // Sixteen units below U+0300 at a time: only the changes between word and white space cost.
+        if (i + 16 <= n) {
+            if (const int mask = lowSpaceMask(s + i); mask >= 0) {
+                const unsigned spaces = unsigned(mask);
+                const unsigned letters = ~spaces & 0xFFFFu;
+                unsigned k = 0;
+                while (k < 16) {
+                    const unsigned rest = (inWord ? spaces : letters) >> k;
+                    if (rest == 0)
+                        break;
+                    k += unsigned(__builtin_ctz(rest));
+                    if (inWord) {
+                        spans.append(WordSpan{gapStart, wordStart, i + k});
+                        gapStart = i + k;
+                    } else {
+                        wordStart = i + k;
+                    }
+                    inWord = !inWord;
+                }
+                afterSpace = (spaces >> 15) & 1u;
+                i += 16;
+                continue;
             }
         }
-        spans.append(WordSpan{gapStart, wordStart, i});
-        gapStart = i;
-        afterSpace = false;
+#endif
+        const char16_t unit = s[i];
+        qsizetype width = 1;
+        bool space;
+        if (unit < 0x300) {
+            // No combining mark and no surrogate down here.
+            space = isLowSpace(unit);
+        } else {
+            const char32_t c = codePointAt(text, i);
+            width = QChar::requiresSurrogates(c) ? 2 : 1;
+            space = QChar::isSpace(c) || (afterSpace && extendsCharacter(c));
+        }
+        if (space && inWord) {
+            spans.append(WordSpan{gapStart, wordStart, i});
+            gapStart = i;
+            inWord = false;
+        } else if (!space && !inWord) {
+            wordStart = i;
+            inWord = true;
+        }
+        afterSpace = space;
+        i += width;
     }
+    if (inWord)
+        spans.append(WordSpan{gapStart, wordStart, n});
     return spans;
 }
 

@@ -96,6 +96,14 @@ bool mayStartAddress(QStringView text, qsizetype at)
     return (first == u'h' && second == u't') || (first == u'w' && second == u'w');
 }
 
+qsizetype nextAddress(QStringView text, qsizetype from)
+{
+    qsizetype at = findAnyOf<u'h', u'H', u'w', u'W'>(text, from);
+    while (at < text.size() && !mayStartAddress(text, at))
+        at = findAnyOf<u'h', u'H', u'w', u'W'>(text, at + 1);
+    return at;
+}
+
 QString withoutBlanks(QString text)
 {
     return text.remove(u' ');
@@ -107,7 +115,7 @@ QString compactURLs(const QString &text)
 {
     QString out = toNfc(text);
     for (const QRegularExpression &pattern : addressPatterns()) {
-        out = PatternReplace::replaceAllAt<mayStartAddress>(
+        out = PatternReplace::replaceAllAt<nextAddress>(
             out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
             const QString matched = m.captured();
             const qsizetype length = addressLength(pattern, matched);

@@ -125,16 +125,17 @@ QString caseNumbersByGlobalSearch(const QString &text)
 
 TEST(LegalFormatting, GivesWhatOneGlobalSearchGives)
 {
-    // Pieces where the places tried and the pattern could part: numbers of every length, full
-    // stops, white space of several kinds, month names and markers in every case and with case
-    // partners beyond ASCII (long s, Kelvin sign), digits of other scripts, the underscore,
-    // letters right before a number or a marker, and broken surrogates.
+    // Pieces where the hand-written search and the pattern could part: numbers of every length,
+    // full stops, white space of several kinds, month names and markers in every case and with
+    // case partners beyond ASCII (long s, Kelvin sign), digits of other scripts, the underscore and
+    // other joining marks, letters right before a number or a marker, and broken surrogates.
     const QList<QString> pieces = {
         QStringLiteral("3"), QStringLiteral("15"), QStringLiteral("123"), QStringLiteral("2026"), QStringLiteral("20261"),
         QStringLiteral("0"), QStringLiteral("."), QStringLiteral(". "), QStringLiteral(" "), QStringLiteral("  "),
         QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("\u00A0"), QStringLiteral("märz"),
         QStringLiteral("MÄRZ"), QStringLiteral("Maerz"), QStringLiteral("Januar"), QStringLiteral("\u017Feptember"),
-        QStringLiteral("September"), QStringLiteral("dezember"), QStringLiteral("mai"), QStringLiteral("Aktenzeichen"), QStringLiteral("A\u212Atenzeichen"),
+        QStringLiteral("September"), QStringLiteral("dezember"), QStringLiteral("OKTOBER"), QStringLiteral("o\u212Atober"),
+        QStringLiteral("maier"), QStringLiteral("Juli"), QStringLiteral("\u0301"), QStringLiteral("\u203F"), QStringLiteral("mai"), QStringLiteral("Aktenzeichen"), QStringLiteral("A\u212Atenzeichen"),
         QStringLiteral("AZ"), QStringLiteral("az."), QStringLiteral("Gesch.-Nr."), QStringLiteral("ge\u017Fch.-nr"),
         QStringLiteral("XVII"), QStringLiteral("iii"), QStringLiteral("/"), QStringLiteral(" / "), QStringLiteral("\u0663"),
         QStringLiteral("_"), QStringLiteral("x"), QStringLiteral("ä"), QString::fromUcs4(U"\U0001D7CE"),

@@ -111,6 +111,68 @@ TEST(TextHelpers, EightUnitStepsGiveWhatOneUnitAtATimeGives)
     }
 }
 
+TEST(TextHelpers, WordSpansOfLongTextsFollowTheRuleAtEveryPlace)
+{
+    // The rule, one code point at a time: white space ends a word, and a combining mark right
+    // after white space is white space too. Texts longer than the sixteen-unit steps, with every
+    // kind of piece at every place.
+    const auto byRule = [](const QString &text) {
+        QList<WordSpan> spans;
+        WordSpan current;
+        bool inWord = false;
+        bool afterSpace = false;
+        for (qsizetype i = 0; i < text.size();) {
+            char32_t c = text[i].unicode();
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            const QChar::Category category = QChar::category(c);
+            const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                || category == QChar::Mark_Enclosing || c == 0x200C || c == 0x200D;
+            const bool space = QChar::isSpace(c) || (afterSpace && mark);
+            if (space && inWord) {
+                current.wordEnd = i;
+                spans.append(current);
+                current = WordSpan{i, i, i};
+                inWord = false;
+            } else if (!space && !inWord) {
+                current.wordStart = i;
+                inWord = true;
+            }
+            afterSpace = space;
+            i += QChar::requiresSurrogates(c) ? 2 : 1;
+        }
+        if (inWord) {
+            current.wordEnd = text.size();
+            spans.append(current);
+        }
+        return spans;
+    };
+    const QList<QString> pieces = {
+        QStringLiteral("Wort"), QStringLiteral("ä"), QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\t"),
+        QStringLiteral("\n"), QStringLiteral("\u00A0"), QStringLiteral("\u0085"), QStringLiteral("\u2003"),
+        QStringLiteral("\u3000"), QStringLiteral("\u0301"), QStringLiteral("\u200D"), QStringLiteral("\u20AC"),
+        QStringLiteral("\u02FF"), QString::fromUcs4(U"\U0001F600"), QString(QChar(char16_t(0xD800))),
+        QString(QChar(char16_t(0xDC00))), QStringLiteral("abcdefghijklmnopq"), QStringLiteral("."),
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(0, 24);
+    std::uniform_int_distribution<int> pick(0, int(pieces.size()) - 1);
+    int failures = 0;
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        for (int k = length(random); k > 0; --k)
+            text += pieces[pick(random)];
+        const QList<WordSpan> expected = byRule(text);
+        const QList<WordSpan> actual = wordSpans(text);
+        bool same = expected.size() == actual.size();
+        for (qsizetype k = 0; same && k < expected.size(); ++k)
+            same = expected[k].gapStart == actual[k].gapStart && expected[k].wordStart == actual[k].wordStart
+                && expected[k].wordEnd == actual[k].wordEnd;
+        if (!same && ++failures <= 3)
+            ADD_FAILURE() << qPrintable(text);
+    }
+}
+
 TEST(TextHelpers, LowerCaseGivesWhatQtGives)
 {
     QList<QString> texts = {QString(), QStringLiteral("schon klein"), QStringLiteral("Straße ÄÖÜ ÞØ×÷ µ ª"),
