@@ -73,4 +73,15 @@ QString applySpokenPunctuation(const QString &text)
     return tidySpacing(out);
 }
 
+QString applySpokenLayout(const QString &nfcText, QStringView folded)
+{
+    if (!holds(folded, u"absatz") && !holds(folded, u"zeile"))
+        return tidySpacing(nfcText);
+    const WordRules &rules = wordRules();
+    return tidySpacing(PatternReplace::replaceAll(nfcText, rules.pattern,
+                                                  [&rules](const QRegularExpressionMatch &m) -> std::optional<QString> {
+                                                      return rules.marks.value(m.lastCapturedIndex() - 1);
+                                                  }));
+}
+
 } // namespace DictationPreprocessor

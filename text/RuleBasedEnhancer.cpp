@@ -135,9 +135,29 @@ const QList<Opener> &openers()
 QString removeOpeners(const QString &text)
 {
     const QString folded = foldedUnits(text);
+    // "nun ja" holds "nun", "okay" holds "ok" and "ja also" holds "also": without the short one
+    // the long one need not be looked for.
+    const bool nun = holds(folded, u"nun");
+    const bool ok = holds(folded, u"ok");
+    const bool also = holds(folded, u"also");
+    const auto mayHold = [&](const QString &words) {
+        if (words == u"nun")
+            return nun;
+        if (words == u"ok")
+            return ok;
+        if (words == u"also")
+            return also;
+        if (words == u"nun ja")
+            return nun && holds(folded, words);
+        if (words == u"okay")
+            return ok && holds(folded, words);
+        if (words == u"ja also")
+            return also && holds(folded, words);
+        return holds(folded, words);
+    };
     QString out = text;
     for (const Opener &opener : openers()) {
-        if (holds(folded, opener.words))
+        if (mayHold(opener.words))
             out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
     }
     return out;
@@ -501,7 +521,7 @@ QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
         || holds(folded, u"fragezeichen") || holds(folded, u"ausrufezeichen") || holds(folded, u"semikolon")
         || holds(folded, u"strich");
     if (!mayHoldMarkWord) {
-        QString out = DictationPreprocessor::applySpokenPunctuation(input);
+        QString out = DictationPreprocessor::applySpokenLayout(input, folded);
         out.remove(QChar(guardMarker));
         return out;
     }

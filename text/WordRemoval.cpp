@@ -29,6 +29,8 @@ WordRemoval::WordRemoval(const QStringList &words) : m_words(words)
         alternatives << QRegularExpression::escape(word);
         m_shortest = m_shortest == 0 ? word.size() : std::min(m_shortest, word.size());
         m_longest = std::max(m_longest, word.size());
+        Q_ASSERT(!word.isEmpty() && word.front().unicode() < 0x100);
+        m_firstLetters.set(word.front().unicode());
     }
     m_pattern = PatternReplace::compile(QStringLiteral(R"((?<![\p{L}])(?:)") + alternatives.join(u'|')
                                             + QStringLiteral(R"()(?![\p{L}])[,]?[^\S\n]*)"),
@@ -77,7 +79,9 @@ QString WordRemoval::apply(const QString &text) const
         qsizetype end = -1;
         if (latin1) {
             // Within Latin-1 a case-insensitive match is a match of the lowered letters.
-            if (m_words.containsLowered(QStringView(s + start, length))) {
+            const char16_t first = s[start];
+            const char32_t lowered = first < 0x80 ? char32_t(first | 0x20) : QChar::toLower(char32_t(first));
+            if (m_firstLetters.test(lowered) && m_words.containsLowered(QStringView(s + start, length))) {
                 end = i;
                 if (end < n && s[end] == u',')
                     ++end;

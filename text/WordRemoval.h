@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <bitset>
+
 // Removes whole words of a fixed list, each with a comma right after it and the horizontal space
 // after that, in any letter case: what the pattern
 //   (?<![\p{L}])(?:word|word|…)(?![\p{L}])[,]?[^\S\n]*
@@ -23,4 +25,6 @@ private:
     QRegularExpression m_pattern;
     qsizetype m_shortest = 0;
     qsizetype m_longest = 0;
+    // The first letters of the words in lower case, one bit per Latin-1 unit.
+    std::bitset<256> m_firstLetters;
 };
