@@ -219,34 +219,81 @@ void deleteLastSentence(QString &out)
     out.clear();
 }
 
-bool needsSpace(const QString &after)
-{
-    if (after.isEmpty())
-        return false;
-    const QChar last = after.back();
-    return !(last == u'\n' || last == u'(' || last == u'\u201E' || last == u' ');
-}
-
-// An ordinary word: the separator comes from the line feeds spoken before it, else from the mode.
-void appendWord(QString &out, const Word &word, Mode mode)
-{
-    if (!out.isEmpty()) {
-        // The gap before a word is mostly one blank: a plain loop beats a call.
-        qsizetype lineFeeds = 0;
-        for (const QChar c : word.leading)
-            lineFeeds += c == u'\n';
-        if (lineFeeds > 0) {
-            removeTrailingBlanks(out);
-            out += lineFeeds >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
-        } else if (mode == Mode::compact) {
-            if (endsInLetterOrDigit(out))
-                out += u' ';
-        } else if (needsSpace(out)) {
-            out += u' ';
-        }
+// The text being built. Ordinary words and the single blanks between them are mostly copied from
+// the transcript as they stand there, so they are kept as one run of it and copied at once.
+class Output {
+public:
+    // `source` is the normalised transcript that the words are views into; it outlives this.
+    Output(QStringView source, qsizetype capacity) : m_sourceEnd(source.data() + source.size())
+    {
+        m_text.reserve(capacity);
     }
-    out += word.original;
-}
+
+    // The text so far, for reading and changing it.
+    QString &text()
+    {
+        if (!m_run.isEmpty()) {
+            m_text += m_run;
+            m_run = QStringView();
+        }
+        return m_text;
+    }
+
+    bool isEmpty() const { return m_text.isEmpty() && m_run.isEmpty(); }
+
+    // An ordinary word: the separator comes from the line feeds spoken before it, else from the mode.
+    void appendWord(const Word &word, Mode mode)
+    {
+        if (!isEmpty()) {
+            // The gap before a word is mostly one blank: a plain loop beats a call.
+            qsizetype lineFeeds = 0;
+            for (const QChar c : word.leading)
+                lineFeeds += c == u'\n';
+            if (lineFeeds > 0) {
+                QString &out = text();
+                removeTrailingBlanks(out);
+                out += lineFeeds >= 2 ? QStringLiteral("\n\n") : QStringLiteral("\n");
+            } else if (mode == Mode::compact) {
+                if (endsInLetterOrDigit(text()))
+                    appendBlank();
+            } else if (needsSpaceAfter(back())) {
+                appendBlank();
+            }
+        }
+        appendFromSource(word.original);
+    }
+
+private:
+    QChar back() const { return m_run.isEmpty() ? m_text.back() : m_run.back(); }
+
+    void appendBlank()
+    {
+        if (!m_run.isEmpty() && m_run.data() + m_run.size() < m_sourceEnd && m_run.data()[m_run.size()] == u' ') {
+            m_run = QStringView(m_run.data(), m_run.size() + 1);
+            return;
+        }
+        text() += u' ';
+    }
+
+    void appendFromSource(QStringView part)
+    {
+        if (!m_run.isEmpty() && m_run.data() + m_run.size() == part.data()) {
+            m_run = QStringView(m_run.data(), m_run.size() + part.size());
+            return;
+        }
+        text();
+        m_run = part;
+    }
+
+    static bool needsSpaceAfter(QChar last)
+    {
+        return !(last == u'\n' || last == u'(' || last == u'\u201E' || last == u' ');
+    }
+
+    QString m_text;
+    QStringView m_run;
+    const QChar *m_sourceEnd;
+};
 
 QString capitalize(const QString &text)
 {
@@ -317,14 +364,13 @@ Outcome apply(const QString &text, Mode mode)
         return {};
     const Tables &t = tables();
 
-    QString out;
-    out.reserve(text.size() + 64);
+    Output output(normalized, text.size() + 64);
     QStringList applied;
     bool quoteOpen = false;
     qsizetype i = 0;
     while (i < words.size()) {
         if (!t.phraseStarts.contains(words[i].normalized)) {
-            appendWord(out, words[i], mode);
+            output.appendWord(words[i], mode);
             ++i;
             continue;
         }
@@ -338,7 +384,7 @@ Outcome apply(const QString &text, Mode mode)
         bool deleted = false;
         for (const QStringList &phrase : t.deleteSentence) {
             if (matchesAt(words, i, phrase)) {
-                deleteLastSentence(out);
+                deleteLastSentence(output.text());
                 applied.append(deleteEntry);
                 i += phrase.size();
                 deleted = true;
@@ -365,6 +411,7 @@ Outcome apply(const QString &text, Mode mode)
                 command = nullptr;
         }
         if (command) {
+            QString &out = output.text();
             QString replacement = command->replacement;
             if (replacement == alternatingQuote) {
                 replacement = quoteOpen ? closingQuote : openingQuote;
@@ -382,10 +429,10 @@ Outcome apply(const QString &text, Mode mode)
             continue;
         }
 
-        appendWord(out, words[i], mode);
+        output.appendWord(words[i], mode);
         ++i;
     }
-    return {tidy(out, mode), false, applied};
+    return {tidy(output.text(), mode), false, applied};
 }
 
 bool staysWord(const QString &previousKey, const QString &nextKey)

@@ -284,11 +284,37 @@ bool mayBeginRepetition(QStringView text, qsizetype p, qsizetype &runEnd)
     return true;
 }
 
+// The last unit of the text that is a surrogate without its partner, or -1.
+qsizetype lastBrokenSurrogate(QStringView text)
+{
+    if (isWellFormedUtf16(text))
+        return -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            last = i;
+    }
+    return last;
+}
+
+// Whether the engine, asked to match at `p`, checks a stretch of the text that holds a broken
+// surrogate and so finds nothing: it checks from one character before `p` to the end.
+bool engineRefusesAt(QStringView text, qsizetype p, qsizetype lastBroken)
+{
+    if (lastBroken < 0)
+        return false;
+    qsizetype checkStart = p > 0 ? p - 1 : 0;
+    while (checkStart > 0 && text[checkStart].isLowSurrogate())
+        --checkStart;
+    return lastBroken >= checkStart;
+}
+
 QString removeRepetitions(const QString &text)
 {
-    // The pattern finds nothing in broken UTF-16; checked once here, not by the engine at every try.
-    if (!isWellFormedUtf16(text))
-        return text;
+    // The engine checks the text behind each place it is asked about; done once here instead.
+    const qsizetype lastBroken = lastBrokenSurrogate(text);
     const QRegularExpression &pattern = repetitionPattern();
     QString out;
     qsizetype copied = 0;
@@ -300,6 +326,8 @@ QString removeRepetitions(const QString &text)
                 p = runEnd - 1;
             continue;
         }
+        if (engineRefusesAt(text, p, lastBroken))
+            continue;
         const QRegularExpressionMatch m =
             pattern.match(text, p, QRegularExpression::NormalMatch,
                           QRegularExpression::AnchorAtOffsetMatchOption

@@ -155,9 +155,18 @@ int lowSpaceMask(const char16_t *s)
 
 QList<WordSpan> wordSpans(QStringView text)
 {
-    QList<WordSpan> spans;
-    // German words average well over five letters with their blank; one growth at most.
-    spans.reserve(text.size() / 6 + 4);
+    // Written in place: German words average well over five letters with their blank, so the
+    // first size mostly holds them all.
+    QList<WordSpan> spans(text.size() / 6 + 4);
+    WordSpan *written = spans.data();
+    qsizetype count = 0;
+    const auto push = [&](const WordSpan &span) {
+        if (count == spans.size()) {
+            spans.resize(2 * spans.size());
+            written = spans.data();
+        }
+        written[count++] = span;
+    };
     const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     qsizetype gapStart = 0;
@@ -179,7 +188,7 @@ QList<WordSpan> wordSpans(QStringView text)
                         break;
                     k += unsigned(__builtin_ctz(rest));
                     if (inWord) {
-                        spans.append(WordSpan{gapStart, wordStart, i + k});
+                        push(WordSpan{gapStart, wordStart, i + k});
                         gapStart = i + k;
                     } else {
                         wordStart = i + k;
@@ -204,7 +213,7 @@ QList<WordSpan> wordSpans(QStringView text)
             space = QChar::isSpace(c) || (afterSpace && extendsCharacter(c));
         }
         if (space && inWord) {
-            spans.append(WordSpan{gapStart, wordStart, i});
+            push(WordSpan{gapStart, wordStart, i});
             gapStart = i;
             inWord = false;
         } else if (!space && !inWord) {
@@ -215,7 +224,8 @@ QList<WordSpan> wordSpans(QStringView text)
         i += width;
     }
     if (inWord)
-        spans.append(WordSpan{gapStart, wordStart, n});
+        push(WordSpan{gapStart, wordStart, n});
+    spans.resize(count);
     return spans;
 }
 

@@ -23,7 +23,7 @@ public:
 
     bool contains(QStringView word) const
     {
-        if (word.isEmpty() || word.size() > m_longest)
+        if (word.isEmpty() || word.size() > m_longest || !mayHold(word))
             return false;
         for (quint32 slot = hash(word) & m_mask;; slot = (slot + 1) & m_mask) {
             const int index = m_slots[slot];
@@ -37,7 +37,7 @@ public:
     // The index of the word in the list the set was made from, or -1.
     int indexOf(QStringView word) const
     {
-        if (word.isEmpty() || word.size() > m_longest)
+        if (word.isEmpty() || word.size() > m_longest || !mayHold(word))
             return -1;
         for (quint32 slot = hash(word) & m_mask;; slot = (slot + 1) & m_mask) {
             const int index = m_slots[slot];
@@ -69,6 +69,16 @@ public:
     }
 
 private:
+    // Most words asked about are in no set: an ASCII first letter and a length that no word of the
+    // set has together turn them away before the hash.
+    bool mayHold(QStringView word) const
+    {
+        const char16_t first = word.front().unicode();
+        if (first >= 0x80 || word.size() >= 64)
+            return true;
+        return (m_lengthsByFirst[first] >> word.size()) & 1u;
+    }
+
     static quint32 hash(QStringView word)
     {
         quint32 h = 2166136261u;
@@ -84,9 +94,13 @@ private:
             size *= 2;
         m_mask = size - 1;
         m_slots = QList<int>(qsizetype(size), -1);
+        for (quint64 &lengths : m_lengthsByFirst)
+            lengths = 0;
         for (int i = 0; i < int(m_words.size()); ++i) {
             const QString &w = m_words[i];
             m_longest = std::max(m_longest, w.size());
+            if (!w.isEmpty() && w.front().unicode() < 0x80 && w.size() < 64)
+                m_lengthsByFirst[w.front().unicode()] |= quint64(1) << w.size();
             quint32 slot = hash(w) & m_mask;
             while (m_slots[slot] >= 0) {
                 if (m_words[m_slots[slot]] == w)
@@ -102,4 +116,5 @@ private:
     QList<int> m_slots;
     quint32 m_mask = 0;
     qsizetype m_longest = 0;
+    quint64 m_lengthsByFirst[0x80] = {};
 };
