@@ -1,8 +1,11 @@
 #include "text/DictationPreprocessor.h"
+#include "text/TextHelpers.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -59,4 +62,29 @@ TEST(DictationPreprocessor, KeepsNumbersAndAddressesWhole)
     };
     for (const Case &c : cases)
         EXPECT_EQ(DictationPreprocessor::applySpokenPunctuation(c.input), c.expected) << c.name;
+}
+
+// The short way for a text already known to hold no one-word mark must give what the whole pass
+// gives, layout words or not.
+TEST(DictationPreprocessor, LayoutPassGivesWhatTheWholePassGivesWithoutMarkWords)
+{
+    const QList<QString> pieces = {
+        QStringLiteral("Text"), QStringLiteral("neuer Absatz"), QStringLiteral("NEUE ZEILE"), QStringLiteral("absatz ende"),
+        QStringLiteral("zeile"), QStringLiteral("absätze"), QStringLiteral(" "), QStringLiteral("  "),
+        QStringLiteral("\n"), QStringLiteral("\t"), QStringLiteral(","), QStringLiteral("."), QStringLiteral(":"),
+        QStringLiteral("1"), QStringLiteral("ä"), QStringLiteral("\u00A0"), QStringLiteral("\u201E"),
+    };
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<int> pick(0, int(pieces.size()) - 1);
+    int failures = 0;
+    for (int n = 0; n < 5000; ++n) {
+        QString text;
+        for (int k = length(random); k > 0; --k)
+            text += pieces[pick(random)];
+        const QString expected = DictationPreprocessor::applySpokenPunctuation(text);
+        const QString actual = DictationPreprocessor::applySpokenLayout(text, foldedUnits(text));
+        if (actual != expected && ++failures <= 3)
+            ADD_FAILURE() << qPrintable(text) << " gave " << qPrintable(actual) << " instead of " << qPrintable(expected);
+    }
 }
