@@ -367,8 +367,14 @@ QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
             for (const bool inTitles : {true, false}) {
                 if (hits.size() >= limit)
                     break;
-                for (const LegalHit &hit : index->matches(textQuery, inTitles, restriction)) {
-                    add(hit.law, hit.section);
+                // Up to every hit so far may come back again and be dropped as a repeat, so
+                // limit matches always suffice to fill the list.
+                const auto wanted = size_t(limit);
+                const auto allowedEntry = [&](size_t entry) {
+                    return !restriction || index->entries()[entry].law == *restriction;
+                };
+                for (const size_t entry : index->matches(textQuery, inTitles, wanted, allowedEntry)) {
+                    add(index->entries()[entry].law, index->entries()[entry].section);
                     if (hits.size() >= limit)
                         break;
                 }

@@ -1,7 +1,6 @@
 #include "legal/SearchIndex.h"
 
-#include <QSet>
-
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -92,17 +91,16 @@ SearchIndex::SearchIndex(const QList<LegalLaw> &laws)
     m_textStarts.push_back(qint64(m_textBlob.size()));
 }
 
-QList<LegalHit> SearchIndex::matches(const QString &query, bool inTitles,
-                                     const std::optional<QString> &restrictTo) const
+std::vector<size_t> SearchIndex::matches(const QString &query, bool inTitles, size_t limit,
+                                         const std::function<bool(size_t entry)> &allowed) const
 {
     std::string needle;
     appendLowerUtf8(needle, query);
-    QList<LegalHit> hits;
-    if (needle.empty())
+    std::vector<size_t> hits;
+    if (needle.empty() || limit == 0)
         return hits;
     const std::string &blob = inTitles ? m_titleBlob : m_textBlob;
     const std::vector<qint64> &starts = inTitles ? m_titleStarts : m_textStarts;
-    std::vector<bool> taken(m_entries.size(), false);
     size_t position = 0;
     while (position < blob.size()) {
         const void *found = memmem(blob.data() + position, blob.size() - position, needle.data(), needle.size());
@@ -120,15 +118,15 @@ QList<LegalHit> SearchIndex::matches(const QString &query, bool inTitles,
                 else
                     low = middle;
             }
-            if (low < starts.size() - 1 && !taken[low]) {
-                taken[low] = true;
-                const Entry &entry = m_entries[low];
-                if (!restrictTo || entry.law == *restrictTo)
-                    hits.append(LegalHit{entry.law, entry.section});
-            }
-            // Every later occurrence that starts inside this entry would be skipped anyway.
-            if (low < starts.size() - 1)
+            if (low < starts.size() - 1) {
+                if (!allowed || allowed(low)) {
+                    hits.push_back(low);
+                    if (hits.size() >= limit)
+                        break;
+                }
+                // Every later occurrence that starts inside this entry would be skipped anyway.
                 next = std::max(next, size_t(starts[low + 1]));
+            }
         }
         position = next;
     }

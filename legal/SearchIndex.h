@@ -5,7 +5,8 @@
 
 #include <QList>
 
-#include <optional>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ public:
 
     explicit SearchIndex(const QList<LegalLaw> &laws);
 
-    // Entries whose title (or text) contains the query, case-insensitively, at most one hit per
-    // entry, in index order; only of the given law (exact abbreviation) when one is given.
-    QList<LegalHit> matches(const QString &query, bool inTitles, const std::optional<QString> &restrictTo) const;
+    // Indices of the entries whose title (or text) contains the query, case-insensitively, once
+    // each, in index order, at most limit of them; only entries allowed passes (all without it).
+    std::vector<size_t> matches(const QString &query, bool inTitles, size_t limit,
+                                const std::function<bool(size_t entry)> &allowed = {}) const;
 
     const std::vector<Entry> &entries() const { return m_entries; }
     const std::string &titleBlob() const { return m_titleBlob; }
