@@ -1,5 +1,6 @@
 #pragma once
 
+#include "legal/CompactCorpus.h"
 #include "legal/LegalHit.h"
 #include "legal/LegalLaw.h"
 
@@ -8,18 +9,22 @@
 #include <functional>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The corpus's text search index: every section's lower-cased title and text, each followed by a
-// line feed, in two flat byte buffers, with the offset where each section starts. Built once per
-// load and never changed, so any thread may read it.
+// line feed, in two flat byte buffers, with the offset where each section starts. Built at most
+// once per load, on the first search, and never changed, so any thread may read it.
 class SearchIndex final {
 public:
+    // Where an entry's section is in the corpus the index was made from.
     struct Entry {
         QString law;
-        LegalSection section;
+        quint32 lawIndex = 0;
+        quint32 section = 0;
     };
 
+    explicit SearchIndex(const CompactCorpus &corpus);
     explicit SearchIndex(const QList<LegalLaw> &laws);
 
     // Indices of the entries whose title (or text) contains the query, case-insensitively, once
@@ -36,6 +41,8 @@ public:
     // The full Unicode lower-case mapping, independent of the locale, as UTF-8; used for the
     // blobs and for the query alike.
     static void appendLowerUtf8(std::string &out, QStringView text);
+    // The same mapping from valid UTF-8, byte for byte what appendLowerUtf8 makes of its UTF-16.
+    static void appendLowerFromUtf8(std::string &out, std::string_view utf8);
 
 private:
     std::vector<Entry> m_entries;
