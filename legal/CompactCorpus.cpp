@@ -184,7 +184,11 @@ void sortIds(CompactCorpus::Law &law)
 
 QString CompactCorpus::Law::string(Text text) const
 {
-    return QString::fromUtf8(pool.get() + text.offset, qsizetype(text.size));
+    const std::string_view utf8 = bytes(text);
+    // QString::fromUtf8 drops a leading byte order mark; the document reader keeps it as text.
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        return QChar(0xFEFF) + QString::fromUtf8(utf8.data() + 3, qsizetype(utf8.size() - 3));
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 CompactCorpus CompactCorpus::decode(QByteArrayView json)
