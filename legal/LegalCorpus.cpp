@@ -16,6 +16,7 @@
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -255,6 +256,9 @@ bool LegalCorpus::performLoad()
     }
     note(QStringLiteral("Geladen: ") + QString::number(sectionCount) + QStringLiteral(" Paragraphen aus ")
          + names.join(QStringLiteral(", ")));
+    // The load's scratch (the inflated document, the readers' buffers) was freed on the arenas of
+    // several threads, where glibc keeps it; hand the free pages back to the system.
+    malloc_trim(0);
     return true;
 }
 
