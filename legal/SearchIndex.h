@@ -6,13 +6,17 @@
 #include <QList>
 
 #include <functional>
-
+#include <memory>
 #include <string>
 #include <vector>
 
+class GramIndex;
+
 // The corpus's text search index: every section's lower-cased title and text, each followed by a
-// line feed, in two flat byte buffers, with the offset where each section starts. Built once per
-// load and never changed, so any thread may read it.
+// line feed, in two flat byte buffers, with the offset where each section starts, and a block
+// filter over each buffer that leaves most of it unscanned. Built once per load and never
+// changed, so any thread may read it.
+
 class SearchIndex final {
 public:
     struct Entry {
@@ -21,6 +25,9 @@ public:
     };
 
     explicit SearchIndex(const QList<LegalLaw> &laws);
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
 
     // Indices of the entries whose title (or text) contains the query, case-insensitively, once
     // each, in index order, at most limit of them; only entries allowed passes (all without it).
@@ -43,4 +50,6 @@ private:
     std::vector<qint64> m_titleStarts;
     std::string m_textBlob;
     std::vector<qint64> m_textStarts;
+    std::unique_ptr<const GramIndex> m_titleGrams;
+    std::unique_ptr<const GramIndex> m_textGrams;
 };
