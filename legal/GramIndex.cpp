@@ -27,20 +27,20 @@ GramIndex::GramIndex(std::string_view text)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
+    const auto set = [](uint64_t *words, uint32_t bit) { words[bit >> 6] |= uint64_t(1) << (bit & 63); };
     for (size_t block = 0; block < m_blocks; ++block) {
         uint64_t *words = m_bits.data() + block * kWords;
-        const size_t end = std::min(size, (block + 1) * kBlockBytes);
+        const size_t begin = block * kBlockBytes;
+        const size_t end = std::min(size, begin + kBlockBytes);
         // A piece that starts in this block belongs to it even where it reaches into the next.
-        for (size_t p = block * kBlockBytes; p < end; ++p) {
-            if (p + 1 >= size)
-                break;
-            const uint32_t pair = pairBit(bytes[p], bytes[p + 1]);
-            words[pair >> 6] |= uint64_t(1) << (pair & 63);
-            if (p + 2 < size) {
-                const uint32_t triple = tripleBit(bytes[p], bytes[p + 1], bytes[p + 2]);
-                words[triple >> 6] |= uint64_t(1) << (triple & 63);
-            }
+        const size_t full = std::min(end, size >= 2 ? size - 2 : 0);
+        size_t p = begin;
+        for (; p < full; ++p) {
+            set(words, pairBit(bytes[p], bytes[p + 1]));
+            set(words, tripleBit(bytes[p], bytes[p + 1], bytes[p + 2]));
         }
+        for (; p + 1 < std::min(end + 1, size); ++p)
+            set(words, pairBit(bytes[p], bytes[p + 1]));
     }
 }
 
