@@ -1,5 +1,7 @@
 #include "legal/SearchIndex.h"
 
+#include "legal/GramIndex.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -166,9 +168,13 @@ SearchIndex::SearchIndex(const CompactCorpus &corpus)
     }
     m_titleStarts.push_back(qint64(m_titleBlob.size()));
     m_textStarts.push_back(qint64(m_textBlob.size()));
+    m_titleGrams = std::make_unique<const GramIndex>(m_titleBlob);
+    m_textGrams = std::make_unique<const GramIndex>(m_textBlob);
 }
 
 SearchIndex::SearchIndex(const QList<LegalLaw> &laws) : SearchIndex(CompactCorpus::fromLaws(laws)) {}
+
+SearchIndex::~SearchIndex() = default;
 
 std::vector<size_t> SearchIndex::matches(const QString &query, bool inTitles, size_t limit,
                                          const std::function<bool(size_t entry)> &allowed) const
@@ -180,34 +186,33 @@ std::vector<size_t> SearchIndex::matches(const QString &query, bool inTitles, si
         return hits;
     const std::string &blob = inTitles ? m_titleBlob : m_textBlob;
     const std::vector<qint64> &starts = inTitles ? m_titleStarts : m_textStarts;
+    const GramIndex &grams = inTitles ? *m_titleGrams : *m_textGrams;
+    if (starts.size() < 2)
+        return hits;
+    // Entries in order: each range is scanned from where the last hit's entry ended.
     size_t position = 0;
-    while (position < blob.size()) {
-        const void *found = memmem(blob.data() + position, blob.size() - position, needle.data(), needle.size());
-        if (!found)
-            break;
-        const auto m = qint64(static_cast<const char *>(found) - blob.data());
-        size_t next = size_t(m) + 1;
-        if (starts.size() >= 2) {
-            size_t low = 0;
-            size_t high = starts.size() - 1;
-            while (low < high) {
-                const size_t middle = (low + high + 1) / 2;
-                if (m < starts[middle])
-                    high = middle - 1;
-                else
-                    low = middle;
+    for (const auto &[begin, end] : grams.candidateStarts(needle)) {
+        position = std::max(position, begin);
+        while (position < end) {
+            // An occurrence may start before end and reach past it.
+            const size_t limitOfBytes = std::min(blob.size(), end + needle.size() - 1);
+            if (limitOfBytes < position + needle.size())
+                break;
+            const void *found = memmem(blob.data() + position, limitOfBytes - position, needle.data(), needle.size());
+            if (!found)
+                break;
+            const auto m = qint64(static_cast<const char *>(found) - blob.data());
+            // The last entry that starts at or before the match.
+            const auto after = std::upper_bound(starts.begin(), starts.end() - 1, m);
+            const auto entry = size_t(after - starts.begin()) - 1;
+            if (!allowed || allowed(entry)) {
+                hits.push_back(entry);
+                if (hits.size() >= limit)
+                    return hits;
             }
-            if (low < starts.size() - 1) {
-                if (!allowed || allowed(low)) {
-                    hits.push_back(low);
-                    if (hits.size() >= limit)
-                        break;
-                }
-                // Every later occurrence that starts inside this entry would be skipped anyway.
-                next = std::max(next, size_t(starts[low + 1]));
-            }
+            // Every later occurrence that starts inside this entry would be skipped anyway.
+            position = std::max(size_t(m) + 1, size_t(starts[entry + 1]));
         }
-        position = next;
     }
     return hits;
 }

@@ -7,14 +7,17 @@
 #include <QList>
 
 #include <functional>
-
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class GramIndex;
+
 // The corpus's text search index: every section's lower-cased title and text, each followed by a
-// line feed, in two flat byte buffers, with the offset where each section starts. Built at most
-// once per load, on the first search, and never changed, so any thread may read it.
+// line feed, in two flat byte buffers, with the offset where each section starts, and a block
+// filter over each buffer that leaves most of it unscanned. Built at most once per load, on the
+// first search, and never changed, so any thread may read it.
 class SearchIndex final {
 public:
     // Where an entry's section is in the corpus the index was made from.
@@ -26,6 +29,9 @@ public:
 
     explicit SearchIndex(const CompactCorpus &corpus);
     explicit SearchIndex(const QList<LegalLaw> &laws);
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
 
     // Indices of the entries whose title (or text) contains the query, case-insensitively, once
     // each, in index order, at most limit of them; only entries allowed passes (all without it).
@@ -50,4 +56,6 @@ private:
     std::vector<qint64> m_titleStarts;
     std::string m_textBlob;
     std::vector<qint64> m_textStarts;
+    std::unique_ptr<const GramIndex> m_titleGrams;
+    std::unique_ptr<const GramIndex> m_textGrams;
 };
