@@ -2,8 +2,6 @@
 
 #include "legal/LegalJson.h"
 
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -227,11 +225,7 @@ CompactCorpus CompactCorpus::decode(QByteArrayView json)
         std::atomic<bool> failed = false;
         QList<qsizetype> order(lawBytes.size());
         std::iota(order.begin(), order.end(), 0);
-        // Threads of their own that end with the load, rather than a dozen idle ones left in the
-        // global pool with their stacks.
-        QThreadPool threads;
-        threads.setMaxThreadCount(std::max(1, std::min(QThread::idealThreadCount(), int(lawBytes.size()))));
-        QtConcurrent::blockingMap(&threads, order, [&](qsizetype i) {
+        QtConcurrent::blockingMap(order, [&](qsizetype i) {
             try {
                 Reader reader(lawBytes[i]);
                 Law law = readLaw(reader, size_t(lawBytes[i].size()));
