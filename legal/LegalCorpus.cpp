@@ -16,6 +16,7 @@
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -118,7 +119,11 @@ public:
             const QResource resource(m_path);
             if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
                 m_view = QByteArrayView(resource.data(), resource.size());
-                m_mapped = true;
+                // Only bytes in a loaded program image are file pages that may be handed back; a
+                // resource registered from memory would be wiped by it.
+                Dl_info image{};
+                m_inImage = !m_view.isEmpty() && dladdr(m_view.data(), &image) != 0 && image.dli_fname
+                    && dladdr(m_view.data() + m_view.size() - 1, &image) != 0;
                 return true;
             }
         }
@@ -140,7 +145,7 @@ public:
 
     void release()
     {
-        if (m_mapped) {
+        if (m_inImage) {
             // Only whole pages inside the resource: its neighbours' pages stay as they are. The
             // pages are clean file pages, read back from the file should they be touched again.
             const auto pageSize = quintptr(sysconf(_SC_PAGESIZE));
@@ -157,7 +162,7 @@ private:
     const QString m_path;
     QByteArray m_copy;
     QByteArrayView m_view;
-    bool m_mapped = false;
+    bool m_inImage = false;
 };
 
 std::optional<CompactCorpus> readFile(const QString &path)

@@ -187,6 +187,10 @@ TEST(CompactCorpus, TheBuiltInCorpusMaterialisesAsTheDocumentReaderReadsIt)
 
     LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusURL()});
     EXPECT_EQ(corpus.laws(), LegalCorpusFile::decode(json).laws);
+    // The load hands the resource's pages back; they read as before.
+    EXPECT_TRUE(builtInJson() == json);
+    corpus.reload();
+    EXPECT_EQ(corpus.laws(), LegalCorpusFile::decode(json).laws);
 }
 
 // Any string the reader takes as UTF-8 is one the decoder takes, and it decodes to the same text.
