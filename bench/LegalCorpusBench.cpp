@@ -1,11 +1,10 @@
 // Loading the built-in law corpus (read, inflate, decode, index) and searching it.
 
+#include "legal/CompactCorpus.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/SearchIndex.h"
-
-#include "legal/LegalCorpusFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,11 +61,20 @@ void Decode(benchmark::State &state)
     }
 }
 
+void DecodeCompact(benchmark::State &state)
+{
+    const QByteArray json = LegalCorpus::inflate(builtInFile()).value_or(QByteArray());
+    for (auto _ : state) {
+        const CompactCorpus corpus = CompactCorpus::decode(json);
+        benchmark::DoNotOptimize(corpus.laws().data());
+    }
+}
+
 void BuildIndex(benchmark::State &state)
 {
-    const LegalCorpusFile corpus = LegalCorpusFile::decode(LegalCorpus::inflate(builtInFile()).value_or(QByteArray()));
+    const CompactCorpus corpus = CompactCorpus::decode(LegalCorpus::inflate(builtInFile()).value_or(QByteArray()));
     for (auto _ : state) {
-        SearchIndex index(corpus.laws);
+        SearchIndex index(corpus);
         benchmark::DoNotOptimize(index.textBlob().data());
     }
 }
@@ -292,6 +300,18 @@ void compareWithAnchors(const char *self)
     report("corpus load, warm", median(program), "libdeflate + simdjson, plain UTF-8", median(anchor), "<= anchor",
            median(program) <= median(anchor));
 
+    // The search text is made on the first search after a load, not by the load.
+    std::vector<double> firstSearch;
+    std::vector<double> laterSearch;
+    for (int round = 0; round < 15; ++round) {
+        LegalCorpus corpus({QString(), builtIn});
+        corpus.loadIfNeeded();
+        firstSearch.push_back(millisecondsOf([&] { benchmark::DoNotOptimize(corpus.search(QStringLiteral("betreuer"))); }));
+        laterSearch.push_back(millisecondsOf([&] { benchmark::DoNotOptimize(corpus.search(QStringLiteral("betreuer"))); }));
+    }
+    std::printf("%-34s %8.2f ms   %-40s %8.2f ms\n", "first search (builds the search text)", median(firstSearch),
+                "the same search again", median(laterSearch));
+
     std::vector<double> freshProgram;
     std::vector<double> freshAnchor;
     for (int round = 0; round < 9; ++round) {
@@ -347,6 +367,7 @@ void compareWithAnchors(const char *self)
 
 BENCHMARK(Inflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeCompact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(WholeLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, number, "1814")->Unit(benchmark::kMillisecond);

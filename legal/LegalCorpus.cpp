@@ -1,6 +1,7 @@
 #include "legal/LegalCorpus.h"
 
 #include "base/DiagnosticsLog.h"
+#include "legal/CompactCorpus.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/SearchIndex.h"
@@ -10,9 +11,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QResource>
 #include <QSet>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -95,38 +102,128 @@ std::optional<QString> LegalCorpus::chooseFile() const
     return std::nullopt;
 }
 
-std::optional<LegalCorpusFile> LegalCorpus::readFile(const QString &path) const
+namespace {
+
+// The built-in copy is read where the program's image holds it, without a copy; once inflated, its
+// pages are handed back, as nothing reads them again before a reload.
+class CorpusBytes {
+public:
+    explicit CorpusBytes(QString path) : m_path(std::move(path)) {}
+    CorpusBytes(const CorpusBytes &) = delete;
+    CorpusBytes &operator=(const CorpusBytes &) = delete;
+
+    // False with the message to log.
+    bool read(QString *error)
+    {
+        if (m_path.startsWith(QLatin1Char(':'))) {
+            const QResource resource(m_path);
+            if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+                m_view = QByteArrayView(resource.data(), resource.size());
+                // Only bytes in a loaded program image are file pages that may be handed back; a
+                // resource registered from memory would be wiped by it.
+                Dl_info image{};
+                m_inImage = !m_view.isEmpty() && dladdr(m_view.data(), &image) != 0 && image.dli_fname
+                    && dladdr(m_view.data() + m_view.size() - 1, &image) != 0;
+                return true;
+            }
+        }
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = file.errorString();
+            return false;
+        }
+        m_copy = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *error = file.errorString();
+            return false;
+        }
+        m_view = m_copy;
+        return true;
+    }
+
+    QByteArrayView bytes() const { return m_view; }
+
+    void release()
+    {
+        if (m_inImage) {
+            // Only whole pages inside the resource: its neighbours' pages stay as they are. The
+            // pages are clean file pages, read back from the file should they be touched again.
+            const auto pageSize = quintptr(sysconf(_SC_PAGESIZE));
+            const auto begin = (quintptr(m_view.data()) + pageSize - 1) & ~(pageSize - 1);
+            const auto end = (quintptr(m_view.data()) + quintptr(m_view.size())) & ~(pageSize - 1);
+            if (end > begin)
+                madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+        }
+        m_copy = QByteArray();
+        m_view = QByteArrayView();
+    }
+
+private:
+    const QString m_path;
+    QByteArray m_copy;
+    QByteArrayView m_view;
+    bool m_inImage = false;
+};
+
+std::optional<CompactCorpus> readFile(const QString &path)
 {
     QElapsedTimer clock;
     clock.start();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        note(QStringLiteral("Laden fehlgeschlagen: ") + file.errorString());
+    CorpusBytes bytes(path);
+    QString error;
+    if (!bytes.read(&error)) {
+        note(QStringLiteral("Laden fehlgeschlagen: ") + error);
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        note(QStringLiteral("Laden fehlgeschlagen: ") + file.errorString());
-        return std::nullopt;
-    }
-    file.close();
-    const std::optional<QByteArray> json = inflate(bytes);
+    std::optional<QByteArray> json = LegalCorpus::inflate(bytes.bytes());
+    bytes.release();
     if (!json) {
         note(QStringLiteral("Korpus liess sich nicht entpacken."));
         return std::nullopt;
     }
-    std::optional<LegalCorpusFile> document;
+    std::optional<CompactCorpus> corpus;
     try {
-        document = LegalCorpusFile::decode(*json);
+        corpus = CompactCorpus::decode(*json);
     } catch (const QuillmarError &error) {
         note(QStringLiteral("Laden fehlgeschlagen: ") + error.errorDescription());
         return std::nullopt;
     }
+    const double megabytes = double(json->size()) / 1048576.0;
+    json.reset();
     DiagnosticsLog::trace(kCategory, QString::asprintf("Korpus entpackt und gelesen in %.2f s (%.1f MB)",
-                                                       double(clock.nsecsElapsed()) / 1e9,
-                                                       double(json->size()) / 1048576.0));
-    return document;
+                                                       double(clock.nsecsElapsed()) / 1e9, megabytes));
+    return corpus;
 }
+
+// A section's id as the search compares it; of the UTF-8 form when the query has no surrogates,
+// where prefixes of both forms agree.
+bool idStartsWith(const CompactCorpus::Law &law, const CompactCorpus::Section &section, QStringView prefix,
+                  const QByteArray &utf8Prefix, bool bytewise)
+{
+    if (bytewise)
+        return law.bytes(section.id).starts_with(std::string_view(utf8Prefix.constData(), size_t(utf8Prefix.size())));
+    return law.string(section.id).startsWith(prefix);
+}
+
+} // namespace
+
+struct LegalCorpus::Loaded {
+    explicit Loaded(CompactCorpus from) : corpus(std::move(from)) {}
+
+    const CompactCorpus corpus;
+
+    // Made on the first search: most runs of the program never search, and the lower-case text is
+    // a quarter of the corpus's size.
+    const SearchIndex &searchIndex() const
+    {
+        std::call_once(m_indexOnce, [this] { m_index = std::make_unique<const SearchIndex>(corpus); });
+        return *m_index;
+    }
+
+private:
+    mutable std::once_flag m_indexOnce;
+    mutable std::unique_ptr<const SearchIndex> m_index;
+};
 
 bool LegalCorpus::performLoad()
 {
@@ -140,40 +237,41 @@ bool LegalCorpus::performLoad()
         note(QStringLiteral("LegalCorpus.deflate nicht gefunden."));
         return finish(false);
     }
-    std::optional<LegalCorpusFile> document = readFile(*path);
+    std::optional<CompactCorpus> corpus = readFile(*path);
     // A broken updated copy must not leave the corpus empty until the next successful update.
-    if (!document && *path == m_locations.updated && !m_locations.builtIn.isEmpty()
+    if (!corpus && *path == m_locations.updated && !m_locations.builtIn.isEmpty()
         && QFile::exists(m_locations.builtIn)) {
         note(QStringLiteral("Nachgeladene Gesetzesfassung unlesbar – eingebaute Fassung wird verwendet."));
-        document = readFile(m_locations.builtIn);
+        corpus = readFile(m_locations.builtIn);
     }
-    if (!document)
+    if (!corpus)
         return finish(false);
 
-    QHash<QString, QHash<QString, LegalSection>> table;
-    qsizetype sectionCount = 0;
     QStringList names;
-    for (const LegalLaw &law : std::as_const(document->laws)) {
-        QHash<QString, LegalSection> inner;
-        inner.reserve(law.sections.size());
-        for (const LegalSection &section : law.sections)
-            inner.insert(section.id, section);
-        table.insert(law.abbr.toUpper(), std::move(inner));
-        sectionCount += law.sections.size();
+    for (const CompactCorpus::Law &law : corpus->laws())
         names.append(law.abbr);
-    }
-    auto index = std::make_shared<const SearchIndex>(document->laws);
+    const qsizetype sectionCount = corpus->sectionCount();
+    auto data = std::make_shared<const Loaded>(std::move(*corpus));
+    corpus.reset();
     {
         const std::lock_guard guard(m_lock);
-        m_lawList = std::move(document->laws);
-        m_byNumber = std::move(table);
-        m_index = std::move(index);
+        m_data = std::move(data);
         m_loaded = true;
         ++m_finishedLoads;
     }
     note(QStringLiteral("Geladen: ") + QString::number(sectionCount) + QStringLiteral(" Paragraphen aus ")
          + names.join(QStringLiteral(", ")));
+    // The load's scratch (the inflated document, the readers' buffers) was freed on the arenas of
+    // several threads, where glibc keeps it; hand the free pages back to the system.
+    malloc_trim(0);
     return true;
+}
+
+std::shared_ptr<const LegalCorpus::Loaded> LegalCorpus::loaded()
+{
+    loadIfNeeded();
+    const std::lock_guard guard(m_lock);
+    return m_data;
 }
 
 bool LegalCorpus::loadIfNeeded()
@@ -208,18 +306,15 @@ void LegalCorpus::reload()
         const std::lock_guard serial(m_loadMutex);
         const std::lock_guard guard(m_lock);
         m_loaded = false;
-        m_lawList.clear();
-        m_byNumber.clear();
-        m_index.reset();
+        m_data.reset();
     }
     loadIfNeeded();
 }
 
 QList<LegalLaw> LegalCorpus::laws()
 {
-    loadIfNeeded();
-    const std::lock_guard guard(m_lock);
-    return m_lawList;
+    const std::shared_ptr<const Loaded> data = loaded();
+    return data ? data->corpus.materialise() : QList<LegalLaw>();
 }
 
 bool LegalCorpus::isLoaded() const
@@ -230,11 +325,13 @@ bool LegalCorpus::isLoaded() const
 
 QStringList LegalCorpus::standSummary()
 {
-    const QList<LegalLaw> list = laws();
+    const std::shared_ptr<const Loaded> data = loaded();
+    if (!data)
+        return {};
     QStringList lines;
-    lines.reserve(list.size());
-    for (const LegalLaw &law : list) {
-        const std::optional<QDateTime> built = law.buildDate();
+    lines.reserve(qsizetype(data->corpus.laws().size()));
+    for (const CompactCorpus::Law &law : data->corpus.laws()) {
+        const std::optional<QDateTime> built = LegalLaw::parseBuildStamp(law.builddate);
         const QString date = built ? mediumDate(built->toLocalTime().date()) : QStringLiteral("?");
         lines.append(law.abbr + QStringLiteral(": ") + QString::number(law.sections.size())
                      + QStringLiteral(" §§, Stand ") + date + QStringLiteral(" – ") + law.stand);
@@ -244,29 +341,32 @@ QStringList LegalCorpus::standSummary()
 
 std::optional<LegalSection> LegalCorpus::section(const QString &id, const QString &law)
 {
-    loadIfNeeded();
-    const std::lock_guard guard(m_lock);
-    const auto inner = m_byNumber.constFind(law.toUpper());
-    if (inner == m_byNumber.cend())
+    const std::shared_ptr<const Loaded> data = loaded();
+    if (!data)
         return std::nullopt;
-    const auto found = inner->constFind(id.toLower());
-    if (found == inner->cend())
+    const std::optional<size_t> lawIndex = data->corpus.lawNamed(law);
+    if (!lawIndex)
         return std::nullopt;
-    return *found;
+    const std::optional<size_t> found = data->corpus.find(*lawIndex, id.toLower());
+    if (!found)
+        return std::nullopt;
+    return data->corpus.section(*lawIndex, *found);
 }
 
 std::optional<LegalHit> LegalCorpus::sectionInAnyLaw(const QString &id)
 {
-    loadIfNeeded();
+    const std::shared_ptr<const Loaded> data = loaded();
+    if (!data)
+        return std::nullopt;
     const QString key = id.toLower();
-    const std::lock_guard guard(m_lock);
-    for (const LegalLaw &law : std::as_const(m_lawList)) {
-        const auto inner = m_byNumber.constFind(law.abbr.toUpper());
-        if (inner == m_byNumber.cend())
+    const CompactCorpus &corpus = data->corpus;
+    for (const CompactCorpus::Law &law : corpus.laws()) {
+        // Of two laws whose abbreviations upper-case alike, the later one answers for both.
+        const std::optional<size_t> holder = corpus.lawNamed(law.abbr);
+        if (!holder)
             continue;
-        const auto found = inner->constFind(key);
-        if (found != inner->cend())
-            return LegalHit{law.abbr, *found};
+        if (const std::optional<size_t> found = corpus.find(*holder, key))
+            return LegalHit{law.abbr, corpus.section(*holder, *found)};
     }
     return std::nullopt;
 }
@@ -274,32 +374,25 @@ std::optional<LegalHit> LegalCorpus::sectionInAnyLaw(const QString &id)
 QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
 {
     limit = std::max<qsizetype>(limit, 0);
-    loadIfNeeded();
+    const std::shared_ptr<const Loaded> data = loaded();
     // Canonically equivalent spellings of a query find the same sections.
     const QString trimmed = toNfc(query).trimmed();
-    if (trimmed.isEmpty())
+    if (trimmed.isEmpty() || !data)
         return {};
-
-    QList<LegalLaw> lawList;
-    std::shared_ptr<const SearchIndex> index;
-    {
-        const std::lock_guard guard(m_lock);
-        lawList = m_lawList;
-        index = m_index;
-    }
+    const CompactCorpus &corpus = data->corpus;
+    const std::vector<CompactCorpus::Law> &lawList = corpus.laws();
 
     // The longest abbreviation that occurs anywhere in the query restricts the search to its law.
     std::optional<QString> restriction;
     QString rest = trimmed;
     {
-        QList<const LegalLaw *> byLength;
+        std::vector<const CompactCorpus::Law *> byLength;
         byLength.reserve(lawList.size());
-        for (const LegalLaw &law : std::as_const(lawList))
-            byLength.append(&law);
-        std::stable_sort(byLength.begin(), byLength.end(), [](const LegalLaw *a, const LegalLaw *b) {
-            return a->abbr.size() > b->abbr.size();
-        });
-        for (const LegalLaw *law : std::as_const(byLength)) {
+        for (const CompactCorpus::Law &law : lawList)
+            byLength.push_back(&law);
+        std::stable_sort(byLength.begin(), byLength.end(),
+                         [](const CompactCorpus::Law *a, const CompactCorpus::Law *b) { return a->abbr.size() > b->abbr.size(); });
+        for (const CompactCorpus::Law *law : byLength) {
             if (law->abbr.isEmpty())
                 continue;
             const qsizetype at = trimmed.indexOf(law->abbr, 0, Qt::CaseInsensitive);
@@ -310,7 +403,7 @@ QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
             break;
         }
     }
-    const auto allowed = [&restriction](const LegalLaw &law) { return !restriction || law.abbr == *restriction; };
+    const auto allowed = [&restriction](const QString &abbr) { return !restriction || abbr == *restriction; };
 
     QString numberQuery = rest;
     numberQuery.remove(QStringLiteral("§"));
@@ -318,41 +411,41 @@ QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
 
     QList<LegalHit> hits;
     QSet<QString> seen;
-    const auto add = [&](const QString &law, const LegalSection &section) {
-        QString id = law + QLatin1Char('-') + section.id;
+    // The section is made only for a hit that is no repeat.
+    const auto add = [&](const QString &law, size_t lawIndex, size_t sectionIndex) {
+        const CompactCorpus::Law &holder = lawList[lawIndex];
+        QString id = law + QLatin1Char('-') + holder.string(holder.sections[sectionIndex].id);
         if (seen.contains(id))
             return;
         seen.insert(std::move(id));
-        hits.append(LegalHit{law, section});
+        hits.append(LegalHit{law, corpus.section(lawIndex, sectionIndex)});
     };
 
-    if (!numberQuery.isEmpty() && numberQuery.front().isNumber() && !lawList.isEmpty()) {
-        for (const LegalLaw &law : std::as_const(lawList)) {
-            if (!allowed(law))
+    if (!numberQuery.isEmpty() && numberQuery.front().isNumber() && !lawList.empty()) {
+        for (const CompactCorpus::Law &law : lawList) {
+            if (!allowed(law.abbr))
                 continue;
-            std::optional<LegalSection> exact;
-            {
-                const std::lock_guard guard(m_lock);
-                const auto inner = m_byNumber.constFind(law.abbr.toUpper());
-                if (inner != m_byNumber.cend()) {
-                    const auto found = inner->constFind(numberQuery);
-                    if (found != inner->cend())
-                        exact = *found;
-                }
-            }
-            if (exact)
-                add(law.abbr, *exact);
+            const std::optional<size_t> holder = corpus.lawNamed(law.abbr);
+            if (!holder)
+                continue;
+            if (const std::optional<size_t> exact = corpus.find(*holder, numberQuery))
+                add(law.abbr, *holder, *exact);
         }
+        bool bytewise = true;
+        for (const QChar c : std::as_const(numberQuery))
+            bytewise = bytewise && !c.isSurrogate();
+        const QByteArray utf8Prefix = numberQuery.toUtf8();
         bool full = false;
-        for (const LegalLaw &law : std::as_const(lawList)) {
+        for (size_t l = 0; l < lawList.size(); ++l) {
             if (full || hits.size() >= limit)
                 break;
-            if (!allowed(law))
+            const CompactCorpus::Law &law = lawList[l];
+            if (!allowed(law.abbr))
                 continue;
-            for (const LegalSection &section : law.sections) {
-                if (!section.id.startsWith(numberQuery))
+            for (size_t i = 0; i < law.sections.size(); ++i) {
+                if (!idStartsWith(law, law.sections[i], numberQuery, utf8Prefix, bytewise))
                     continue;
-                add(law.abbr, section);
+                add(law.abbr, l, i);
                 if (hits.size() >= limit) {
                     full = true;
                     break;
@@ -361,14 +454,20 @@ QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
         }
     }
 
-    if (hits.size() < limit && index) {
+    if (hits.size() < limit) {
         const QString textQuery = rest.isEmpty() ? trimmed : rest;
         if (characterCount(textQuery) >= 2) {
+            const SearchIndex &index = data->searchIndex();
             for (const bool inTitles : {true, false}) {
                 if (hits.size() >= limit)
                     break;
-                for (const LegalHit &hit : index->matches(textQuery, inTitles, restriction)) {
-                    add(hit.law, hit.section);
+                // Up to every hit so far may come back again and be dropped as a repeat, so
+                // limit matches always suffice to fill the list.
+                const auto wanted = size_t(limit);
+                const auto allowedEntry = [&](size_t entry) { return allowed(index.entries()[entry].law); };
+                for (const size_t entry : index.matches(textQuery, inTitles, wanted, allowedEntry)) {
+                    const SearchIndex::Entry &at = index.entries()[entry];
+                    add(at.law, at.lawIndex, at.section);
                     if (hits.size() >= limit)
                         break;
                 }

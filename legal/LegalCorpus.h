@@ -3,14 +3,11 @@
 #include "legal/LegalCorpusFile.h"
 #include "legal/LegalHit.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <memory>
 #include <mutex>
 #include <optional>
-
-class SearchIndex;
 
 // The process-wide in-memory law corpus: loaded lazily and once from the updated copy in the
 // corpus folder or, without one, from the built-in resource; answers section lookups, the stand
@@ -62,9 +59,11 @@ public:
     QList<LegalHit> search(const QString &query, qsizetype limit = kDefaultSearchLimit);
 
 private:
+    struct Loaded;
+
     std::optional<QString> chooseFile() const;
-    std::optional<LegalCorpusFile> readFile(const QString &path) const;
     bool performLoad();
+    std::shared_ptr<const Loaded> loaded();
 
     const Locations m_locations;
 
@@ -73,7 +72,6 @@ private:
     mutable std::mutex m_lock;
     bool m_loaded = false;
     quint64 m_finishedLoads = 0;
-    QList<LegalLaw> m_lawList;
-    QHash<QString, QHash<QString, LegalSection>> m_byNumber;
-    std::shared_ptr<const SearchIndex> m_index;
+    // Replaced whole by a load, so a search running on the old data may finish with it.
+    std::shared_ptr<const Loaded> m_data;
 };

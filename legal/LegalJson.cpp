@@ -213,6 +213,19 @@ QString Reader::readString()
     return text;
 }
 
+QByteArrayView Reader::readUtf8String()
+{
+    skipWhitespace();
+    if (m_p >= m_end || *m_p != '"')
+        fail(QStringLiteral("Text erwartet"));
+    bool ascii = true;
+    const QByteArrayView bytes = readStringBytes(&ascii);
+    // The same rule as the decoder's in readString(), without making the UTF-16 copy.
+    if (!ascii && !bytes.isValidUtf8())
+        fail(QStringLiteral("Ungültiges UTF-8"));
+    return bytes;
+}
+
 qint64 Reader::readInteger()
 {
     skipWhitespace();

@@ -34,6 +34,9 @@ public:
     void readArray(OnElement &&onElement);
 
     QString readString();
+    // The next string as UTF-8, unescaped and checked as readString() checks it. The view lasts
+    // until the next read.
+    QByteArrayView readUtf8String();
     qint64 readInteger();
     bool readBool();
     void skipValue();

@@ -174,15 +174,18 @@ TEST(SearchIndex, BlobsEndEachEntryWithALineFeedAndMatchOncePerEntry)
     EXPECT_EQ(index.titleBlob(), std::string("\ni\xCC\x87x\n\xC3\xBC\n"));
     EXPECT_EQ(index.textStarts().back(), qint64(index.textBlob().size()));
 
-    EXPECT_EQ(index.matches(QStringLiteral("AA"), false, std::nullopt).size(), 2);
-    EXPECT_EQ(index.matches(QStringLiteral("aa"), false, QStringLiteral("C")).size(), 1);
-    EXPECT_EQ(index.matches(QStringLiteral("aa"), false, QStringLiteral("c")).size(), 0);
-    EXPECT_TRUE(index.matches(QString(), false, std::nullopt).isEmpty());
+    const auto inLaw = [&index](const char *law) {
+        return [&index, law](size_t entry) { return index.entries()[entry].law == QLatin1String(law); };
+    };
+    EXPECT_EQ(index.matches(QStringLiteral("AA"), false, 10), (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(index.matches(QStringLiteral("AA"), false, 1), (std::vector<size_t>{0}));
+    EXPECT_EQ(index.matches(QStringLiteral("aa"), false, 10, inLaw("C")), (std::vector<size_t>{2}));
+    EXPECT_TRUE(index.matches(QStringLiteral("aa"), false, 10, inLaw("c")).empty());
+    EXPECT_TRUE(index.matches(QString(), false, 10).empty());
+    EXPECT_TRUE(index.matches(QStringLiteral("aa"), false, 0).empty());
     // A needle with a line feed may run into the next entry; the hit is where it starts.
-    const QList<LegalHit> across = index.matches(QStringLiteral("aa\nend"), false, std::nullopt);
-    ASSERT_EQ(across.size(), 1);
-    EXPECT_EQ(across[0].section.id, QStringLiteral("1"));
-    EXPECT_TRUE(SearchIndex({}).matches(QStringLiteral("aa"), true, std::nullopt).isEmpty());
+    EXPECT_EQ(index.matches(QStringLiteral("aa\nend"), false, 10), (std::vector<size_t>{0}));
+    EXPECT_TRUE(SearchIndex({}).matches(QStringLiteral("aa"), true, 10).empty());
 }
 
 TEST_F(CorpusFolder, FailedLoadsLogTheirCauseAndRetryOnTheNextCall)
