@@ -283,7 +283,8 @@ QString lowerCase(const QString &text)
     qsizetype firstUpper = -1;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c >= 0x100)
+        // Dashes, quotes and currency signs have no case; any other unit past Latin-1 goes to Qt.
+        if (c >= 0x100 && !(c >= 0x2000 && c < 0x20D0))
             return text.toLower();
         if (firstUpper < 0 && ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)))
             firstUpper = i;

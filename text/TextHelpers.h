@@ -46,8 +46,8 @@ bool isHorizontalSpace(QChar c);
 // The text without horizontal space at either end; line feeds stay.
 QString trimHorizontal(const QString &text);
 
-// QString::toLower, without Qt's general mapping for a text all in Latin-1, whose letters lower
-// one for one.
+// QString::toLower, without Qt's general mapping for a text of Latin-1, dashes, quotes and
+// currency signs, whose letters lower one for one.
 QString lowerCase(const QString &text);
 
 // The word with the trim characters removed at both ends, then lower-cased; spoken commands,

@@ -179,6 +179,8 @@ TEST(TextHelpers, LowerCaseGivesWhatQtGives)
                             QStringLiteral("\u0130stanbul"), QStringLiteral("Ende \u1E9E"), QStringLiteral("A\u03A3")};
     for (char16_t c = 0; c < 0x100; ++c)
         texts << QStringLiteral("Wort") + QChar(c) + QStringLiteral("WORT");
+    for (char16_t c = 0x1FF0; c < 0x2110; ++c)
+        texts << QStringLiteral("Wort") + QChar(c) + QStringLiteral("ÄÖ");
     for (const QString &text : std::as_const(texts))
         EXPECT_EQ(lowerCase(text), text.toLower()) << qPrintable(text);
 }
