@@ -1,10 +1,14 @@
 #include "legal/GramIndex.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 
 namespace {
 
 constexpr unsigned kShift = 64 - 13;
+// A megabyte of text per task.
+constexpr size_t kBlocksPerRun = 256;
 static_assert((size_t(1) << (64 - kShift)) == GramIndex::kFilterBits);
 
 // Pairs and triples share one filter; the top bit keeps their keys apart.
@@ -28,7 +32,7 @@ GramIndex::GramIndex(std::string_view text)
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
     const auto set = [](uint64_t *words, uint32_t bit) { words[bit >> 6] |= uint64_t(1) << (bit & 63); };
-    for (size_t block = 0; block < m_blocks; ++block) {
+    const auto fill = [&](size_t block) {
         uint64_t *words = m_bits.data() + block * kWords;
         const size_t begin = block * kBlockBytes;
         const size_t end = std::min(size, begin + kBlockBytes);
@@ -41,7 +45,15 @@ GramIndex::GramIndex(std::string_view text)
         }
         for (; p + 1 < std::min(end + 1, size); ++p)
             set(words, pairBit(bytes[p], bytes[p + 1]));
-    }
+    };
+    // Blocks own disjoint words and allocate nothing, so runs of them fill on the pool at once.
+    std::vector<size_t> runs;
+    for (size_t block = 0; block < m_blocks; block += kBlocksPerRun)
+        runs.push_back(block);
+    QtConcurrent::blockingMap(runs, [&](size_t first) {
+        for (size_t block = first; block < std::min(m_blocks, first + kBlocksPerRun); ++block)
+            fill(block);
+    });
 }
 
 std::vector<std::pair<size_t, size_t>> GramIndex::candidateStarts(std::string_view needle) const
