@@ -1,5 +1,6 @@
 #include "legal/CompactCorpus.h"
 
+#include "legal/LegalCorpusReading.h"
 #include "legal/LegalJson.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -129,42 +130,9 @@ CompactCorpus::Section readSection(Reader &reader, PoolWriter &pool)
 // enough for its pool.
 CompactCorpus::Law readLaw(Reader &reader, size_t poolCapacity)
 {
-    enum : unsigned { Abbr = 1, Name = 2, Tier = 4, Slug = 8, Stand = 16, Builddate = 32, Source = 64, Sections = 128, All = 255 };
     CompactCorpus::Law law;
     PoolWriter pool(poolCapacity);
-    unsigned seen = 0;
-    reader.readObject([&](QByteArrayView key) {
-        if (key == "abbr") {
-            law.abbr = reader.readString();
-            seen |= Abbr;
-        } else if (key == "name") {
-            law.name = reader.readString();
-            seen |= Name;
-        } else if (key == "tier") {
-            law.tier = reader.readInteger();
-            seen |= Tier;
-        } else if (key == "slug") {
-            law.slug = reader.readString();
-            seen |= Slug;
-        } else if (key == "stand") {
-            law.stand = reader.readString();
-            seen |= Stand;
-        } else if (key == "builddate") {
-            law.builddate = reader.readString();
-            seen |= Builddate;
-        } else if (key == "source") {
-            law.source = reader.readString();
-            seen |= Source;
-        } else if (key == "sections") {
-            law.sections.clear();
-            reader.readArray([&] { law.sections.push_back(readSection(reader, pool)); });
-            seen |= Sections;
-        } else {
-            reader.skipValue();
-        }
-    });
-    if (seen != All)
-        reader.fail(QStringLiteral("Gesetz ohne alle Pflichtschlüssel"));
+    LegalCorpusReading::readLaw(reader, law, [&] { law.sections.push_back(readSection(reader, pool)); });
     law.sections.shrink_to_fit();
     law.pool = pool.release();
     return law;
@@ -197,46 +165,15 @@ CompactCorpus CompactCorpus::decode(QByteArrayView json)
     // structure finds each law's bytes, and the laws are then read on the thread pool. Whatever
     // this path does not expect (a broken document, "laws" twice) goes to the document reader,
     // which decides and gives its own message.
-    QString generated;
-    bool seenGenerated = false;
-    int lawLists = 0;
-    QList<QByteArrayView> lawBytes;
-    bool structured = true;
-    try {
-        Reader reader(json);
-        reader.readObject([&](QByteArrayView key) {
-            if (key == "generated") {
-                generated = reader.readString();
-                seenGenerated = true;
-            } else if (key == "laws") {
-                ++lawLists;
-                reader.readArray([&] { lawBytes.append(reader.skipRaw()); });
-            } else {
-                reader.skipValue();
-            }
+    if (std::optional<LegalCorpusReading::Outline> outline = LegalCorpusReading::outline(json)) {
+        CompactCorpus corpus(std::move(outline->generated));
+        corpus.m_laws.resize(size_t(outline->laws.size()));
+        const bool read = LegalCorpusReading::readLawsInParallel(outline->laws, [&](qsizetype i, Reader &reader) {
+            Law law = readLaw(reader, size_t(outline->laws[i].size()));
+            sortIds(law);
+            corpus.m_laws[size_t(i)] = std::move(law);
         });
-        reader.finish();
-    } catch (const QuillmarError &) {
-        structured = false;
-    }
-    if (structured && seenGenerated && lawLists == 1) {
-        CompactCorpus corpus(std::move(generated));
-        corpus.m_laws.resize(size_t(lawBytes.size()));
-        std::atomic<bool> failed = false;
-        QList<qsizetype> order(lawBytes.size());
-        std::iota(order.begin(), order.end(), 0);
-        QtConcurrent::blockingMap(order, [&](qsizetype i) {
-            try {
-                Reader reader(lawBytes[i]);
-                Law law = readLaw(reader, size_t(lawBytes[i].size()));
-                reader.finish();
-                sortIds(law);
-                corpus.m_laws[size_t(i)] = std::move(law);
-            } catch (const QuillmarError &) {
-                failed = true;
-            }
-        });
-        if (!failed) {
+        if (read) {
             corpus.indexLaws();
             return corpus;
         }

@@ -1,11 +1,8 @@
 #include "legal/LegalCorpusFile.h"
 
+#include "legal/LegalCorpusReading.h"
 #include "legal/LegalJson.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
-#include <atomic>
-#include <numeric>
 #include <optional>
 
 using LegalJson::Reader;
@@ -53,41 +50,8 @@ LegalSection readSection(Reader &reader)
 
 LegalLaw readLaw(Reader &reader)
 {
-    enum : unsigned { Abbr = 1, Name = 2, Tier = 4, Slug = 8, Stand = 16, Builddate = 32, Source = 64, Sections = 128, All = 255 };
     LegalLaw law;
-    unsigned seen = 0;
-    reader.readObject([&](QByteArrayView key) {
-        if (key == "abbr") {
-            law.abbr = reader.readString();
-            seen |= Abbr;
-        } else if (key == "name") {
-            law.name = reader.readString();
-            seen |= Name;
-        } else if (key == "tier") {
-            law.tier = reader.readInteger();
-            seen |= Tier;
-        } else if (key == "slug") {
-            law.slug = reader.readString();
-            seen |= Slug;
-        } else if (key == "stand") {
-            law.stand = reader.readString();
-            seen |= Stand;
-        } else if (key == "builddate") {
-            law.builddate = reader.readString();
-            seen |= Builddate;
-        } else if (key == "source") {
-            law.source = reader.readString();
-            seen |= Source;
-        } else if (key == "sections") {
-            law.sections.clear();
-            reader.readArray([&] { law.sections.append(readSection(reader)); });
-            seen |= Sections;
-        } else {
-            reader.skipValue();
-        }
-    });
-    if (seen != All)
-        reader.fail(QStringLiteral("Gesetz ohne alle Pflichtschlüssel"));
+    LegalCorpusReading::readLaw(reader, law, [&] { law.sections.append(readSection(reader)); });
     return law;
 }
 
@@ -160,51 +124,18 @@ void writeLaw(QByteArray &out, const LegalLaw &law)
 
 namespace {
 
-// The laws are most of the document and independent of each other: one pass over the structure
-// finds each law's bytes, and the laws are then read on the thread pool. Whatever this path does
-// not expect (a broken document, "laws" twice) goes to the reading in order, which also gives the
-// same message for a broken document.
+// The laws are most of the document and independent of each other, so they are read on the
+// thread pool; whatever the outline does not take goes to the reading in order, which also gives
+// the same message for a broken document.
 std::optional<LegalCorpusFile> decodeLawsInParallel(QByteArrayView json)
 {
-    QString generated;
-    bool seenGenerated = false;
-    int lawLists = 0;
-    QList<QByteArrayView> lawBytes;
-    try {
-        Reader reader(json);
-        reader.readObject([&](QByteArrayView key) {
-            if (key == "generated") {
-                generated = reader.readString();
-                seenGenerated = true;
-            } else if (key == "laws") {
-                ++lawLists;
-                reader.readArray([&] { lawBytes.append(reader.skipRaw()); });
-            } else {
-                reader.skipValue();
-            }
-        });
-        reader.finish();
-    } catch (const QuillmarError &) {
+    std::optional<LegalCorpusReading::Outline> outline = LegalCorpusReading::outline(json);
+    if (!outline)
         return std::nullopt;
-    }
-    if (!seenGenerated || lawLists != 1)
+    QList<LegalLaw> laws(outline->laws.size());
+    if (!LegalCorpusReading::readLawsInParallel(outline->laws, [&](qsizetype i, Reader &reader) { laws[i] = readLaw(reader); }))
         return std::nullopt;
-    QList<LegalLaw> laws(lawBytes.size());
-    std::atomic<bool> failed = false;
-    QList<qsizetype> order(lawBytes.size());
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](qsizetype i) {
-        try {
-            Reader reader(lawBytes[i]);
-            laws[i] = readLaw(reader);
-            reader.finish();
-        } catch (const QuillmarError &) {
-            failed = true;
-        }
-    });
-    if (failed)
-        return std::nullopt;
-    return LegalCorpusFile{generated, std::move(laws)};
+    return LegalCorpusFile{std::move(outline->generated), std::move(laws)};
 }
 
 } // namespace
