@@ -3,6 +3,7 @@
 #include "text/DictationCommands.h"
 #include "text/DictationPreprocessor.h"
 #include "text/PatternReplace.h"
+#include "text/SentenceOpeners.h"
 #include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
 #include "text/WordRemoval.h"
@@ -105,60 +106,6 @@ QString removeHedges(const QString &text)
     for (const Hedge &hedge : twoWordHedges()) {
         if (holds(folded, hedge.lastWord))
             out = PatternReplace::replaceAll(out, hedge.pattern, QString());
-    }
-    return out;
-}
-
-struct Opener {
-    QString words;
-    QRegularExpression pattern;
-};
-
-const QList<Opener> &openers()
-{
-    static const QList<Opener> list = [] {
-        QList<Opener> out;
-        for (const char16_t *opener : {u"also", u"nun ja", u"nun", u"gut", u"okay", u"ok", u"ja also"}) {
-            const QString words = QString::fromUtf16(opener);
-            const QString pattern = QStringLiteral(R"((^|[.!?]\s+))") + QRegularExpression::escape(words)
-                + QStringLiteral(R"(\b[,]?\s*)");
-            out.append({words, PatternReplace::compile(pattern, true)});
-        }
-        return out;
-    }();
-    return list;
-}
-
-// Openers are removed one after the other, since removing one can bring the next to a sentence
-// start. A removal never makes an opener appear, so an opener that the text does not hold cannot
-// match and its pass is skipped.
-QString removeOpeners(const QString &text)
-{
-    const QString folded = foldedUnits(text);
-    // "nun ja" holds "nun", "okay" holds "ok" and "ja also" holds "also": without the short one
-    // the long one need not be looked for.
-    const bool nun = holds(folded, u"nun");
-    const bool ok = holds(folded, u"ok");
-    const bool also = holds(folded, u"also");
-    const auto mayHold = [&](const QString &words) {
-        if (words == u"nun")
-            return nun;
-        if (words == u"ok")
-            return ok;
-        if (words == u"also")
-            return also;
-        if (words == u"nun ja")
-            return nun && holds(folded, words);
-        if (words == u"okay")
-            return ok && holds(folded, words);
-        if (words == u"ja also")
-            return also && holds(folded, words);
-        return holds(folded, words);
-    };
-    QString out = text;
-    for (const Opener &opener : openers()) {
-        if (mayHold(opener.words))
-            out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
     }
     return out;
 }
@@ -575,7 +522,7 @@ QString RuleBasedEnhancer::cleanUp(const QString &text)
     out = guardedSpokenPunctuation(out);
     out = hesitations().apply(out);
     out = removeHedges(out);
-    out = removeOpeners(out);
+    out = SentenceOpeners::remove(out);
     out = removeRepetitions(out);
     out = resolveSelfCorrections(out);
     out = tidyPunctuation(out);
