@@ -86,14 +86,28 @@ char16_t asciiLower(QChar c)
     return u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
 }
 
-// Both address shapes begin with "ht" or "ww" in any case.
+bool isAsciiWordUnit(char16_t u)
+{
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// Both address shapes begin with "http" or "www" in any case, at a word boundary: behind an ASCII
+// letter, digit or underscore none begins ("nicht", "Schwwelle"). Those letters have no case
+// partners beyond ASCII.
 bool mayStartAddress(QStringView text, qsizetype at)
 {
-    if (at + 1 >= text.size())
+    if (at > 0 && isAsciiWordUnit(text[at - 1].unicode()))
         return false;
-    const char16_t first = asciiLower(text[at]);
-    const char16_t second = asciiLower(text[at + 1]);
-    return (first == u'h' && second == u't') || (first == u'w' && second == u'w');
+    const auto startsWith = [&](QStringView word) {
+        if (at + word.size() > text.size())
+            return false;
+        for (qsizetype k = 0; k < word.size(); ++k) {
+            if (asciiLower(text[at + k]) != word[k].unicode())
+                return false;
+        }
+        return true;
+    };
+    return startsWith(u"http") || startsWith(u"www");
 }
 
 qsizetype nextAddress(QStringView text, qsizetype from)

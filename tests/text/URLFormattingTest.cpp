@@ -1,8 +1,11 @@
 #include "text/URLFormatting.h"
 
 #include "support/TestSupport.h"
+#include "text/PatternReplace.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -97,4 +100,103 @@ TEST(URLFormatting, CompactsTheWholeText)
     };
     for (const Case &c : cases)
         EXPECT_EQ(URLFormatting::compactWholeText(c.input), c.expected) << c.name;
+}
+
+namespace {
+
+// What compactURLs stands for: the engine's own search over the whole text for both shapes, each
+// found address without its blanks and in lower case.
+QString compactURLsByPatterns(const QString &text)
+{
+    static const QList<QRegularExpression> patterns = {
+        PatternReplace::compile(QStringLiteral(
+            R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
+        PatternReplace::compile(QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+)")),
+    };
+    static const QRegularExpression compactHost =
+        PatternReplace::compile(QStringLiteral(R"((?i)^(?:www(?:\.[\w\-]+){2,}|https?://[\w\-]+(?:\.[\w\-]+)+))"));
+    static const QRegularExpression spacedHostPart =
+        PatternReplace::compile(QStringLiteral(R"((?:\s+\.\s*|\.\s+)[\w\-])"));
+    const auto addressLength = [](const QRegularExpression &pattern, QString matched) -> qsizetype {
+        static const QRegularExpression lineBreak(QStringLiteral("[\n\r\v\f\u0085\u2028\u2029]"));
+        const qsizetype broken = matched.indexOf(lineBreak);
+        if (broken >= 0) {
+            const QRegularExpressionMatch before = pattern.match(
+                matched.left(broken), 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!before.hasMatch())
+                return 0;
+            matched = before.captured();
+        }
+        const QRegularExpressionMatch host = compactHost.match(matched);
+        if (!host.hasMatch())
+            return matched.size();
+        if (spacedHostPart
+                .match(matched, host.capturedEnd(), QRegularExpression::NormalMatch,
+                       QRegularExpression::AnchorAtOffsetMatchOption)
+                .hasMatch())
+            return host.capturedEnd();
+        return matched.size();
+    };
+    QString out = text.normalized(QString::NormalizationForm_C);
+    for (const QRegularExpression &pattern : patterns) {
+        out = PatternReplace::replaceAll(out, pattern, [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
+            const QString matched = m.captured();
+            const qsizetype length = addressLength(pattern, matched);
+            const QString address = matched.left(length);
+            const QString compact = QString(address).remove(u' ').toLower();
+            if (compact == address)
+                return std::nullopt;
+            return compact + matched.mid(length);
+        });
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(URLFormatting, CompactsWhatTheEngineFindsInTheWholeText)
+{
+    QList<QString> texts = {
+        QString(),
+        QStringLiteral("nicht www. a. de, sondern HTTP : // b. de / x"),
+        QStringLiteral("Schwww. a. de und _www. b. de und 7http: //c. de"),
+        QStringLiteral("\u00E4www. a. de \u0308www. b. de ") + QString::fromUcs4(U"\U0001D41A") + QStringLiteral("www. c. de"),
+        QStringLiteral("(www. a. de) \"https: //b. de\" -www. c. de"),
+        QStringLiteral("wWw. a. de. Hier\nHtTpS: // b. de"),
+        QStringLiteral("www. a. de ") + QString(QChar(char16_t(0xD800))),
+    };
+    QString longText;
+    for (int k = 0; k < 2000; ++k)
+        longText += QStringLiteral("Es steht nicht unter www. gericht. de, sondern http: // amt. de. ");
+    texts << longText;
+
+    const QList<QString> parts = {
+        QStringLiteral("www"), QStringLiteral("WWW"), QStringLiteral("ww"), QStringLiteral("http"), QStringLiteral("HTTPS"),
+        QStringLiteral("ht"), QStringLiteral("nicht"), QStringLiteral("de"), QStringLiteral("a"), QStringLiteral("ä"),
+        QStringLiteral("\u0308"), QStringLiteral("\u212A"), QStringLiteral("_"), QStringLiteral("7"),
+        QStringLiteral("\u0663"), QStringLiteral("-"), QStringLiteral("."), QStringLiteral(". "), QStringLiteral(":"),
+        QStringLiteral("/"), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("\u00A0"),
+        QStringLiteral("\u2028"), QStringLiteral("("), QString::fromUcs4(U"\U0001D41A"),
+    };
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<int> pick(0, int(parts.size()) - 1);
+    std::uniform_int_distribution<int> rare(0, 40);
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        for (int k = length(random); k > 0; --k)
+            text += parts[pick(random)];
+        if (rare(random) == 0)
+            text.insert(text.size() / 2, QChar(n % 2 == 0 ? char16_t(0xD800) : char16_t(0xDC00)));
+        texts << text;
+    }
+
+    int failures = 0;
+    for (const QString &text : texts) {
+        const QString expected = compactURLsByPatterns(text);
+        const QString actual = URLFormatting::compactURLs(text);
+        if (actual != expected && ++failures <= 3)
+            ADD_FAILURE() << qPrintable(text.left(200)) << " gave " << qPrintable(actual.left(200)) << " instead of "
+                          << qPrintable(expected.left(200));
+    }
 }
