@@ -2,6 +2,7 @@
 
 #include "text/DictationCommands.h"
 #include "text/DictationPreprocessor.h"
+#include "text/Hedges.h"
 #include "text/PatternReplace.h"
 #include "text/SentenceOpeners.h"
 #include "text/SpacingRules.h"
@@ -51,20 +52,6 @@ std::pair<QString, QString> neighbourKeys(const QString &text, const QList<WordS
     return {key(holder - 1), key(holder + 1)};
 }
 
-// One pass for a list of single words: the alternatives in the list's order, each word with the
-// horizontal space after it. A removal leaves a non-letter before whatever follows, so one pass
-// gives what one pass per word gives.
-QRegularExpression wordRemovalPattern(const QStringList &words, bool escape)
-{
-    QStringList alternatives;
-    for (const QString &word : words)
-        alternatives << (escape ? QRegularExpression::escape(word) : word);
-    // Only horizontal space goes with the word: a dictated paragraph after a filler stays.
-    return PatternReplace::compile(QStringLiteral(R"((?<![\p{L}])(?:)") + alternatives.join(u'|')
-                                       + QStringLiteral(R"()(?![\p{L}])[,]?[^\S\n]*)"),
-                                   true);
-}
-
 const WordRemoval &hesitations()
 {
     static const WordRemoval removal({QStringLiteral("ähm"), QStringLiteral("ähem"), QStringLiteral("äh"),
@@ -72,42 +59,6 @@ const WordRemoval &hesitations()
                                       QStringLiteral("hmm"), QStringLiteral("hm"), QStringLiteral("mhm"),
                                       QStringLiteral("tja")});
     return removal;
-}
-
-struct Hedge {
-    // The last word of the hedge: the pass is skipped when the text does not hold it.
-    QString lastWord;
-    QRegularExpression pattern;
-};
-
-const WordRemoval &oneWordHedges()
-{
-    static const WordRemoval removal(
-        {QStringLiteral("sozusagen"), QStringLiteral("gewissermaßen"), QStringLiteral("quasi")});
-    return removal;
-}
-
-// The hedges of one word go in one pass; each hedge of two words has a pass of its own after them,
-// since a removal can bring its two words together ("ja quasi gut").
-const QList<Hedge> &twoWordHedges()
-{
-    static const QList<Hedge> list = {
-        {QStringLiteral("eben"), wordRemovalPattern({QStringLiteral("halt eben")}, true)},
-        {QStringLiteral("gut"), wordRemovalPattern({QStringLiteral("ja gut")}, true)},
-    };
-    return list;
-}
-
-QString removeHedges(const QString &text)
-{
-    QString out = oneWordHedges().apply(text);
-    // Removals never make letters appear, so a word the text lacks stays absent.
-    const QString folded = foldedUnits(out);
-    for (const Hedge &hedge : twoWordHedges()) {
-        if (holds(folded, hedge.lastWord))
-            out = PatternReplace::replaceAll(out, hedge.pattern, QString());
-    }
-    return out;
 }
 
 const QRegularExpression &repetitionPattern()
@@ -521,7 +472,7 @@ QString RuleBasedEnhancer::cleanUp(const QString &text)
         return QString();
     out = guardedSpokenPunctuation(out);
     out = hesitations().apply(out);
-    out = removeHedges(out);
+    out = Hedges::remove(out);
     out = SentenceOpeners::remove(out);
     out = removeRepetitions(out);
     out = resolveSelfCorrections(out);
