@@ -31,20 +31,30 @@ const QList<Opener> &openers()
     return list;
 }
 
-// Whether the folded text holds the words where an opener could stand: at the start, or behind
-// white space or a comma. Most places that hold an opener's letters are inside other words
-// ("Wohnung", "Kostenvoranschlag"). A comma counts, since removing an opener with its comma but no
-// space ("also,nun") leaves the next word behind the kept white space.
-bool mayStandAtSentenceStart(QStringView folded, QStringView words)
+// The openers that the folded text holds where one could stand, one bit each in the list's order:
+// at the start, or behind white space or a comma. Most places that hold an opener's letters are
+// inside other words ("Wohnung", "Kostenvoranschlag"). A comma counts, since removing an opener
+// with its comma but no space ("also,nun") leaves the next word behind the kept white space.
+unsigned placedOpeners(QStringView folded)
 {
-    for (qsizetype at = folded.indexOf(words); at >= 0; at = folded.indexOf(words, at + 1)) {
-        if (at == 0)
-            return true;
-        const char16_t before = folded[at - 1].unicode();
-        if (before == u',' || SpacingRules::isPatternSpace(before))
-            return true;
+    const QList<Opener> &list = openers();
+    unsigned found = 0;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char16_t c = folded[i].unicode();
+        if (c != u'a' && c != u'n' && c != u'g' && c != u'o' && c != u'j')
+            continue;
+        if (i > 0) {
+            const char16_t before = folded[i - 1].unicode();
+            if (before != u',' && !SpacingRules::isPatternSpace(before))
+                continue;
+        }
+        const QStringView rest = folded.mid(i);
+        for (qsizetype k = 0; k < list.size(); ++k) {
+            if (rest.startsWith(list[k].words))
+                found |= 1u << k;
+        }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -53,21 +63,12 @@ bool mayStandAtSentenceStart(QStringView folded, QStringView words)
 // such a place cannot match and its pass is skipped.
 QString remove(const QString &text)
 {
-    const QString folded = foldedUnits(text);
-    // "nun ja" holds "nun", "okay" holds "ok" and "ja also" holds "also": without the short one
-    // the long one need not be looked for.
-    const bool nun = holds(folded, u"nun");
-    const bool ok = holds(folded, u"ok");
-    const bool also = holds(folded, u"also");
-    const auto mayHold = [&](const QString &words) {
-        if ((words.startsWith(u"nun") && !nun) || (words.startsWith(u"ok") && !ok) || (words.endsWith(u"also") && !also))
-            return false;
-        return mayStandAtSentenceStart(folded, words);
-    };
+    const unsigned placed = placedOpeners(foldedUnits(text));
     QString out = text;
-    for (const Opener &opener : openers()) {
-        if (mayHold(opener.words))
-            out = PatternReplace::replaceAll(out, opener.pattern, QStringLiteral("$1"));
+    const QList<Opener> &list = openers();
+    for (qsizetype k = 0; k < list.size(); ++k) {
+        if (placed & (1u << k))
+            out = PatternReplace::replaceAll(out, list[k].pattern, QStringLiteral("$1"));
     }
     return out;
 }
