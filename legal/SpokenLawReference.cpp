@@ -575,12 +575,19 @@ char16_t lowerLatin1(char16_t c)
 }
 
 // Whether some word of the text, lowered, could hold `needle` (lower-case ASCII and Latin-1
-// letters). A cheap superset: it only decides whether a pass needs to read the text at all.
+// letters, beginning with the ASCII letter `first`). A cheap superset: it only decides whether a
+// pass needs to read the text at all. Only `first` and its capital lower to `first`, so only the
+// places that hold one of them are compared, found eight units at a time.
+template<char16_t first>
 bool mayHold(QStringView text, QStringView needle)
 {
+    static_assert(first >= u'a' && first <= u'z');
+    Q_ASSERT(!needle.isEmpty() && needle[0] == first);
     const qsizetype m = needle.size();
-    for (qsizetype i = 0; i + m <= text.size(); ++i) {
-        qsizetype k = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = findAnyOf<first, char16_t(first - 0x20)>(text, 0); i + m <= n;
+         i = findAnyOf<first, char16_t(first - 0x20)>(text, i + 1)) {
+        qsizetype k = 1;
         while (k < m && lowerLatin1(text[i + k].unicode()) == needle[k].unicode())
             ++k;
         if (k == m)
@@ -592,14 +599,14 @@ bool mayHold(QStringView text, QStringView needle)
 // Every paragraph marker holds "para" or is "§".
 bool mayHoldParagraphMarker(QStringView text)
 {
-    return text.contains(u'§') || mayHold(text, u"para");
+    return text.contains(u'§') || mayHold<u'p'>(text, u"para");
 }
 
 // Every word that starts an insert command ("füge", "fuege", "einfügen", "einfuegen") holds
 // "füge" or "fuege".
 bool mayHoldInsertWord(QStringView text)
 {
-    return mayHold(text, u"f\u00FCge") || mayHold(text, u"fuege");
+    return mayHold<u'f'>(text, u"f\u00FCge") || mayHold<u'f'>(text, u"fuege");
 }
 
 } // namespace
