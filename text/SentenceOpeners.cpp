@@ -39,10 +39,10 @@ unsigned placedOpeners(QStringView folded)
 {
     const QList<Opener> &list = openers();
     unsigned found = 0;
-    for (qsizetype i = 0; i < folded.size(); ++i) {
+    // Each opener begins with one of these letters.
+    for (qsizetype i = findAnyOf<u'a', u'n', u'g', u'o', u'j'>(folded, 0); i < folded.size();
+         i = findAnyOf<u'a', u'n', u'g', u'o', u'j'>(folded, i + 1)) {
         const char16_t c = folded[i].unicode();
-        if (c != u'a' && c != u'n' && c != u'g' && c != u'o' && c != u'j')
-            continue;
         if (i > 0) {
             const char16_t before = folded[i - 1].unicode();
             if (before != u',' && !SpacingRules::isPatternSpace(before))
@@ -50,7 +50,7 @@ unsigned placedOpeners(QStringView folded)
         }
         const QStringView rest = folded.mid(i);
         for (qsizetype k = 0; k < list.size(); ++k) {
-            if (rest.startsWith(list[k].words))
+            if (list[k].words[0] == c && rest.startsWith(list[k].words))
                 found |= 1u << k;
         }
     }
