@@ -88,6 +88,10 @@ const QStringList &placeholders()
 
 QString fillPlaceholders(const QString &content, const QDateTime &now)
 {
+    // Every placeholder begins with a brace; most blocks hold none, and the local time costs a
+    // look at the time zone.
+    if (!content.contains(u'{'))
+        return content;
     const QDateTime local = now.toLocalTime();
     const QDate date = local.date().isValid() ? local.date() : QDate(2000, 1, 1);
     const QTime time = local.time().isValid() ? local.time() : QTime(0, 0);
