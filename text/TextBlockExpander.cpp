@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace TextBlockExpander {
 
@@ -25,6 +27,9 @@ struct Match {
 
 bool isTrigger(QStringView word)
 {
+    // Trimming only shortens a word, and the shortest trigger has seven letters.
+    if (word.size() < 7)
+        return false;
     const QStringView trimmed = trimWordKeyCharacters(word);
     const bool ascii = std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii) {
@@ -134,14 +139,17 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
         return {normalized.left(spans.constLast().wordEnd), {}};
     }
 
+    // A longer name is tried before a shorter one that it begins with; equal lengths keep the user's order.
+    std::vector<std::pair<qsizetype, const TextBlock *>> byLength;
+    byLength.reserve(blocks.size());
+    for (const TextBlock &block : blocks)
+        byLength.emplace_back(nameWords(block.name).size(), &block);
+    std::stable_sort(byLength.begin(), byLength.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
     QList<const TextBlock *> sorted;
     sorted.reserve(blocks.size());
-    for (const TextBlock &block : blocks)
-        sorted.append(&block);
-    // A longer name is tried before a shorter one that it begins with; equal lengths keep the user's order.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const TextBlock *a, const TextBlock *b) {
-        return nameWords(a->name).size() > nameWords(b->name).size();
-    });
+    for (const auto &entry : byLength)
+        sorted.append(entry.second);
 
     const QList<Token> tokens = tokenize(normalized);
     if (tokens.isEmpty())
