@@ -1,9 +1,9 @@
 #include "text/PatternReplace.h"
 #include "text/SentenceOpeners.h"
 
-#include <gtest/gtest.h>
+#include "support/GeneratedTexts.h"
 
-#include <random>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,11 +50,6 @@ QList<QString> pieces()
     return out;
 }
 
-QString brokenSurrogate(bool high)
-{
-    return QString(QChar(high ? char16_t(0xD800) : char16_t(0xDC00)));
-}
-
 } // namespace
 
 TEST(SentenceOpeners, GiveWhatTheirPatternsGive)
@@ -67,7 +62,7 @@ TEST(SentenceOpeners, GiveWhatTheirPatternsGive)
         QStringLiteral("Die Wohnung ist gut. Der Kostenvoranschlag kommt"),
         QStringLiteral("Ende.\u00A0Nun\u2028ok\u3000weiter"),
         QStringLiteral("O\u212Aay. Al\u017Fo gut"),
-        QStringLiteral("also ") + brokenSurrogate(true) + QStringLiteral(" nun"),
+        QStringLiteral("also ") + GeneratedTexts::brokenSurrogate(true) + QStringLiteral(" nun"),
     };
     // A long dictation: the quick test must hold over many sentences.
     QString longText;
@@ -75,26 +70,7 @@ TEST(SentenceOpeners, GiveWhatTheirPatternsGive)
         longText += QStringLiteral("Also, in der Wohnung. Nun ja, der Termin ist gut! ");
     texts << longText;
 
-    const QList<QString> parts = pieces();
-    std::mt19937 random(24);
-    std::uniform_int_distribution<int> length(0, 10);
-    std::uniform_int_distribution<int> pick(0, int(parts.size()) - 1);
-    std::uniform_int_distribution<int> rare(0, 40);
-    for (int n = 0; n < 20000; ++n) {
-        QString text;
-        for (int k = length(random); k > 0; --k)
-            text += parts[pick(random)];
-        if (rare(random) == 0)
-            text.insert(text.size() / 2, brokenSurrogate(n % 2 == 0));
-        texts << text;
-    }
+    texts << GeneratedTexts::joined(pieces(), 20000, 10);
 
-    int failures = 0;
-    for (const QString &text : texts) {
-        const QString expected = byPatterns(text);
-        const QString actual = SentenceOpeners::remove(text);
-        if (actual != expected && ++failures <= 3)
-            ADD_FAILURE() << qPrintable(text.left(200)) << " gave " << qPrintable(actual.left(200)) << " instead of "
-                          << qPrintable(expected.left(200));
-    }
+    GeneratedTexts::expectSameAs(texts, SentenceOpeners::remove, byPatterns);
 }

@@ -1,9 +1,9 @@
 #include "text/PatternReplace.h"
 #include "text/Stutters.h"
 
-#include <gtest/gtest.h>
+#include "support/GeneratedTexts.h"
 
-#include <random>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -73,26 +73,7 @@ TEST(Stutters, GiveWhatTheirPatternGives)
         longText += QStringLiteral("Der Hausarzt hat hat die die Medikation neu neu verordnet. ");
     texts << longText;
 
-    const QList<QString> parts = pieces();
-    std::mt19937 random(24);
-    std::uniform_int_distribution<int> length(0, 10);
-    std::uniform_int_distribution<int> pick(0, int(parts.size()) - 1);
-    std::uniform_int_distribution<int> rare(0, 40);
-    for (int n = 0; n < 20000; ++n) {
-        QString text;
-        for (int k = length(random); k > 0; --k)
-            text += parts[pick(random)];
-        if (rare(random) == 0)
-            text.insert(text.size() / 2, QChar(n % 2 == 0 ? char16_t(0xD800) : char16_t(0xDC00)));
-        texts << text;
-    }
+    texts << GeneratedTexts::joined(pieces(), 20000, 10);
 
-    int failures = 0;
-    for (const QString &text : texts) {
-        const QString expected = byPattern(text);
-        const QString actual = Stutters::remove(text);
-        if (actual != expected && ++failures <= 3)
-            ADD_FAILURE() << qPrintable(text.left(200)) << " gave " << qPrintable(actual.left(200)) << " instead of "
-                          << qPrintable(expected.left(200));
-    }
+    GeneratedTexts::expectSameAs(texts, Stutters::remove, byPattern);
 }

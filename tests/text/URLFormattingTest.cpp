@@ -3,9 +3,9 @@
 #include "support/TestSupport.h"
 #include "text/PatternReplace.h"
 
-#include <gtest/gtest.h>
+#include "support/GeneratedTexts.h"
 
-#include <random>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST(URLFormatting, CompactsWhatTheEngineFindsInTheWholeText)
         longText += QStringLiteral("Es steht nicht unter www. gericht. de, sondern http: // amt. de. ");
     texts << longText;
 
-    const QList<QString> parts = {
+    const QList<QString> pieces = {
         QStringLiteral("www"), QStringLiteral("WWW"), QStringLiteral("ww"), QStringLiteral("http"), QStringLiteral("HTTPS"),
         QStringLiteral("ht"), QStringLiteral("nicht"), QStringLiteral("de"), QStringLiteral("a"), QStringLiteral("ä"),
         QStringLiteral("\u0308"), QStringLiteral("\u212A"), QStringLiteral("_"), QStringLiteral("7"),
@@ -178,25 +178,7 @@ TEST(URLFormatting, CompactsWhatTheEngineFindsInTheWholeText)
         QStringLiteral("/"), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("\u00A0"),
         QStringLiteral("\u2028"), QStringLiteral("("), QString::fromUcs4(U"\U0001D41A"),
     };
-    std::mt19937 random(24);
-    std::uniform_int_distribution<int> length(0, 12);
-    std::uniform_int_distribution<int> pick(0, int(parts.size()) - 1);
-    std::uniform_int_distribution<int> rare(0, 40);
-    for (int n = 0; n < 20000; ++n) {
-        QString text;
-        for (int k = length(random); k > 0; --k)
-            text += parts[pick(random)];
-        if (rare(random) == 0)
-            text.insert(text.size() / 2, QChar(n % 2 == 0 ? char16_t(0xD800) : char16_t(0xDC00)));
-        texts << text;
-    }
+    texts << GeneratedTexts::joined(pieces, 20000, 12);
 
-    int failures = 0;
-    for (const QString &text : texts) {
-        const QString expected = compactURLsByPatterns(text);
-        const QString actual = URLFormatting::compactURLs(text);
-        if (actual != expected && ++failures <= 3)
-            ADD_FAILURE() << qPrintable(text.left(200)) << " gave " << qPrintable(actual.left(200)) << " instead of "
-                          << qPrintable(expected.left(200));
-    }
+    GeneratedTexts::expectSameAs(texts, URLFormatting::compactURLs, compactURLsByPatterns);
 }

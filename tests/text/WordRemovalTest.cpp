@@ -1,9 +1,9 @@
 #include "text/PatternReplace.h"
 #include "text/WordRemoval.h"
 
-#include <gtest/gtest.h>
+#include "support/GeneratedTexts.h"
 
-#include <random>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -55,11 +55,6 @@ QList<QString> pieces()
     return out;
 }
 
-QString brokenSurrogate(bool high)
-{
-    return QString(QChar(high ? char16_t(0xD800) : char16_t(0xDC00)));
-}
-
 } // namespace
 
 TEST(WordRemoval, GivesWhatItsPatternGives)
@@ -72,7 +67,7 @@ TEST(WordRemoval, GivesWhatItsPatternGives)
         QStringLiteral("ein ähnlicher Fall, Tjaden und hmmm"),
         QStringLiteral("gewisserma\u1E9Een und \u017Fozusagen und quA\u017Fi"),
         QStringLiteral("hm") + QString::fromUcs4(U"\U0001D41A") + QStringLiteral(" hm"),
-        QStringLiteral("hm ") + brokenSurrogate(true) + QStringLiteral(" hm"),
+        QStringLiteral("hm ") + GeneratedTexts::brokenSurrogate(true) + QStringLiteral(" hm"),
         QStringLiteral("hm_ 7hm hm7 äh\u0308 x"),
     };
     // A long dictation: the loop must not fall behind the pattern over many matches.
@@ -81,30 +76,14 @@ TEST(WordRemoval, GivesWhatItsPatternGives)
         longText += QStringLiteral("wir haben ähm, sozusagen\t den Termin tja\n");
     texts << longText;
 
-    const QList<QString> parts = pieces();
-    std::mt19937 random(24);
-    std::uniform_int_distribution<int> length(0, 10);
-    std::uniform_int_distribution<int> pick(0, int(parts.size()) - 1);
-    std::uniform_int_distribution<int> rare(0, 40);
-    for (int n = 0; n < 20000; ++n) {
-        QString text;
-        for (int k = length(random); k > 0; --k)
-            text += parts[pick(random)];
-        if (rare(random) == 0)
-            text.insert(text.size() / 2, brokenSurrogate(n % 2 == 0));
-        texts << text;
-    }
+    texts << GeneratedTexts::joined(pieces(), 20000, 10);
 
     for (const WordList &list : wordLists()) {
         const WordRemoval removal(list.words);
         const QRegularExpression pattern = patternFor(list.words);
-        int failures = 0;
-        for (const QString &text : texts) {
-            const QString expected = PatternReplace::replaceAll(text, pattern, QString());
-            const QString actual = removal.apply(text);
-            if (actual != expected && ++failures <= 3)
-                ADD_FAILURE() << list.what << ": " << qPrintable(text.left(200)) << " gave "
-                              << qPrintable(actual.left(200)) << " instead of " << qPrintable(expected.left(200));
-        }
+        GeneratedTexts::expectSameAs(
+            texts, [&](const QString &text) { return removal.apply(text); },
+            [&](const QString &text) { return PatternReplace::replaceAll(text, pattern, QString()); },
+            QString::fromUtf8(list.what) + QStringLiteral(": "));
     }
 }
