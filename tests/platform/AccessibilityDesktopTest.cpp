@@ -3,6 +3,7 @@
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 
@@ -22,10 +23,8 @@ class AtspiDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "not running inside scripts/with-desktop";
-        if (!accessibility.isAvailable())
-            GTEST_SKIP() << "no accessibility bus";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::accessibilityBus}))
+            GTEST_SKIP() << *why;
         ASSERT_TRUE(target.start());
     }
 

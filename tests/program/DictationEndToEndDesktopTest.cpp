@@ -21,48 +21,15 @@
 #include "support/DesktopTarget.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
+#include "support/XTestKeys.h"
 
 #include <gtest/gtest.h>
-
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kSpeech = DesktopHarness::testRecording();
-
-// Exact key presses through XTest on a connection of its own (xdotool adds stray modifiers).
-class KeySender {
-public:
-    KeySender() : m_display(XOpenDisplay(nullptr)) {}
-    ~KeySender()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    KeySender(const KeySender &) = delete;
-    KeySender &operator=(const KeySender &) = delete;
-
-    bool isOpen() const { return m_display != nullptr; }
-    bool send(const char *keySymbol, bool press)
-    {
-        if (!m_display)
-            return false;
-        const KeySym symbol = XStringToKeysym(keySymbol);
-        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
-        if (code == 0)
-            return false;
-        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
-        XSync(m_display, False);
-        return true;
-    }
-
-private:
-    Display *m_display;
-};
 
 class RecordingWindows final : public WindowCoordinating {
 public:
@@ -135,13 +102,13 @@ protected:
             controller->shutdown();
         controller.reset();
         // The hotkey must never be left held for the next test.
-        keys.send("Control_R", false);
+        keys.up(QStringLiteral("Control_R"));
     }
 
     void startRecording()
     {
         if (GetParam() == Trigger::hotkey)
-            ASSERT_TRUE(keys.send("Control_R", true));
+            ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
         else
             controller->toggleDictation();
     }
@@ -149,12 +116,12 @@ protected:
     void endRecording()
     {
         if (GetParam() == Trigger::hotkey)
-            ASSERT_TRUE(keys.send("Control_R", false));
+            ASSERT_TRUE(keys.up(QStringLiteral("Control_R")));
         else
             controller->toggleDictation();
     }
 
-    KeySender keys;
+    XTestKeys keys;
     MemorySettingsDomain domain;
     AppSettings settings{domain};
     UsageStatistics statistics{domain};

@@ -10,8 +10,10 @@
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
+#include "support/DesktopWindows.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
+#include "support/XTestKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -19,74 +21,13 @@
 #include <QFile>
 #include <QProcess>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <csignal>
-#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kSpeech = DesktopHarness::testRecording();
-
-// One key by its X key symbol, through XTest on a connection of its own (to the given display, by
-// default the harness's).
-bool sendKey(const char *keySymbol, bool press, const QByteArray &displayName = {})
-{
-    Display *display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-    if (!display)
-        return false;
-    const KeySym symbol = XStringToKeysym(keySymbol);
-    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
-    if (code != 0) {
-        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
-    return code != 0;
-}
-
-// How many windows of the process are on screen now (the overlay, say), found by _NET_WM_PID.
-int viewableWindowsOf(qint64 pid)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return -1;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    int count = 0;
-    std::vector<Window> pending{DefaultRootWindow(display)};
-    while (!pending.empty()) {
-        const Window window = pending.back();
-        pending.pop_back();
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int childCount = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
-            pending.insert(pending.end(), children, children + childCount);
-            if (children)
-                XFree(children);
-        }
-        if (pidAtom == None)
-            continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
-                == Success
-            && data) {
-            const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long *>(data)) == pid;
-            XFree(data);
-            XWindowAttributes attributes;
-            if (ours && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-                ++count;
-        }
-    }
-    XCloseDisplay(display);
-    return count;
-}
 
 // Whether somebody records from the sound server right now.
 bool microphoneInUse()
@@ -160,7 +101,7 @@ protected:
 
     void TearDown() override
     {
-        sendKey("Control_R", false);
+        keys.up(QStringLiteral("Control_R"));
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
@@ -205,6 +146,7 @@ protected:
     }
 
     QProcess program;
+    XTestKeys keys;
     DesktopTarget target;
     bool targetStarted = false;
 };
@@ -238,7 +180,7 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
         if (HasFatalFailure())
             return;
 
-        ASSERT_TRUE(sendKey("Control_R", true));
+        ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
         ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
         ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
 
@@ -246,7 +188,7 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
         terminateProgram(signalNumber);
         if (HasFatalFailure())
             return;
-        sendKey("Control_R", false);
+        keys.up(QStringLiteral("Control_R"));
 
         const QString log = LogReader::text();
         EXPECT_TRUE(log.contains(QStringLiteral("[app] Signal %1 – Programm wird beendet.").arg(signalNumber)))
@@ -266,7 +208,11 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
     if (HasFatalFailure())
         return;
 
-    ASSERT_TRUE(sendKey("Control_R", true, display.display()));
+    {
+        // Closed before the server goes: Xlib ends a process whose open display is lost.
+        XTestKeys privateKeys(display.display());
+        ASSERT_TRUE(privateKeys.down(QStringLiteral("Control_R")));
+    }
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // The live text must have reached the controller before the end comes.
@@ -290,7 +236,7 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     startProgram();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(sendKey("Control_R", true));
+    ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     const QDir recordings(AudioRecorder::temporaryFolder());
@@ -299,7 +245,7 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     }, 10s)) << "the live text lies beside the recording";
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
-    sendKey("Control_R", false);
+    keys.up(QStringLiteral("Control_R"));
     EXPECT_EQ(recordings.entryList(QDir::Files).size(), 2) << recordings.entryList(QDir::Files).join(u',').toStdString();
     EXPECT_FALSE(QDir(DictationRescue::folderURL()).exists());
 
@@ -336,15 +282,15 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
     if (HasFatalFailure())
         return;
 
-    ASSERT_TRUE(sendKey("Control_R", true));
+    ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 1; }))
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(program.processId()).size() == 1; }))
         << "the recording overlay is up";
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // A short pause after the words, as a speaker leaves before letting go of the key.
     auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
     ASSERT_TRUE(silence->waitForFinished(10000));
-    ASSERT_TRUE(sendKey("Control_R", false));
+    ASSERT_TRUE(keys.up(QStringLiteral("Control_R")));
 
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[timing] ")); }, 40s))
         << LogReader::text().toStdString();
@@ -353,7 +299,7 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
     })) << "field: " << target.lastChange(QStringLiteral("text")).toStdString();
     const QString field = target.lastChange(QStringLiteral("text"));
     // The clipboard is back and the overlay gone: the dictation has ended in full.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 0; }))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(program.processId()).empty(); }))
         << "the overlay is still up";
     terminateProgram();
 

@@ -10,6 +10,8 @@
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
+#include "support/InsertRun.h"
 #include "support/TestSupport.h"
 #include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
@@ -27,34 +29,15 @@ namespace {
 constexpr auto kTerminalStart = 20s;
 constexpr auto kInsertion = 10s;
 
-struct InsertRun {
-    std::optional<TextInserter::Outcome> outcome;
-    std::optional<QString> error;
-    bool done = false;
-};
-
-QCoro::Task<> runInsert(TextInserter *inserter, QString text, std::shared_ptr<InsertRun> run)
-{
-    try {
-        run->outcome = co_await inserter->insert(std::move(text));
-    } catch (const QuillmarError &error) {
-        run->error = error.errorDescription();
-    }
-    run->done = true;
-}
-
 class TerminalInsertionDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
+        using Need = DesktopNeeds::Need;
+        if (const auto why = DesktopNeeds::unmet({Need::harness, Need::trustedAccessibility, Need::xtest}))
+            GTEST_SKIP() << *why;
         if (QStandardPaths::findExecutable(QStringLiteral("sakura")).isEmpty())
             GTEST_SKIP() << "no VTE terminal (sakura) installed";
-        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
-            GTEST_SKIP() << "no enabled AT-SPI bus";
-        if (!poster.isAvailable() || !pasteboard.isAvailable())
-            GTEST_SKIP() << "no X server with XTest";
         // A plain shell with a known prompt, so the line holds only the prompt and the paste.
         terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         terminal.start(QStringLiteral("sakura"),

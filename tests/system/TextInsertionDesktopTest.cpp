@@ -9,7 +9,9 @@
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
+#include "support/InsertRun.h"
 #include "support/TestSupport.h"
 #include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
@@ -21,32 +23,13 @@ using Outcome = TextInserter::Outcome;
 
 namespace {
 
-struct InsertRun {
-    std::optional<Outcome> outcome;
-    std::optional<QString> error;
-    bool done = false;
-};
-
-QCoro::Task<> runInsert(TextInserter *inserter, QString text, std::shared_ptr<InsertRun> run)
-{
-    try {
-        run->outcome = co_await inserter->insert(std::move(text));
-    } catch (const QuillmarError &error) {
-        run->error = error.errorDescription();
-    }
-    run->done = true;
-}
-
 class TextInsertionDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
-            GTEST_SKIP() << "no enabled AT-SPI bus";
-        if (!poster.isAvailable() || !pasteboard.isAvailable())
-            GTEST_SKIP() << "no X server with XTest";
+        using Need = DesktopNeeds::Need;
+        if (const auto why = DesktopNeeds::unmet({Need::harness, Need::trustedAccessibility, Need::xtest}))
+            GTEST_SKIP() << *why;
         ASSERT_TRUE(target.start());
     }
 

@@ -2,6 +2,7 @@
 // front, yet the section must arrive in the field the user worked in before, in another program.
 
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 
@@ -37,14 +38,9 @@ class LegalLookupInsertionDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
-            GTEST_SKIP() << "no enabled AT-SPI bus";
-        if (!poster.isAvailable() || !pasteboard.isAvailable())
-            GTEST_SKIP() << "no X server with XTest";
-        if (DesktopHarness::rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW")).contains(QStringLiteral("no such")))
-            GTEST_SKIP() << "no window manager";
+        using Need = DesktopNeeds::Need;
+        if (const auto why = DesktopNeeds::unmet({Need::harness, Need::trustedAccessibility, Need::xtest, Need::windowManager}))
+            GTEST_SKIP() << *why;
         if (LegalCorpus::shared().laws().isEmpty())
             GTEST_SKIP() << "the built-in corpus holds no laws (built without the law documents)";
         ASSERT_TRUE(target.start());
