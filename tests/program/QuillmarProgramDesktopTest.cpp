@@ -2,11 +2,10 @@
 // dictation arrives in the focused field, and a SIGTERM in the middle of a dictation ends it
 // cleanly, with the recording and its live text in the rescue folder.
 
-#include "app/AppSettings.h"
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "audio/AudioRecorder.h"
-#include "platform/core/SettingsDomain.h"
+#include "ProgramUnderTest.h"
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
@@ -86,27 +85,10 @@ protected:
         DictationHistory().deleteAll();
         LogReader::clear();
 
-        // The program reads the same settings file: this process has the same HOME.
-        const auto defaults = AppSettings::openStandardDomain();
-        AppSettings settings(*defaults);
-        settings.hasCompletedOnboarding = true;
-        // Never the law portal from a test.
-        settings.updateLawsAutomatically = false;
-        settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::appleSpeech;
-        settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::optionSpace};
-        settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
+        ProgramUnderTest::presetSettings();
     }
 
-    void TearDown() override
-    {
-        keys.up(QStringLiteral("Control_R"));
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { ProgramUnderTest::end(program, keys); }
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 

@@ -2,8 +2,7 @@
 // is the language of the very next dictation, without a restart. The test reaches the tray
 // menu and the window the way a screen reader does, through AT-SPI, and types like a user.
 
-#include "app/AppSettings.h"
-#include "platform/core/SettingsDomain.h"
+#include "ProgramUnderTest.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "shell/StatusMenuModel.h"
 
@@ -142,27 +141,10 @@ protected:
             GTEST_SKIP() << "no AT-SPI bus";
         LogReader::clear();
 
-        const auto defaults = AppSettings::openStandardDomain();
-        AppSettings settings(*defaults);
-        settings.hasCompletedOnboarding = true;
-        settings.updateLawsAutomatically = false;
-        settings.checkForUpdatesAtLaunch = false;
-        settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::appleSpeech;
-        settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::optionSpace};
-        if (DesktopHarness::hasMicrophone())
-            settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
+        ProgramUnderTest::presetSettings();
     }
 
-    void TearDown() override
-    {
-        keys.up(QStringLiteral("Control_R"));
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { ProgramUnderTest::end(program, keys); }
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 

@@ -2,18 +2,11 @@
 // workspace knows it for a terminal by its desktop entry, the paste goes as Control+Shift+V, and
 // the text stands at the shell's prompt, read back through AT-SPI.
 
-#include "platform/core/Clock.h"
-#include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/InsertRun.h"
+#include "support/LinuxInsertion.h"
 #include "support/TestSupport.h"
-#include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 #include "text/ContextDetector.h"
 
@@ -29,7 +22,7 @@ namespace {
 constexpr auto kTerminalStart = 20s;
 constexpr auto kInsertion = 10s;
 
-class TerminalInsertionDesktopTest : public ::testing::Test {
+class TerminalInsertionDesktopTest : public ::testing::Test, protected LinuxInsertion {
 protected:
     void SetUp() override
     {
@@ -63,15 +56,6 @@ protected:
         return element ? context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
     }
 
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions{permissionsService, accessibility, workspace};
-    PasteboardX11 pasteboard;
-    KeyPosterX11 poster;
-    ContextDetector context{workspace, accessibility};
-    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     QProcess terminal;
 };
 

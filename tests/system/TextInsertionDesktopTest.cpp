@@ -1,19 +1,12 @@
 // Text insertion on a private desktop: the target program's fields, read back through AT-SPI, and
 // the real CLIPBOARD, which this test process owns while the target pulls the text from it.
 
-#include "platform/core/Clock.h"
-#include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/InsertRun.h"
+#include "support/LinuxInsertion.h"
 #include "support/TestSupport.h"
-#include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +16,7 @@ using Outcome = TextInserter::Outcome;
 
 namespace {
 
-class TextInsertionDesktopTest : public ::testing::Test {
+class TextInsertionDesktopTest : public ::testing::Test, protected LinuxInsertion {
 protected:
     void SetUp() override
     {
@@ -42,15 +35,6 @@ protected:
         return run->outcome;
     }
 
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions{permissionsService, accessibility, workspace};
-    PasteboardX11 pasteboard;
-    KeyPosterX11 poster;
-    ContextDetector context{workspace, accessibility};
-    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     DesktopTarget target;
 };
 

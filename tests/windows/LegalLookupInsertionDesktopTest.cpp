@@ -4,20 +4,13 @@
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
+#include "support/LinuxInsertion.h"
 #include "support/TestSupport.h"
 
 #include "app/Notifier.h"
 #include "legal/LegalCorpus.h"
-#include "platform/core/Clock.h"
 #include "platform/fakes/FakeNotifications.h"
-#include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "shell/LegalTextInsertion.h"
-#include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"
@@ -34,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LegalLookupInsertionDesktopTest : public ::testing::Test {
+class LegalLookupInsertionDesktopTest : public ::testing::Test, protected LinuxInsertion {
 protected:
     void SetUp() override
     {
@@ -85,15 +78,6 @@ protected:
         QTest::mouseClick(insert, Qt::LeftButton);
     }
 
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions{permissionsService, accessibility, workspace};
-    PasteboardX11 pasteboard;
-    KeyPosterX11 poster;
-    ContextDetector context{workspace, accessibility};
-    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     FakeNotifications notifications;
     Notifier notifier{notifications};
 
