@@ -12,6 +12,7 @@
 #include "shell/OverlayPanel.h"
 #include "shell/StatusItemController.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +21,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +55,13 @@ TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
     // A right click on the item opens its menu; choosing "Aufnahme stoppen" reaches the controller.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return status.menuModel().items.size() > 4
                                                   && status.menuModel().items[3].title == QStringLiteral("Aufnahme stoppen"); }));
+    // The host reports the place before it has mapped the item there; a click before lands on the
+    // host's own window.
+    const qint64 self = QCoreApplication::applicationPid();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const std::vector<QRect> shown = DesktopWindows::viewableWindowsOf(self);
+        return std::find(shown.begin(), shown.end(), status.statusItem().geometry()) != shown.end();
+    }, trayTimeout)) << "the item is not on screen where it says";
     ASSERT_TRUE(XTestPointer::click(status.statusItem().geometry().center(), XTestPointer::Button::right));
     QMenu &menu = status.menu();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return menu.isVisible(); }, trayTimeout)) << "the menu did not open";
