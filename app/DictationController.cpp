@@ -654,7 +654,7 @@ void DictationController::writeDiagnostics()
         QStringLiteral("  Spracherkennung: ") + rawValue(m_services.permissions.speechState()),
         QStringLiteral("  Phase: ") + phase().statusText(),
         QStringLiteral("  hotkeyBlocked: ") + (hotkeyBlocked() ? QStringLiteral("true") : QStringLiteral("false")),
-        QStringLiteral("  Engine: PocketSphinx (") + rawValue(m_settings.engine()) + QStringLiteral("), Sprache: ") + rawValue(m_settings.language()),
+        QStringLiteral("  Engine: ") + displayName(m_settings.engine()) + QStringLiteral(", Sprache: ") + rawValue(m_settings.language()),
         QStringLiteral("  Mikrofon: ") + microphone + QStringLiteral(" (verfügbar: %1)").arg(devices.inputs().size()),
         QStringLiteral("  Diktate gesamt: %1, Wörter: %2").arg(m_statistics.dictationCount()).arg(m_statistics.wordCount()),
         QStringLiteral("  Gerettete Diktate vorhanden: ") + (DictationRescue::hasEntries() ? QStringLiteral("true") : QStringLiteral("false")),

@@ -77,6 +77,28 @@ constexpr std::array mappings{
     KeySymbolMapping{XK_Escape, 53, 0},
 };
 
+// The names of the non-letter symbols above, as X spells them.
+constexpr std::pair<std::uint32_t, const char *> symbolNames[] = {
+    {XK_ISO_Level3_Shift, "ISO_Level3_Shift"},
+    {XK_Alt_L, "Alt_L"},
+    {XK_Super_R, "Super_R"},
+    {XK_Super_L, "Super_L"},
+    {XK_Control_R, "Control_R"},
+    {XK_Control_L, "Control_L"},
+    {XK_Shift_R, "Shift_R"},
+    {XK_Shift_L, "Shift_L"},
+    {XK_Caps_Lock, "Caps_Lock"},
+    {0x100811d0, "XF86Fn"},
+    {XK_Return, "Return"},
+    {XK_Tab, "Tab"},
+    {XK_space, "space"},
+    {XK_BackSpace, "BackSpace"},
+    {XK_Escape, "Escape"},
+    {XK_Alt_R, "Alt_R"},
+    {XK_Mode_switch, "Mode_switch"},
+    {XK_Meta_L, "Meta_L"},
+};
+
 } // namespace
 
 namespace X11KeyMap {
@@ -84,6 +106,25 @@ namespace X11KeyMap {
 std::span<const KeySymbolMapping> entries()
 {
     return mappings;
+}
+
+QString keyName(std::int64_t keyCode)
+{
+    // The right Alt key is AltGr on German layouts (its first mapping is Alt_R, the US symbol).
+    constexpr std::int64_t altGrCode = 61;
+    if (keyCode == altGrCode)
+        return QStringLiteral("ISO_Level3_Shift");
+    for (const KeySymbolMapping &m : mappings) {
+        if (m.keyCode != keyCode)
+            continue;
+        for (const auto &[symbol, name] : symbolNames)
+            if (symbol == m.keySymbol)
+                return QString::fromLatin1(name);
+        if (m.keySymbol >= 0x20 && m.keySymbol < 0x7f)
+            return QString(QChar(char16_t(m.keySymbol)));
+        break;
+    }
+    return QStringLiteral("Code ") + QString::number(keyCode);
 }
 
 } // namespace X11KeyMap

@@ -675,7 +675,7 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (appleSpeech), Sprache: de-DE\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (klassisch), Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
 }

@@ -316,7 +316,7 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
     const Case cases[] = {
         {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm.")},
         {Action::runFieldProbe, "feldprobe", std::chrono::seconds(8),
-         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212).")},
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert).")},
         {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ===")},
     };
     for (const Case &c : cases) {

@@ -81,9 +81,9 @@ TEST_F(HotkeyManagerTest, HeldModifierReportsEdgesOnlyAndNeverInsideTheTap)
 
     const QStringList traces = LogReader::messages(QStringLiteral("tap"));
     ASSERT_GE(traces.size(), 2);
-    EXPECT_EQ(traces[0], QStringLiteral("flagsChanged keyCode=61 flags=0x80040 erwarte keyCode=61 maske=0x40 → TREFFER down"));
-    EXPECT_EQ(traces[1], QStringLiteral("flagsChanged keyCode=58 flags=0x80060 erwarte keyCode=61 maske=0x40 → ignoriert"));
-    EXPECT_EQ(traces.last(), QStringLiteral("flagsChanged keyCode=61 flags=0x0 erwarte keyCode=61 maske=0x40 → TREFFER up"));
+    EXPECT_EQ(traces[0], QStringLiteral("flagsChanged Taste=ISO_Level3_Shift XInput2-Zustand=0x80040 erwarte Taste=ISO_Level3_Shift maske=0x40 → TREFFER down"));
+    EXPECT_EQ(traces[1], QStringLiteral("flagsChanged Taste=Alt_L XInput2-Zustand=0x80060 erwarte Taste=ISO_Level3_Shift maske=0x40 → ignoriert"));
+    EXPECT_EQ(traces.last(), QStringLiteral("flagsChanged Taste=ISO_Level3_Shift XInput2-Zustand=0x0 erwarte Taste=ISO_Level3_Shift maske=0x40 → TREFFER up"));
 }
 
 TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
@@ -110,7 +110,7 @@ TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
     tap.release(spaceKey);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
-    EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("keyDown keyCode=49 flags=0xa0022")));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("keyDown Taste=space XInput2-Zustand=0xa0022")));
 }
 
 TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfiguration)
@@ -150,7 +150,7 @@ TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
     EXPECT_EQ(manager->observedEventCount(), 0);
     monitor.release(altGrKey);
     EXPECT_EQ(manager->monitorEventCount(), 2) << "the monitor's counter is never reset";
-    EXPECT_EQ(LogReader::messages(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged keyCode=61 modifierFlags=0x0"));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged Taste=ISO_Level3_Shift XInput2-Zustand=0x0"));
 }
 
 TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
@@ -314,7 +314,7 @@ TEST_F(HotkeyManagerTest, DiagnosticsSummary)
     const QStringList lines = manager->diagnosticsSummary().split(QStringLiteral("\n  "));
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0], QStringLiteral("Hotkey: Alt + Leertaste halten"));
-    EXPECT_EQ(lines[1], QStringLiteral("Modus: holdCombo, Taste=rightOption (keyCode 61, Maske 0x40)"));
+    EXPECT_EQ(lines[1], QStringLiteral("Modus: holdCombo, Taste=ISO_Level3_Shift (gespeichert als rightOption, Maske 0x40)"));
     EXPECT_EQ(lines[2], QStringLiteral("AT-SPI aktiv: true"));
     EXPECT_EQ(lines[3], QStringLiteral("Tap angelegt: true, läuft: true"));
     EXPECT_EQ(lines[4], QStringLiteral("Tap aktiviert: true"));

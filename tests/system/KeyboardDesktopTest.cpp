@@ -162,6 +162,7 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), (KeyEvent{KeyEvent::Type::flagsChanged, 61, ModifierBits::altGr | ModifierBits::alt}));
+    EXPECT_EQ(events.front().deviceKeycode, rightAlt) << "the log names the X keycode the tap read";
 }
 
 TEST_F(KeyboardDesktopTest, RunningTapFollowsALayoutChange)
