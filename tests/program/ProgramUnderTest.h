@@ -26,8 +26,8 @@ inline void presetSettings()
     settings.updateLawsAutomatically = false;
     settings.checkForUpdatesAtLaunch = false;
     settings.language = DictationLanguage::english;
-    settings.engine = TranscriptionEngine::appleSpeech;
-    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::optionSpace};
+    settings.engine = TranscriptionEngine::pocketSphinx;
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::altSpace};
     if (DesktopHarness::hasMicrophone())
         settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
 }
