@@ -183,7 +183,10 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     // The hotkey's cross-check runs beside the tap and sees the modifier go down and up.
     const QStringList monitor = LogReader::messages(QStringLiteral("monitor"));
     if (GetParam() == Trigger::hotkey) {
-        EXPECT_TRUE(monitor.contains(QStringLiteral("flagsChanged keyCode=62 modifierFlags=0x42000")))
+        // Named as X names it: the key, its keycode on this server, the XInput2 modifier state.
+        const QString held = QStringLiteral("flagsChanged Taste=Control_R (X-Keycode %1) XInput2-Zustand=0x42000")
+                                 .arg(keys.keycode(QStringLiteral("Control_R")));
+        EXPECT_TRUE(monitor.contains(held))
             << monitor.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("XInput2-Gegenprobe aktiv")));
