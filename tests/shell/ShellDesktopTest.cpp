@@ -32,7 +32,7 @@ constexpr auto trayTimeout = 10s;
 
 TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
 {
-    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::xtest}))
         GTEST_SKIP() << *why;
     TrayHost host;
     if (!host.start())
