@@ -118,6 +118,18 @@ protected:
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
     }
 
+    // Starts the program and holds its hotkey down, where it stays; once the program records, the
+    // test recording is spoken.
+    void startProgramAndSpeak()
+    {
+        startProgram();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
+        ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+        ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+    }
+
     // Ends the program as the desktop would at log-out (SIGTERM) or a closed terminal (SIGHUP).
     void terminateProgram(int signalNumber = SIGTERM)
     {
@@ -158,13 +170,9 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
         SCOPED_TRACE(signalNumber);
         QDir(DictationRescue::folderURL()).removeRecursively();
         LogReader::clear();
-        startProgram();
+        startProgramAndSpeak();
         if (HasFatalFailure())
             return;
-
-        ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
-        ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-        ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
 
         // The key is still held: the dictation is open when the end comes.
         terminateProgram(signalNumber);
@@ -215,12 +223,9 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
 // next start rescues them and says so once.
 TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextStart)
 {
-    startProgram();
+    startProgramAndSpeak();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
-    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     const QDir recordings(AudioRecorder::temporaryFolder());
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
@@ -260,15 +265,11 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
 
 TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAndTheHistory)
 {
-    startProgram();
+    startProgramAndSpeak();
     if (HasFatalFailure())
         return;
-
-    ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
-    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(program.processId()).size() == 1; }))
         << "the recording overlay is up";
-    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // A short pause after the words, as a speaker leaves before letting go of the key.
     auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
     ASSERT_TRUE(silence->waitForFinished(10000));
