@@ -2,16 +2,26 @@
 
 #include <QPainter>
 
-Divider::Divider(QWidget *parent, double strength) : QFrame(parent), m_strength(strength)
+Divider::Divider(QWidget *parent, double strength) : Divider(Qt::Horizontal, parent)
 {
-    setFrameShape(QFrame::NoFrame);
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_strength = strength;
 }
 
 Divider::Divider(const QColor &color, QWidget *parent) : Divider(parent)
 {
     m_color = color;
+}
+
+Divider::Divider(Qt::Orientation orientation, QWidget *parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
 }
 
 QColor Divider::lineColor() const

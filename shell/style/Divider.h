@@ -15,6 +15,8 @@ public:
     // strength < 1 fades the line, for rows inside a list.
     explicit Divider(QWidget *parent = nullptr, double strength = 1.0);
     Divider(const QColor &color, QWidget *parent);
+    // A line from top to bottom, between columns.
+    Divider(Qt::Orientation orientation, QWidget *parent);
 
     QColor lineColor() const;
 

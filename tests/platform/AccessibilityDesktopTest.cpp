@@ -141,8 +141,8 @@ TEST_F(AtspiDesktop, applicationElementAndOurOwnProcess)
 // Old Xt programs set no _NET_WM_PID: the window class still names the application.
 TEST(WorkspaceDesktop, windowWithoutProcessIdIsNamedByItsClass)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+        GTEST_SKIP() << *why;
     const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
     if (xmessage.isEmpty())
         GTEST_SKIP() << "xmessage not installed";

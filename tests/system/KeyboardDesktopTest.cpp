@@ -9,6 +9,7 @@
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 #include "support/XTestKeys.h"
@@ -47,8 +48,8 @@ class KeyboardDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+            GTEST_SKIP() << *why;
         if (!keys.isOpen() || !tap.isAvailable())
             GTEST_SKIP() << "no X server with XInput 2.2 and XTest";
     }
