@@ -48,7 +48,7 @@ void ProfilesListModel::follow(const QList<AppProfile> &profiles)
     }
     m_rows = profiles;
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount_ - 1));
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columns - 1));
 }
 
 AppProfile ProfilesListModel::stored(int row) const
@@ -72,7 +72,7 @@ int ProfilesListModel::rowCount(const QModelIndex &parent) const
 
 int ProfilesListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : columnCount_;
+    return parent.isValid() ? 0 : columns;
 }
 
 QVariant ProfilesListModel::data(const QModelIndex &index, int role) const

@@ -16,7 +16,8 @@ class AppSettings;
 class ProfilesListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { nameColumn, styleColumn, polishColumn, columnCount_ };
+    enum Column { nameColumn, styleColumn, polishColumn };
+    static constexpr int columns = polishColumn + 1;
     enum Role {
         idRole = Qt::UserRole + 1, // the profile's application id
         styleRole,                 // the row's style, as an index into styleOptions()
