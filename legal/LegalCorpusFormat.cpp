@@ -1,5 +1,7 @@
 #include "legal/LegalCorpusFormat.h"
 
+#include "legal/RawDeflate.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -8,48 +10,10 @@
 #include <libdeflate.h>
 #endif
 
+#include <algorithm>
 #include <memory>
 
 namespace LegalCorpusFormat {
-
-namespace {
-
-// zlib's streaming inflate stops by itself when the output buffer is full, which is the rule for
-// a stream longer than its length field.
-std::optional<QByteArray> inflateWithZlib(QByteArrayView stream, qsizetype length)
-{
-    QByteArray out(length, Qt::Uninitialized);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    const std::unique_ptr<z_stream, int (*)(z_stream *)> guard(&z, inflateEnd);
-    qsizetype produced = 0;
-    qsizetype consumed = 0;
-    int status = Z_OK;
-    // zlib counts in 32-bit units; loop so that any size within the limit fits.
-    while (status == Z_OK && produced < length) {
-        const auto inChunk = std::min<qsizetype>(stream.size() - consumed, 1 << 30);
-        const auto outChunk = std::min<qsizetype>(length - produced, 1 << 30);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.data() + consumed));
-        z.avail_in = uInt(inChunk);
-        z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        z.avail_out = uInt(outChunk);
-        status = ::inflate(&z, Z_NO_FLUSH);
-        consumed += inChunk - z.avail_in;
-        produced += outChunk - z.avail_out;
-        if (status == Z_BUF_ERROR && inChunk == 0)
-            break;
-        if (status == Z_BUF_ERROR)
-            status = Z_OK;
-    }
-    if (status != Z_OK && status != Z_STREAM_END)
-        return std::nullopt;
-    if (produced != length)
-        return std::nullopt;
-    return out;
-}
-
-} // namespace
 
 std::optional<QByteArray> inflate(QByteArrayView file)
 {
@@ -59,22 +23,10 @@ std::optional<QByteArray> inflate(QByteArrayView file)
     if (length == 0 || length > kMaxDocumentLength)
         return std::nullopt;
     const QByteArrayView stream = file.sliced(kHeaderSize);
-#ifdef QUILLMAR_HAVE_LIBDEFLATE
-    // One whole-buffer call; libdeflate is several times faster than zlib here.
-    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> decompressor(
-        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!decompressor)
+    // Checked before allocating: a damaged or hostile file may declare any length it likes.
+    if (length > quint64(std::max<qsizetype>(kAlwaysPlausibleLength, stream.size() * kMaxInflateRatio)))
         return std::nullopt;
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    size_t produced = 0;
-    const auto result = libdeflate_deflate_decompress(decompressor.get(), stream.data(), size_t(stream.size()),
-                                                      out.data(), size_t(length), &produced);
-    if (result == LIBDEFLATE_SUCCESS)
-        return produced == length ? std::optional<QByteArray>(std::move(out)) : std::nullopt;
-    // libdeflate wants a whole stream; the length field decides instead. A stream that runs on
-    // past L, or that stops (even without its final block) once L bytes are out, is zlib's to cut.
-#endif
-    return inflateWithZlib(stream, qsizetype(length));
+    return RawDeflate::inflateExactly(stream, qsizetype(length));
 }
 
 std::optional<QByteArray> deflate(QByteArrayView json)

@@ -78,7 +78,8 @@ TEST(LegalCorpusFormat, InflateAcceptsOnlyAWholeStreamOfTheDeclaredLength)
         {"largest 64-bit length", lengthField(~quint64(0)) + stream, std::nullopt},
         {"exact length", lengthField(size) + stream, kDocument},
         {"declared longer than the stream", lengthField(size + 1) + stream, std::nullopt},
-        {"declared shorter: cut after L bytes", lengthField(size - 100) + stream, kDocument.left(kDocument.size() - 100)},
+        {"stream longer than declared", lengthField(size - 100) + stream, std::nullopt},
+        {"no final block, longer than declared", lengthField(size - 100) + unfinished, std::nullopt},
         {"corrupt stream", lengthField(size) + corrupt, std::nullopt},
         {"stream that ends early", lengthField(size) + stream.left(stream.size() / 2), std::nullopt},
         // The length field decides, whichever DEFLATE library the build links.
@@ -89,6 +90,36 @@ TEST(LegalCorpusFormat, InflateAcceptsOnlyAWholeStreamOfTheDeclaredLength)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LegalCorpus::inflate(c.file), c.expected);
+    }
+}
+
+// A small file can declare, and even hold, far more than any corpus compresses to; it is refused
+// before anything of that size is made.
+TEST(LegalCorpusFormat, InflateRefusesALengthNoCorpusCompressesTo)
+{
+    const qsizetype floor = LegalCorpusFormat::kAlwaysPlausibleLength;
+    const QByteArray blanks(8 * floor, ' ');
+    const QByteArray bomb = zlibRawDeflate(blanks);
+    QByteArray noise(204 * 1024, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    const QByteArray small(floor, ' ');
+    const QByteArray plausible = zlibRawDeflate(small);
+    struct Case {
+        const char *what;
+        QByteArray file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a whole stream of blanks, a thousand times its size", lengthField(quint64(blanks.size())) + bomb, false},
+        {"damaged, declaring 421 MB", lengthField(421'000'000) + noise, false},
+        {"damaged, declaring 16 times its size and one byte",
+         lengthField(quint64(noise.size()) * LegalCorpusFormat::kMaxInflateRatio + 1) + noise, false},
+        {"a small document compresses as it likes", lengthField(quint64(small.size())) + plausible, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LegalCorpus::inflate(c.file).has_value(), c.accepted);
     }
 }
 
