@@ -12,9 +12,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -81,7 +84,80 @@ QString nfc(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
+// The composed form with every character case-folded on its own, as a case-insensitive
+// comparison folds it, in UTF-8: a byte search then finds exactly what that comparison finds.
+QByteArray foldedForSearch(const QString &text)
+{
+    const QString composed = nfc(text);
+    QString folded;
+    folded.reserve(composed.size());
+    for (const char32_t c : QStringView(composed).toUcs4()) {
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            folded += QChar(QChar::highSurrogate(f));
+            folded += QChar(QChar::lowSurrogate(f));
+        } else {
+            folded += QChar(char16_t(f));
+        }
+    }
+    return folded.toUtf8();
+}
+
+bool holds(const QByteArray &haystack, const QByteArray &needle)
+{
+    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size())) != nullptr;
+}
+
+void writeIndex(const QString &path, const QList<DictationEntry> &entries)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(encodeIndex(entries));
+    file.commit();
+}
+
 } // namespace
+
+// One writer thread at a time: a change while a write runs waits as the next state, and a newer
+// one replaces it.
+struct DictationHistory::Writer {
+    explicit Writer(QString path) : path(std::move(path)) { pool.setMaxThreadCount(1); }
+    ~Writer() { pool.waitForDone(); }
+
+    void submit(QList<DictationEntry> entries)
+    {
+        const std::lock_guard lock(mutex);
+        pending = std::move(entries);
+        if (running)
+            return;
+        running = true;
+        pool.start([this] { drain(); });
+    }
+
+    void drain()
+    {
+        for (;;) {
+            QList<DictationEntry> entries;
+            {
+                const std::lock_guard lock(mutex);
+                if (!pending) {
+                    running = false;
+                    return;
+                }
+                entries = std::move(*pending);
+                pending.reset();
+            }
+            writeIndex(path, entries);
+        }
+    }
+
+    const QString path;
+    QThreadPool pool;
+    std::mutex mutex;
+    std::optional<QList<DictationEntry>> pending;
+    bool running = false;
+};
 
 DictationHistory::DictationHistory() : DictationHistory(Folders::programFolder(), Clock::system()) {}
 
@@ -91,9 +167,17 @@ DictationHistory::DictationHistory(const QString &directory, Clock &clock)
     , m_directory(directory)
     , m_indexURL(directory + QLatin1Char('/') + kIndexName)
     , m_audioDirectory(directory + QLatin1Char('/') + kAudioFolder)
+    , m_writer(std::make_unique<Writer>(m_indexURL))
 {
     QDir().mkpath(m_directory);
     load();
+}
+
+DictationHistory::~DictationHistory() = default;
+
+void DictationHistory::flush()
+{
+    m_writer->pool.waitForDone();
 }
 
 void DictationHistory::load()
@@ -213,12 +297,21 @@ void DictationHistory::pruneExpired()
 
 QList<DictationEntry> DictationHistory::search(const QString &query) const
 {
-    const QString needle = nfc(query.trimmed());
-    if (needle.isEmpty())
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
         return entries();
+    const QByteArray needle = foldedForSearch(trimmed);
+    // Folded once per entry and kept while the entry's strings stay the same ones.
+    const QList<DictationEntry> all = entries();
+    if (m_searchTexts.size() > all.size() * 2 + 64)
+        m_searchTexts.clear();
     QList<DictationEntry> out;
-    for (const DictationEntry &entry : entries()) {
-        if (nfc(entry.text).contains(needle, Qt::CaseInsensitive) || nfc(entry.appName).contains(needle, Qt::CaseInsensitive))
+    for (const DictationEntry &entry : all) {
+        SearchText &known = m_searchTexts[entry.id];
+        if (!known.text.isSharedWith(entry.text) || !known.appName.isSharedWith(entry.appName)) {
+            known = {entry.text, entry.appName, foldedForSearch(entry.text), foldedForSearch(entry.appName)};
+        }
+        if (holds(known.foldedText, needle) || holds(known.foldedAppName, needle))
             out.append(entry);
     }
     return out;
@@ -273,9 +366,5 @@ void DictationHistory::save()
 {
     if (m_indexProtected)
         return;
-    QSaveFile file(m_indexURL);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(encodeIndex(entries()));
-    file.commit();
+    m_writer->submit(entries());
 }
