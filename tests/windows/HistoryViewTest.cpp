@@ -9,7 +9,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,23 +103,23 @@ TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
     view.show();
 
     auto *search = view.findChild<QLineEdit *>(QStringLiteral("historySearch"));
-    auto *list = view.findChild<QListWidget *>(QStringLiteral("historyList"));
+    auto *list = view.findChild<QListView *>(QStringLiteral("historyList"));
     auto *footer = view.findChild<QLabel *>(QStringLiteral("historyFooter"));
     ASSERT_TRUE(search && list && footer);
-    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(footer->text(), QStringLiteral("3 Diktate · 8 Wörter"));
 
     QTest::keyClicks(search, QStringLiteral("vermerk"));
-    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->model()->rowCount(), 2);
     QTest::keyClicks(search, QStringLiteral("xyz"));
     auto *empty = view.findChild<QLabel *>(QStringLiteral("historyEmpty"));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("Kein Treffer"));
     QTest::mouseClick(view.findChild<QAbstractButton *>(QStringLiteral("historyClear")), Qt::LeftButton);
     EXPECT_EQ(search->text(), QString());
-    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 3);
 
-    list->setCurrentRow(1); // newest first: the second recorded
+    list->setCurrentIndex(list->model()->index(1, 0)); // newest first: the second recorded
     ASSERT_TRUE(model.selection().has_value());
     auto *text = view.findChild<QPlainTextEdit *>(QStringLiteral("historyText"));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Zweiter Vermerk\nmit Absatz"));
@@ -134,7 +134,7 @@ TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
     QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("historyDelete")), Qt::LeftButton);
     EXPECT_FALSE(model.selection().has_value());
     EXPECT_EQ(history.entries().size(), 2);
-    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("historyPlaceholder"))->isVisible());
 
     // Delete all asks first; cancelling keeps everything.

@@ -8,7 +8,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -131,9 +131,9 @@ TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
     QTest::keyClicks(search, QStringLiteral("1814 BGB"));
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawEmpty"))->text(), QStringLiteral("Suche…"));
     clock.advance(LegalLookupModel::searchDelay);
-    auto *hits = view.findChild<QListWidget *>(QStringLiteral("lawHits"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return hits->count() > 0; }));
-    EXPECT_EQ(hits->currentRow(), 0);
+    auto *hits = view.findChild<QListView *>(QStringLiteral("lawHits"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hits->model()->rowCount() > 0; }));
+    EXPECT_EQ(hits->currentIndex().row(), 0);
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawHeading"))->text(), QStringLiteral("§ 1814 BGB"));
     EXPECT_FALSE(view.findChild<QPlainTextEdit *>(QStringLiteral("lawText"))->toPlainText().isEmpty());
 
