@@ -3,6 +3,7 @@
 #include "app/DictationHistory.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
+#include "windows/HistoryListModel.h"
 #include "windows/HistoryModel.h"
 #include "windows/HistoryView.h"
 
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -169,6 +171,83 @@ TEST_F(HistoryTest, PlayButtonFollowsTheKeptRecording)
     QFile::remove(*model.recording(history.entries().first()));
     model.selection = history.entries().first();
     EXPECT_FALSE(play->isVisible());
+}
+
+// The list follows the store row by row: a dictation recorded while the window is open adds its
+// row, a deletion takes one out, a narrower or wider query takes out or adds rows, and only rows
+// coming and going at one place replace them all.
+TEST_F(HistoryTest, ListModelChangesOnlyTheRowsThatChange)
+{
+    record(QStringLiteral("eins"), QStringLiteral("Kate"));
+    record(QStringLiteral("zwei"), QStringLiteral("Thunderbird"));
+    HistoryListModel rows(model);
+    ASSERT_EQ(rows.rowCount(), 2);
+    QStringList events;
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+        events << QStringLiteral("insert %1-%2").arg(first).arg(last);
+    });
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex &, int first, int last) {
+        events << QStringLiteral("remove %1-%2").arg(first).arg(last);
+    });
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { events << QStringLiteral("reset"); });
+    const auto texts = [&] {
+        QStringList out;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            out << rows.index(row).data(HistoryListModel::previewRole).toString();
+        return out;
+    };
+
+    record(QStringLiteral("drei"), QStringLiteral("Kate"));
+    EXPECT_EQ(events, QStringList{QStringLiteral("insert 0-0")});
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("drei"), QStringLiteral("zwei"), QStringLiteral("eins")}));
+
+    events.clear();
+    history.deleteEntry(history.entries().at(1));
+    EXPECT_EQ(events, QStringList{QStringLiteral("remove 1-1")});
+
+    events.clear();
+    model.query = QStringLiteral("eins");
+    model.query = QStringLiteral("drei");
+    model.query = QStringLiteral("kate");
+    EXPECT_EQ(events, (QStringList{QStringLiteral("remove 0-0"), QStringLiteral("reset"), QStringLiteral("insert 1-1")}));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("drei"), QStringLiteral("eins")}));
+
+    events.clear();
+    record(QStringLiteral("vier, nicht gesucht"), QStringLiteral("Mail"));
+    EXPECT_TRUE(events.isEmpty()) << events.join(u',').toStdString();
+
+    const DictationEntry newest = history.entries().at(1);
+    const QModelIndex first = rows.index(0);
+    EXPECT_EQ(first.data(HistoryListModel::dateRole).toString(), HistoryModel::shortDate(newest.date));
+    EXPECT_EQ(first.data(HistoryListModel::appRole).toString(), QStringLiteral("Kate"));
+    EXPECT_EQ(first.data(HistoryListModel::hasRecordingRole).toBool(), false);
+    EXPECT_EQ(first.data(HistoryListModel::idRole).toUuid(), newest.id);
+    const QHash<int, QByteArray> names = rows.roleNames();
+    EXPECT_EQ(names.value(HistoryListModel::previewRole), "preview");
+    EXPECT_EQ(names.value(HistoryListModel::hasRecordingRole), "hasRecording");
+}
+
+TEST_F(HistoryTest, ALongListScrollsOnlyUpAndDownAndKeepsItsSelectionWhileRecording)
+{
+    for (int n = 0; n < 40; ++n)
+        record(QStringLiteral("Eine Notiz, deren Vorschau breiter ist als die Spalte der Liste, Nummer %1").arg(n),
+               QStringLiteral("LibreOffice Writer"));
+    HistoryView view(model);
+    view.resize(780, 520);
+    view.show();
+    auto *list = view.findChild<QListView *>(QStringLiteral("historyList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return list->verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+
+    list->setCurrentIndex(list->model()->index(2, 0));
+    const std::optional<DictationEntry> chosen = model.selection();
+    ASSERT_TRUE(chosen.has_value());
+    record(QStringLiteral("Neu, während das Fenster offen ist"), QStringLiteral("Kate"));
+    EXPECT_EQ(model.selection(), chosen);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 41);
 }
 
 } // namespace
