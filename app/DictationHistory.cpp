@@ -89,18 +89,33 @@ QString nfc(const QString &text)
 QByteArray foldedForSearch(const QString &text)
 {
     const QString composed = nfc(text);
-    QString folded;
-    folded.reserve(composed.size());
-    for (const char32_t c : QStringView(composed).toUcs4()) {
-        const char32_t f = QChar::toCaseFolded(c);
-        if (QChar::requiresSurrogates(f)) {
-            folded += QChar(QChar::highSurrogate(f));
-            folded += QChar(QChar::lowSurrogate(f));
-        } else {
-            folded += QChar(char16_t(f));
+    QByteArray out;
+    out.reserve(composed.size() + composed.size() / 8 + 4);
+    const auto *at = reinterpret_cast<const char16_t *>(composed.utf16());
+    const char16_t *const end = at + composed.size();
+    while (at < end) {
+        char32_t c = *at++;
+        if (c < 0x80) {
+            out += char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            continue;
         }
+        if (QChar::isHighSurrogate(c) && at < end && QChar::isLowSurrogate(*at))
+            c = QChar::surrogateToUcs4(char16_t(c), *at++);
+        const char32_t f = QChar::toCaseFolded(c);
+        if (f < 0x800) {
+            out += char(0xC0 | (f >> 6));
+        } else {
+            if (f < 0x10000) {
+                out += char(0xE0 | (f >> 12));
+            } else {
+                out += char(0xF0 | (f >> 18));
+                out += char(0x80 | ((f >> 12) & 0x3F));
+            }
+            out += char(0x80 | ((f >> 6) & 0x3F));
+        }
+        out += char(0x80 | (f & 0x3F));
     }
-    return folded.toUtf8();
+    return out;
 }
 
 bool holds(const QByteArray &haystack, const QByteArray &needle)
@@ -295,22 +310,33 @@ void DictationHistory::pruneExpired()
     DiagnosticsLog::note(kCategory, QString::number(removed) + QStringLiteral(" abgelaufene Einträge entfernt."));
 }
 
+const DictationHistory::SearchText &DictationHistory::searchText(const DictationEntry &entry) const
+{
+    // Folded once per entry and kept while the entry's strings stay the same ones.
+    SearchText &known = m_searchTexts[entry.id];
+    if (!known.text.isSharedWith(entry.text) || !known.appName.isSharedWith(entry.appName))
+        known = {entry.text, entry.appName, foldedForSearch(entry.text), foldedForSearch(entry.appName)};
+    return known;
+}
+
+void DictationHistory::prepareSearch() const
+{
+    for (const DictationEntry &entry : entries())
+        searchText(entry);
+}
+
 QList<DictationEntry> DictationHistory::search(const QString &query) const
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         return entries();
     const QByteArray needle = foldedForSearch(trimmed);
-    // Folded once per entry and kept while the entry's strings stay the same ones.
     const QList<DictationEntry> all = entries();
     if (m_searchTexts.size() > all.size() * 2 + 64)
         m_searchTexts.clear();
     QList<DictationEntry> out;
     for (const DictationEntry &entry : all) {
-        SearchText &known = m_searchTexts[entry.id];
-        if (!known.text.isSharedWith(entry.text) || !known.appName.isSharedWith(entry.appName)) {
-            known = {entry.text, entry.appName, foldedForSearch(entry.text), foldedForSearch(entry.appName)};
-        }
+        const SearchText &known = searchText(entry);
         if (holds(known.foldedText, needle) || holds(known.foldedAppName, needle))
             out.append(entry);
     }

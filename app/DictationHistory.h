@@ -41,6 +41,8 @@ public:
                 const std::optional<QString> &audioSource = std::nullopt);
     // Entries whose text or application holds the query, without regard to case or Unicode form.
     QList<DictationEntry> search(const QString &query) const;
+    // Readies every entry for search, so that the first key typed costs no more than a later one.
+    void prepareSearch() const;
     void deleteEntry(const DictationEntry &entry);
     void deleteAll();
     // The kept recording, when the entry names one and it still exists.
@@ -64,6 +66,7 @@ private:
         QByteArray foldedAppName;
     };
 
+    const SearchText &searchText(const DictationEntry &entry) const;
     void load();
     void save();
     std::optional<QString> storeAudio(const QString &source);

@@ -9,6 +9,8 @@
 HistoryModel::HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock)
     : m_history(history), m_pasteboard(pasteboard), m_clock(clock)
 {
+    // While the window opens, not on the first key typed into its search.
+    m_history.prepareSearch();
 }
 
 HistoryModel::~HistoryModel() = default;
