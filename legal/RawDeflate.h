@@ -12,5 +12,7 @@ namespace RawDeflate {
 // A stream that yields exactly `length` bytes and then nothing more is whole even where its final
 // block is missing. `length` >= 0.
 std::optional<QByteArray> inflateExactly(QByteArrayView stream, qsizetype length);
+// The same into `out`, which has room for `length` bytes; false where that gives none.
+bool inflateExactlyInto(QByteArrayView stream, char *out, qsizetype length);
 
 } // namespace RawDeflate

@@ -123,6 +123,66 @@ TEST(LegalCorpusFormat, InflateRefusesALengthNoCorpusCompressesTo)
     }
 }
 
+// The file of parts: the document is its parts one after the other, each part's stream refused by
+// the rules of one stream, and the table of parts must describe the file exactly.
+TEST(LegalCorpusFormat, AFileOfPartsGivesItsPartsOneAfterTheOther)
+{
+    const QList<QByteArray> parts = {QByteArray(R"({"generated":"x","laws":[)"), QByteArray(3000, 'a'),
+                                     QByteArray(",") + QByteArray(500, 'b'), QByteArray("]}")};
+    const QByteArray file = LegalCorpusFormat::deflateParts(parts).value();
+    ASSERT_TRUE(file.startsWith(LegalCorpusFormat::kPartsMagic));
+    const std::optional<LegalCorpusFormat::Inflated> inflated = LegalCorpusFormat::inflateWithParts(file);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_EQ(inflated->json, parts.join());
+    EXPECT_EQ(inflated->partEnds, (QList<qsizetype>{parts[0].size(), parts[0].size() + 3000,
+                                                    parts[0].size() + 3501, parts.join().size()}));
+    EXPECT_EQ(LegalCorpus::inflate(file), parts.join());
+    // A file of one stream gives no cuts.
+    const QByteArray single = LegalCorpusFormat::deflate(parts.join()).value();
+    EXPECT_EQ(LegalCorpusFormat::inflateWithParts(single)->partEnds, QList<qsizetype>());
+    EXPECT_FALSE(LegalCorpusFormat::deflateParts({}));
+    EXPECT_FALSE(LegalCorpusFormat::deflateParts({QByteArray("a"), QByteArray()}));
+
+    // The header: magic, count, then (length, stream length) per part.
+    constexpr qsizetype table = 12;
+    const auto withPair = [&](int part, int field, quint64 value) {
+        QByteArray changed = file;
+        qToLittleEndian<quint64>(value, changed.data() + table + part * 16 + field * 8);
+        return changed;
+    };
+    const auto withCount = [&](quint32 count) {
+        QByteArray changed = file;
+        qToLittleEndian<quint32>(count, changed.data() + 8);
+        return changed;
+    };
+    const quint64 firstStream = qFromLittleEndian<quint64>(file.constData() + table + 8);
+    QByteArray corrupt = file;
+    corrupt[table + 4 * 16] = char(0xFF); // the first stream's first block: type 3 does not exist
+    const struct {
+        const char *what;
+        QByteArray file;
+    } refused[] = {
+        {"no parts", withCount(0)},
+        {"more parts than the table holds", withCount(5)},
+        {"a count beyond any corpus", withCount(LegalCorpusFormat::kMaxParts + 1)},
+        {"a part of no bytes", withPair(1, 0, 0)},
+        {"a part declared longer than its stream", withPair(1, 0, 3001)},
+        {"a part declared shorter than its stream", withPair(1, 0, 2999)},
+        {"a stream running past the file", withPair(3, 1, 1000)},
+        {"a stream shorter than the table says", withPair(0, 1, firstStream - 1)},
+        {"a part of 421 MB", withPair(2, 0, 421'000'000)},
+        {"bytes after the last stream", file + "x"},
+        {"cut in the table", file.left(table + 20)},
+        {"only the magic", QByteArray(LegalCorpusFormat::kPartsMagic)},
+        {"a corrupt stream", corrupt},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(LegalCorpusFormat::inflateWithParts(c.file).has_value());
+        EXPECT_FALSE(LegalCorpus::inflate(c.file).has_value());
+    }
+}
+
 TEST(LegalCorpusFormat, DeflateWritesTheLengthAndARawStreamAnyInflaterReads)
 {
     const QByteArray json = LegalCorpusFile{QStringLiteral("stamp"),
