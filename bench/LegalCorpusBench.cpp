@@ -221,16 +221,79 @@ void sortArenaIds(ArenaLaw &law, const char *arena)
     std::stable_sort(law.byId.begin(), law.byId.end(), [&](uint32_t a, uint32_t b) { return id(a) < id(b); });
 }
 
-// The corpus file's document, inflated into a buffer with simdjson's padding behind it.
-simdjson::padded_string inflatedDocument(QByteArrayView file)
+// The corpus file's streams: one, or one per part of a file of parts, with where each part goes.
+struct Stream {
+    const char *data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    size_t length = 0;
+};
+
+std::vector<Stream> streamsOf(QByteArrayView file, size_t *total)
 {
+    std::vector<Stream> streams;
+    *total = 0;
+    if (file.size() >= 12 && std::memcmp(file.data(), "QMKORP02", 8) == 0) {
+        uint32_t count = 0;
+        std::memcpy(&count, file.data() + 8, 4);
+        size_t streamAt = 12 + size_t(count) * 16;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint64_t length = 0;
+            uint64_t size = 0;
+            std::memcpy(&length, file.data() + 12 + i * 16, 8);
+            std::memcpy(&size, file.data() + 12 + i * 16 + 8, 8);
+            streams.push_back({file.data() + streamAt, size_t(size), *total, size_t(length)});
+            streamAt += size;
+            *total += length;
+        }
+        return streams;
+    }
     uint64_t length = 0;
     std::memcpy(&length, file.data(), 8);
-    simdjson::padded_string json{size_t(length)};
+    streams.push_back({file.data() + 8, size_t(file.size() - 8), 0, size_t(length)});
+    *total = length;
+    return streams;
+}
+
+void inflateStream(const Stream &stream, char *document)
+{
     libdeflate_decompressor *d = libdeflate_alloc_decompressor();
     size_t produced = 0;
-    libdeflate_deflate_decompress(d, file.data() + 8, size_t(file.size() - 8), json.data(), size_t(length), &produced);
+    libdeflate_deflate_decompress(d, stream.data, stream.size, document + stream.at, stream.length, &produced);
     libdeflate_free_decompressor(d);
+}
+
+// Calls job(i) for i below count on every core.
+template <typename Job>
+void onEveryCore(size_t count, Job &&job)
+{
+    std::atomic<size_t> next = 0;
+    const auto work = [&] {
+        for (size_t i = next++; i < count; i = next++)
+            job(i);
+    };
+    std::vector<std::thread> threads;
+    const size_t workers = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    for (size_t t = 1; t < workers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// The corpus file's document, inflated into a buffer with simdjson's padding behind it.
+simdjson::padded_string inflatedDocument(QByteArrayView file, bool parallel, std::vector<Stream> *parts = nullptr)
+{
+    size_t total = 0;
+    const std::vector<Stream> streams = streamsOf(file, &total);
+    simdjson::padded_string json{total};
+    if (parallel)
+        onEveryCore(streams.size(), [&](size_t i) { inflateStream(streams[i], json.data()); });
+    else
+        for (const Stream &stream : streams)
+            inflateStream(stream, json.data());
+    if (parts)
+        *parts = streams;
     return json;
 }
 
@@ -238,7 +301,7 @@ simdjson::padded_string inflatedDocument(QByteArrayView file)
 ArenaCorpus anchorLoad(QByteArrayView file)
 {
     ArenaCorpus corpus;
-    const simdjson::padded_string json = inflatedDocument(file);
+    const simdjson::padded_string json = inflatedDocument(file, false);
     Arena arena(json.size());
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc = parser.iterate(json);
@@ -260,13 +323,25 @@ ArenaCorpus anchorLoad(QByteArrayView file)
     return corpus;
 }
 
-// The laws found by one pass over the structure, then read on every core, an arena each.
+// The streams inflated and the laws read on every core, an arena each. The laws are the parts
+// of a file of parts; in a file of one stream one pass over the structure finds them.
 ArenaCorpus parallelAnchorLoad(QByteArrayView file)
 {
     ArenaCorpus corpus;
-    const simdjson::padded_string json = inflatedDocument(file);
+    std::vector<Stream> parts;
+    const simdjson::padded_string json = inflatedDocument(file, true, &parts);
     std::vector<std::string_view> lawBytes;
-    {
+    if (parts.size() >= 2) {
+        for (size_t i = 1; i + 1 < parts.size(); ++i) {
+            const size_t skip = i > 1 ? 1 : 0; // the comma before every law but the first
+            lawBytes.emplace_back(json.data() + parts[i].at + skip, parts[i].length - skip);
+        }
+        const std::string opening(json.data(), parts.front().length);
+        const simdjson::padded_string small(opening + "]}");
+        simdjson::ondemand::parser parser;
+        simdjson::ondemand::document doc = parser.iterate(small);
+        corpus.generated = stringOf(doc["generated"]);
+    } else {
         simdjson::ondemand::parser parser;
         simdjson::ondemand::document doc = parser.iterate(json);
         for (auto field : doc.get_object()) {
@@ -284,28 +359,18 @@ ArenaCorpus parallelAnchorLoad(QByteArrayView file)
     corpus.laws.resize(lawBytes.size());
     corpus.arenas.resize(lawBytes.size());
     corpus.lawArena.resize(lawBytes.size());
-    std::atomic<size_t> next = 0;
-    const auto work = [&] {
-        simdjson::ondemand::parser parser;
-        for (size_t i = next++; i < lawBytes.size(); i = next++) {
-            // The document's padding lies behind every law's bytes.
-            const std::string_view bytes = lawBytes[i];
-            const size_t room = size_t(json.data() + json.size() + simdjson::SIMDJSON_PADDING - bytes.data());
-            Arena arena(bytes.size());
-            simdjson::ondemand::document doc = parser.iterate(simdjson::padded_string_view(bytes.data(), bytes.size(), room));
-            readArenaLaw(doc.get_object(), corpus.laws[i], arena, bytes.size() / 1500 + 1);
-            sortArenaIds(corpus.laws[i], arena.data());
-            corpus.lawArena[i] = arena.data();
-            corpus.arenas[i] = arena.release();
-        }
-    };
-    std::vector<std::thread> threads;
-    const size_t workers = std::min<size_t>(lawBytes.size(), std::max(1u, std::thread::hardware_concurrency()));
-    for (size_t t = 1; t < workers; ++t)
-        threads.emplace_back(work);
-    work();
-    for (std::thread &thread : threads)
-        thread.join();
+    onEveryCore(lawBytes.size(), [&](size_t i) {
+        thread_local simdjson::ondemand::parser parser;
+        // The document's padding lies behind every law's bytes.
+        const std::string_view bytes = lawBytes[i];
+        const size_t room = size_t(json.data() + json.size() + simdjson::SIMDJSON_PADDING - bytes.data());
+        Arena arena(bytes.size());
+        simdjson::ondemand::document doc = parser.iterate(simdjson::padded_string_view(bytes.data(), bytes.size(), room));
+        readArenaLaw(doc.get_object(), corpus.laws[i], arena, bytes.size() / 1500 + 1);
+        sortArenaIds(corpus.laws[i], arena.data());
+        corpus.lawArena[i] = arena.data();
+        corpus.arenas[i] = arena.release();
+    });
     return corpus;
 }
 
@@ -536,8 +601,12 @@ double freshLoad(const char *self, const char *mode)
 void compareWithAnchors(const char *self)
 {
 #ifdef QUILLMAR_BENCH_ANCHOR
-    std::printf("\nsimdjson kernel of the anchors: %s (%s)\n", simdjson::builtin_implementation()->name().c_str(),
-                simdjson::builtin_implementation()->description().c_str());
+    // builtin_implementation() is the library's, made for any x86-64; the on-demand parser is the
+    // header's, made for this machine, and takes its first stage from the kernel chosen at run time.
+    std::printf("\nsimdjson: on-demand parser compiled for %s, first stage %s at run time; "
+                "the library's builtin_implementation(): %s\n",
+                SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION), simdjson::get_active_implementation()->name().c_str(),
+                simdjson::builtin_implementation()->name().c_str());
     std::printf("load average before: %.2f, %u hardware threads\n", loadAverage(), std::thread::hardware_concurrency());
     const QString builtIn = LegalCorpus::builtInCorpusURL();
     {
