@@ -86,35 +86,52 @@ QString nfc(const QString &text)
 
 // The composed form with every character case-folded on its own, as a case-insensitive
 // comparison folds it, in UTF-8: a byte search then finds exactly what that comparison finds.
+// Whether the text is composed already: every character is one that composition leaves as it is
+// and that no mark after it could join (below the combining marks, or the typographic
+// punctuation and currency signs of dictated text, without the two spaces that stand for others).
+bool composedAlready(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x300 || (u >= 0x2010 && u <= 0x205E) || (u >= 0x20A0 && u <= 0x20C0))
+            continue;
+        return false;
+    }
+    return true;
+}
+
 QByteArray foldedForSearch(const QString &text)
 {
-    const QString composed = nfc(text);
-    QByteArray out;
-    out.reserve(composed.size() + composed.size() / 8 + 4);
+    const QString composed = composedAlready(text) ? text : nfc(text);
+    // Four bytes of UTF-8 at most for each UTF-16 unit; the rest is handed back below.
+    QByteArray out(composed.size() * 4, Qt::Uninitialized);
+    char *w = out.data();
     const auto *at = reinterpret_cast<const char16_t *>(composed.utf16());
     const char16_t *const end = at + composed.size();
     while (at < end) {
         char32_t c = *at++;
         if (c < 0x80) {
-            out += char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            *w++ = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
             continue;
         }
         if (QChar::isHighSurrogate(c) && at < end && QChar::isLowSurrogate(*at))
             c = QChar::surrogateToUcs4(char16_t(c), *at++);
         const char32_t f = QChar::toCaseFolded(c);
         if (f < 0x800) {
-            out += char(0xC0 | (f >> 6));
+            *w++ = char(0xC0 | (f >> 6));
         } else {
             if (f < 0x10000) {
-                out += char(0xE0 | (f >> 12));
+                *w++ = char(0xE0 | (f >> 12));
             } else {
-                out += char(0xF0 | (f >> 18));
-                out += char(0x80 | ((f >> 12) & 0x3F));
+                *w++ = char(0xF0 | (f >> 18));
+                *w++ = char(0x80 | ((f >> 12) & 0x3F));
             }
-            out += char(0x80 | ((f >> 6) & 0x3F));
+            *w++ = char(0x80 | ((f >> 6) & 0x3F));
         }
-        out += char(0x80 | (f & 0x3F));
+        *w++ = char(0x80 | (f & 0x3F));
     }
+    out.truncate(w - out.constData());
+    out.squeeze();
     return out;
 }
 
@@ -327,15 +344,19 @@ void DictationHistory::prepareSearch() const
 
 QList<DictationEntry> DictationHistory::search(const QString &query) const
 {
+    return search(query, entries());
+}
+
+QList<DictationEntry> DictationHistory::search(const QString &query, const QList<DictationEntry> &among) const
+{
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
-        return entries();
+        return among;
     const QByteArray needle = foldedForSearch(trimmed);
-    const QList<DictationEntry> all = entries();
-    if (m_searchTexts.size() > all.size() * 2 + 64)
+    if (m_searchTexts.size() > entries().size() * 2 + 64)
         m_searchTexts.clear();
     QList<DictationEntry> out;
-    for (const DictationEntry &entry : all) {
+    for (const DictationEntry &entry : among) {
         const SearchText &known = searchText(entry);
         if (holds(known.foldedText, needle) || holds(known.foldedAppName, needle))
             out.append(entry);

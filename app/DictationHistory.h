@@ -41,6 +41,8 @@ public:
                 const std::optional<QString> &audioSource = std::nullopt);
     // Entries whose text or application holds the query, without regard to case or Unicode form.
     QList<DictationEntry> search(const QString &query) const;
+    // The same among some of the entries, in their order.
+    QList<DictationEntry> search(const QString &query, const QList<DictationEntry> &among) const;
     // Readies every entry for search, so that the first key typed costs no more than a later one.
     void prepareSearch() const;
     void deleteEntry(const DictationEntry &entry);
