@@ -297,12 +297,10 @@ simdjson::padded_string inflatedDocument(QByteArrayView file, bool parallel, std
     return json;
 }
 
-// On one thread, in document order.
-ArenaCorpus anchorLoad(QByteArrayView file)
+// The document's stamp into the corpus, and each law object to onLaw in order.
+template <typename OnLaw>
+void readDocument(const simdjson::padded_string &json, ArenaCorpus &corpus, OnLaw &&onLaw)
 {
-    ArenaCorpus corpus;
-    const simdjson::padded_string json = inflatedDocument(file, false);
-    Arena arena(json.size());
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document doc = parser.iterate(json);
     for (auto field : doc.get_object()) {
@@ -311,11 +309,23 @@ ArenaCorpus anchorLoad(QByteArrayView file)
             corpus.generated = stringOf(field.value());
         } else if (key == "laws") {
             for (auto lawValue : field.value().get_array()) {
-                corpus.laws.emplace_back();
-                readArenaLaw(lawValue.get_object(), corpus.laws.back(), arena, 512);
+                simdjson::ondemand::object law = lawValue.get_object();
+                onLaw(law);
             }
         }
     }
+}
+
+// On one thread, in document order.
+ArenaCorpus anchorLoad(QByteArrayView file)
+{
+    ArenaCorpus corpus;
+    const simdjson::padded_string json = inflatedDocument(file, false);
+    Arena arena(json.size());
+    readDocument(json, corpus, [&](simdjson::ondemand::object &law) {
+        corpus.laws.emplace_back();
+        readArenaLaw(law, corpus.laws.back(), arena, 512);
+    });
     for (ArenaLaw &law : corpus.laws)
         sortArenaIds(law, arena.data());
     corpus.lawArena.assign(corpus.laws.size(), arena.data());
@@ -342,19 +352,9 @@ ArenaCorpus parallelAnchorLoad(QByteArrayView file)
         simdjson::ondemand::document doc = parser.iterate(small);
         corpus.generated = stringOf(doc["generated"]);
     } else {
-        simdjson::ondemand::parser parser;
-        simdjson::ondemand::document doc = parser.iterate(json);
-        for (auto field : doc.get_object()) {
-            const std::string_view key = field.unescaped_key();
-            if (key == "generated") {
-                corpus.generated = stringOf(field.value());
-            } else if (key == "laws") {
-                for (auto lawValue : field.value().get_array()) {
-                    simdjson::ondemand::object law = lawValue.get_object();
-                    lawBytes.push_back(std::string_view(law.raw_json()));
-                }
-            }
-        }
+        readDocument(json, corpus, [&](simdjson::ondemand::object &law) {
+            lawBytes.push_back(std::string_view(law.raw_json()));
+        });
     }
     corpus.laws.resize(lawBytes.size());
     corpus.arenas.resize(lawBytes.size());
