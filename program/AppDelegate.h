@@ -105,6 +105,7 @@ private:
     std::unique_ptr<DictationControllerLink> m_controllerLink;
     std::unique_ptr<TerminationSignals> m_termination;
     QFuture<void> m_prewarm;
+    Subscription m_prewarmAfterProbe;
     Subscription m_recordingStarts;
     DelayedTask m_lawCheckTask;
     DelayedTask m_marrowHintTask;
