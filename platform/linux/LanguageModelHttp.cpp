@@ -92,11 +92,13 @@ struct LanguageModelHttp::Connection {
 
     QString where() const { return base->toString(); }
 
-    QUrl url(const QString &path) const
+    QNetworkRequest request(const QString &path) const
     {
         QUrl url = *base;
         url.setPath(url.path() + path);
-        return url;
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        return request;
     }
 
     QString currentModel() const
@@ -143,10 +145,7 @@ using Connection = LanguageModelHttp::Connection;
 QCoro::Task<Answer> send(std::shared_ptr<Connection> connection, QByteArray verb, QString path, QByteArray body,
                          std::chrono::milliseconds timeout)
 {
-    QNetworkRequest request(connection->url(path));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (verb == "POST")
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QNetworkRequest request = connection->request(path);
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "POST" ? connection->network.post(request, body)
                                                                             : connection->network.get(request));
     Answer answer;
@@ -281,14 +280,12 @@ public:
                 return;
             // Ollama loads the model for an empty generation and keeps it loaded for keep_alive; a
             // server without this call answers 404, which changes nothing.
-            QNetworkRequest request(connection->url(QStringLiteral("/api/generate")));
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             const QJsonObject body{{QStringLiteral("model"), model},
                                    {QStringLiteral("prompt"), QString()},
                                    {QStringLiteral("keep_alive"), prewarmKeepAlive},
                                    {QStringLiteral("stream"), false}};
-            QNetworkReply *reply = connection->network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+            QNetworkReply *reply = connection->network.post(connection->request(QStringLiteral("/api/generate")),
+                                                            QJsonDocument(body).toJson(QJsonDocument::Compact));
             QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
         });
     }
