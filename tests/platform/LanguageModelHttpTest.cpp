@@ -253,41 +253,19 @@ TEST(LanguageModelHttp, ARequestCarriesInstructionsPromptAndOptions)
 
 TEST(LanguageModelHttp, FailedRequestsBecomeGermanErrors)
 {
-    constexpr qint64 cap = 1024;
-    const QByteArray pastCap = ModelServer::completion(QString(int(cap), QLatin1Char('x')));
-    struct Case {
-        const char *name;
-        ModelServer::Reply reply;
-        QString description;
-    };
-    const Case cases[] = {
-        {"slower than the time-out", {200, {}, {}, true},
-         QStringLiteral("Der Modell-Server hat nicht innerhalb von 0,2 Sekunden geantwortet.")},
-        {"an error with the server's words", {500, R"({"error":{"message":"model crashed","type":"server_error"}})"},
-         QStringLiteral("Der Modell-Server meldete HTTP 500: model crashed")},
-        {"an error in Ollama's short form", {404, R"({"error":"model \"qwen2.5:3b\" not found"})"},
-         QStringLiteral("Der Modell-Server meldete HTTP 404: model \"qwen2.5:3b\" not found")},
-        {"an error without words", {502, "Bad Gateway"}, QStringLiteral("Der Modell-Server meldete HTTP 502.")},
-        {"garbage", {200, "<html>Hallo</html>"}, QStringLiteral("Der Modell-Server gab keine lesbare Antwort.")},
-        {"a completion without text", {200, R"({"choices":[{"message":{"role":"assistant"}}]})"},
-         QStringLiteral("Der Modell-Server gab keine lesbare Antwort.")},
-        {"a body past the cap", {200, pastCap}, QStringLiteral("Die Antwort des Modell-Servers ist größer als 1 KB.")},
-        {"an unannounced body past the cap", {200, pastCap, {}, false, true},
-         QStringLiteral("Die Antwort des Modell-Servers ist größer als 1 KB.")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const ModelServer::Failure &failure : ModelServer::failures()) {
+        SCOPED_TRACE(failure.name);
         ModelServer server;
         server.listModels({QStringLiteral("qwen2.5:3b")});
-        server.serve("POST", "/v1/chat/completions", c.reply);
+        server.serve("POST", "/v1/chat/completions", failure.reply);
         QStringList notes;
         LanguageModelHttp::Config config = configFor(server.endpoint(), &notes);
-        config.requestTimeout = 200ms;
-        config.maximumBodyBytes = cap;
+        config.requestTimeout = ModelServer::requestTimeout;
+        config.maximumBodyBytes = ModelServer::maximumBodyBytes;
         LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
-        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), c.description);
+        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), failure.description);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestHttpListener.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -10,10 +12,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTcpSocket>
 
-#include <memory>
+#include <chrono>
 
 // A stand-in for a local model server: the part of the OpenAI-compatible API the program uses
 // (GET /v1/models, POST /v1/chat/completions, Ollama's POST /api/generate), answered per route
@@ -39,21 +40,15 @@ public:
     };
 
     explicit ModelServer(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
+        : m_listener(address, [this](QTcpSocket *socket, QByteArray &received) { handle(socket, received); })
     {
-        m_server.listen(address, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_context, [this] { accept(); });
     }
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
+    bool isListening() const { return m_listener.isListening(); }
+    quint16 port() const { return m_listener.port(); }
     QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
-    // Stops listening and drops open connections: a server that went away.
-    void close()
-    {
-        m_server.close();
-        for (QTcpSocket *socket : m_context.findChildren<QTcpSocket *>())
-            socket->abort();
-    }
+    // A server that went away.
+    void close() { m_listener.close(); }
 
     void serve(const QByteArray &method, const QByteArray &path, const Reply &reply)
     {
@@ -93,54 +88,52 @@ public:
                 found << r;
         return found;
     }
-    int connections() const { return m_connections; }
+    int connections() const { return m_listener.connections(); }
+    static quint16 closedPort() { return TestHttpListener::closedPort(); }
 
-    // A port on 127.0.0.1 that nothing listens on.
-    static quint16 closedPort()
+    // The limits a backend under test is given, and what it makes of each failing answer.
+    static constexpr std::chrono::milliseconds requestTimeout{200};
+    static constexpr qint64 maximumBodyBytes = 1024;
+    struct Failure {
+        const char *name;
+        Reply reply;
+        QString description;
+    };
+    static QList<Failure> failures()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return port;
+        const QByteArray pastCap = completion(QString(int(maximumBodyBytes), QLatin1Char('x')));
+        return {
+            {"slower than the time-out", {200, {}, {}, true},
+             QStringLiteral("Der Modell-Server hat nicht innerhalb von 0,2 Sekunden geantwortet.")},
+            {"an error with the server's words", {500, R"({"error":{"message":"model crashed","type":"server_error"}})"},
+             QStringLiteral("Der Modell-Server meldete HTTP 500: model crashed")},
+            {"an error in Ollama's short form", {404, R"({"error":"model \"qwen2.5:3b\" not found"})"},
+             QStringLiteral("Der Modell-Server meldete HTTP 404: model \"qwen2.5:3b\" not found")},
+            {"an error without words", {502, "Bad Gateway"}, QStringLiteral("Der Modell-Server meldete HTTP 502.")},
+            {"garbage", {200, "<html>Hallo</html>"}, QStringLiteral("Der Modell-Server gab keine lesbare Antwort.")},
+            {"a completion without text", {200, R"({"choices":[{"message":{"role":"assistant"}}]})"},
+             QStringLiteral("Der Modell-Server gab keine lesbare Antwort.")},
+            {"a body past the cap", {200, pastCap}, QStringLiteral("Die Antwort des Modell-Servers ist größer als 1 KB.")},
+            {"an unannounced body past the cap", {200, pastCap, {}, false, true},
+             QStringLiteral("Die Antwort des Modell-Servers ist größer als 1 KB.")},
+        };
     }
 
 private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            ++m_connections;
-            socket->setParent(&m_context);
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, &m_context, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                handle(socket, *buffer);
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
     // Waits for the whole request: the headers, then as many bytes as Content-Length says.
     void handle(QTcpSocket *socket, QByteArray &buffer)
     {
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        const std::optional<TestHttpListener::Head> head = TestHttpListener::head(buffer);
+        if (!head)
             return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        qsizetype length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0 && lines[i].left(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) == 0)
-                length = lines[i].mid(colon + 1).trimmed().toLongLong();
-        }
-        if (buffer.size() < end + 4 + length)
+        const qsizetype length = head->header("Content-Length").toLongLong();
+        if (buffer.size() < head->bodyStart + length)
             return;
         Request request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        request.body = buffer.mid(end + 4, length);
-        buffer.remove(0, end + 4 + length);
+        request.method = head->method;
+        request.path = head->path;
+        request.body = buffer.mid(head->bodyStart, length);
+        buffer.remove(0, head->bodyStart + length);
         m_requests << request;
 
         const Reply reply = m_routes.value(request.method + ' ' + request.path, Reply{404, "{}"});
@@ -157,9 +150,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QObject m_context; // owns the connections; declared before the server so it outlives it
-    QTcpServer m_server;
     QHash<QByteArray, Reply> m_routes;
     QList<Request> m_requests;
-    int m_connections = 0;
+    // Last: it ends first, so no connection reaches the routes once they are gone.
+    TestHttpListener m_listener;
 };

@@ -238,14 +238,12 @@ namespace {
 // The coordinator over the Linux backend and a stand-in server, with short limits.
 class ModelServerCoordinatorTest : public EnhancementCoordinatorTest {
 protected:
-    static constexpr qint64 cap = 1024;
-
     LanguageModelHttp &backend(const QString &endpoint)
     {
         LanguageModelHttp::Config config;
         config.endpoint = endpoint;
-        config.requestTimeout = std::chrono::milliseconds(200);
-        config.maximumBodyBytes = cap;
+        config.requestTimeout = ModelServer::requestTimeout;
+        config.maximumBodyBytes = ModelServer::maximumBodyBytes;
         m_backend = std::make_unique<LanguageModelHttp>(config);
         bool answered = false;
         const Subscription heard = m_backend->probed.subscribe([&answered] { answered = true; });
@@ -296,29 +294,16 @@ TEST_F(ModelServerCoordinatorTest, TheServerPolishesInTheStyleHandedIn)
 
 TEST_F(ModelServerCoordinatorTest, ServerFailuresFallBackToTheRulesWithTheReason)
 {
-    const QByteArray pastCap = ModelServer::completion(QString(int(cap), QLatin1Char('x')));
-    struct Case {
-        const char *name;
-        ModelServer::Reply reply;
-        QString description;
-    };
-    const Case cases[] = {
-        {"slower than the time-out", {200, {}, {}, true},
-         QStringLiteral("Der Modell-Server hat nicht innerhalb von 0,2 Sekunden geantwortet.")},
-        {"an error", {500, R"({"error":{"message":"out of memory"}})"},
-         QStringLiteral("Der Modell-Server meldete HTTP 500: out of memory")},
-        {"garbage", {200, "Hallo"}, QStringLiteral("Der Modell-Server gab keine lesbare Antwort.")},
-        {"a body past the cap", {200, pastCap}, QStringLiteral("Die Antwort des Modell-Servers ist größer als 1 KB.")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const ModelServer::Failure &failure : ModelServer::failures()) {
+        SCOPED_TRACE(failure.name);
         ModelServer failing;
         failing.listModels({QStringLiteral("qwen2.5:3b")});
-        failing.serve("POST", "/v1/chat/completions", c.reply);
+        failing.serve("POST", "/v1/chat/completions", failure.reply);
         EXPECT_EQ(runOn(backend(failing.endpoint()), dictation, std::nullopt),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
-                                      QStringLiteral("Lokales Modell meldete: ") + c.description}));
-        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + c.description))
+                                      QStringLiteral("Lokales Modell meldete: ") + failure.description}));
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ")
+                                               + failure.description))
             << LogReader::text().toStdString();
     }
 }
