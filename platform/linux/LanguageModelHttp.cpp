@@ -151,10 +151,11 @@ QCoro::Task<Answer> send(std::shared_ptr<Connection> connection, QByteArray verb
     Answer answer;
     QNetworkReply *const current = reply.get();
     const qint64 cap = connection->config.maximumBodyBytes;
-    // The timer is the context of every connection below, so none outlives this frame.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, current, [&answer, current] {
+    // Owned by the reply, which goes later (deleteLater): its abort resumes this frame from inside
+    // the timer's own signal, so the timer must outlive the frame. Stopped before the frame ends.
+    auto *deadline = new QTimer(current);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, current, [&answer, current] {
         answer.failure = Answer::Failure::timedOut;
         current->abort();
     });
@@ -165,11 +166,12 @@ QCoro::Task<Answer> send(std::shared_ptr<Connection> connection, QByteArray verb
             current->abort();
         }
     };
-    QObject::connect(current, &QNetworkReply::metaDataChanged, &deadline, holdToCap);
-    QObject::connect(current, &QNetworkReply::readyRead, &deadline, holdToCap);
-    deadline.start(timeout);
+    QObject::connect(current, &QNetworkReply::metaDataChanged, deadline, holdToCap);
+    QObject::connect(current, &QNetworkReply::readyRead, deadline, holdToCap);
+    deadline->start(timeout);
     co_await qCoro(current).waitForFinished();
-    deadline.stop();
+    deadline->stop();
+    QObject::disconnect(current, nullptr, deadline, nullptr);
     if (answer.failure != Answer::Failure::none)
         co_return answer;
     if (failedOnTheWay(*current)) {
