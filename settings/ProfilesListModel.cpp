@@ -2,18 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "settings/ProfilesTabModel.h"
-
-namespace {
-
-QStringList idsOf(const QList<AppProfile> &profiles)
-{
-    QStringList ids;
-    for (const AppProfile &profile : profiles)
-        ids << profile.id();
-    return ids;
-}
-
-} // namespace
+#include "settings/StoredRows.h"
 
 ProfilesListModel::ProfilesListModel(AppSettings &settings, QObject *parent) : QAbstractTableModel(parent), m_settings(settings)
 {
@@ -29,18 +18,14 @@ const QList<PickerOption<WritingStyle>> &ProfilesListModel::styleOptions()
 
 int ProfilesListModel::rowOf(const QString &id) const
 {
-    for (int row = 0; row < int(m_rows.size()); ++row) {
-        if (m_rows[row].id() == id)
-            return row;
-    }
-    return -1;
+    return StoredRows::rowOf(m_rows, id);
 }
 
 void ProfilesListModel::follow(const QList<AppProfile> &profiles)
 {
     // An edit of a cell keeps the rows, so an open style picker stays while it signals; adding,
     // removing and restoring make them afresh.
-    if (idsOf(profiles) != idsOf(m_rows)) {
+    if (StoredRows::otherRows(m_rows, profiles, [](const AppProfile &profile) { return profile.id(); })) {
         beginResetModel();
         m_rows = profiles;
         endResetModel();

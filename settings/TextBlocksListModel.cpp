@@ -1,18 +1,7 @@
 #include "settings/TextBlocksListModel.h"
 
 #include "app/AppSettings.h"
-
-namespace {
-
-QStringList namesOf(const QList<TextBlock> &blocks)
-{
-    QStringList names;
-    for (const TextBlock &block : blocks)
-        names << block.name;
-    return names;
-}
-
-} // namespace
+#include "settings/StoredRows.h"
 
 TextBlocksListModel::TextBlocksListModel(AppSettings &settings, QObject *parent) : QAbstractListModel(parent)
 {
@@ -22,17 +11,13 @@ TextBlocksListModel::TextBlocksListModel(AppSettings &settings, QObject *parent)
 
 int TextBlocksListModel::rowOf(const QString &id) const
 {
-    for (int row = 0; row < int(m_rows.size()); ++row) {
-        if (m_rows[row].id() == id)
-            return row;
-    }
-    return -1;
+    return StoredRows::rowOf(m_rows, id);
 }
 
 void TextBlocksListModel::follow(const QList<TextBlock> &blocks)
 {
     // Every keystroke in the editor stores the list: the rows and the selection must stay.
-    if (namesOf(blocks) != namesOf(m_rows)) {
+    if (StoredRows::otherRows(m_rows, blocks, [](const TextBlock &block) { return block.name; })) {
         beginResetModel();
         m_rows = blocks;
         endResetModel();
