@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     app.setApplicationVersion(Brand::version());
     const InstanceLock instance;
     if (!AppDelegate::mayRun(instance))
-        return 0;
+        return instance.state() == InstanceLock::State::heldElsewhere ? 0 : 1;
     AppDelegate delegate;
     delegate.attach(app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -7,6 +7,7 @@
 #include "platform/fakes/FakeClock.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/FileSizeLimit.h"
 #include "support/LegalFixtures.h"
 #include "support/PortalServer.h"
 #include "support/TestSupport.h"
@@ -207,29 +208,6 @@ protected:
     void TearDown() override { QDir(LegalCorpusStore::directory()).removeRecursively(); }
 };
 
-// Makes every file write beyond a size fail as on a full disk; root ignores permissions, not this.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 

@@ -223,7 +223,7 @@ void expectOneRescueWithTheLiveText(const QString &log)
     EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
     const QStringList all = rescue.entryList(QDir::Files);
     EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList(QDir::Files).isEmpty())
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList(QDir::Files).isEmpty())
         << "nothing left for the next start to find";
 }
 
@@ -271,7 +271,7 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // The live text must have reached the controller before the end comes.
     ASSERT_TRUE(TestSupport::waitUntil([] {
-        const QDir recordings(AudioRecorder::temporaryFolder());
+        const QDir recordings(AudioRecorder::recordingsFolder());
         return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
     }, 10s));
 
@@ -293,7 +293,7 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     ASSERT_TRUE(sendKey("Control_R", true));
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
-    const QDir recordings(AudioRecorder::temporaryFolder());
+    const QDir recordings(AudioRecorder::recordingsFolder());
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
     }, 10s)) << "the live text lies beside the recording";
