@@ -300,7 +300,8 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     sendKey("Control_R", false);
-    EXPECT_EQ(recordings.entryList(QDir::Files).size(), 2) << recordings.entryList(QDir::Files).join(u',').toStdString();
+    // The recording, its live text and the note of the process that recorded it.
+    EXPECT_EQ(recordings.entryList(QDir::Files).size(), 3) << recordings.entryList(QDir::Files).join(u',').toStdString();
     EXPECT_FALSE(QDir(DictationRescue::folderURL()).exists());
 
     LogReader::clear();
