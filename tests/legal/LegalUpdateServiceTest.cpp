@@ -387,6 +387,36 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
     }
 }
 
+// A server that keeps sending: the download stops at the limit, the law counts as failed and keeps
+// its old text. The server writes only as fast as the program reads, so what it could hand over
+// shows what the program held.
+TEST_F(LegalUpdateServiceTest, AnEndlessAnswerIsCutOffAtTheLimitAndItsLawKeepsItsOldText)
+{
+    constexpr qint64 kAnnounced = qint64(2) << 30;
+    // Socket buffers of both ends and the network's own read buffer lie between the two.
+    constexpr qint64 kInFlight = qint64(32) << 20;
+    World w;
+    w.portal.serve("HEAD", "/bgb.zip", head(kNew));
+    w.portal.serve("HEAD", "/famfg.zip", head(kNew));
+    Response endless = archive({});
+    endless.generated = kAnnounced;
+    w.portal.serve("GET", "/bgb.zip", endless);
+    w.portal.serve("GET", "/famfg.zip", archive(zipOf(lawXml("FamFG", "FamFG", {"§ 1", "§ 2"}))));
+    w.install();
+
+    EXPECT_EQ(w.check(), askedTwoLaws({Stage::downloading(QStringLiteral("BGB"), 0, 2),
+                                       Stage::downloading(QStringLiteral("FamFG"), 1, 2), Stage::applying(),
+                                       Stage::updated({QStringLiteral("FamFG")})}));
+    const QStringList log = gesetzeLog();
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_EQ(log[3], QStringLiteral("BGB fehlgeschlagen: Die Antwort ist größer als 64 MB."));
+    EXPECT_LT(w.portal.generatedSent(), LegalUpdateService::maximumDownloadBytes + kInFlight);
+    const auto written = corpusOnDisk();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->laws[0], w.corpusFile.laws[0]);
+    EXPECT_EQ(w.service->laws()[0], w.manifest.laws[0]);
+}
+
 TEST_F(LegalUpdateServiceTest, WhenEveryDownloadFailsNothingIsWritten)
 {
     World w;
