@@ -68,8 +68,12 @@ QStringList InstanceLock::defaultPaths()
     // The state folder's lock lies in the program's own folder there, made private first; when
     // that is refused the lock's open fails and says where.
     RecordingsFolder::prepare(recordings);
-    return {QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + lockFileName(),
-            QFileInfo(recordings).path() + QLatin1Char('/') + lockFileName()};
+    // A runtime folder that is named but missing is the session's fault to report, not one to
+    // replace: Qt would quietly fall back to a folder of its own, where a second copy of the same
+    // session finds no lock.
+    const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString runtime = named.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : named;
+    return {runtime + QLatin1Char('/') + lockFileName(), QFileInfo(recordings).path() + QLatin1Char('/') + lockFileName()};
 }
 
 QString InstanceLock::alreadyRunningText()

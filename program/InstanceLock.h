@@ -30,7 +30,7 @@ public:
     // Why a lock is unavailable, for the message.
     const QString &problem() const { return m_problem; }
 
-    // "Quillmar.lock" in $XDG_RUNTIME_DIR (Qt's fallback when that is unset), and "Quillmar.lock"
+    // "Quillmar.lock" in $XDG_RUNTIME_DIR (Qt's fallback only when that is unset), and "Quillmar.lock"
     // in the program's state folder above the recordings.
     static QStringList defaultPaths();
     // The one line a second start tells the user.
