@@ -342,6 +342,15 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              world.server.serve("/elsewhere.tar.xz", {200, {}, world.archive(QStringLiteral("1.4"))});
          },
          "Die neue Fassung wird an eine unsichere Adresse umgeleitet; sie wird nicht geladen. Es wurde nichts installiert."},
+        {"a feed redirected to plain http",
+         [](UpdateWorld &world) {
+             world.publish(world.newVersion());
+             const QByteArray elsewhere = QStringLiteral("http://localhost:%1/elsewhere.tar.xz")
+                                              .arg(QUrl(world.server.url({})).port()).toUtf8();
+             world.server.serve("/moved.xml", {301, {{"Location", elsewhere}}, {}});
+             world.feed = QUrl(world.server.url(QStringLiteral("/moved.xml")));
+         },
+         "Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."},
         {"unreachable feed", [](UpdateWorld &world) { world.feed = QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(PortalServer::closedPort())); },
          "Die Liste der Fassungen ist nicht erreichbar: "},
     };
@@ -375,6 +384,25 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
                    == QStringList{QStringLiteral("1.0")};
         }));
     }
+}
+
+// The rule is the address's, not the redirect's: one that stays within it is followed.
+TEST(UpdaterEndToEnd, ARedirectWithinTheAddressRuleIsFollowed)
+{
+    UpdateWorld world;
+    const QByteArray archive = world.newVersion();
+    UpdateFeedItem item = world.signedItem(archive, QStringLiteral("/moved.tar.xz"));
+    world.publish({item}, archive);
+    world.server.serve("/moved.tar.xz", {302, {{"Location", world.server.url(QStringLiteral("/quillmar-1.4.tar.xz")).toUtf8()}}, {}});
+
+    Session session(world);
+    session.updates.start();
+    session.updates.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::offered; }));
+    session.updates.installNow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !world.relaunch.started.isEmpty(); }))
+        << session.updates.stage().text.toStdString();
+    EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.4/bin/quillmar"));
 }
 
 // An archive of a gigabyte goes to its file as it arrives: at every step of the download all that
