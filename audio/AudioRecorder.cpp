@@ -95,7 +95,7 @@ void AudioRecorder::start(bool writeToDisk)
     if (!format.isUsable())
         throw AudioRecorderError::noInputDevice();
 
-    m_fileURL.reset();
+    m_filePath.reset();
     if (const auto path = writeToDisk ? newRecordingPath() : std::nullopt) {
         std::unique_ptr<AudioFileWriter> file;
         try {
@@ -109,7 +109,7 @@ void AudioRecorder::start(bool writeToDisk)
             std::lock_guard lock(m_fileLock);
             m_file = std::move(file);
         }
-        m_fileURL = path;
+        m_filePath = path;
     }
     m_activeFormat = format;
 
@@ -199,7 +199,7 @@ std::optional<QString> AudioRecorder::stop()
         m_activeFormat.reset();
         emit levelMeasured(0);
     }
-    return m_fileURL;
+    return m_filePath;
 }
 
 void AudioRecorder::closeFile()
@@ -215,9 +215,9 @@ void AudioRecorder::closeFile()
 
 void AudioRecorder::discardRecording()
 {
-    if (m_fileURL) {
-        removeRecordingFiles(*m_fileURL);
-        m_fileURL.reset();
+    if (m_filePath) {
+        removeRecordingFiles(*m_filePath);
+        m_filePath.reset();
     }
 }
 
@@ -229,11 +229,11 @@ QString AudioRecorder::liveTextPath(const QString &recording)
 
 void AudioRecorder::keepLiveText(const QString &text)
 {
-    if (!m_fileURL)
+    if (!m_filePath)
         return;
     // Written whole and renamed into place, so a kill in the middle leaves the previous text. Not
     // synced to disk: this runs on the main thread for every partial result.
-    const QString path = liveTextPath(*m_fileURL);
+    const QString path = liveTextPath(*m_filePath);
     const QString next = path + QStringLiteral(".neu");
     QFile file(next);
     const QByteArray bytes = text.toUtf8();
@@ -249,7 +249,7 @@ void AudioRecorder::keepLiveText(const QString &text)
 
 std::optional<QString> AudioRecorder::detachRecording()
 {
-    return std::exchange(m_fileURL, std::nullopt);
+    return std::exchange(m_filePath, std::nullopt);
 }
 
 double AudioRecorder::duration() const

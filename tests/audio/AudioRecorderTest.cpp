@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         DiagnosticsLog::flush();
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
         ASSERT_TRUE(temporary.isValid());
         // Each test starts without the recordings of the one before.
         QDir(QFileInfo(AudioRecorder::recordingsFolder()).path()).removeRecursively();
@@ -113,24 +113,24 @@ TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewPrivateFile)
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_EQ(engine->transcript(), (QStringList{"reset", "setInputDevice(default)", "installTap(2048, 48000 Hz, 1 ch)",
                                                  "start(1)"}));
-    ASSERT_TRUE(recorder->fileURL());
-    const QFileInfo file(*recorder->fileURL());
+    ASSERT_TRUE(recorder->filePath());
+    const QFileInfo file(*recorder->filePath());
     // The user's own state folder, which no other user reads and a power loss keeps.
     EXPECT_EQ(file.absolutePath(), TestSupport::homeFolder() + QStringLiteral("/.local/state/Quillmar/recordings"));
     static const QRegularExpression name(
         QStringLiteral("^dictation-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.caf$"));
     EXPECT_TRUE(name.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
     EXPECT_TRUE(file.exists());
-    EXPECT_TRUE(files.isOpen(*recorder->fileURL()));
+    EXPECT_TRUE(files.isOpen(*recorder->filePath()));
 
     deliver(0.5f);
     deliver(0.5f);
     EXPECT_EQ(buffersReceived, 2);
-    EXPECT_EQ(files.framesWritten(*recorder->fileURL()), 2 * bufferFrames);
+    EXPECT_EQ(files.framesWritten(*recorder->filePath()), 2 * bufferFrames);
 
     engine->clearTranscript();
     const auto stopped = recorder->stop();
-    EXPECT_EQ(stopped, recorder->fileURL());
+    EXPECT_EQ(stopped, recorder->filePath());
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(files.isOpen(file.filePath()));
     EXPECT_TRUE(file.exists());
@@ -141,24 +141,24 @@ TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewPrivateFile)
 
     // Every recording gets a name of its own.
     recorder->start(true);
-    EXPECT_NE(recorder->fileURL(), stopped);
+    EXPECT_NE(recorder->filePath(), stopped);
 }
 
 TEST_F(AudioRecorderTest, StartWhileRecordingChangesNothing)
 {
     recorder->start(true);
-    const auto file = recorder->fileURL();
+    const auto file = recorder->filePath();
     const auto calls = engine->transcript();
     EXPECT_NO_THROW(recorder->start(false));
     EXPECT_TRUE(recorder->isRecording());
-    EXPECT_EQ(recorder->fileURL(), file);
+    EXPECT_EQ(recorder->filePath(), file);
     EXPECT_EQ(engine->transcript(), calls);
 }
 
 TEST_F(AudioRecorderTest, WithoutDiskFeedsRecognizerAndMeterButKeepsNoFile)
 {
     recorder->start(false);
-    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_FALSE(recorder->filePath());
     deliver(1);
     deliverPostedCalls();
     EXPECT_EQ(buffersReceived, 1);
@@ -182,7 +182,7 @@ TEST_F(AudioRecorderTest, FailedStartsLeaveTheRecorderIdle)
         EXPECT_EQ(error.errorDescription(), QStringLiteral("Kein Mikrofon gefunden."));
     }
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_EQ(recorder->fileURL(), earlier);
+    EXPECT_EQ(recorder->filePath(), earlier);
     EXPECT_FALSE(engine->hasTap());
     EXPECT_FALSE(engine->transcript().join(' ').contains(QLatin1String("start(")));
 }
@@ -213,9 +213,9 @@ TEST_F(AudioRecorderTest, EngineThatDoesNotStartKeepsTheEmptyFile)
     }
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(engine->hasTap());
-    ASSERT_TRUE(recorder->fileURL());
-    EXPECT_TRUE(QFile::exists(*recorder->fileURL()));
-    EXPECT_FALSE(files.isOpen(*recorder->fileURL()));
+    ASSERT_TRUE(recorder->filePath());
+    EXPECT_TRUE(QFile::exists(*recorder->filePath()));
+    EXPECT_FALSE(files.isOpen(*recorder->filePath()));
     EXPECT_EQ(recorder->duration(), 0);
 }
 
@@ -289,13 +289,13 @@ TEST_F(AudioRecorderTest, DiscardDeletesAndDetachHandsOverTheFile)
     const QString discarded = *recorder->stop();
     recorder->discardRecording();
     EXPECT_FALSE(QFile::exists(discarded));
-    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_FALSE(recorder->filePath());
     EXPECT_NO_THROW(recorder->discardRecording());
 
     recorder->start(true);
     const auto kept = recorder->stop();
     EXPECT_EQ(recorder->detachRecording(), kept);
-    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_FALSE(recorder->filePath());
     recorder->discardRecording();
     EXPECT_TRUE(QFile::exists(*kept));
     EXPECT_FALSE(recorder->detachRecording());
@@ -309,7 +309,7 @@ TEST_F(AudioRecorderTest, LiveTextLiesBesideTheRecordingUntilItIsDiscardedOrHand
     for (const bool handOver : {false, true}) {
         SCOPED_TRACE(handOver ? "handed over" : "discarded");
         recorder->start(true);
-        const QString file = *recorder->fileURL();
+        const QString file = *recorder->filePath();
         const QString beside = AudioRecorder::liveTextPath(file);
         EXPECT_EQ(QFileInfo(beside).dir(), QFileInfo(file).dir());
         EXPECT_FALSE(QFile::exists(beside));
@@ -347,8 +347,8 @@ TEST_F(AudioRecorderTest, RecordingsAndTheirTextAreTheUsersAlone)
     ::chmod(QFile::encodeName(folder).constData(), 0755);
 
     recorder->start(true);
-    ASSERT_TRUE(recorder->fileURL());
-    const QString file = *recorder->fileURL();
+    ASSERT_TRUE(recorder->filePath());
+    const QString file = *recorder->filePath();
     recorder->keepLiveText(QStringLiteral("Kontostand der Betreuten"));
     EXPECT_EQ(mode(folder), 0700u);
     EXPECT_EQ(mode(QFileInfo(folder).path()), 0700u);
@@ -404,7 +404,7 @@ TEST_F(AudioRecorderTest, APlantedRecordingsFolderIsRefusedAndNothingGoesThere)
 
         recorder->start(true);
         EXPECT_TRUE(recorder->isRecording()) << "the dictation runs, only without a file";
-        EXPECT_FALSE(recorder->fileURL());
+        EXPECT_FALSE(recorder->filePath());
         recorder->keepLiveText(QStringLiteral("Kontostand der Betreuten"));
         deliver(0.5f);
         recorder->stop();
@@ -437,7 +437,7 @@ TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
         // The previous dictation recorded from the headset; the engine still has it selected.
         recorder->setPreferredDeviceUID(QStringLiteral("usb-headset"));
         recorder->start(false);
@@ -505,7 +505,7 @@ TEST_F(AudioRecorderTest, ReportsConfigurationChangesDuringARecording)
         makeRecorder(files);
         recorder->setPreferredDeviceUID(QStringLiteral("usb-headset"));
         recorder->start(true);
-        const auto file = recorder->fileURL();
+        const auto file = recorder->filePath();
         deliver(0.5f);
         engine->clearTranscript();
 
@@ -514,7 +514,7 @@ TEST_F(AudioRecorderTest, ReportsConfigurationChangesDuringARecording)
         ASSERT_EQ(changes.size(), 1u);
         EXPECT_EQ(changes[0], c.report);
         EXPECT_TRUE(recorder->isRecording());
-        EXPECT_EQ(recorder->fileURL(), file);
+        EXPECT_EQ(recorder->filePath(), file);
         EXPECT_EQ(engine->transcript().join(' ').contains(QLatin1String("start(")), c.restartTried)
             << engine->transcript().join(' ').toStdString();
         EXPECT_EQ(engine->isRunning(), c.running);
