@@ -709,7 +709,7 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     transcriber->complete(QStringLiteral("verloren"));
     ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
     EXPECT_TRUE(windows.overlayShown);
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
