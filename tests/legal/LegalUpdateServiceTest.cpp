@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -345,10 +346,17 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
 {
     QByteArray brokenDirectory = zipOf(lawXml("BGB", "BGB", {"§ 1"}));
     ZipBuilder::set32(brokenDirectory, ZipBuilder::endRecordOffset(brokenDirectory) + 16, 3);
+    // A server that keeps sending is cut off at the limit. It writes only as fast as the program
+    // reads, so what it could hand over shows what the program held; socket buffers of both ends
+    // and the network's own read buffer lie between the two.
+    Response endless = archive({});
+    endless.generated = qint64(2) << 30;
+    constexpr qint64 kInFlight = qint64(32) << 20;
     struct Case {
         const char *what;
         Response bgb;
         QString logged;
+        qint64 servedAtMost = std::numeric_limits<qint64>::max();
     };
     const Case cases[] = {
         {"server error page", {500, {{"Last-Modified", bytes(kNew)}}, "<html>Fehler</html>", false},
@@ -360,6 +368,8 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
         {"a law without sections", archive(zipOf(lawXml("BGB", "BGB", {}))),
          QStringLiteral("BGB enthielt keine Paragraphen.")},
         {"unreadable XML", archive(zipOf("<dokumente><norm>")), QStringLiteral("Gesetzestext nicht lesbar: ")},
+        {"an endless answer", endless, QStringLiteral("Die Antwort ist größer als 64 MB."),
+         LegalUpdateService::maximumDownloadBytes + kInFlight},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,6 +388,7 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
         EXPECT_TRUE(log[3].startsWith(QStringLiteral("BGB fehlgeschlagen: ") + c.logged)) << log[3].toStdString();
         EXPECT_EQ(log[4], QStringLiteral("FamFG erneuert: 2 Paragraphen."));
         EXPECT_EQ(log[5], QStringLiteral("Aktualisiert: FamFG"));
+        EXPECT_LT(w.portal.generatedSent(), c.servedAtMost);
 
         const auto written = corpusOnDisk();
         ASSERT_TRUE(written);
@@ -385,36 +396,6 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
         EXPECT_EQ(w.service->laws()[0], w.manifest.laws[0]) << "old version and old Last-Modified kept";
         EXPECT_EQ(w.service->laws()[1].lastModified, kNew);
     }
-}
-
-// A server that keeps sending: the download stops at the limit, the law counts as failed and keeps
-// its old text. The server writes only as fast as the program reads, so what it could hand over
-// shows what the program held.
-TEST_F(LegalUpdateServiceTest, AnEndlessAnswerIsCutOffAtTheLimitAndItsLawKeepsItsOldText)
-{
-    constexpr qint64 kAnnounced = qint64(2) << 30;
-    // Socket buffers of both ends and the network's own read buffer lie between the two.
-    constexpr qint64 kInFlight = qint64(32) << 20;
-    World w;
-    w.portal.serve("HEAD", "/bgb.zip", head(kNew));
-    w.portal.serve("HEAD", "/famfg.zip", head(kNew));
-    Response endless = archive({});
-    endless.generated = kAnnounced;
-    w.portal.serve("GET", "/bgb.zip", endless);
-    w.portal.serve("GET", "/famfg.zip", archive(zipOf(lawXml("FamFG", "FamFG", {"§ 1", "§ 2"}))));
-    w.install();
-
-    EXPECT_EQ(w.check(), askedTwoLaws({Stage::downloading(QStringLiteral("BGB"), 0, 2),
-                                       Stage::downloading(QStringLiteral("FamFG"), 1, 2), Stage::applying(),
-                                       Stage::updated({QStringLiteral("FamFG")})}));
-    const QStringList log = gesetzeLog();
-    ASSERT_EQ(log.size(), 6);
-    EXPECT_EQ(log[3], QStringLiteral("BGB fehlgeschlagen: Die Antwort ist größer als 64 MB."));
-    EXPECT_LT(w.portal.generatedSent(), LegalUpdateService::maximumDownloadBytes + kInFlight);
-    const auto written = corpusOnDisk();
-    ASSERT_TRUE(written);
-    EXPECT_EQ(written->laws[0], w.corpusFile.laws[0]);
-    EXPECT_EQ(w.service->laws()[0], w.manifest.laws[0]);
 }
 
 TEST_F(LegalUpdateServiceTest, WhenEveryDownloadFailsNothingIsWritten)

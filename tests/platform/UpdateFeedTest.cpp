@@ -74,14 +74,20 @@ TEST(UpdateFeed, RefusesWhatIsNoFeedOrCouldExpandEntities)
     EXPECT_TRUE(std::holds_alternative<QString>(UpdateFeed::parse(feed("<item>")))) << "malformed";
 }
 
+UpdateFeedItem publishedItem()
+{
+    UpdateFeedItem item;
+    item.item = {QStringLiteral("1.4.0"), QStringLiteral("42"), QStringLiteral("1.4"), QStringLiteral("<p>A &amp; B</p>")};
+    item.archive = QUrl(QStringLiteral("https://marrowgate.de/quillmar/quillmar-1.4.0.tar.xz"));
+    item.length = 123456;
+    item.sha256 = QByteArray(32, '\x05');
+    item.signature = QByteArray(64, '\x07');
+    return item;
+}
+
 TEST(UpdateFeed, AnItemWrittenForThePublisherReadsBackTheSame)
 {
-    UpdateFeedItem written;
-    written.item = {QStringLiteral("1.4.0"), QStringLiteral("42"), QStringLiteral("1.4"), QStringLiteral("<p>A &amp; B</p>")};
-    written.archive = QUrl(QStringLiteral("https://marrowgate.de/quillmar/quillmar-1.4.0.tar.xz"));
-    written.length = 123456;
-    written.sha256 = QByteArray(32, '\x05');
-    written.signature = QByteArray(64, '\x07');
+    const UpdateFeedItem written = publishedItem();
     const auto parsed = UpdateFeed::parse(feed(UpdateFeed::itemXml(written)));
     ASSERT_TRUE(std::holds_alternative<std::vector<UpdateFeedItem>>(parsed));
     const auto &items = std::get<std::vector<UpdateFeedItem>>(parsed);
@@ -101,11 +107,7 @@ TEST(UpdateFeed, AnItemWrittenForThePublisherReadsBackTheSame)
 // is signed. A feed of the earlier format has no item signature at all.
 TEST(UpdateFeed, TheSignedStatementNamesEveryFieldThatDecides)
 {
-    UpdateFeedItem base;
-    base.item = {QStringLiteral("1.4.0"), QStringLiteral("42"), QStringLiteral("1.4"), QStringLiteral("<p>Neu</p>")};
-    base.archive = QUrl(QStringLiteral("https://marrowgate.de/q.tar.xz"));
-    base.length = 1000;
-    base.sha256 = QByteArray(32, '\x01');
+    const UpdateFeedItem base = publishedItem();
     struct Case {
         const char *field;
         std::function<void(UpdateFeedItem &)> change;
@@ -114,7 +116,7 @@ TEST(UpdateFeed, TheSignedStatementNamesEveryFieldThatDecides)
     const Case cases[] = {
         {"version", [](UpdateFeedItem &i) { i.item.version = QStringLiteral("0.0.9"); }, true},
         {"build", [](UpdateFeedItem &i) { i.item.buildNumber = QStringLiteral("99999"); }, true},
-        {"length", [](UpdateFeedItem &i) { i.length = 1001; }, true},
+        {"length", [](UpdateFeedItem &i) { i.length += 1; }, true},
         {"hash", [](UpdateFeedItem &i) { i.sha256[0] = '\x02'; }, true},
         {"display version", [](UpdateFeedItem &i) { i.item.displayVersion = QStringLiteral("anders"); }, false},
         {"notes", [](UpdateFeedItem &i) { i.item.description = QStringLiteral("anders"); }, false},

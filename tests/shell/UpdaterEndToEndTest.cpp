@@ -230,6 +230,12 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
         std::function<void(UpdateWorld &)> publish;
         const char *message;
     };
+    // "localhost" is no address of this machine by number: named directly it is refused.
+    auto redirectToLocalhost = [](UpdateWorld &world, const QByteArray &path) {
+        const QByteArray elsewhere =
+            QStringLiteral("http://localhost:%1/elsewhere.tar.xz").arg(QUrl(world.server.url({})).port()).toUtf8();
+        world.server.serve(path, {302, {{"Location", elsewhere}}, {}});
+    };
     auto hostile = [](UpdateWorld &world, const QString &rewrite) {
         world.newVersion();
         world.publish(world.archive(QStringLiteral("1.4"), {QStringLiteral("-P"), QStringLiteral("--transform"), rewrite}));
@@ -334,20 +340,16 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
          " Es wurde nichts installiert."},
         // Named directly this address is refused; reached through a redirect it must be too.
         {"a redirect to plain http",
-         [](UpdateWorld &world) {
+         [&](UpdateWorld &world) {
              world.publish(world.newVersion());
-             const QByteArray elsewhere = QStringLiteral("http://localhost:%1/elsewhere.tar.xz")
-                                              .arg(QUrl(world.server.url({})).port()).toUtf8();
-             world.server.serve("/quillmar-1.4.tar.xz", {302, {{"Location", elsewhere}}, {}});
+             redirectToLocalhost(world, "/quillmar-1.4.tar.xz");
              world.server.serve("/elsewhere.tar.xz", {200, {}, world.archive(QStringLiteral("1.4"))});
          },
          "Die neue Fassung wird an eine unsichere Adresse umgeleitet; sie wird nicht geladen. Es wurde nichts installiert."},
         {"a feed redirected to plain http",
-         [](UpdateWorld &world) {
+         [&](UpdateWorld &world) {
              world.publish(world.newVersion());
-             const QByteArray elsewhere = QStringLiteral("http://localhost:%1/elsewhere.tar.xz")
-                                              .arg(QUrl(world.server.url({})).port()).toUtf8();
-             world.server.serve("/moved.xml", {301, {{"Location", elsewhere}}, {}});
+             redirectToLocalhost(world, "/moved.xml");
              world.feed = QUrl(world.server.url(QStringLiteral("/moved.xml")));
          },
          "Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."},
