@@ -157,8 +157,13 @@ std::optional<QString> UpdaterLinux::start()
         previous.remove();
     }
     // Left by an update that did not finish.
-    for (const QString &stale : versions.entryList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Files | QDir::Hidden))
-        QDir(versions.filePath(stale)).removeRecursively() || QFile::remove(versions.filePath(stale));
+    for (const QFileInfo &stale :
+         versions.entryInfoList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System)) {
+        if (stale.isDir() && !stale.isSymLink())
+            QDir(stale.filePath()).removeRecursively();
+        else
+            QFile::remove(stale.filePath());
+    }
 
     m_network = std::make_unique<QNetworkAccessManager>();
     // Each redirect is checked against the address rule before it is followed (guardRedirects).
@@ -228,6 +233,7 @@ void UpdaterLinux::check(bool userInitiated)
     request.setTransferTimeout(30000);
     request.setMaximumRedirectsAllowed(kMaximumRedirects);
     m_reply = Reply(m_network->get(request), UpdateReplyDeleter{this});
+    m_reply->setReadBufferSize(downloadBufferBytes);
     guardRedirects(m_reply.get(), QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
     connect(m_reply.get(), &QNetworkReply::readyRead, this, [this] {
         m_feed += m_reply->readAll();
