@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -107,11 +106,16 @@ QString ownerNotePath(const QString &recording)
 
 bool writeOwnerNote(const QString &recording)
 {
-    QSaveFile note(ownerNotePath(recording));
-    if (!note.open(QIODevice::WriteOnly) || !note.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A plain write, not synced: it runs on the main thread at every start of a dictation, and a
+    // note lost to a power loss only makes its recording one that was left behind.
+    QFile note(ownerNotePath(recording));
+    const QByteArray bytes = noteOf(::getpid());
+    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) || !makePrivate(note.fileName())
+        || note.write(bytes) != bytes.size() || !note.flush()) {
+        note.remove();
         return false;
-    note.write(noteOf(::getpid()));
-    return note.commit();
+    }
+    return true;
 }
 
 bool ownerRuns(const QString &recording)
