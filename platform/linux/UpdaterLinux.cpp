@@ -37,12 +37,16 @@ bool safeVersionName(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
-// The archive file against the signed hash, block by block; a German reason when it differs.
-std::optional<QString> hashMismatch(const QString &path, const QByteArray &expected, const std::atomic<bool> &stop)
+// The archive file against its signed length and hash, block by block; a German reason when it
+// differs.
+std::optional<QString> fileMismatch(const QString &path, quint64 length, const QByteArray &expected,
+                                    const std::atomic<bool> &stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Die neue Fassung ist nicht lesbar.");
+    if (quint64(file.size()) != length)
+        return QStringLiteral("Die neue Fassung kam unvollständig an.");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (!file.atEnd()) {
         if (stop.load())
@@ -382,7 +386,8 @@ void UpdaterLinux::archiveArrived()
         fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
         return;
     }
-    // The hash and the unpacking read the file, not memory, and on a worker: the main loop stays free.
+    // The length, the hash and the unpacking read the file, not memory, and on a worker: the main
+    // loop stays free.
     m_stopUnpacking = std::make_shared<std::atomic<bool>>(false);
     const LifetimeToken session = m_sessionLifetime->token();
     const auto report = [this, session](double fraction) {
@@ -391,10 +396,10 @@ void UpdaterLinux::archiveArrived()
     m_unpacking = new QFutureWatcher<std::optional<QString>>(this);
     connect(m_unpacking, &QFutureWatcherBase::finished, this, [this] { unpacked(m_unpacking->result()); });
     m_unpacking->setFuture(QtConcurrent::run(
-        [staging = m_staging, stop = m_stopUnpacking, sha256 = m_item->sha256, limits = m_setup.unpackLimits, folder,
-         report]() -> std::optional<QString> {
+        [staging = m_staging, stop = m_stopUnpacking, length = m_item->length, sha256 = m_item->sha256,
+         limits = m_setup.unpackLimits, folder, report]() -> std::optional<QString> {
             const QString archive = staging->filePath(downloadName);
-            if (const auto problem = hashMismatch(archive, sha256, *stop))
+            if (const auto problem = fileMismatch(archive, length, sha256, *stop))
                 return problem;
             return UpdateArchiveLibarchive::extract(archive, folder, report, limits, stop.get());
         }));
