@@ -250,6 +250,15 @@ Roles rolesOf(AtspiAccessible *object)
     case ATSPI_ROLE_PUSH_BUTTON:
     case ATSPI_ROLE_TOGGLE_BUTTON:
         return {R::button, {}};
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_POPUP_MENU:
+        return {R::menu, {}};
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+        return {R::menuItem, {}};
     case ATSPI_ROLE_APPLICATION:
         return {R::application, {}};
     case ATSPI_ROLE_FRAME:
@@ -407,6 +416,18 @@ AccessibilityValue AccessibilityAtspi::attributeValue(const AccessibleElementRef
         if (error.failed())
             return AccessibilityValue::failed(AccessibilityError::cannotComplete);
         return AccessibilityValue::of(fromUtf8(name.get()));
+    }
+    if (attribute == A::selectedTextRange) {
+        if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
+            return AccessibilityValue::failed(AccessibilityError::noValue);
+        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
+        if (!text)
+            return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+        ErrorTrap caretError;
+        const gint caret = atspi_text_get_caret_offset(text.get(), caretError.out());
+        if (caretError.failed() || caret < 0)
+            return AccessibilityValue::failed(AccessibilityError::cannotComplete);
+        return AccessibilityValue::of(QVariant::fromValue(AccessibleRange{caret, 0}));
     }
     if (attribute == A::value || attribute == A::numberOfCharacters) {
         // A password field's text is none of our business, whatever the toolkit would hand out.
