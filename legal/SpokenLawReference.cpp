@@ -4,6 +4,7 @@
 #include "legal/GermanNumberWords.h"
 #include "legal/LegalCorpus.h"
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 
 #include "text/WordSet.h"
 
