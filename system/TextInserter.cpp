@@ -124,8 +124,11 @@ std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &
         return std::nullopt;
     namespace R = AccessibilityRole;
     const std::optional<QString> role = m_context.stringValue(element, AccessibilityAttribute::role);
-    if (role == R::menu || role == R::menuItem || role == R::button)
-        return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + *role + QLatin1Char(')');
+    if (role != R::menu && role != R::menuItem && role != R::button)
+        return std::nullopt;
+    // The log names the role as the desktop does ("menu item").
+    const QString shown = m_context.stringValue(element, AccessibilityAttribute::roleName).value_or(*role);
+    return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')');
     return std::nullopt;
 }
 

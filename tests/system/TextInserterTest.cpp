@@ -293,8 +293,13 @@ TEST_F(TextInserterTest, NoTextPlaceInFrontGetsNoKeystrokeAndEndsAsNotInserted)
     } cases[] = {
         {"a menu", [](TextInserterTest &t) { t.focus({})->setRole(AccessibilityRole::menu); },
          "Im Vordergrund ist kein Textfeld (Rolle: AXMenu) – Text nicht eingefügt."},
-        {"a menu item", [](TextInserterTest &t) { t.focus({})->setRole(AccessibilityRole::menuItem); },
-         "Im Vordergrund ist kein Textfeld (Rolle: AXMenuItem) – Text nicht eingefügt."},
+        {"a menu item, named as the desktop names it",
+         [](TextInserterTest &t) {
+             auto item = t.focus({});
+             item->setRole(AccessibilityRole::menuItem);
+             item->setString(AccessibilityAttribute::roleName, QStringLiteral("menu item"));
+         },
+         "Im Vordergrund ist kein Textfeld (Rolle: menu item) – Text nicht eingefügt."},
         {"a push button", [](TextInserterTest &t) { t.focus({})->setRole(AccessibilityRole::button); },
          "Im Vordergrund ist kein Textfeld (Rolle: AXButton) – Text nicht eingefügt."},
         {"the window manager's menu over a text field",
