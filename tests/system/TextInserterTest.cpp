@@ -74,6 +74,14 @@ public:
         return target;
     }
 
+    // A focused element of another role, named as the desktop names it.
+    void focusRole(const QString &role, const QString &roleName)
+    {
+        auto element = focus({});
+        element->setRole(role);
+        element->setString(AccessibilityAttribute::roleName, roleName);
+    }
+
     static constexpr qint32 editorPid = 4711;
     FakeAccessibility accessibility;
     FakeWorkspace workspace;
@@ -291,17 +299,13 @@ TEST_F(TextInserterTest, NoTextPlaceInFrontGetsNoKeystrokeAndEndsAsNotInserted)
         std::function<void(TextInserterTest &)> arrange;
         const char *log;
     } cases[] = {
-        {"a menu", [](TextInserterTest &t) { t.focus({})->setRole(AccessibilityRole::menu); },
-         "Im Vordergrund ist kein Textfeld (Rolle: AXMenu) – Text nicht eingefügt."},
-        {"a menu item, named as the desktop names it",
-         [](TextInserterTest &t) {
-             auto item = t.focus({});
-             item->setRole(AccessibilityRole::menuItem);
-             item->setString(AccessibilityAttribute::roleName, QStringLiteral("menu item"));
-         },
+        {"a menu", [](TextInserterTest &t) { t.focusRole(AccessibilityRole::menu, QStringLiteral("menu")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: menu) – Text nicht eingefügt."},
+        {"a menu item", [](TextInserterTest &t) { t.focusRole(AccessibilityRole::menuItem, QStringLiteral("menu item")); },
          "Im Vordergrund ist kein Textfeld (Rolle: menu item) – Text nicht eingefügt."},
-        {"a push button", [](TextInserterTest &t) { t.focus({})->setRole(AccessibilityRole::button); },
-         "Im Vordergrund ist kein Textfeld (Rolle: AXButton) – Text nicht eingefügt."},
+        {"a push button",
+         [](TextInserterTest &t) { t.focusRole(AccessibilityRole::button, QStringLiteral("push button")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: push button) – Text nicht eingefügt."},
         {"the window manager's menu over a text field",
          [](TextInserterTest &t) {
              t.focus(QStringLiteral("vorher"));
