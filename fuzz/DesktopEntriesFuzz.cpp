@@ -4,21 +4,14 @@
 
 #include "platform/core/DesktopEntries.h"
 
-#include <QFile>
-
 QUILLMAR_FUZZ_SETUP
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString folder = FuzzSupport::sandbox() + QStringLiteral("/entries");
-    static const bool made = QDir().mkpath(folder);
-    Q_UNUSED(made);
-    QFile file(folder + QStringLiteral("/org.example.Fuzz.desktop"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!FuzzSupport::writeFile(QStringLiteral("entries/org.example.Fuzz.desktop"), data, size))
         return 0;
-    file.write(FuzzSupport::bytes(data, size));
-    file.close();
-    const QList<DesktopEntries::Entry> entries = DesktopEntries::readFolders({folder}, QStringLiteral("de_DE"));
+    const QList<DesktopEntries::Entry> entries =
+        DesktopEntries::readFolders({FuzzSupport::sandbox() + QStringLiteral("/entries")}, QStringLiteral("de_DE"));
     for (const DesktopEntries::Entry &entry : entries) {
         const auto found = DesktopEntries::match(entries, entry.startupWMClass, entry.startupWMClass);
         Q_UNUSED(DesktopEntries::isTerminal(found, {entry.id, entry.name}));

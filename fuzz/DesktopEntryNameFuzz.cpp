@@ -4,21 +4,13 @@
 
 #include "settings/DesktopEntryName.h"
 
-#include <QFile>
-
 QUILLMAR_FUZZ_SETUP
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     // XDG_DATA_HOME is the sandbox's: the entry is the first one found for the id.
-    const QString folder = FuzzSupport::sandbox() + QStringLiteral("/data/applications");
-    static const bool made = QDir().mkpath(folder);
-    Q_UNUSED(made);
-    QFile file(folder + QStringLiteral("/org.example.Fuzz.desktop"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!FuzzSupport::writeFile(QStringLiteral("data/applications/org.example.Fuzz.desktop"), data, size))
         return 0;
-    file.write(FuzzSupport::bytes(data, size));
-    file.close();
     Q_UNUSED(DesktopEntryName::of(QStringLiteral("org.example.Fuzz")));
     Q_UNUSED(DesktopEntryName::parse(FuzzSupport::text(data, size), QStringLiteral("de_DE")));
     return 0;

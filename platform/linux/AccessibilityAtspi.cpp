@@ -137,6 +137,16 @@ bool hasText(AtspiAccessible *object)
     return text != nullptr;
 }
 
+// The text interface of an element whose text we may read; otherwise the error to report.
+int readableText(AtspiAccessible *object, GObjectPtr<AtspiText> &text)
+{
+    // A password field's text is none of our business, whatever the toolkit would hand out.
+    if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
+        return AccessibilityError::noValue;
+    text.reset(atspi_accessible_get_text_iface(object));
+    return text ? AccessibilityError::success : AccessibilityError::attributeUnsupported;
+}
+
 // Depth-first search for the focused object below a window. Some toolkits mark two objects
 // focused (a Qt text edit and its viewport); the one with a text interface wins.
 struct FocusSearch {
@@ -534,11 +544,9 @@ AccessibilityValue AccessibilityAtspi::attributeValue(const AccessibleElementRef
         return AccessibilityValue::of(fromUtf8(name.get()));
     }
     if (attribute == A::selectedTextRange) {
-        if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
-            return AccessibilityValue::failed(AccessibilityError::noValue);
-        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-        if (!text)
-            return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+        GObjectPtr<AtspiText> text;
+        if (const int error = readableText(object, text))
+            return AccessibilityValue::failed(error);
         ErrorTrap caretError;
         const gint caret = atspi_text_get_caret_offset(text.get(), caretError.out());
         if (caretError.failed() || caret < 0)
@@ -546,12 +554,9 @@ AccessibilityValue AccessibilityAtspi::attributeValue(const AccessibleElementRef
         return AccessibilityValue::of(QVariant::fromValue(AccessibleRange{caret, 0}));
     }
     if (attribute == A::value || attribute == A::numberOfCharacters) {
-        // A password field's text is none of our business, whatever the toolkit would hand out.
-        if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
-            return AccessibilityValue::failed(AccessibilityError::noValue);
-        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-        if (!text)
-            return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+        GObjectPtr<AtspiText> text;
+        if (const int error = readableText(object, text))
+            return AccessibilityValue::failed(error);
         ErrorTrap countError;
         const gint count = atspi_text_get_character_count(text.get(), countError.out());
         if (countError.failed())
@@ -583,11 +588,9 @@ AccessibilityValue AccessibilityAtspi::parameterizedAttributeValue(const Accessi
     if (!ensureInitialized())
         return AccessibilityValue::failed(AccessibilityError::cannotComplete);
     AtspiAccessible *object = atspi->object();
-    if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
-        return AccessibilityValue::failed(AccessibilityError::noValue);
-    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (!text)
-        return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+    GObjectPtr<AtspiText> text;
+    if (const int error = readableText(object, text))
+        return AccessibilityValue::failed(error);
     const auto range = parameter.value<AccessibleRange>();
     if (range.location < 0 || range.length < 0 || range.location + range.length > G_MAXINT)
         return AccessibilityValue::failed(AccessibilityError::failure);

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -216,8 +218,11 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     // The hotkey's cross-check runs beside the tap and sees the modifier go down and up.
     const QStringList monitor = LogReader::messages(QStringLiteral("monitor"));
     if (GetParam() == Trigger::hotkey) {
-        EXPECT_TRUE(monitor.contains(QStringLiteral("flagsChanged keyCode=62 modifierFlags=0x42000")))
-            << monitor.join(QLatin1Char('\n')).toStdString();
+        // The X keycode in the line is the server's own and not checked.
+        EXPECT_TRUE(std::any_of(monitor.begin(), monitor.end(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("flagsChanged Taste=Control_R "))
+                && line.endsWith(QStringLiteral(" XInput2-Zustand=0x42000"));
+        })) << monitor.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("XInput2-Gegenprobe aktiv")));
 
