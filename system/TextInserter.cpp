@@ -129,7 +129,6 @@ std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &
     // The log names the role as the desktop does ("menu item").
     const QString shown = m_context.stringValue(element, AccessibilityAttribute::roleName).value_or(*role);
     return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')');
-    return std::nullopt;
 }
 
 QString TextInserter::separatedFrom(const QString &before, const QString &text)
