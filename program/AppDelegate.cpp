@@ -11,6 +11,7 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
+#include "platform/services/LanguageModel.h"
 #include "platform/services/Pasteboard.h"
 #include "program/InstanceLock.h"
 #include "program/LinuxServices.h"
@@ -183,12 +184,17 @@ void AppDelegate::applicationDidFinishLaunching()
     LegalCorpus::shared().preload();
     VocabularyProvider::shared().preload();
 
-    // The local model is warmed with the general style, not an application profile's.
+    // The model server is looked for in the background. In the mode local the model is warmed,
+    // with the general style rather than an application profile's, once the look has found it.
+    LanguageModel *model = &m_services->languageModel();
     if (m_settings->cleanupMode() == CleanupMode::local) {
         const WritingStyle style = m_settings->writingStyle();
-        LanguageModel *model = &m_services->languageModel();
-        m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+        m_prewarmAfterProbe = model->probed.subscribe([this, model, style] {
+            m_prewarmAfterProbe.cancel();
+            m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+        });
     }
+    model->refreshAvailability();
 
     m_controller->start();
     m_updates->start();

@@ -108,6 +108,7 @@ private:
     QFuture<void> m_prewarm;
     // Listeners and timers that reach into the above: they go first.
     Subscription m_recordingStarts;
+    Subscription m_prewarmAfterProbe;
     std::vector<Subscription> m_updateSubscriptions;
     DelayedTask m_lawCheckTask;
     DelayedTask m_marrowHintTask;

@@ -24,8 +24,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <QRegularExpression>
 
+#include <algorithm>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -218,11 +219,9 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     // The hotkey's cross-check runs beside the tap and sees the modifier go down and up.
     const QStringList monitor = LogReader::messages(QStringLiteral("monitor"));
     if (GetParam() == Trigger::hotkey) {
-        // The X keycode in the line is the server's own and not checked.
-        EXPECT_TRUE(std::any_of(monitor.begin(), monitor.end(), [](const QString &line) {
-            return line.startsWith(QStringLiteral("flagsChanged Taste=Control_R "))
-                && line.endsWith(QStringLiteral(" XInput2-Zustand=0x42000"));
-        })) << monitor.join(QLatin1Char('\n')).toStdString();
+        const QRegularExpression down(QStringLiteral("^flagsChanged Taste=Control_R \\(X-Keycode \\d+\\) XInput2-Zustand=0x42000$"));
+        EXPECT_TRUE(std::any_of(monitor.begin(), monitor.end(), [&](const QString &line) { return down.match(line).hasMatch(); }))
+            << monitor.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("XInput2-Gegenprobe aktiv")));
 
