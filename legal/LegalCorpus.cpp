@@ -1,5 +1,7 @@
 #include "legal/LegalCorpus.h"
 
+#include "base/LocalDates.h"
+
 #include "base/DiagnosticsLog.h"
 #include "legal/CompactCorpus.h"
 #include "legal/LegalCorpusFormat.h"
@@ -10,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 #include <QResource>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -39,20 +40,6 @@ qsizetype characterCount(const QString &text)
     while (finder.toNextBoundary() > 0)
         ++count;
     return count;
-}
-
-// A medium-style date: the locale's short numeric form with a four-digit year (31.01.2024).
-QString mediumDate(const QDate &date)
-{
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    if (format.count(QLatin1Char('d')) == 1)
-        format.replace(QLatin1Char('d'), QStringLiteral("dd"));
-    if (format.count(QLatin1Char('M')) == 1)
-        format.replace(QLatin1Char('M'), QStringLiteral("MM"));
-    return locale.toString(date, format);
 }
 
 } // namespace
@@ -332,7 +319,7 @@ QStringList LegalCorpus::standSummary()
     lines.reserve(qsizetype(data->corpus.laws().size()));
     for (const CompactCorpus::Law &law : data->corpus.laws()) {
         const std::optional<QDateTime> built = LegalLaw::parseBuildStamp(law.builddate);
-        const QString date = built ? mediumDate(built->toLocalTime().date()) : QStringLiteral("?");
+        const QString date = built ? LocalDates::mediumDate(built->toLocalTime().date()) : QStringLiteral("?");
         lines.append(law.abbr + QStringLiteral(": ") + QString::number(law.sections.size())
                      + QStringLiteral(" §§, Stand ") + date + QStringLiteral(" – ") + law.stand);
     }

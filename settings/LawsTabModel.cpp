@@ -1,17 +1,11 @@
 #include "settings/LawsTabModel.h"
 
+#include "base/LocalDates.h"
 #include "settings/EnhancementTabModel.h"
 
 namespace LawsTabModel {
 
 using Kind = LegalUpdateService::Stage::Kind;
-
-namespace {
-
-// An explicit pattern: Qt's German short date has a two-digit year.
-const QString kDatePattern = QStringLiteral("dd.MM.yyyy");
-
-} // namespace
 
 QString summary(const QList<LegalManifestEntry> &laws)
 {
@@ -56,7 +50,7 @@ QString lastChecked(const std::optional<QDateTime> &checked)
 {
     if (!checked)
         return QStringLiteral("noch nie");
-    return checked->toLocalTime().toString(kDatePattern + QStringLiteral(", HH:mm"));
+    return LocalDates::mediumDateShortTime(*checked);
 }
 
 QString lastCheckedLine(const std::optional<QDateTime> &checked)
@@ -71,7 +65,7 @@ QString standDate(const LegalManifestEntry &law)
     if (!built)
         return QStringLiteral("–");
     // The portal's stamps are German time: the date as stamped, not shifted into another zone.
-    return built->date().toString(kDatePattern);
+    return LocalDates::mediumDate(built->date());
 }
 
 QString rowLine(const LegalManifestEntry &law)
