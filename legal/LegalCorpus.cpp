@@ -248,6 +248,8 @@ bool LegalCorpus::performLoad()
     }
     note(QStringLiteral("Geladen: ") + QString::number(sectionCount) + QStringLiteral(" Paragraphen aus ")
          + names.join(QStringLiteral(", ")));
+    if (sectionCount == 0)
+        note(QStringLiteral("Gesetzessammlung leer: ") + emptyNotice());
     // The load's scratch (the inflated document, the readers' buffers) was freed on the arenas of
     // several threads, where glibc keeps it; hand the free pages back to the system.
     malloc_trim(0);
@@ -308,6 +310,18 @@ bool LegalCorpus::isLoaded() const
 {
     const std::lock_guard guard(m_lock);
     return m_loaded;
+}
+
+qsizetype LegalCorpus::sectionCount()
+{
+    const std::shared_ptr<const Loaded> data = loaded();
+    return data ? data->corpus.sectionCount() : 0;
+}
+
+QString LegalCorpus::emptyNotice()
+{
+    return QStringLiteral("Noch keine Gesetzestexte vorhanden – dieses Programm wurde ohne sie gebaut. Die "
+                          "Gesetzesprüfung lädt sie, sobald sie das Gesetzesportal erreicht.");
 }
 
 QStringList LegalCorpus::standSummary()

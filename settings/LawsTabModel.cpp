@@ -1,6 +1,7 @@
 #include "settings/LawsTabModel.h"
 
 #include "base/LocalDates.h"
+#include "legal/LegalCorpus.h"
 #include "settings/EnhancementTabModel.h"
 
 namespace LawsTabModel {
@@ -12,6 +13,8 @@ QString summary(const QList<LegalManifestEntry> &laws)
     qint64 sections = 0;
     for (const LegalManifestEntry &law : laws)
         sections += law.sectionCount;
+    if (sections == 0)
+        return LegalCorpus::emptyNotice();
     return QString::number(laws.size()) + QStringLiteral(" Gesetze mit ") + QString::number(sections)
            + QStringLiteral(" Paragraphen liegen vollständig in der App. Nachschlagen, Zitieren und Einfügen brauchen ")
            + QStringLiteral("keine Netzverbindung.");
@@ -70,6 +73,8 @@ QString standDate(const LegalManifestEntry &law)
 
 QString rowLine(const LegalManifestEntry &law)
 {
+    if (law.sectionCount == 0 && !law.buildDate())
+        return QStringLiteral("noch nicht geladen");
     return QString::number(law.sectionCount) + QStringLiteral(" Paragraphen · Stand ") + standDate(law);
 }
 
