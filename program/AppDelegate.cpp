@@ -6,9 +6,11 @@
 #include "app/Migration.h"
 #include "app/UsageStatistics.h"
 #include "audio/AudioRecorder.h"
+#include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
+#include "platform/linux/NotificationsDBus.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/services/Pasteboard.h"
@@ -31,6 +33,7 @@
 #include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -38,6 +41,9 @@
 namespace {
 
 const QString kCategory = QStringLiteral("app");
+// A second copy tells the user before it ends; a notification service that does not answer in
+// this time does not hold it up.
+constexpr std::chrono::milliseconds kSecondStartNoticeTimeout{2000};
 
 // The attached delegate, for an end of the process that bypasses the event loop: Qt's X11
 // connection calls exit() when the display goes away, without aboutToQuit.
@@ -116,8 +122,13 @@ bool AppDelegate::mayRun(const InstanceLock &instance)
         const QString line = InstanceLock::alreadyRunningText();
         DiagnosticsLog::note(kCategory, line);
         DiagnosticsLog::flush();
-        // Started from a terminal, the user reads it there; the log keeps it for everyone else.
+        // Started from a terminal, the user reads it there; started from the desktop's menu, in a
+        // notification; the log keeps it for everyone else.
         std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+        if (const auto failed = NotificationsDBus(Brand::productName)
+                                    .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout))
+            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + *failed);
+        DiagnosticsLog::flush();
         return false;
     }
     case InstanceLock::State::unavailable:

@@ -51,3 +51,8 @@ QString InstanceLock::alreadyRunningText()
 {
     return Brand::productName + QStringLiteral(" läuft bereits.");
 }
+
+QString InstanceLock::whereItRunsText()
+{
+    return QStringLiteral("Sein Symbol im Infobereich der Leiste öffnet das Menü.");
+}

@@ -29,6 +29,8 @@ public:
     static QString defaultPath();
     // The one line a second start tells the user.
     static QString alreadyRunningText();
+    // The notification's second line: where the running copy is found.
+    static QString whereItRunsText();
 
 private:
     int m_fd = -1;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,6 +31,41 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A notification server of the test's own on the private session bus; it records the summaries.
+class NoticeServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    NoticeServer() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notice-server"))) {}
+    ~NoticeServer() override
+    {
+        m_bus.unregisterService(kService);
+        m_bus.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("notice-server"));
+    }
+    bool start()
+    {
+        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kService))
+            return false;
+        return m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) && m_bus.registerService(kService);
+    }
+    QStringList summaries;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &, const QStringList &,
+                const QVariantMap &, int)
+    {
+        summaries << summary;
+        return uint(summaries.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+
+private:
+    inline static const QString kService = QStringLiteral("org.freedesktop.Notifications");
+    inline static const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+    QDBusConnection m_bus;
+};
 
 const QString kSpeech = DesktopHarness::testRecording();
 
@@ -319,12 +356,19 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
     startProgram();
     if (HasFatalFailure())
         return;
+    // Started from the desktop's menu, nobody reads the terminal: the notification tells.
+    NoticeServer notices;
+    if (!notices.start())
+        GTEST_SKIP() << "the harness already runs a notification server";
     QProcess second;
     second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy kept running";
+    // The event loop runs meanwhile: the notification server answers from this process.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)))
+        << "the second copy kept running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), QStringLiteral("Quillmar läuft bereits.\n"));
+    EXPECT_EQ(notices.summaries, QStringList{QStringLiteral("Quillmar läuft bereits.")});
     EXPECT_TRUE(logContains(QStringLiteral("[app] Quillmar läuft bereits.")));
     EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
     terminateProgram();
@@ -366,3 +410,5 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
 }
 
 } // namespace
+
+#include "QuillmarProgramDesktopTest.moc"
