@@ -12,6 +12,7 @@
 #include "shell/UpdateController.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/selftest/SelfTests.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "shell/style/Look.h"
 #include "system/PermissionsManager.h"
 
@@ -205,7 +206,10 @@ void StatusItemController::perform(Action action)
         break;
     case Action::writeDiagnostics:
         m_controller.writeDiagnostics();
-        workspace.revealFile(DiagnosticsLog::fileURL());
+        if (!workspace.revealFile(DiagnosticsLog::fileURL()))
+            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
+                QStringLiteral("Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."),
+                DiagnosticsLog::fileURL()));
         break;
     case Action::runBenchmark:
         if (m_selfTests)
@@ -226,7 +230,9 @@ void StatusItemController::perform(Action action)
             selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
-        workspace.openFile(DiagnosticsLog::fileURL());
+        if (!workspace.openFile(DiagnosticsLog::fileURL()))
+            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
+                QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."), DiagnosticsLog::fileURL()));
         break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.

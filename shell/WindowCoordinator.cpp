@@ -10,6 +10,7 @@
 #include "shell/OverlayView.h"
 #include "shell/SuggestionPanel.h"
 #include "shell/UpdateController.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "system/CorrectionSuggestion.h"
 
 #include <QCursor>
@@ -278,7 +279,7 @@ void WindowCoordinator::showMarrowHintIfDue()
         if (!alive)
             return;
         m_settings.recordMarrowLinkOpened();
-        m_workspace.openUrl(Brand::marrowURL());
+        CannotOpenNotice::openLink(m_workspace, Brand::marrowURL());
         dismissSuggestion();
     };
     auto later = [this, alive] {

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -370,14 +372,35 @@ std::optional<RunningApplication> WorkspaceX11::runningApplication(qint32 pid) c
     return app;
 }
 
+bool WorkspaceX11::hasHandler(const QString &mimeType)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(int(handlerQueryTimeout.count())) || query.exitStatus() != QProcess::NormalExit)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// xdg-open starts at once even when no program handles the type, and then fails unseen: ask first.
 bool WorkspaceX11::openUrl(const QUrl &url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid())
+        return false;
+    if (url.isLocalFile())
+        return openFile(url.toLocalFile());
+    return hasHandler(QStringLiteral("x-scheme-handler/") + url.scheme()) && QDesktopServices::openUrl(url);
 }
 
 bool WorkspaceX11::openFile(const QString &path)
 {
-    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QString type = info.isDir() ? QStringLiteral("inode/directory") : QMimeDatabase().mimeTypeForFile(info).name();
+    return hasHandler(type) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool WorkspaceX11::revealFile(const QString &path)
@@ -398,7 +421,7 @@ bool WorkspaceX11::revealFile(const QString &path)
                 return true;
         }
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+    return openFile(info.absolutePath());
 }
 
 QList<WorkspaceX11::DesktopEntry> WorkspaceX11::readDesktopEntries(const QStringList &folders, const QString &localeName)

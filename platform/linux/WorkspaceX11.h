@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 
 // The workspace on X11: the active window (_NET_ACTIVE_WINDOW, needs a window manager) names the
@@ -38,6 +39,10 @@ public:
         QString startupWMClass;
         bool terminalEmulator = false; // Categories has TerminalEmulator
     };
+    // Whether the desktop names a program for the MIME type (xdg-mime); true when it cannot be asked.
+    static bool hasHandler(const QString &mimeType);
+    static constexpr std::chrono::milliseconds handlerQueryTimeout{3000};
+
     // The entries of these folders (later folders lose to earlier ones with the same id).
     static QList<DesktopEntry> readDesktopEntries(const QStringList &folders, const QString &localeName);
     // The entry for a window's WM_CLASS instance and class: StartupWMClass first, then the file

@@ -9,6 +9,7 @@
 #include "shell/StatusItemController.h"
 #include "shell/UpdateController.h"
 #include "shell/selftest/SelfTests.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "speech/StreamingTranscriber.h"
 
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSystemTrayIcon>
 
@@ -240,6 +242,31 @@ TEST_F(StatusItemTest, MenuItemsCallTheControllerAndThePlatform)
         QStringList permissionCalls = models.accessibility.transcript().filter(QStringLiteral("requestTrust"));
         permissionCalls += models.permissionStore.transcript().mid(permissionsBefore);
         EXPECT_EQ(permissionCalls, c.permissionCalls) << int(c.action);
+    }
+}
+
+TEST_F(StatusItemTest, WithoutAFileManagerOrEditorTheLogItemsSayWhereTheLogIs)
+{
+    const QString log = DiagnosticsLog::fileURL();
+    models.workspace.opens = false;
+    const struct {
+        Action action;
+        const char *reason;
+    } cases[] = {
+        {Action::writeDiagnostics, "Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."},
+        {Action::openLog, "Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.action));
+        status.perform(c.action);
+        QMessageBox *notice = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String(CannotOpenNotice::objectName) && window->isVisible())
+                notice = qobject_cast<QMessageBox *>(window);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text(), QString::fromUtf8(c.reason) + QStringLiteral(" Das Protokoll liegt hier: ") + log);
+        notice->close();
+        settle();
     }
 }
 
