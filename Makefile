@@ -19,7 +19,9 @@ build: configure
 install: build
 	cmake --install build/$(PRESET) $(if $(PREFIX),--prefix $(PREFIX))
 
-run: build
+# Only the program is built, not the tests.
+run: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target quillmar
 	build/$(PRESET)/program/quillmar
 
 # Unit tests in parallel; desktop tests one program at a time inside the harness. A desktop test

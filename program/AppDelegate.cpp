@@ -113,6 +113,16 @@ void AppDelegate::attach(QCoreApplication &application)
         DiagnosticsLog::note(kCategory, QStringLiteral("Signale zum Beenden lassen sich nicht abfangen."));
 }
 
+std::optional<QString> AppDelegate::displayProblem()
+{
+    // A platform chosen by hand (offscreen, a test's) is Qt's to check.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::nullopt;
+    return Brand::productName
+           + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist leer). "
+                            "Bitte in einer grafischen Sitzung starten.");
+}
+
 bool AppDelegate::mayRun(const InstanceLock &instance)
 {
     switch (instance.state()) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -56,8 +57,11 @@ public:
     void attach(QCoreApplication &application);
 
     // Whether this copy may run: false when another holds the lock, after telling the user so in
-    // one line on the terminal and in the log.
+    // one line on the terminal, in a notification and in the log.
     static bool mayRun(const InstanceLock &instance);
+    // Why the program cannot start here: no display to show its windows on (checked before Qt
+    // starts, which would abort). None where a display or a chosen platform is set.
+    static std::optional<QString> displayProblem();
 
     // The start-up sequence; runs once.
     void applicationDidFinishLaunching();
