@@ -6,10 +6,9 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/Workspace.h"
-#include "shell/BrandMark.h"
 #include "shell/DictationControllerLink.h"
-#include "shell/PhaseSymbol.h"
 #include "shell/UpdateController.h"
+#include "shell/TrayIcon.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/selftest/SelfTests.h"
 #include "shell/style/CannotOpenNotice.h"
@@ -23,38 +22,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
-#include <QPalette>
 #include <QSystemTrayIcon>
-
-#include <array>
 
 namespace {
 
-// Tray hosts ask for a few square sizes; each image is drawn for its size.
-constexpr std::array<int, 5> iconHeights{16, 22, 24, 32, 48};
 const QString brandSymbol = QStringLiteral("brand");
-
-// Tray icons have no template rendering here: the mark takes the desktop theme's text colour.
-QColor trayForeground()
-{
-    return QApplication::palette().color(QPalette::WindowText);
-}
-
-QIcon brandIcon()
-{
-    QIcon icon;
-    for (int height : iconHeights)
-        icon.addPixmap(QPixmap::fromImage(BrandMark::tinted(BrandMark::statusItemImage(height), trayForeground())));
-    return icon;
-}
-
-QIcon symbolIcon(const QString &symbolName)
-{
-    QIcon icon;
-    for (int height : iconHeights)
-        icon.addPixmap(QPixmap::fromImage(PhaseSymbol::image(symbolName, height, trayForeground())));
-    return icon;
-}
 
 } // namespace
 
@@ -64,7 +36,7 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
       m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
 {
     m_iconSymbol = brandSymbol;
-    m_statusItem->setIcon(brandIcon());
+    m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::idle));
     m_statusItem->setToolTip(Brand::productName);
     rebuildMenu();
     m_statusItem->setContextMenu(m_menu.get());
@@ -106,13 +78,8 @@ StatusItemController::~StatusItemController()
 
 void StatusItemController::updateIcon(const DictationPhase &phase)
 {
-    if (phase.kind() == DictationPhase::Kind::idle) {
-        m_iconSymbol = brandSymbol;
-        m_statusItem->setIcon(brandIcon());
-    } else {
-        m_iconSymbol = phase.symbolName();
-        m_statusItem->setIcon(symbolIcon(m_iconSymbol));
-    }
+    m_iconSymbol = phase.kind() == DictationPhase::Kind::idle ? brandSymbol : phase.symbolName();
+    m_statusItem->setIcon(TrayIcon::icon(TrayIcon::stateOf(phase)));
     m_statusItem->setToolTip(Brand::productName + QStringLiteral(" – ") + phase.statusText());
 }
 
