@@ -173,10 +173,10 @@ void StatusItemController::perform(Action action)
         break;
     case Action::writeDiagnostics:
         m_controller.writeDiagnostics();
-        if (!workspace.revealFile(DiagnosticsLog::fileURL()))
+        if (!workspace.revealFile(DiagnosticsLog::filePath()))
             CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
                 QStringLiteral("Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."),
-                DiagnosticsLog::fileURL()));
+                DiagnosticsLog::filePath()));
         break;
     case Action::runBenchmark:
         if (m_selfTests)
@@ -197,9 +197,9 @@ void StatusItemController::perform(Action action)
             selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
-        if (!workspace.openFile(DiagnosticsLog::fileURL()))
+        if (!workspace.openFile(DiagnosticsLog::filePath()))
             CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
-                QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."), DiagnosticsLog::fileURL()));
+                QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."), DiagnosticsLog::filePath()));
         break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.

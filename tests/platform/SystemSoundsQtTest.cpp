@@ -35,7 +35,7 @@ TEST(SystemSoundsQt, everyShippedSoundOutlastsTheOutputsPreBuffer)
     // PulseAudio holds back a stream until Qt's pre-buffer of about 0.15 s is full.
     constexpr double shortestHeard = 0.3;
     const QStringList names = QDir(QStringLiteral(":/sounds")).entryList(QDir::Files);
-    ASSERT_TRUE(names.contains(QStringLiteral("Tink.wav"))) << names.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(names.contains(QStringLiteral("start.wav"))) << names.join(QLatin1Char(' ')).toStdString();
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         QFile file(QStringLiteral(":/sounds/") + name);
