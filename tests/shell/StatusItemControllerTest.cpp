@@ -378,12 +378,15 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
         // The field probe's countdown runs on the clock.
         std::chrono::milliseconds wait;
         QString lastLine;
+        // Written at once, before the run; none when the run's own lines begin.
+        QString firstLine;
     };
     const Case cases[] = {
-        {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm.")},
+        {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm."),
+         QStringLiteral("Vergleich gestartet – dauert rund zwei Minuten.")},
         {Action::runFieldProbe, "feldprobe", std::chrono::seconds(8),
-         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert).")},
-        {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ===")},
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert)."), {}},
+        {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ==="), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.category);
@@ -393,6 +396,8 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
         models.clock.advance(c.wait);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return models.workspace.transcript().count(opened) > before; }));
         EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).last(), c.lastLine);
+        if (!c.firstLine.isEmpty())
+            EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).first(), c.firstLine);
     }
     status.setSelfTests(nullptr);
 }
