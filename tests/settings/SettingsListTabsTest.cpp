@@ -181,6 +181,23 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
     EXPECT_EQ(tab->selection(), std::nullopt);
 }
 
+// The block editor's frame: a 1-pixel line along its edges, with the corners rounded off.
+TEST(TextBlocksTabLook, EditorHasAThinLineWithRoundedCorners)
+{
+    ShownSettings shown(SettingsSection::blocks);
+    shown.find<QListWidget>(QStringLiteral("blockList"))->setCurrentRow(0);
+    auto *editor = shown.find<QPlainTextEdit>(QStringLiteral("blockContent"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->isVisible(); }));
+    const QImage drawn = editor->grab().toImage();
+    const int middle = drawn.width() / 2;
+    const QRgb inside = drawn.pixel(middle, drawn.height() / 2);
+    // The top edge's middle carries the line; the corner pixel, cut off by the rounding, does not.
+    EXPECT_NE(drawn.pixel(middle, 0), inside);
+    EXPECT_NE(drawn.pixel(0, 0), drawn.pixel(middle, 0));
+    EXPECT_EQ(drawn.pixel(middle, 2), inside) << "the line is one pixel, not a sunken frame";
+}
+
 TEST(TextBlocksTab, AddsSelectsEditsAndRemovesBlocks)
 {
     ShownSettings shown(SettingsSection::blocks);
