@@ -67,6 +67,9 @@ const ShotRegistration shots({
 #include "windows/LegalLookupView.h"
 
 #include <QLineEdit>
+#include <QTimer>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,7 +154,7 @@ namespace {
 // The set-up window with the permissions as a fresh machine has them, or all granted.
 class OnboardingShot final : public QWidget {
 public:
-    explicit OnboardingShot(bool granted)
+    explicit OnboardingShot(bool granted, bool scrolledToEnd = false)
     {
         if (granted) {
             m_permissions.microphone = AuthorizationStatus::authorized;
@@ -164,6 +167,13 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
         setFixedSize(620, 720);
+        if (scrolledToEnd) {
+            // The clean-up picker and the hotkey hint at the end, once the layout has its size.
+            QTimer::singleShot(0, this, [this] {
+                if (auto *scroll = findChild<QScrollArea *>(QStringLiteral("onboardingScroll")))
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            });
+        }
     }
 
 private:
@@ -180,6 +190,7 @@ private:
 const ShotRegistration onboardingShots({
     {QStringLiteral("onboarding-first-start"), [] { return std::make_unique<OnboardingShot>(false); }},
     {QStringLiteral("onboarding-all-granted"), [] { return std::make_unique<OnboardingShot>(true); }},
+    {QStringLiteral("onboarding-scrolled-to-end"), [] { return std::make_unique<OnboardingShot>(false, true); }},
 });
 
 } // namespace
