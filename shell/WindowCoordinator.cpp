@@ -62,8 +62,7 @@ WindowFrame windowFrame(WindowKind kind)
     case WindowKind::history:
         return {QStringLiteral("Diktatverlauf"), QSize(780, 520), true};
     case WindowKind::update:
-        // The view follows its stage's height itself.
-        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 0), false, false};
+        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 320), false, false};
     case WindowKind::marrow:
         return {QStringLiteral("Die ") + Brand::marrowName + QStringLiteral(" kennenlernen"), QSize(460, 0), false, false};
     }
