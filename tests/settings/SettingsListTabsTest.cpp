@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -182,6 +184,23 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
 }
 
 // The block editor's frame: a 1-pixel line along its edges, with the corners rounded off.
+// In the window as it opens, the tab fits: the list takes the height that is left and the last
+// note stands above the footer, not under it.
+TEST(VocabularyTabLayout, TheLastNoteIsVisibleWithoutScrolling)
+{
+    ShownSettings shown(SettingsSection::vocabulary);
+    for (const char *term : {"Amtsgericht Köln", "Betreuungsbehörde Bonn", "Dr. Maier"})
+        shown.fixture.settings.addUserTerm(QString::fromUtf8(term));
+    auto *detail = shown.find<QScrollArea>(QStringLiteral("settingsDetail"));
+    auto *note = shown.find<QLabel>(QStringLiteral("importNote"));
+    ASSERT_TRUE(detail && note);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return note->isVisible() && note->height() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(detail->verticalScrollBar()->isVisible());
+    const QPoint bottom = note->mapTo(detail->viewport(), QPoint(0, note->height()));
+    EXPECT_LE(bottom.y(), detail->viewport()->height());
+}
+
 TEST(TextBlocksTabLook, EditorHasAThinLineWithRoundedCorners)
 {
     ShownSettings shown(SettingsSection::blocks);
