@@ -200,7 +200,8 @@ void WindowCoordinator::showOverlay()
             return;
         m_overlayPanel = std::make_unique<OverlayPanel>(std::make_unique<OverlayView>(*m_controller, m_settings));
     }
-    // Every show follows the pointer's screen.
+    // Every show follows the pointer's screen, and the desktop's compositing as it is now.
+    m_overlayPanel->setCompositing(m_workspace.hasCompositor());
     m_overlayPanel->positionAtBottomCenter();
     if (!m_overlayPanel->isVisible())
         m_workspace.keepOnEveryDesktop(m_overlayPanel->winId());
@@ -226,6 +227,7 @@ bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
     if (!card)
         return false;
     m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
+    m_suggestionPanel->setCompositing(m_workspace.hasCompositor());
     m_suggestionPanel->positionAboveOverlay();
     m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
     m_suggestionPanel->showWithoutActivating();

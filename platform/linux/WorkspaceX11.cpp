@@ -521,6 +521,18 @@ bool WorkspaceX11::isTerminal(const std::optional<DesktopEntry> &entry, const QS
     });
 }
 
+bool WorkspaceX11::hasCompositor() const
+{
+    Connection *c = connection();
+    if (!c)
+        return false;
+    Display *display = c->x11.get();
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> (EWMH).
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Atom selection = XInternAtom(display, name.constData(), False);
+    return XGetSelectionOwner(display, selection) != None;
+}
+
 void WorkspaceX11::keepOnEveryDesktop(quintptr nativeWindow)
 {
     Connection *c = connection();

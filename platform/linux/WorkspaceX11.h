@@ -31,6 +31,7 @@ public:
     bool openFile(const QString &path) override;
     bool revealFile(const QString &path) override;
     void keepOnEveryDesktop(quintptr nativeWindow) override;
+    bool hasCompositor() const override;
 
     // One desktop entry, as far as the workspace needs it.
     struct DesktopEntry {
