@@ -55,8 +55,9 @@ public:
     // process that bypasses the event loop (a lost display). Call once, before exec().
     void attach(QCoreApplication &application);
 
-    // Whether this copy may run: false when another holds the lock, after telling the user so in
-    // one line on the terminal, in a notification and in the log.
+    // Whether this copy may run: false when another holds the lock or the lock cannot be taken,
+    // after telling the user why in one line on the terminal and in the log (and,
+    // when another copy runs, in a notification).
     static bool mayRun(const InstanceLock &instance);
     // Why the program cannot start here: no display to show its windows on (checked before Qt
     // starts, which would abort). None where a display or a chosen platform is set.
@@ -112,6 +113,7 @@ private:
     QFuture<void> m_prewarm;
     // Listeners and timers that reach into the above: they go first.
     Subscription m_recordingStarts;
+    Subscription m_prewarmAfterProbe;
     std::vector<Subscription> m_updateSubscriptions;
     DelayedTask m_lawCheckTask;
     DelayedTask m_marrowHintTask;

@@ -16,12 +16,13 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(*problem + QLatin1Char('\n')), stderr);
         return 1;
     }
+    // Before Qt starts: it makes a missing runtime folder on its own, and the lock must see it missing.
+    const InstanceLock instance;
     QApplication app(argc, argv);
     app.setApplicationName(Brand::productName);
     app.setApplicationVersion(Brand::version());
-    const InstanceLock instance;
     if (!AppDelegate::mayRun(instance))
-        return 0;
+        return instance.state() == InstanceLock::State::heldElsewhere ? 0 : 1;
     AppDelegate delegate;
     delegate.attach(app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
