@@ -174,6 +174,8 @@ TEST(LegalLookupEmptyCorpus, SaysThereAreNoLawTextsAndWhatLoadsThem)
     for (const QString &query : {QString(), QStringLiteral("1814 BGB")}) {
         SCOPED_TRACE(query.toStdString());
         model.setQuery(query);
+        // Past the typing pause: the delayed search runs to its end, as the window's would.
+        clock.advance(LegalLookupModel::searchDelay);
         model.searchNow();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.searching(); }));
         EXPECT_EQ(empty->text(), QStringLiteral("Keine Gesetzestexte vorhanden"));
