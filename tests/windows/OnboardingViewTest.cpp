@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ protected:
     PermissionsManager manager{permissions, accessibility, workspace};
     FakeLanguageModel languageModel;
     OnboardingModel model{settings, manager, languageModel};
-    int finished = 0;
-    OnboardingView view{model, settings, workspace, [this] { ++finished; }};
+    OnboardingView view{model, settings, workspace};
+    QSignalSpy finished{&view, &OnboardingView::finishRequested};
 
     QPushButton *button(const QString &name) const { return view.findChild<QPushButton *>(name); }
 };
@@ -55,7 +56,7 @@ TEST_F(OnboardingViewTest, RowsFollowThePermissionStatesAndTheFooterFollowsThem)
                                        std::chrono::seconds(3)));
     EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("onboardingWarning"))->isVisible());
     QTest::mouseClick(button(QStringLiteral("onboardingFinish")), Qt::LeftButton);
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 // At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
@@ -82,9 +83,9 @@ TEST_F(OnboardingViewTest, ReturnTriggersTheFooterButton)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view) || QTest::qWaitForWindowExposed(&view));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        const int before = finished;
+        const qsizetype before = finished.count();
         QTest::keyClick(button(QStringLiteral("onboardingStep1Button")), key);
-        EXPECT_EQ(finished, before + 1) << key;
+        EXPECT_EQ(finished.count(), before + 1) << key;
     }
 }
 
