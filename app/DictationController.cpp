@@ -241,13 +241,21 @@ void DictationController::beginDictation()
     }
 
     std::shared_ptr<StreamingTranscriber> transcriber;
-    if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
-        transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
-    if (!transcriber) {
-        if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
-            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze PocketSphinx."));
-        transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
+    if (m_settings.engine() == TranscriptionEngine::speechAnalyzer) {
+        // The analyzer only when it serves the dictation's language.
+        const QString localeIdentifier = recognizerLocaleIdentifier(locale(m_settings.language()));
+        const std::optional<QString> reason =
+            m_services.analyzerUnavailableReason ? m_services.analyzerUnavailableReason(localeIdentifier) : std::nullopt;
+        if (!reason)
+            transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
+        if (!transcriber) {
+            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx."));
+            if (reason)
+                DiagnosticsLog::note(QStringLiteral("speech"), *reason);
+        }
     }
+    if (!transcriber)
+        transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
 
     const LifetimeToken alive = m_lifetime.token();
     QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this, alive](const QString &text) {

@@ -203,6 +203,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // Loaded off the main thread now, so that the first dictation does not wait for them.
     LegalCorpus::shared().preload();
     VocabularyProvider::shared().preload();
+    if (m_settings->engine() == TranscriptionEngine::speechAnalyzer)
+        m_services->preloadAnalyzer(locale(m_settings->language()));
 
     // The local model is warmed with the general style, not an application profile's.
     if (m_settings->cleanupMode() == CleanupMode::local) {

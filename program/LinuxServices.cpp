@@ -19,8 +19,9 @@
 #include "platform/linux/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/SessionEventsDBus.h"
-#include "platform/linux/SpeechAnalyzerUnavailable.h"
+#include "platform/linux/SpeechAnalyzerWhisper.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/SpeechRecognizersLinux.h"
 #include "platform/linux/SystemSoundsQt.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "platform/services/AudioEngine.h"
@@ -44,8 +45,12 @@ struct LinuxServices::Parts {
     KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
 
     // The recognizer's notes come from its worker thread; the log takes lines from any thread.
-    SpeechRecognizerPocketSphinx recognizer{
+    SpeechRecognizerPocketSphinx pocketSphinx{
         [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
+    SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{},
+                                   [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
+    // Both engines answer whether a language can be dictated, and how to make it so.
+    SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
     PermissionsLinux platformPermissions{recognizer};
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
@@ -63,8 +68,6 @@ struct LinuxServices::Parts {
     std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
     LanguageModelUnavailable languageModel;
-
-    SpeechAnalyzerUnavailable analyzer;
 
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
     DictationHistory history;
@@ -85,6 +88,11 @@ std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(Transcripti
         return SpeechAnalyzerTranscriber::create(m_parts->analyzer);
     }
     return nullptr;
+}
+
+void LinuxServices::preloadAnalyzer(const QLocale &locale)
+{
+    m_parts->analyzer.preload(recognizerLocaleIdentifier(locale));
 }
 
 DictationServices LinuxServices::dictationServices()
@@ -109,6 +117,7 @@ DictationServices LinuxServices::dictationServices()
         .correctionWatcher = p.correctionWatcher,
         .history = p.history,
         .hotkeyMonitor = &p.hotkeyMonitor,
+        .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.unavailableReason(localeIdentifier); },
     };
 }
 

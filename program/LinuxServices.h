@@ -2,6 +2,8 @@
 
 #include "app/DictationController.h"
 
+#include <QLocale>
+
 #include <memory>
 
 class Accessibility;
@@ -53,9 +55,12 @@ public:
     CorrectionWatcher &correctionWatcher();
     DictationHistory &history();
 
-    // A new transcriber for the engine; none when that engine is not available here (the
-    // analyzer service has no backend on Linux, so its engine only runs where one reports itself).
+    // A new transcriber for the engine; none when that engine is not available here (the analyzer
+    // needs at least one whisper model; whether it serves the dictation's language the controller
+    // asks first).
     std::shared_ptr<StreamingTranscriber> makeTranscriber(TranscriptionEngine engine);
+    // Loads the whisper model of the locale in the background, so the first dictation does not wait.
+    void preloadAnalyzer(const QLocale &locale);
 
 private:
     struct Parts;

@@ -590,7 +590,60 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     permissions.speech = AuthorizationStatus::denied;
     controller->beginDictation();
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
-    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze PocketSphinx.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] Whisper nicht verfügbar – nutze PocketSphinx.")));
+}
+
+TEST_F(DictationControllerTest, TheAnalyzerIsTakenOnlyWhereItServesTheDictationLanguage)
+{
+    const QString noModel = QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner ~/.local/share/Quillmar/models/whisper.");
+    struct Case {
+        const char *what;
+        TranscriptionEngine engine;
+        DictationLanguage language;
+        std::optional<QString> reason;
+        QStringList made;
+        QStringList asked;
+        bool fellBack;
+    };
+    const Case cases[] = {
+        {"chosen, with a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, std::nullopt,
+         {QStringLiteral("speechAnalyzer")}, {QStringLiteral("de-DE")}, false},
+        {"chosen, without a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, noModel,
+         {QStringLiteral("appleSpeech")}, {QStringLiteral("de-DE")}, true},
+        {"chosen, English", TranscriptionEngine::speechAnalyzer, DictationLanguage::english, std::nullopt,
+         {QStringLiteral("speechAnalyzer")}, {QStringLiteral("en-US")}, false},
+        {"the classic engine chosen", TranscriptionEngine::appleSpeech, DictationLanguage::german, std::nullopt,
+         {QStringLiteral("appleSpeech")}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogReader::clear();
+        settings.engine = c.engine;
+        settings.language = c.language;
+        QStringList made;
+        QStringList asked;
+        DictationServices s = services();
+        s.makeTranscriber = [this, &made](TranscriptionEngine engine) -> std::shared_ptr<StreamingTranscriber> {
+            made << rawValue(engine);
+            transcriber = std::make_shared<ScriptedTranscriber>();
+            return transcriber;
+        };
+        s.analyzerUnavailableReason = [&asked, &c](const QString &localeIdentifier) {
+            asked << localeIdentifier;
+            return c.reason;
+        };
+        controller.reset();
+        controller = std::make_unique<DictationController>(settings, windows, statistics, s);
+        controller->beginDictation();
+        EXPECT_EQ(controller->phase(), DictationPhase::recording());
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(asked, c.asked);
+        const QStringList speech = LogReader::messages(QStringLiteral("speech"));
+        EXPECT_EQ(speech.contains(QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx.")), c.fellBack);
+        // The reason follows the note, so the log says what to install.
+        EXPECT_EQ(speech.contains(noModel), c.fellBack);
+        controller->cancelDictation();
+    }
 }
 
 TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)

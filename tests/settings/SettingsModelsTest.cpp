@@ -59,7 +59,7 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
     EXPECT_EQ(PrivacyTabModel::retentionOptions().back().value, 0);
     // What runs on Linux, by name; the stored raw values stay.
     EXPECT_EQ(labels(TranscriptionTabModel::engineOptions()),
-              (QStringList{"Neuer Erkenner (unter Linux nicht verfügbar)", "PocketSphinx (klassisch)"}));
+              (QStringList{"Whisper (neuer Erkenner)", "PocketSphinx (klassisch)"}));
     EXPECT_EQ(labels(EnhancementTabModel::modeOptions()),
               (QStringList{"Sofort (regelbasiert)", "Lokal (Sprachmodell, unter Linux nicht verfügbar)", "Keine Bereinigung"}));
     EXPECT_EQ(labels(EnhancementTabModel::styleOptions()),
@@ -116,7 +116,10 @@ TEST(TranscriptionTabModel, TheToggleBelongsToTheClassicRecognizerAndTheTextsAre
         for (const char *apple : {"Mac", "Apple", "macOS"})
             EXPECT_FALSE(text.contains(QLatin1String(apple))) << text.toStdString();
     }
-    EXPECT_TRUE(TranscriptionTabModel::caption(TranscriptionEngine::speechAnalyzer).contains(QStringLiteral("PocketSphinx")));
+    const QString analyzer = TranscriptionTabModel::caption(TranscriptionEngine::speechAnalyzer);
+    // Where the model goes, that it stays offline, and that the live preview comes from it.
+    for (const char *part : {"~/.local/share/Quillmar/models/whisper", "ohne Netz", "Live-Vorschau", "PocketSphinx"})
+        EXPECT_TRUE(analyzer.contains(QString::fromUtf8(part))) << part;
 }
 
 TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)

@@ -289,8 +289,9 @@ TEST_F(WhisperAnalyzerTest, EnglishOnlyModelsServeEnglishAloneAndTheLargestServi
         };
         EXPECT_EQ(preferred("de"), c.german);
         EXPECT_EQ(preferred("en"), c.english);
-        if (c.german.isEmpty())
+        if (c.german.isEmpty()) {
             EXPECT_EQ(analyzers->makeTranscriber(QStringLiteral("de-DE"), 0), nullptr);
+        }
     }
 
     // A multilingual name over an English-only vocabulary is found out when it is read.
