@@ -32,6 +32,7 @@ constexpr auto kElapsedInterval = 500ms;
 constexpr auto kHotkeyRetryInterval = 2s;
 constexpr auto kErrorDuration = 2200ms;
 constexpr auto kNoticeDuration = 1600ms;
+constexpr auto kHeldErrorRecheck = 200ms;
 constexpr auto kOverlayHideDelay = 250ms;
 
 const QString kSleepReason = QStringLiteral("Der Rechner wurde gesperrt oder ging in den Ruhezustand");
@@ -404,6 +405,10 @@ QCoro::Task<> DictationController::returnToIdleAfter(std::chrono::milliseconds d
 {
     const LifetimeToken alive = m_lifetime.token();
     co_await m_services.clock.sleep(delay);
+    // A refusal stays while the key that asked for the dictation is still held: a message that
+    // says what to install is longer than a glance, and the user is waiting for it.
+    while (alive && kind == DictationPhase::Kind::error && phase().kind() == kind && m_hotkeyManager->isHotkeyDown())
+        co_await m_services.clock.sleep(kHeldErrorRecheck);
     if (!alive || phase().kind() != kind)
         co_return;
     phase = DictationPhase::idle();

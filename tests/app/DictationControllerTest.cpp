@@ -593,6 +593,35 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] Whisper nicht verfügbar – nutze PocketSphinx.")));
 }
 
+TEST_F(DictationControllerTest, ARefusalStaysWhileTheHotkeyIsHeld)
+{
+    constexpr std::int64_t kRightControl = 62;
+    constexpr std::uint64_t kRightControlDown = 0x42000;
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::optionSpace};
+    permissions.microphone = AuthorizationStatus::denied;
+    controller->start();
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "tapped");
+        tap.press(kRightControl, kRightControlDown);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
+        if (!held)
+            tap.release(kRightControl);
+        clock.advance(2200ms);
+        TestSupport::processEventsFor(5ms);
+        EXPECT_EQ(controller->phase().kind(), held ? DictationPhase::Kind::error : DictationPhase::Kind::idle);
+        clock.advance(10s);
+        TestSupport::processEventsFor(5ms);
+        EXPECT_EQ(controller->phase().kind(), held ? DictationPhase::Kind::error : DictationPhase::Kind::idle);
+        if (held) {
+            tap.release(kRightControl);
+            TestSupport::processEventsFor(5ms);
+            clock.advance(200ms);
+            TestSupport::processEventsFor(5ms);
+            EXPECT_EQ(controller->phase(), DictationPhase::idle());
+        }
+    }
+}
+
 TEST_F(DictationControllerTest, TheAnalyzerIsTakenOnlyWhereItServesTheDictationLanguage)
 {
     const QString noModel = QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner ~/.local/share/Quillmar/models/whisper.");
