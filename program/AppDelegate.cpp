@@ -155,7 +155,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statistics = std::make_unique<UsageStatistics>(*m_defaults, m_clock);
 
     // The platform services the windows and the controller are made over.
-    m_services = std::make_unique<LinuxServices>();
+    m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); });
     // Before the first recording of this run: whatever lies in the recordings folder now was left
     // by a run that could not end cleanly (one copy runs at a time).
     m_services->rescue().rescueLeftBehind(AudioRecorder::temporaryFolder());

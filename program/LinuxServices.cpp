@@ -38,6 +38,9 @@
 // Declared in the order of their dependencies: each part is made after, and destroyed before,
 // the parts it holds references to.
 struct LinuxServices::Parts {
+    explicit Parts(std::function<QString()> locale) : dictationLocale(std::move(locale)) {}
+
+    std::function<QString()> dictationLocale;
     Clock &clock = Clock::system();
     InputDevicesQt inputDevices;
     AudioFilesSndfile audioFiles;
@@ -51,7 +54,7 @@ struct LinuxServices::Parts {
                                    [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
     // Both engines answer whether a language can be dictated, and how to make it so.
     SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
-    PermissionsLinux platformPermissions{recognizer};
+    PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
     PermissionsManager permissions{platformPermissions, accessibility, workspace};
@@ -73,7 +76,13 @@ struct LinuxServices::Parts {
     DictationHistory history;
 };
 
-LinuxServices::LinuxServices() : m_parts(std::make_unique<Parts>()) {}
+LinuxServices::LinuxServices(std::function<QLocale()> dictationLocale)
+    : m_parts(std::make_unique<Parts>(dictationLocale ? std::function<QString()>([dictationLocale] {
+                                          return recognizerLocaleIdentifier(dictationLocale());
+                                      })
+                                                      : std::function<QString()>()))
+{
+}
 
 LinuxServices::~LinuxServices() = default;
 

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <functional>
 #include <memory>
 
 class Accessibility;
@@ -29,7 +30,9 @@ class Workspace;
 // widgets, so the tests and the program build it the same way.
 class LinuxServices {
 public:
-    LinuxServices();
+    // dictationLocale: the dictation language now, so the speech step is granted only where it can
+    // be dictated; without it any installed language counts.
+    explicit LinuxServices(std::function<QLocale()> dictationLocale = {});
     ~LinuxServices();
     LinuxServices(const LinuxServices &) = delete;
     LinuxServices &operator=(const LinuxServices &) = delete;

@@ -8,9 +8,13 @@
 #include "settings/TranscriptionTabModel.h"
 
 #include "app/UsageStatistics.h"
+#include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "system/PermissionsManager.h"
 
 #include "support/TestSupport.h"
 
@@ -223,4 +227,19 @@ TEST(PermissionsTabModel, ThreeRowsInOrderWithAButtonOnlyWhileMissing)
     EXPECT_FALSE(rows[0].showsOpenButton());
     EXPECT_TRUE(rows[1].showsOpenButton());
     EXPECT_TRUE(rows[2].showsOpenButton());
+}
+
+TEST(PermissionsTabModel, TheSpeechRowSaysWhatToInstallWhereTheLanguageHasNoRecognizer)
+{
+    FakePermissions platform;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager manager(platform, accessibility, workspace);
+    platform.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    for (AuthorizationStatus speech : {AuthorizationStatus::denied, AuthorizationStatus::authorized}) {
+        platform.speech = speech;
+        const auto rows = PermissionsTabModel::rows(manager);
+        EXPECT_EQ(rows[1].detail, speech == AuthorizationStatus::authorized ? QStringLiteral("Wandelt die Aufnahme in Text um.")
+                                                                          : platform.advice);
+    }
 }
