@@ -31,7 +31,7 @@ QString displayName(TranscriptionEngine engine)
     switch (engine) {
     case TranscriptionEngine::speechAnalyzer:
         return QStringLiteral("Whisper (neuer Erkenner)");
-    case TranscriptionEngine::appleSpeech:
+    case TranscriptionEngine::pocketSphinx:
         return QStringLiteral("PocketSphinx (klassisch)");
     }
     return {};

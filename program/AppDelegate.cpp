@@ -65,27 +65,8 @@ AppDelegate::~AppDelegate()
 {
     if (g_attached == this)
         g_attached = nullptr;
-    m_recordingStarts = {};
-    m_updateSubscriptions.clear();
-    m_lawCheckTask.cancel();
-    m_marrowHintTask.cancel();
-    // The views follow the controller's state: they go first, and the controller before the
-    // services it was made over.
-    m_statusItemController.reset();
-    m_selfTests.reset();
-    if (m_windows) {
-        m_windows->setController(nullptr);
-        m_windows->setUpdates(nullptr);
-    }
-    m_windows.reset();
-    m_updates.reset();
-    m_relaunch.reset();
-    m_controllerLink.reset();
-    m_controller.reset();
-    m_legalUpdates.reset();
     // A pre-warm still running uses the language model of the services.
     m_prewarm.waitForFinished();
-    m_services.reset();
 }
 
 QString AppDelegate::processLine()
@@ -97,8 +78,6 @@ QString AppDelegate::processLine()
 
 void AppDelegate::attach(QCoreApplication &application)
 {
-    if (auto *gui = qobject_cast<QGuiApplication *>(&application))
-        gui->setQuitOnLastWindowClosed(false);
     connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     g_attached = this;
     m_termination = std::make_unique<TerminationSignals>();

@@ -89,7 +89,7 @@ LinuxServices::~LinuxServices() = default;
 std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(TranscriptionEngine engine)
 {
     switch (engine) {
-    case TranscriptionEngine::appleSpeech:
+    case TranscriptionEngine::pocketSphinx:
         return AppleSpeechTranscriber::create(m_parts->recognizer);
     case TranscriptionEngine::speechAnalyzer:
         if (!m_parts->analyzer.isAvailable())

@@ -12,7 +12,7 @@ QString TranscriptionTabModel::caption(TranscriptionEngine engine)
                               "Das Modell (eine Datei ggml-….bin) gehört in den Ordner "
                               "~/.local/share/Quillmar/models/whisper; ohne Modell für die Diktiersprache wird auf "
                               "PocketSphinx zurückgefallen.");
-    case TranscriptionEngine::appleSpeech:
+    case TranscriptionEngine::pocketSphinx:
         return QStringLiteral("Der klassische Erkenner. PocketSphinx erkennt immer auf diesem Rechner; Audio wird "
                               "nie verschickt.");
     }

@@ -129,7 +129,7 @@ public:
         settings.learnFromCorrections = false;
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
         QDir(AudioRecorder::temporaryFolder()).removeRecursively();
         controller = std::make_unique<DictationController>(settings, windows, statistics, services());
     }
@@ -285,7 +285,7 @@ TEST_F(DictationControllerTest, DeliveredDictationIsCountedKeptTimedAndAnnounced
     EXPECT_EQ(statistics.dictationCount(), 1);
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_EQ(history.entries().first().appName, QStringLiteral("Kate"));
-    EXPECT_EQ(sounds.played(), (QStringList{QStringLiteral("Tink"), QStringLiteral("Pop")}));
+    EXPECT_EQ(sounds.played(), (QStringList{QStringLiteral("start"), QStringLiteral("done")}));
     EXPECT_TRUE(windows.overlayShown);
     clock.advance(250ms);
     EXPECT_FALSE(windows.overlayShown);
@@ -306,7 +306,7 @@ TEST_F(DictationControllerTest, ShortRecordingIsDroppedWithoutATrace)
     EXPECT_FALSE(windows.overlayShown);
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
-    EXPECT_FALSE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_FALSE(sounds.played().contains(QStringLiteral("error")));
 }
 
 TEST_F(DictationControllerTest, RecordingOfExactlyTheMinimumGoesToThePipeline)
@@ -400,7 +400,7 @@ TEST_F(DictationControllerTest, TextThatDidNotArriveIsRescued)
     EXPECT_EQ(clipboard, QStringLiteral("Hallo Welt."));
     ASSERT_EQ(rescuedTexts().size(), 1);
     EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo Welt.")));
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_TRUE(history.entries().isEmpty());
     EXPECT_EQ(statistics.dictationCount(), 0);
 }
@@ -484,7 +484,7 @@ TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheTe
         if (c.rescued) {
             ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; })) << c.what;
             EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo welt."))) << c.what;
-            EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk"))) << c.what;
+            EXPECT_TRUE(sounds.played().contains(QStringLiteral("error"))) << c.what;
             EXPECT_FALSE(notifications.posted.isEmpty()) << c.what;
             EXPECT_EQ(statistics.dictationCount(), delivered) << c.what;
         } else {
@@ -596,8 +596,8 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
 TEST_F(DictationControllerTest, ARefusalStaysWhileTheHotkeyIsHeld)
 {
     constexpr std::int64_t kRightControl = 62;
-    constexpr std::uint64_t kRightControlDown = 0x42000;
-    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::optionSpace};
+    constexpr std::uint64_t kRightControlDown = ModifierBits::rightControl | ModifierBits::control;
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::altSpace};
     permissions.microphone = AuthorizationStatus::denied;
     controller->start();
     for (bool held : {true, false}) {
@@ -641,7 +641,7 @@ TEST_F(DictationControllerTest, TheAnalyzerIsTakenOnlyWhereItServesTheDictationL
          {QStringLiteral("appleSpeech")}, {QStringLiteral("de-DE")}, true},
         {"chosen, English", TranscriptionEngine::speechAnalyzer, DictationLanguage::english, std::nullopt,
          {QStringLiteral("speechAnalyzer")}, {QStringLiteral("en-US")}, false},
-        {"the classic engine chosen", TranscriptionEngine::appleSpeech, DictationLanguage::german, std::nullopt,
+        {"the classic engine chosen", TranscriptionEngine::pocketSphinx, DictationLanguage::german, std::nullopt,
          {QStringLiteral("appleSpeech")}, {}, false},
     };
     for (const Case &c : cases) {
@@ -757,7 +757,7 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (appleSpeech), Sprache: de-DE\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (klassisch), Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
 }
@@ -770,7 +770,7 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     transcriber->complete(QStringLiteral("verloren"));
     ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
     EXPECT_TRUE(windows.overlayShown);
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
@@ -808,8 +808,8 @@ TEST_P(SessionInterruptionTest, RecordingIsRescuedInsteadOfInserted)
     EXPECT_FALSE(windows.overlayShown);
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_TRUE(controller->lastInsertedText().isEmpty());
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
-    EXPECT_FALSE(sounds.played().contains(QStringLiteral("Pop")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
+    EXPECT_FALSE(sounds.played().contains(QStringLiteral("done")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(history.entries().isEmpty());

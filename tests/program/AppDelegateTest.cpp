@@ -89,7 +89,6 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
                     && delegate.statusItemController() && delegate.windows() && delegate.updates()
                     && delegate.legalUpdates());
         EXPECT_EQ(delegate.settings()->installedAt(), std::optional<QDateTime>(clock.now()));
-        EXPECT_TRUE(delegate.applicationSupportsSecureRestorableState());
 
         const QStringList lines = logLines();
         ASSERT_GE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();

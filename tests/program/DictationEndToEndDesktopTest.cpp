@@ -117,10 +117,10 @@ protected:
         services->history().deleteAll();
 
         settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::appleSpeech;
+        settings.engine = TranscriptionEngine::pocketSphinx;
         settings.cleanupMode = CleanupMode::rules;
         settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::optionSpace};
+                                       ComboHotkey::altSpace};
         settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
         settings.historyEnabled = true;
         // The watcher would keep reading the target's field after the test.

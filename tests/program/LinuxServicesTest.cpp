@@ -31,9 +31,9 @@ TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
     const Case cases[] = {
         // Without a whisper model the controller gets none and falls back.
         {"analyzer, no model", false, TranscriptionEngine::speechAnalyzer, false, false},
-        {"classic, no model", false, TranscriptionEngine::appleSpeech, false, true},
+        {"classic, no model", false, TranscriptionEngine::pocketSphinx, false, true},
         {"analyzer, a German model", true, TranscriptionEngine::speechAnalyzer, true, false},
-        {"classic, a German model", true, TranscriptionEngine::appleSpeech, false, true},
+        {"classic, a German model", true, TranscriptionEngine::pocketSphinx, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -54,7 +54,7 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
               (QStringList{"Modifier-Taste halten", "Tastenkombination halten"}));
     EXPECT_EQ(GeneralTabModel::modifierOptions().size(), 6);
     EXPECT_EQ(GeneralTabModel::comboOptions().size(), 3);
-    EXPECT_EQ(GeneralTabModel::modifierOptions().front().label, displayName(ModifierKey::rightOption));
+    EXPECT_EQ(GeneralTabModel::modifierOptions().front().label, displayName(ModifierKey::altGr));
     EXPECT_EQ(labels(GeneralTabModel::languageOptions()), (QStringList{"Deutsch", "Englisch", "Systemsprache"}));
     EXPECT_EQ(labels(AudioTabModel::lengthOptions()),
               (QStringList{"Keine Grenze", "5 Minuten", "15 Minuten", "30 Minuten", "60 Minuten"}));
@@ -73,11 +73,11 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
 
 TEST(GeneralTabModel, EachHotkeyControlReplacesOnlyItsField)
 {
-    const HotkeyConfig stored{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::commandShiftD};
+    const HotkeyConfig stored{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::superShiftD};
     EXPECT_EQ(GeneralTabModel::withMode(stored, HotkeyConfig::Mode::holdCombo),
-              (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+              (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD}));
     EXPECT_EQ(GeneralTabModel::withModifier(stored, ModifierKey::rightShift),
-              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::commandShiftD}));
+              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::superShiftD}));
     EXPECT_EQ(GeneralTabModel::withCombo(stored, ComboHotkey::controlSpace),
               (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::controlSpace}));
     EXPECT_TRUE(GeneralTabModel::showsModifierPicker(stored));
@@ -113,9 +113,9 @@ TEST(AudioTabModel, MeterFillAndProbeStatus)
 
 TEST(TranscriptionTabModel, TheToggleBelongsToTheClassicRecognizerAndTheTextsAreTrueOnLinux)
 {
-    EXPECT_TRUE(TranscriptionTabModel::showsOnDeviceToggle(TranscriptionEngine::appleSpeech));
+    EXPECT_TRUE(TranscriptionTabModel::showsOnDeviceToggle(TranscriptionEngine::pocketSphinx));
     EXPECT_FALSE(TranscriptionTabModel::showsOnDeviceToggle(TranscriptionEngine::speechAnalyzer));
-    for (const QString &text : {TranscriptionTabModel::footer, TranscriptionTabModel::caption(TranscriptionEngine::appleSpeech),
+    for (const QString &text : {TranscriptionTabModel::footer, TranscriptionTabModel::caption(TranscriptionEngine::pocketSphinx),
                                 TranscriptionTabModel::caption(TranscriptionEngine::speechAnalyzer)}) {
         for (const char *apple : {"Mac", "Apple", "macOS"})
             EXPECT_FALSE(text.contains(QLatin1String(apple))) << text.toStdString();

@@ -86,7 +86,7 @@ TEST(SettingsTabs, EveryPickerWritesItsSettingAndFollowsAChangeMadeElsewhere)
          [](AppSettings &s) { s.maxDictationMinutes = 60; }, 4},
         {SettingsSection::transcription, "engine", 0,
          [](const AppSettings &s) { return s.engine() == TranscriptionEngine::speechAnalyzer; },
-         [](AppSettings &s) { s.engine = TranscriptionEngine::appleSpeech; }, 1},
+         [](AppSettings &s) { s.engine = TranscriptionEngine::pocketSphinx; }, 1},
         {SettingsSection::enhancement, "writingStyle", 3,
          [](const AppSettings &s) { return s.writingStyle() == WritingStyle::neutral; },
          [](AppSettings &s) { s.writingStyle = WritingStyle::brief; }, 1},
@@ -162,17 +162,17 @@ TEST(GeneralTab, HotkeyControlsWriteTheWholeConfigurationWithOneFieldReplaced)
     EXPECT_EQ(active->text(), settings.hotkey().displayName());
 
     combo->setCurrentIndex(2);
-    EXPECT_EQ(settings.hotkey(), (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+    EXPECT_EQ(settings.hotkey(), (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD}));
     holdModifier->click();
     modifier->setCurrentIndex(3);
     EXPECT_EQ(settings.hotkey(),
-              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::commandShiftD}));
+              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::superShiftD}));
     // The stored value itself, as the file keeps it.
     EXPECT_EQ(HotkeyConfig::fromJson(shown.fixture.domain.value(QStringLiteral("hotkeyConfig")).toByteArray()),
               settings.hotkey());
 
     // A change from elsewhere moves every control.
-    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::leftOption, ComboHotkey::optionSpace};
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::leftAlt, ComboHotkey::altSpace};
     EXPECT_TRUE(holdCombo->isChecked());
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(modifier->currentIndex(), 5);

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         DiagnosticsLog::flush();
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
     }
 
     EnhancementOutcome run(CleanupMode mode, const QString &text, std::optional<WritingStyle> style = std::nullopt)
