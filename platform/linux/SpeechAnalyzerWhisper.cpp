@@ -504,6 +504,7 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
             session->post([text](WhisperTranscriberModule &module) { module.deliver({text, true}); });
         };
 
+        std::size_t heard = 0;
         auto lastVolatile = std::chrono::steady_clock::now();
         std::size_t decodedOpenLength = 0;
         for (;;) {
@@ -517,6 +518,7 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
                 if (!view.hasFloatData())
                     continue;
                 taken += view.sampleCount();
+                heard += view.sampleCount();
                 for (std::vector<float> &closed : cutter.push(view.interleaved())) {
                     decodedOpenLength = 0;
                     decodeFinal(std::move(closed));
@@ -535,6 +537,8 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
                 std::vector<float> last = cutter.finish();
                 if (!last.empty())
                     decodeFinal(std::move(last));
+                if (note)
+                    note(QStringLiteral("Whisper: %1 s Audio, %2 Äußerungen.").arg(seconds(double(heard) / kSampleRate)).arg(utterances));
                 finishWith([](WhisperTranscriberModule &module) { module.end(); });
                 return;
             }
