@@ -25,6 +25,7 @@
 #include <QProcess>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -61,6 +62,9 @@ struct Engines {
     SpeechRecognizerPocketSphinx pocketSphinx;
     std::unique_ptr<SpeechAnalyzerWhisper> whisper;
 
+    // Threads of the whisper decodes; 0: the program's own choice.
+    int threads = 0;
+
     // A transcriber of the engine, begun; none when it cannot run here.
     std::shared_ptr<StreamingTranscriber> begin(Engine engine)
     {
@@ -80,6 +84,8 @@ struct Engines {
             settings.modelFolders = {*folder};
             settings.maxTokensPerSecond = kRealisticTokensPerSecond;
             settings.temperatureFallback = false;
+            if (threads > 0)
+                settings.threads = threads;
             whisper = std::make_unique<SpeechAnalyzerWhisper>(settings);
         }
         if (!whisper->isAvailable(QStringLiteral("de-DE")))
@@ -101,8 +107,9 @@ QString waitForText(StreamingTranscriber &transcriber)
     bool done = false;
     QString text;
     finishInto(&transcriber, &text, &done);
+    // Every step of both engines ends in an event posted to this thread.
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return text;
 }
 
@@ -133,6 +140,9 @@ std::optional<AudioFileContents> recording()
 void addCores(benchmark::State &state)
 {
     state.counters["cores"] = double(std::thread::hardware_concurrency());
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load"] = load[0];
 }
 
 void BM_RealTimeFactor(benchmark::State &state)
@@ -140,6 +150,7 @@ void BM_RealTimeFactor(benchmark::State &state)
     const auto engine = Engine(state.range(0));
     const auto audio = recording();
     Engines engines;
+    engines.threads = int(state.range(1));
     if (!audio) {
         state.SkipWithError("the self-test recording is missing");
         return;
@@ -172,6 +183,7 @@ void BM_ReleaseToText(benchmark::State &state)
     const auto engine = Engine(state.range(0));
     const auto audio = recording();
     Engines engines;
+    engines.threads = int(state.range(1));
     if (!audio || !engines.begin(engine)) {
         state.SkipWithError("engine or recording not available here");
         return;
@@ -191,9 +203,13 @@ void BM_ReleaseToText(benchmark::State &state)
 
 void engineNames(benchmark::internal::Benchmark *bench)
 {
-    bench->ArgName("engine");
-    for (Engine engine : {Engine::pocketSphinx, Engine::whisperBase, Engine::whisperSmall})
-        bench->Arg(int(engine));
+    bench->ArgNames({"engine", "threads"});
+    bench->Args({int(Engine::pocketSphinx), 1});
+    for (Engine engine : {Engine::whisperBase, Engine::whisperSmall}) {
+        bench->Args({int(engine), SpeechAnalyzerWhisper::defaultThreads()});
+        // Fewer threads than the program takes: on a busy machine they wait less for each other.
+        bench->Args({int(engine), 4});
+    }
 }
 
 // engine: 0 PocketSphinx, 1 Whisper base-sized, 2 Whisper small-sized.
