@@ -1,6 +1,7 @@
 #include "platform/linux/SpeechAnalyzerWhisper.h"
 
 #include "platform/core/MainThread.h"
+#include "platform/services/SpeechTranscriberResults.h"
 
 #include "whisper.h"
 
@@ -11,8 +12,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <coroutine>
-#include <deque>
 #include <future>
 #include <map>
 
@@ -99,34 +98,6 @@ struct SpeechAnalyzerWhisper::Models {
 
 namespace {
 
-// Wakes every coroutine waiting on it; main thread only.
-class MainThreadEvent {
-public:
-    struct Awaiter {
-        MainThreadEvent *event;
-        bool await_ready() const { return event->m_set; }
-        void await_suspend(std::coroutine_handle<> waiter) { event->m_waiters.push_back(waiter); }
-        void await_resume() const {}
-    };
-    Awaiter wait() { return Awaiter{this}; }
-    void set()
-    {
-        m_set = true;
-        notify();
-    }
-    void notify()
-    {
-        auto waiters = std::exchange(m_waiters, {});
-        for (auto waiter : waiters)
-            waiter.resume();
-    }
-    void reset() { m_set = false; }
-
-private:
-    bool m_set = false;
-    std::vector<std::coroutine_handle<>> m_waiters;
-};
-
 // The module's side of the results; the worker's results arrive here on the main thread.
 class WhisperTranscriberModule final : public SpeechTranscriberModule {
 public:
@@ -137,71 +108,23 @@ public:
 
     QString localeIdentifier() const override { return m_localeIdentifier; }
     const QString &modelPath() const { return m_modelPath; }
+    QCoro::Task<std::optional<SpeechTranscriberResult>> nextResult() override { return m_results.next(); }
+    void stopResults() override { m_results.stop(); }
 
-    QCoro::Task<std::optional<SpeechTranscriberResult>> nextResult() override
-    {
-        while (!m_stopped && m_results.empty() && !m_ended.isSet() && !m_failure) {
-            m_changed.reset();
-            co_await m_changed.wait();
-        }
-        if (m_stopped)
-            co_return std::nullopt;
-        if (!m_results.empty()) {
-            SpeechTranscriberResult result = m_results.front();
-            m_results.pop_front();
-            co_return result;
-        }
-        if (m_failure)
-            throw SpeechAnalyzerFailure(*m_failure);
-        co_return std::nullopt;
-    }
-
-    void stopResults() override
-    {
-        m_stopped = true;
-        m_changed.set();
-    }
-
+    // A result still on its way when the analyzer was cancelled is dropped.
     void deliver(SpeechTranscriberResult result)
     {
-        if (m_ended.isSet())
-            return;
-        m_results.push_back(std::move(result));
-        m_changed.set();
+        if (!m_results.hasEnded())
+            m_results.deliver(std::move(result));
     }
-    void fail(QString description)
-    {
-        m_failure = std::move(description);
-        end();
-    }
-    void end()
-    {
-        m_ended.set();
-        m_changed.set();
-    }
-    MainThreadEvent::Awaiter untilEnded() { return m_ended.wait(); }
+    void fail(QString description) { m_results.fail(std::move(description)); }
+    void end() { m_results.end(); }
+    SpeechTranscriberResults::Awaiter untilEnded() { return m_results.untilEnded(); }
 
 private:
-    class Flag : public MainThreadEvent {
-    public:
-        bool isSet() const { return m_on; }
-        void set()
-        {
-            m_on = true;
-            MainThreadEvent::set();
-        }
-
-    private:
-        bool m_on = false;
-    };
-
     QString m_localeIdentifier;
     QString m_modelPath;
-    MainThreadEvent m_changed;
-    Flag m_ended;
-    std::deque<SpeechTranscriberResult> m_results;
-    bool m_stopped = false;
-    std::optional<QString> m_failure;
+    SpeechTranscriberResults m_results;
 };
 
 } // namespace

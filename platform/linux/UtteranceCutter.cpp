@@ -22,6 +22,8 @@ UtteranceCutter::UtteranceCutter(Settings settings)
     : m_settings(settings),
       m_frameLength(std::max<std::size_t>(1, std::size_t(settings.sampleRate * settings.frameSeconds))),
       m_closingFrames(std::max<std::size_t>(1, std::size_t(settings.closingPauseSeconds / settings.frameSeconds))),
+      m_shortPauseFrames(std::max<std::size_t>(1, std::size_t(settings.shortPauseSeconds / settings.frameSeconds))),
+      m_longLength(std::size_t(settings.sampleRate * settings.longUtteranceSeconds)),
       m_preRollLength(std::size_t(settings.sampleRate * settings.preRollSeconds)),
       m_maxLength(std::size_t(settings.sampleRate * settings.maxUtteranceSeconds)),
       m_noiseFloor(settings.minimumSpeechLevel / settings.aboveNoiseFloor)
@@ -73,7 +75,8 @@ void UtteranceCutter::frame(std::span<const float> samples, std::vector<std::vec
     }
     m_utterance.insert(m_utterance.end(), samples.begin(), samples.end());
     m_quietRun = level < pauseLevel ? m_quietRun + 1 : 0;
-    if (m_quietRun >= m_closingFrames || m_utterance.size() >= m_maxLength)
+    const bool paused = m_quietRun >= m_closingFrames || (m_utterance.size() >= m_longLength && m_quietRun >= m_shortPauseFrames);
+    if (paused || m_utterance.size() >= m_maxLength)
         closeInto(closed);
 }
 

@@ -25,6 +25,10 @@ public:
         double closingPauseSeconds = 0.6;
         // Audio kept in front of an utterance, so its first sound is not cut off.
         double preRollSeconds = 0.25;
+        // Past this length a shorter pause (a breath between sentences) closes the utterance, so
+        // what is left to decode after the key's release stays short.
+        double longUtteranceSeconds = 10.0;
+        double shortPauseSeconds = 0.25;
         // whisper.cpp reads at most 30 s at once; longer speech is cut below that.
         double maxUtteranceSeconds = 25.0;
     };
@@ -48,6 +52,8 @@ private:
     Settings m_settings;
     std::size_t m_frameLength;
     std::size_t m_closingFrames;
+    std::size_t m_shortPauseFrames;
+    std::size_t m_longLength;
     std::size_t m_preRollLength;
     std::size_t m_maxLength;
     std::vector<float> m_partialFrame;

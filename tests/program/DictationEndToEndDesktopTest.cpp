@@ -150,6 +150,17 @@ protected:
             controller->toggleDictation();
     }
 
+    // Starts the controller and a recording, and waits until it runs.
+    void startAndRecord()
+    {
+        controller->start();
+        ASSERT_FALSE(controller->hotkeyBlocked()) << "the hotkey tap did not start";
+        startRecording();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return controller->phase().kind() != DictationPhase::Kind::idle; }, 5s));
+        ASSERT_EQ(controller->phase(), DictationPhase::recording()) << controller->phase().statusText().toStdString();
+    }
+
     void endRecording()
     {
         if (GetParam() == Trigger::hotkey)
@@ -171,13 +182,7 @@ protected:
 
 TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithHistoryAndTiming)
 {
-    controller->start();
-    ASSERT_FALSE(controller->hotkeyBlocked()) << "the hotkey tap did not start";
-
-    startRecording();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return controller->phase().kind() != DictationPhase::Kind::idle; }, 5s));
-    ASSERT_EQ(controller->phase(), DictationPhase::recording()) << controller->phase().statusText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndRecord());
 
     // Played only once the recording runs: the microphone hands earlier audio to the next recording.
     auto player = DesktopHarness::playIntoMicrophone(kSpeech);
@@ -241,13 +246,7 @@ TEST_P(DictationEndToEndDesktopTest, WithWhisperChosenTheOverlayShowsVolatileTex
     ASSERT_TRUE(WhisperTest::makeModel(models + QStringLiteral("/ggml-tiny.bin")));
     settings.language = DictationLanguage::german;
     settings.engine = TranscriptionEngine::speechAnalyzer;
-    controller->start();
-    ASSERT_FALSE(controller->hotkeyBlocked()) << "the hotkey tap did not start";
-
-    startRecording();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return controller->phase().kind() != DictationPhase::Kind::idle; }, 5s));
-    ASSERT_EQ(controller->phase(), DictationPhase::recording()) << controller->phase().statusText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndRecord());
     auto player = DesktopHarness::playIntoMicrophone(kSpeech);
     // The live text of the overlay comes from the volatile results while the words still play.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->livePartialText().isEmpty(); }, 30s))

@@ -87,6 +87,24 @@ TEST(UtteranceCutterTest, AnUtteranceKeepsItsOnsetAndStopsAtTheCap)
     EXPECT_GE(total, std::size_t(12.0 * kSampleRate) - 3 * 320);
 }
 
+TEST(UtteranceCutterTest, ALongUtteranceClosesAtTheNextBreath)
+{
+    // Sentences with breaths shorter than the closing pause: short ones stay together, a long
+    // run closes at the first breath past the long-utterance length, well before the cap.
+    UtteranceCutter::Settings settings;
+    std::vector<float> audio = pause(0.3);
+    for (int i = 0; i < 8; ++i) {
+        append(audio, voiced(2.5));
+        append(audio, pause(0.35));
+    }
+    const Cut result = cut(audio, 800, settings);
+    ASSERT_FALSE(result.closedLengths.empty());
+    for (std::size_t length : result.closedLengths) {
+        EXPECT_GE(length, std::size_t(settings.longUtteranceSeconds * kSampleRate));
+        EXPECT_LE(length, std::size_t((settings.longUtteranceSeconds + 3.0) * kSampleRate));
+    }
+}
+
 TEST(UtteranceCutterTest, ASteadyHumDoesNotHoldAnUtteranceOpen)
 {
     // A hum well above the fixed minimum: the thresholds follow the floor, so speech over it still
