@@ -140,7 +140,7 @@ struct SpeechAnalyzerWhisper::Session {
 
     std::mutex lock;
     std::condition_variable wake;
-    bool finalizeRequested = false;
+    std::atomic<bool> finalizeRequested{false};
     std::atomic<bool> cancelled{false};
     std::atomic<bool> done{false};
 
@@ -191,9 +191,10 @@ public:
             module->end();
             co_return;
         }
+        m_session->finalizeRequested = true;
         {
+            // Taken so the worker cannot miss the wake-up between its check and its wait.
             std::lock_guard guard(m_session->lock);
-            m_session->finalizeRequested = true;
         }
         m_session->wake.notify_all();
         co_await module->untilEnded();
@@ -227,14 +228,24 @@ struct DecodeSettings {
     bool temperatureFallback;
 };
 
-bool abortWhenCancelled(void *data)
+// When a decode gives up: a cancelled one at once; a volatile one also when the key is released,
+// since then only the final text counts.
+struct AbortWhen {
+    const std::atomic<bool> *cancelled;
+    const std::atomic<bool> *finalizing;
+    bool isVolatile;
+
+    bool now() const { return *cancelled || (isVolatile && *finalizing); }
+};
+
+bool abortDecode(void *data)
 {
-    return static_cast<std::atomic<bool> *>(data)->load();
+    return static_cast<const AbortWhen *>(data)->now();
 }
 
 // The text of one stretch of audio; empty when whisper gave none or the decode was abandoned.
 QString decode(LoadedWhisperModel &model, std::vector<float> samples, const QString &language, const QByteArray &prompt,
-               const DecodeSettings &settings, std::atomic<bool> &cancelled)
+               const DecodeSettings &settings, AbortWhen abort)
 {
     const double duration = double(samples.size()) / kSampleRate;
     if (samples.size() < kMinimumDecodeSamples)
@@ -257,14 +268,14 @@ QString decode(LoadedWhisperModel &model, std::vector<float> samples, const QStr
     if (!settings.temperatureFallback)
         params.temperature_inc = 0.0f;
     params.initial_prompt = prompt.isEmpty() ? nullptr : prompt.constData();
-    params.abort_callback = abortWhenCancelled;
-    params.abort_callback_user_data = &cancelled;
+    params.abort_callback = abortDecode;
+    params.abort_callback_user_data = &abort;
 
     std::lock_guard turn(model.decodeLock);
-    if (cancelled)
+    if (abort.now())
         return {};
     try {
-        if (whisper_full(model.context.get(), params, samples.data(), int(samples.size())) != 0 || cancelled)
+        if (whisper_full(model.context.get(), params, samples.data(), int(samples.size())) != 0 || abort.now())
             return {};
     } catch (const std::exception &) {
         // whisper.cpp looks tokens up by text and throws when a vocabulary lacks one: such a
@@ -412,7 +423,8 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
             const double length = double(audio.size()) / kSampleRate;
             QElapsedTimer timer;
             timer.start();
-            QString text = decode(*model, std::move(audio), session->language, prompt, decodeSettings, session->cancelled);
+            QString text = decode(*model, std::move(audio), session->language, prompt, decodeSettings,
+                                  {&session->cancelled, &session->finalizeRequested, false});
             if (session->cancelled)
                 return;
             text = text.trimmed();
@@ -428,7 +440,7 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
         };
 
         std::size_t heard = 0;
-        auto lastVolatile = std::chrono::steady_clock::now();
+        auto nextVolatile = std::chrono::steady_clock::now() + interval;
         std::size_t decodedOpenLength = 0;
         for (;;) {
             if (session->cancelled)
@@ -451,12 +463,7 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
             }
             if (session->cancelled)
                 break;
-            bool finalize = false;
-            {
-                std::lock_guard guard(session->lock);
-                finalize = session->finalizeRequested;
-            }
-            if (inputEnded && finalize) {
+            if (inputEnded && session->finalizeRequested) {
                 std::vector<float> last = cutter.finish();
                 if (!last.empty())
                     decodeFinal(std::move(last));
@@ -469,12 +476,16 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<Session> session)
             const bool grown = cutter.isOpen() && cutter.openUtterance().size() > decodedOpenLength;
             // Behind the microphone (after a long decode) the next closed utterance comes first.
             const bool caughtUp = taken < kCatchUpSamples;
-            if (!inputEnded && grown && caughtUp && now - lastVolatile >= interval) {
-                lastVolatile = now;
+            if (!inputEnded && grown && caughtUp && now >= nextVolatile) {
                 decodedOpenLength = cutter.openUtterance().size();
-                const QString text =
-                    decode(*model, cutter.openUtterance(), session->language, prompt, decodeSettings, session->cancelled).trimmed();
-                if (!session->cancelled && !text.isEmpty()) {
+                const QString text = decode(*model, cutter.openUtterance(), session->language, prompt, decodeSettings,
+                                            {&session->cancelled, &session->finalizeRequested, true})
+                                         .trimmed();
+                // The preview takes at most half the worker's time, so the finals keep up with the
+                // microphone however slow a decode is on this machine.
+                const auto finished = std::chrono::steady_clock::now();
+                nextVolatile = finished + std::max<std::chrono::steady_clock::duration>(interval, finished - now);
+                if (!session->cancelled && !session->finalizeRequested && !text.isEmpty()) {
                     const QString shownText = utterances > 0 ? QLatin1Char(' ') + text : text;
                     session->post([shownText](WhisperTranscriberModule &module) { module.deliver({shownText, false}); });
                 }
