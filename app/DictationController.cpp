@@ -11,6 +11,7 @@
 #include "base/DiagnosticsLog.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioEngine.h"
+#include "platform/services/LanguageModel.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"
@@ -226,6 +227,9 @@ void DictationController::beginDictation()
         m_windows.showOnboarding();
         return;
     }
+    // Looked at again while the user speaks, so that the clean-up knows whether the server is there.
+    if (usesModel(m_settings.cleanupMode()))
+        m_services.languageModel.refreshAvailability();
     // A pipeline still running for an earlier dictation no longer owns the recorder.
     m_currentRun.reset();
     livePartialText = QString();

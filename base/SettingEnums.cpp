@@ -19,7 +19,7 @@ QString displayName(CleanupMode mode)
     case CleanupMode::rules:
         return QStringLiteral("Sofort (regelbasiert)");
     case CleanupMode::local:
-        return QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)");
+        return QStringLiteral("Lokal (Sprachmodell)");
     case CleanupMode::none:
         return QStringLiteral("Keine Bereinigung");
     }

@@ -11,6 +11,7 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
+#include "platform/services/LanguageModel.h"
 #include "platform/services/Pasteboard.h"
 #include "program/InstanceLock.h"
 #include "program/LinuxServices.h"
@@ -88,23 +89,23 @@ void AppDelegate::attach(QCoreApplication &application)
 
 bool AppDelegate::mayRun(const InstanceLock &instance)
 {
+    QString line;
     switch (instance.state()) {
     case InstanceLock::State::held:
         return true;
-    case InstanceLock::State::heldElsewhere: {
-        const QString line = InstanceLock::alreadyRunningText();
-        DiagnosticsLog::note(kCategory, line);
-        DiagnosticsLog::flush();
-        // Started from a terminal, the user reads it there; the log keeps it for everyone else.
-        std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
-        return false;
-    }
+    case InstanceLock::State::heldElsewhere:
+        line = InstanceLock::alreadyRunningText();
+        break;
     case InstanceLock::State::unavailable:
-        DiagnosticsLog::note(kCategory, QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ")
-                                            + instance.problem());
-        return true;
+        // Without the lock a second copy could not be told, and two would dictate at once.
+        line = InstanceLock::unavailableText(instance.problem());
+        break;
     }
-    return true;
+    DiagnosticsLog::note(kCategory, line);
+    DiagnosticsLog::flush();
+    // Started from a terminal, the user reads it there; the log keeps it for everyone else.
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+    return false;
 }
 
 void AppDelegate::quitOnSignal(int signalNumber)
@@ -135,9 +136,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The platform services the windows and the controller are made over.
     m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); });
-    // Before the first recording of this run: whatever lies in the recordings folder now was left
-    // by a run that could not end cleanly (one copy runs at a time).
-    m_services->rescue().rescueLeftBehind(AudioRecorder::temporaryFolder());
+    // Before the first recording of this run: what lies in the recordings folder without a running
+    // owner was left by a run that could not end cleanly.
+    m_services->rescue().rescueLeftBehind(AudioRecorder::recordingsFolder());
 
     m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_clock, LegalCorpus::shared(),
                                                           LegalUpdateService::portalTimeouts);
@@ -185,12 +186,17 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_settings->engine() == TranscriptionEngine::speechAnalyzer)
         m_services->preloadAnalyzer(locale(m_settings->language()));
 
-    // The local model is warmed with the general style, not an application profile's.
+    // The model server is looked for in the background. In the mode local the model is warmed,
+    // with the general style rather than an application profile's, once the look has found it.
+    LanguageModel *model = &m_services->languageModel();
     if (m_settings->cleanupMode() == CleanupMode::local) {
         const WritingStyle style = m_settings->writingStyle();
-        LanguageModel *model = &m_services->languageModel();
-        m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+        m_prewarmAfterProbe = model->probed.subscribe([this, model, style] {
+            m_prewarmAfterProbe.cancel();
+            m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+        });
     }
+    model->refreshAvailability();
 
     m_controller->start();
     m_updates->start();

@@ -54,8 +54,8 @@ public:
     // process that bypasses the event loop (a lost display). Call once, before exec().
     void attach(QCoreApplication &application);
 
-    // Whether this copy may run: false when another holds the lock, after telling the user so in
-    // one line on the terminal and in the log.
+    // Whether this copy may run: false when another holds the lock or the lock cannot be taken,
+    // after telling the user why in one line on the terminal and in the log.
     static bool mayRun(const InstanceLock &instance);
 
     // The start-up sequence; runs once.
@@ -108,6 +108,7 @@ private:
     QFuture<void> m_prewarm;
     // Listeners and timers that reach into the above: they go first.
     Subscription m_recordingStarts;
+    Subscription m_prewarmAfterProbe;
     std::vector<Subscription> m_updateSubscriptions;
     DelayedTask m_lawCheckTask;
     DelayedTask m_marrowHintTask;

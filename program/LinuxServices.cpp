@@ -14,7 +14,7 @@
 #include "platform/linux/InputDevicesQt.h"
 #include "platform/linux/KeyEventTapX11.h"
 #include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/LanguageModelUnavailable.h"
+#include "platform/linux/LanguageModelHttp.h"
 #include "platform/linux/NotificationsDBus.h"
 #include "platform/linux/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
@@ -70,7 +70,9 @@ struct LinuxServices::Parts {
 
     std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
-    LanguageModelUnavailable languageModel;
+    // Asked only on loopback; what it finds goes to the log.
+    LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(
+        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("cleanup"), message); })};
 
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
     DictationHistory history;

@@ -22,6 +22,7 @@
 #include "platform/fakes/FakeSystemSounds.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "platform/linux/LanguageModelHttp.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"
@@ -29,6 +30,7 @@
 #include "system/PermissionsManager.h"
 
 #include "support/LogReader.h"
+#include "support/ModelServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +132,7 @@ public:
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
         QFile::remove(DiagnosticsLog::filePath());
-        QDir(AudioRecorder::temporaryFolder()).removeRecursively();
+        QDir(AudioRecorder::recordingsFolder()).removeRecursively();
         controller = std::make_unique<DictationController>(settings, windows, statistics, services());
     }
 
@@ -160,7 +162,7 @@ public:
             .sessionEvents = sessionEvents,
             .sounds = sounds,
             .corpus = corpus,
-            .languageModel = model,
+            .languageModel = *languageModel,
             .clock = clock,
             .captureContext = [this] { return context; },
             .makeTranscriber = [this](TranscriptionEngine engine) -> std::shared_ptr<StreamingTranscriber> {
@@ -259,7 +261,18 @@ public:
     bool insertError = false;
     bool holdInsertion = false;
     InsertionGate insertionGate;
+    // The model the controller is made over; the fake unless a test puts another in.
+    std::unique_ptr<LanguageModel> otherModel;
+    LanguageModel *languageModel = &model;
     std::unique_ptr<DictationController> controller;
+
+    void useLanguageModel(std::unique_ptr<LanguageModel> replacement)
+    {
+        controller.reset();
+        otherModel = std::move(replacement);
+        languageModel = otherModel.get();
+        controller = std::make_unique<DictationController>(settings, windows, statistics, services());
+    }
 };
 
 } // namespace
@@ -304,7 +317,7 @@ TEST_F(DictationControllerTest, ShortRecordingIsDroppedWithoutATrace)
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
     EXPECT_TRUE(transcriber->cancelled);
     EXPECT_FALSE(windows.overlayShown);
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_FALSE(sounds.played().contains(QStringLiteral("error")));
 }
@@ -378,7 +391,67 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
     }
     const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Sprachmodell, unter Linux nicht verfügbar): "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Sprachmodell): "))) << log.toStdString();
+}
+
+TEST_F(DictationControllerTest, OnlyTheModeLocalLooksForTheModelWhenADictationBegins)
+{
+    const struct {
+        CleanupMode mode;
+        int looks;
+    } cases[] = {{CleanupMode::local, 1}, {CleanupMode::rules, 0}, {CleanupMode::none, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.mode).toStdString());
+        settings.cleanupMode = c.mode;
+        const int before = model.refreshCount();
+        controller->beginDictation();
+        EXPECT_EQ(model.refreshCount() - before, c.looks);
+        controller->cancelDictation();
+        ASSERT_TRUE(waitForPhase(DictationPhase::idle()));
+    }
+}
+
+TEST_F(DictationControllerTest, ModeLocalInsertsTheModelServersAnswerAfterTheLawPasses)
+{
+    ModelServer server;
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    // A date the legal formatting writes out, and a spoken address that only the pass before the
+    // polish would join.
+    server.answer(QStringLiteral("Die Anhörung ist am 3. März 2026, siehe Www. Example. Org."));
+    LanguageModelHttp::Config config;
+    config.endpoint = server.endpoint();
+    auto made = std::make_unique<LanguageModelHttp>(config);
+    LanguageModelHttp &backend = *made;
+    useLanguageModel(std::move(made));
+    settings.cleanupMode = CleanupMode::local;
+    settings.appProfiles = {
+        AppProfile{QStringLiteral("org.kde.kate"), QStringLiteral("Kate"), WritingStyle::aktenstil, true}};
+
+    bool looked = false;
+    const Subscription heard = backend.probed.subscribe([&looked] { looked = true; });
+    controller->beginDictation();
+    ASSERT_EQ(controller->phase(), DictationPhase::recording());
+    // The look runs while the user speaks.
+    ASSERT_TRUE(TestSupport::waitUntil([&looked] { return looked; }));
+    clock.advance(1200ms);
+    controller->endDictation();
+    ASSERT_TRUE(transcriber);
+    transcriber->complete(QStringLiteral("äh die anhörung ist am dritten märz"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+
+    const QString engine = QStringLiteral("Lokal (qwen2.5:3b)");
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Die Anhörung ist am 03.03.2026, siehe Www. Example. Org.")});
+    EXPECT_EQ(controller->lastEngineName(), engine);
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().first().engine, engine);
+    EXPECT_TRUE(windows.notices.isEmpty());
+    const QList<ModelServer::Request> sent = server.requests("/v1/chat/completions");
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonArray messages = sent.first().json().value(QStringLiteral("messages")).toArray();
+    EXPECT_TRUE(messages.at(0).toObject().value(QStringLiteral("content")).toString().contains(
+        promptInstruction(WritingStyle::aktenstil)));
+    EXPECT_TRUE(messages.at(1).toObject().value(QStringLiteral("content")).toString().startsWith(
+        QStringLiteral("<transkript>\n")));
 }
 
 TEST_F(DictationControllerTest, UnconfirmedInsertionCountsAsDelivered)
@@ -494,7 +567,7 @@ TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheTe
         }
         EXPECT_EQ(controller->phase(), DictationPhase::recording()) << c.what;
         EXPECT_TRUE(windows.overlayShown) << c.what;
-        EXPECT_EQ(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).size(), 1) << c.what;
+        EXPECT_EQ(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).size(), 1) << c.what;
         controller->cancelDictation();
     }
 }
@@ -540,6 +613,27 @@ TEST_F(DictationControllerTest, QuitDuringRecordingRescuesTheRecordingWithItsTex
     ASSERT_EQ(rescuedTexts().size(), 1);
     EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("bis hierher")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
+}
+
+// An unwritable rescue folder (or a full disk) at quit: the live text beside the recording is the
+// text's one other copy, and the next start rescues it from there.
+TEST_F(DictationControllerTest, QuitWithARescueFolderThatCannotBeWrittenKeepsTheLiveText)
+{
+    QFile blocker(folder.path() + QStringLiteral("/rescue"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    controller->beginDictation();
+    clock.advance(1s);
+    transcriber->partial(QStringLiteral("bis hierher"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->livePartialText() == QStringLiteral("bis hierher"); }));
+    controller->shutdown();
+
+    const QDir recordings(AudioRecorder::recordingsFolder());
+    const QStringList audio = recordings.entryList({QStringLiteral("*.caf")});
+    ASSERT_EQ(audio.size(), 1);
+    QFile liveText(AudioRecorder::liveTextPath(recordings.filePath(audio[0])));
+    ASSERT_TRUE(liveText.open(QIODevice::ReadOnly)) << "the live text was deleted before the rescue failed";
+    EXPECT_EQ(QString::fromUtf8(liveText.readAll()), QStringLiteral("bis hierher"));
 }
 
 TEST_F(DictationControllerTest, QuitWhenIdleRescuesNothing)
@@ -717,7 +811,7 @@ TEST_F(DictationControllerTest, FailedLawTextInsertionDuringARecordingStopsTheRe
     controller->insertLegalText(QStringLiteral("§ 1814 BGB"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
     EXPECT_FALSE(engine->isRunning());
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
 }
 
 TEST_F(DictationControllerTest, FailedLawTextInsertionDuringTranscriptionKeepsTheDictation)
@@ -771,7 +865,7 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
     EXPECT_TRUE(windows.overlayShown);
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
 }
@@ -811,7 +905,7 @@ TEST_P(SessionInterruptionTest, RecordingIsRescuedInsteadOfInserted)
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_FALSE(sounds.played().contains(QStringLiteral("done")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(history.entries().isEmpty());
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[controller] Diktat unterbrochen: ") + QString::fromUtf8(c.reason)));
 
@@ -879,7 +973,7 @@ TEST_F(DictationControllerTest, HistoryKeepsACopyOfTheRecordingThatIsThenDeleted
     ASSERT_TRUE(waitForIdleAfterInsert());
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_TRUE(history.audioURL(history.entries().first()).has_value());
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
 }
 
 TEST_F(DictationControllerTest, QuitDuringRecordingWithoutPartialTextRescuesTheAudioNote)

@@ -32,7 +32,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
     }
     const std::pair<CleanupMode, Case> modes[] = {
         {CleanupMode::rules, {QStringLiteral("rules"), QStringLiteral("Sofort (regelbasiert)")}},
-        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)")}},
+        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Sprachmodell)")}},
         {CleanupMode::none, {QStringLiteral("none"), QStringLiteral("Keine Bereinigung")}},
     };
     for (const auto &[value, c] : modes) {

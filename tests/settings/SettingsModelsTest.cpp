@@ -65,7 +65,7 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
     EXPECT_EQ(labels(TranscriptionTabModel::engineOptions()),
               (QStringList{"Whisper (neuer Erkenner)", "PocketSphinx (klassisch)"}));
     EXPECT_EQ(labels(EnhancementTabModel::modeOptions()),
-              (QStringList{"Sofort (regelbasiert)", "Lokal (Sprachmodell, unter Linux nicht verfügbar)", "Keine Bereinigung"}));
+              (QStringList{"Sofort (regelbasiert)", "Lokal (Sprachmodell)", "Keine Bereinigung"}));
     EXPECT_EQ(labels(EnhancementTabModel::styleOptions()),
               (QStringList{"Aktenstil (Betreuer-Modus)", "Brief- und E-Mail-Ton", "Locker", "Neutral"}));
     EXPECT_EQ(optionIndex(PrivacyTabModel::retentionOptions(), qint64(14)), -1);
@@ -139,9 +139,9 @@ TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)
         {CleanupMode::rules, A::unavailable,
          {"bolt", Brand::primary, "Regelbasiert, ohne Modell. Der Text steht sofort nach dem Loslassen – keine Wartezeit."}},
         {CleanupMode::local, A::unavailable,
-         {"exclamationmark.circle", Brand::warning, "Lokales Modell nicht verfügbar. Es wird regelbasiert bereinigt."}},
+         {"exclamationmark.circle", Brand::warning, "Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten. Es wird regelbasiert bereinigt."}},
         {CleanupMode::local, A::available,
-         {"checkmark.seal.fill", Brand::success, "Lokales Sprachmodell – auf diesem Rechner gerechnet."}},
+         {"checkmark.seal.fill", Brand::success, "Lokales Modell Testmodell – auf diesem Rechner gerechnet."}},
         {CleanupMode::none, A::available,
          {"text.badge.minus", std::nullopt, "Keine Bereinigung – das Transkript wird unverändert eingefügt."}},
     };

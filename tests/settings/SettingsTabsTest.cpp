@@ -295,6 +295,34 @@ TEST(EnhancementTab, ModeMovesSummaryStatusBoxAndStylePicker)
     EXPECT_EQ(description->text(), shortDescription(WritingStyle::locker));
 }
 
+TEST(EnhancementTab, TheStatusBoxAsksTheModelAgainAndFollowsItsAnswer)
+{
+    ShownSettings shown(SettingsSection::enhancement);
+    FakeLanguageModel &model = shown.fixture.languageModel;
+    auto *status = shown.find<TintedBox>(QStringLiteral("cleanupStatus"));
+    auto *local = shown.find<QRadioButton>(QStringLiteral("cleanupMode_local"));
+    ASSERT_TRUE(status && local);
+    // In the mode rules there is nothing to ask.
+    EXPECT_EQ(model.refreshCount(), 0);
+
+    local->click();
+    EXPECT_EQ(model.refreshCount(), 1);
+    model.setAvailability(LanguageModel::Availability::available);
+    model.setModelName(QStringLiteral("gemma2:2b"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return status->symbolName() == QStringLiteral("checkmark.seal.fill"); }));
+    EXPECT_EQ(status->colour(), Brand::success);
+    EXPECT_EQ(status->text(), QStringLiteral("Lokales Modell gemma2:2b – auf diesem Rechner gerechnet."));
+
+    // Shown again, it asks again.
+    shown.view->hide();
+    model.setAvailability(LanguageModel::Availability::modelLoading);
+    shown.view->show();
+    EXPECT_EQ(model.refreshCount(), 2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return status->symbolName() == QStringLiteral("exclamationmark.circle"); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen. Es wird "
+                                             "regelbasiert bereinigt."));
+}
+
 TEST(PrivacyTab, HistorySwitchGreysItsDetailsAndTheLearningNoticeFollows)
 {
     ShownSettings shown(SettingsSection::privacy);
