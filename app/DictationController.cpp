@@ -223,7 +223,9 @@ void DictationController::beginDictation()
         return;
     }
     if (m_settings.engine() == TranscriptionEngine::pocketSphinx && !isGranted(m_services.permissions.speechState())) {
-        fail(QStringLiteral("Spracherkennung nicht erlaubt"));
+        // Where the platform knows what is missing (no recognizer for the language), that is the message.
+        const QString advice = m_services.permissions.speechAdvice();
+        fail(advice.isEmpty() ? QStringLiteral("Spracherkennung nicht erlaubt") : advice);
         m_windows.showOnboarding();
         return;
     }

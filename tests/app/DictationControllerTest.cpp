@@ -655,6 +655,12 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
          "Mikrofon-Zugriff fehlt", true},
         {"speech", [](DictationControllerTest &t) { t.permissions.speech = AuthorizationStatus::denied; },
          "Spracherkennung nicht erlaubt", true},
+        {"no recognizer for the language",
+         [](DictationControllerTest &t) {
+             t.permissions.speech = AuthorizationStatus::denied;
+             t.permissions.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+         },
+         "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.", true},
         {"password field",
          [](DictationControllerTest &t) { t.context.field = DictationContext::FieldKind::secure; },
          "Passwortfeld – hier wird nicht eingefügt", false},
@@ -665,6 +671,7 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
         devices.setDevices({FakeInputDevices::input(7, QStringLiteral("mic-7"), QStringLiteral("Testmikrofon"))});
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
+        permissions.advice.clear();
         context.field = DictationContext::FieldKind::multiLine;
         windows.calls.clear();
         c.arrange(*this);
