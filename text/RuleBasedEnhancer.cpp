@@ -8,6 +8,7 @@
 #include "text/SpacingRules.h"
 #include "text/Stutters.h"
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 #include "text/WordRemoval.h"
 #include "text/WordSet.h"
 

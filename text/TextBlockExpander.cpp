@@ -1,6 +1,7 @@
 #include "text/TextBlockExpander.h"
 
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 
 #include <QLocale>
 

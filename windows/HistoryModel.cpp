@@ -97,14 +97,14 @@ void HistoryModel::copy(const QString &text)
     m_pasteboard.clear();
     m_pasteboard.setString(text);
     copied = true;
-    resetCopiedAfterDelay(m_alive);
+    resetCopiedAfterDelay(m_lifetime.token());
 }
 
-QCoro::Task<> HistoryModel::resetCopiedAfterDelay(std::weak_ptr<void> alive)
+QCoro::Task<> HistoryModel::resetCopiedAfterDelay(LifetimeToken alive)
 {
     Clock &clock = m_clock;
     co_await clock.sleep(copiedFeedback);
-    if (alive.lock())
+    if (alive)
         copied = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DictationEntry.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 class Clock;
@@ -61,12 +61,12 @@ public:
     void deleteAll();
 
 private:
-    QCoro::Task<> resetCopiedAfterDelay(std::weak_ptr<void> alive);
+    QCoro::Task<> resetCopiedAfterDelay(LifetimeToken alive);
 
     DictationHistory &m_history;
     Pasteboard &m_pasteboard;
     Clock &m_clock;
-    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
     struct LastRows {
         QList<DictationEntry> entries;
         QString query;

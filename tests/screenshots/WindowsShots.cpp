@@ -152,7 +152,7 @@ public:
         m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
+        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, this));
         setFixedSize(620, 720);
         m_showCleanup = local.has_value();
     }
