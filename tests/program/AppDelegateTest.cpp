@@ -6,9 +6,11 @@
 
 #include "app/AppSettings.h"
 #include "app/DictationController.h"
+#include "legal/LegalCorpus.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeClock.h"
 #include "shell/WindowCoordinator.h"
+#include "speech/VocabularyProvider.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "support/LogReader.h"
@@ -53,6 +55,14 @@ qsizetype indexOf(const QStringList &lines, const QString &prefix)
     return -1;
 }
 
+// A start loads the shared corpus and vocabulary in the background, and each writes its log line
+// when it ends: an earlier start's loads end first, so that their lines stay out of a later log.
+void finishBackgroundLoads()
+{
+    LegalCorpus::shared().loadIfNeeded();
+    VocabularyProvider::shared().totalTerms();
+}
+
 class AppDelegateTest : public ::testing::Test {
 protected:
     AppDelegateTest()
@@ -60,6 +70,7 @@ protected:
         clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
         AppSettings preset(domain);
         preset.updateLawsAutomatically = false;
+        finishBackgroundLoads();
         LogReader::clear();
     }
 
@@ -81,6 +92,7 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
             preset.hasCompletedOnboarding = c.onboardingDone;
             preset.updateLawsAutomatically = false;
         }
+        finishBackgroundLoads();
         LogReader::clear();
         AppDelegate delegate(defaults, clock);
         EXPECT_EQ(delegate.settings(), nullptr) << "construction makes nothing";
