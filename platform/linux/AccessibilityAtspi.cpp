@@ -2,6 +2,7 @@
 
 #include "platform/core/Lifetime.h"
 #include "platform/linux/DBusSignalRelay.h"
+#include "platform/linux/GObjectPtr.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -29,16 +30,6 @@ constexpr int maximumNodes = 3000;
 const QString busService = QStringLiteral("org.a11y.Bus");
 const QString busPath = QStringLiteral("/org/a11y/bus");
 const QString statusInterface = QStringLiteral("org.a11y.Status");
-
-struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }

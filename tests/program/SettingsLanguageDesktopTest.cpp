@@ -10,7 +10,7 @@
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/DesktopWindows.h"
-#include "support/GObjectPtr.h"
+#include "platform/linux/GObjectPtr.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 #include "support/TrayHost.h"
