@@ -300,7 +300,8 @@ void DictationController::startElapsedTimer()
             DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Diktat läuft länger als fünf Minuten."));
         }
         const qint64 limit = m_settings.maxDictationMinutes();
-        if (limit > 0 && seconds >= limit * 60) {
+        // Divided, not multiplied: a limit near the largest integer would overflow to the past.
+        if (limit > 0 && seconds / 60 >= limit) {
             DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Obergrenze von %1 Minuten erreicht – Diktat wird beendet.").arg(limit));
             endDictation();
         }

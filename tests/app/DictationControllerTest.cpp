@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -427,6 +429,20 @@ TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
     const QString log = LogReader::text();
     EXPECT_EQ(log.count(QStringLiteral("Diktat läuft länger als fünf Minuten.")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Obergrenze von 15 Minuten erreicht – Diktat wird beendet.")));
+}
+
+// Limits beyond any dictation (the settings file may hold any integer) are no limit, not an overflow.
+TEST_F(DictationControllerTest, ALimitOfMoreMinutesThanTimeHasNeverEndsTheDictation)
+{
+    for (const qint64 limit : {qint64(153'722'867'280'912'931), std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(limit);
+        settings.maxDictationMinutes = limit;
+        controller->beginDictation();
+        clock.advance(2s);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->elapsedDescription() == QStringLiteral("0:02"); }));
+        EXPECT_EQ(controller->phase(), DictationPhase::recording());
+        controller->cancelDictation();
+    }
 }
 
 TEST_F(DictationControllerTest, CancelledRunDoesNotTouchTheNextDictation)
