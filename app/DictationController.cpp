@@ -67,6 +67,8 @@ struct DictationController::Run {
     EffectiveStyle style;
     QString engineName;
     bool cancelled = false;
+    // The recognizer's bound ran out before its final text: the end may be missing.
+    bool endMayBeMissing = false;
 };
 
 DictationController::DictationController(AppSettings &settings, WindowCoordinating &windows,
@@ -434,6 +436,7 @@ QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
     };
     try {
         QString text = co_await transcriber->finish();
+        run->endMayBeMissing = transcriber->finishWasCut();
         clear();
         co_return text;
     } catch (...) {
@@ -557,6 +560,11 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
         break;
     }
     const bool current = isCurrent(run);
+    if (run->endMayBeMissing && current) {
+        // Inserted all the same, but not silently short: the recording is kept beside the text.
+        m_services.rescue.rescue(text, m_recorder->detachRecording(),
+                                 QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
+    }
     deliver(run, text, startMs, recognitionSeconds, deterministicSeconds);
     if (!current)
         co_return;

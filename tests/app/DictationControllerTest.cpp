@@ -90,6 +90,9 @@ public:
     std::optional<QLocale> beganWith;
     std::atomic<int> buffers{0};
     bool cancelled = false;
+    // finish() settled for the latest partial text.
+    bool cut = false;
+    bool finishWasCut() const override { return cut; }
 
 signals:
     void finalized();
@@ -405,6 +408,26 @@ TEST_F(DictationControllerTest, TextThatDidNotArriveIsRescued)
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
     EXPECT_TRUE(history.entries().isEmpty());
     EXPECT_EQ(statistics.dictationCount(), 0);
+}
+
+// The recognizer's bound ran out: the text goes in all the same, and its recording is kept with
+// it, since its end may be missing.
+TEST_F(DictationControllerTest, ATextWhoseEndMayBeMissingIsInsertedAndKeptWithItsRecording)
+{
+    dictate(1200ms);
+    ASSERT_TRUE(transcriber);
+    transcriber->cut = true;
+    transcriber->complete(QStringLiteral("Hallo Welt"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Hallo Welt.")});
+    ASSERT_EQ(rescuedTexts().size(), 1);
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo Welt.")));
+    const QStringList kept = QDir(folder.path() + QStringLiteral("/rescue")).entryList(QDir::Files);
+    EXPECT_EQ(kept.size(), 2) << kept.join(QLatin1Char(' ')).toStdString() << ": the text and its recording";
+    ASSERT_FALSE(notifications.posted.isEmpty());
+    EXPECT_TRUE(notifications.posted.last().body.startsWith(QStringLiteral("Das Ende des Diktats fehlt möglicherweise")))
+        << notifications.posted.last().body.toStdString();
+    EXPECT_EQ(history.entries().size(), 1) << "delivered as any dictation";
 }
 
 TEST_F(DictationControllerTest, InsertionErrorRescuesTheText)
