@@ -91,7 +91,7 @@ HotkeyConfig readHotkey(const SettingsDomain &d)
 {
     if (const auto bytes = d.data(Key::hotkey)) {
         if (auto config = HotkeyConfig::fromJson(*bytes))
-            return *config;
+            return config->withUnchosenComboReplaced();
     }
     return HotkeyConfig::defaultConfig();
 }
@@ -124,7 +124,7 @@ QList<TextBlock> readTextBlocks(const SettingsDomain &d)
 TranscriptionEngine readEngine(const SettingsDomain &d)
 {
     return d.string(Key::engine) == QStringLiteral("speechAnalyzer") ? TranscriptionEngine::speechAnalyzer
-                                                                      : TranscriptionEngine::appleSpeech;
+                                                                      : TranscriptionEngine::pocketSphinx;
 }
 
 bool legacySounds(const SettingsDomain &d)

@@ -11,6 +11,7 @@
 #include "base/DiagnosticsLog.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioEngine.h"
+#include "platform/services/LanguageModel.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"
@@ -222,11 +223,14 @@ void DictationController::beginDictation()
         m_windows.showOnboarding();
         return;
     }
-    if (m_settings.engine() == TranscriptionEngine::appleSpeech && !isGranted(m_services.permissions.speechState())) {
+    if (m_settings.engine() == TranscriptionEngine::pocketSphinx && !isGranted(m_services.permissions.speechState())) {
         fail(QStringLiteral("Spracherkennung nicht erlaubt"));
         m_windows.showOnboarding();
         return;
     }
+    // Looked at again while the user speaks, so that the clean-up knows whether the server is there.
+    if (usesModel(m_settings.cleanupMode()))
+        m_services.languageModel.refreshAvailability();
     // A pipeline still running for an earlier dictation no longer owns the recorder.
     m_currentRun.reset();
     livePartialText = QString();
@@ -248,7 +252,7 @@ void DictationController::beginDictation()
     if (!transcriber) {
         if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
             DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze PocketSphinx."));
-        transcriber = m_services.makeTranscriber(TranscriptionEngine::appleSpeech);
+        transcriber = m_services.makeTranscriber(TranscriptionEngine::pocketSphinx);
     }
 
     const LifetimeToken alive = m_lifetime.token();
@@ -287,7 +291,7 @@ void DictationController::beginDictation()
     phase = DictationPhase::recording();
     startElapsedTimer();
     m_windows.showOverlay();
-    playSound(QStringLiteral("Tink"), m_settings.playStartSound());
+    playSound(QStringLiteral("start"), m_settings.playStartSound());
 }
 
 void DictationController::startElapsedTimer()
@@ -383,7 +387,7 @@ void DictationController::fail(const QString &message)
     m_streamingTranscriber.reset();
     m_recorder->setOnBuffer({});
     phase = DictationPhase::error(message);
-    playSound(QStringLiteral("Funk"), m_settings.playStopSound());
+    playSound(QStringLiteral("error"), m_settings.playStopSound());
     m_windows.showOverlay();
     returnToIdleAfter(kErrorDuration, DictationPhase::Kind::error);
 }
@@ -583,7 +587,7 @@ void DictationController::deliver(const std::shared_ptr<Run> &run, const QString
     m_statistics.record(text, run->recordingDuration);
     if (m_settings.historyEnabled()) {
         m_services.history.record(text, run->context.appName, run->engineName,
-                                  current && m_settings.historyKeepAudio() ? m_recorder->fileURL() : std::nullopt);
+                                  current && m_settings.historyKeepAudio() ? m_recorder->filePath() : std::nullopt);
     }
     if (m_settings.learnFromCorrections())
         m_services.correctionWatcher.watch(text, run->context.appName);
@@ -596,7 +600,7 @@ void DictationController::deliver(const std::shared_ptr<Run> &run, const QString
                                            deterministicSeconds, totalSeconds)
                              + run->engineName + QStringLiteral(") → ") + run->context.summary() + QStringLiteral(" [")
                              + run->style.reason + QStringLiteral("]"));
-    playSound(QStringLiteral("Pop"), m_settings.playStopSound());
+    playSound(QStringLiteral("done"), m_settings.playStopSound());
     if (current)
         phase = DictationPhase::idle();
 }
@@ -607,7 +611,7 @@ void DictationController::rescueAndFinish(const std::shared_ptr<Run> &run, const
     const bool current = isCurrent(run);
     const auto audio = current ? m_recorder->detachRecording() : std::nullopt;
     m_services.rescue.rescue(text, audio, reason);
-    playSound(QStringLiteral("Funk"), m_settings.playStopSound());
+    playSound(QStringLiteral("error"), m_settings.playStopSound());
     if (!current)
         return;
     phase = DictationPhase::idle();
@@ -663,7 +667,7 @@ void DictationController::writeDiagnostics()
         QStringLiteral("  Spracherkennung: ") + rawValue(m_services.permissions.speechState()),
         QStringLiteral("  Phase: ") + phase().statusText(),
         QStringLiteral("  hotkeyBlocked: ") + (hotkeyBlocked() ? QStringLiteral("true") : QStringLiteral("false")),
-        QStringLiteral("  Engine: PocketSphinx (") + rawValue(m_settings.engine()) + QStringLiteral("), Sprache: ") + rawValue(m_settings.language()),
+        QStringLiteral("  Engine: ") + displayName(m_settings.engine()) + QStringLiteral(", Sprache: ") + rawValue(m_settings.language()),
         QStringLiteral("  Mikrofon: ") + microphone + QStringLiteral(" (verfügbar: %1)").arg(devices.inputs().size()),
         QStringLiteral("  Diktate gesamt: %1, Wörter: %2").arg(m_statistics.dictationCount()).arg(m_statistics.wordCount()),
         QStringLiteral("  Gerettete Diktate vorhanden: ") + (DictationRescue::hasEntries() ? QStringLiteral("true") : QStringLiteral("false")),

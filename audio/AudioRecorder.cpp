@@ -77,7 +77,7 @@ void AudioRecorder::start(bool writeToDisk)
         throw AudioRecorderError::noInputDevice();
 
     if (!writeToDisk) {
-        m_fileURL.reset();
+        m_filePath.reset();
     } else {
         const QString path = newRecordingPath();
         auto file = m_files.openForWriting(path, format); // its error goes to the caller unchanged
@@ -85,7 +85,7 @@ void AudioRecorder::start(bool writeToDisk)
             std::lock_guard lock(m_fileLock);
             m_file = std::move(file);
         }
-        m_fileURL = path;
+        m_filePath = path;
     }
     m_activeFormat = format;
 
@@ -175,7 +175,7 @@ std::optional<QString> AudioRecorder::stop()
         m_activeFormat.reset();
         emit levelMeasured(0);
     }
-    return m_fileURL;
+    return m_filePath;
 }
 
 void AudioRecorder::closeFile()
@@ -191,10 +191,10 @@ void AudioRecorder::closeFile()
 
 void AudioRecorder::discardRecording()
 {
-    if (m_fileURL) {
-        QFile::remove(*m_fileURL);
-        QFile::remove(liveTextPath(*m_fileURL));
-        m_fileURL.reset();
+    if (m_filePath) {
+        QFile::remove(*m_filePath);
+        QFile::remove(liveTextPath(*m_filePath));
+        m_filePath.reset();
     }
 }
 
@@ -206,11 +206,11 @@ QString AudioRecorder::liveTextPath(const QString &recording)
 
 void AudioRecorder::keepLiveText(const QString &text)
 {
-    if (!m_fileURL)
+    if (!m_filePath)
         return;
     // Written whole and renamed into place, so a kill in the middle leaves the previous text. Not
     // synced to disk: this runs on the main thread for every partial result.
-    const QString path = liveTextPath(*m_fileURL);
+    const QString path = liveTextPath(*m_filePath);
     const QString next = path + QStringLiteral(".neu");
     QFile file(next);
     const QByteArray bytes = text.toUtf8();
@@ -225,9 +225,9 @@ void AudioRecorder::keepLiveText(const QString &text)
 
 std::optional<QString> AudioRecorder::detachRecording()
 {
-    if (m_fileURL)
-        QFile::remove(liveTextPath(*m_fileURL));
-    return std::exchange(m_fileURL, std::nullopt);
+    if (m_filePath)
+        QFile::remove(liveTextPath(*m_filePath));
+    return std::exchange(m_filePath, std::nullopt);
 }
 
 double AudioRecorder::duration() const

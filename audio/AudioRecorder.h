@@ -86,7 +86,7 @@ public:
     static inline const QString recordingExtension = QStringLiteral("caf");
 
     bool isRecording() const { return m_isRecording; }
-    const std::optional<QString> &fileURL() const { return m_fileURL; }
+    const std::optional<QString> &filePath() const { return m_filePath; }
     const std::optional<QDateTime> &startedAt() const { return m_startedAt; }
     // Seconds since the recording started; 0 without one.
     double duration() const;
@@ -118,7 +118,7 @@ private:
     std::optional<QString> m_preferredDeviceUID;
 
     bool m_isRecording = false;
-    std::optional<QString> m_fileURL;
+    std::optional<QString> m_filePath;
     std::optional<QDateTime> m_startedAt;
     qint64 m_startedAtMs = 0;
     std::optional<AudioFormat> m_activeFormat;

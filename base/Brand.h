@@ -39,9 +39,6 @@ inline constexpr Color night{22, 40, 58};
 inline constexpr Color heroSubtitle{143, 184, 221};
 inline constexpr Color heroAccent{95, 163, 221};
 inline constexpr Color tintedSurface = primary.withOpacity(0.08);
-// Twins of primary and night for the widget layer (the About window's background).
-inline constexpr Color primaryNSColor = primary;
-inline constexpr Color nightNSColor = night;
 
 namespace Spacing {
 inline constexpr double tight = 8;

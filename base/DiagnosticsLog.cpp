@@ -166,7 +166,7 @@ void clear()
     writer().enqueue(Clear{});
 }
 
-QString fileURL()
+QString filePath()
 {
     return writer().path();
 }

@@ -16,7 +16,7 @@ void trace(const QString &category, const QString &message);
 void clear();
 
 // $XDG_STATE_HOME/Quillmar.log, computed once on first use.
-QString fileURL();
+QString filePath();
 
 bool verbose();
 void setVerbose(bool on);

@@ -19,7 +19,7 @@ QString displayName(CleanupMode mode)
     case CleanupMode::rules:
         return QStringLiteral("Sofort (regelbasiert)");
     case CleanupMode::local:
-        return QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)");
+        return QStringLiteral("Lokal (Sprachmodell)");
     case CleanupMode::none:
         return QStringLiteral("Keine Bereinigung");
     }
@@ -31,7 +31,7 @@ QString displayName(TranscriptionEngine engine)
     switch (engine) {
     case TranscriptionEngine::speechAnalyzer:
         return QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)");
-    case TranscriptionEngine::appleSpeech:
+    case TranscriptionEngine::pocketSphinx:
         return QStringLiteral("PocketSphinx (klassisch)");
     }
     return {};

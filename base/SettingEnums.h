@@ -10,7 +10,7 @@
 
 enum class DictationLanguage { german, english, system };
 enum class CleanupMode { rules, local, none };
-enum class TranscriptionEngine { speechAnalyzer, appleSpeech };
+enum class TranscriptionEngine { speechAnalyzer, pocketSphinx };
 
 template <>
 struct RawValueTable<DictationLanguage> {
@@ -34,7 +34,7 @@ template <>
 struct RawValueTable<TranscriptionEngine> {
     static constexpr std::array<std::pair<TranscriptionEngine, const char *>, 2> entries{{
         {TranscriptionEngine::speechAnalyzer, "speechAnalyzer"},
-        {TranscriptionEngine::appleSpeech, "appleSpeech"},
+        {TranscriptionEngine::pocketSphinx, "appleSpeech"},
     }};
 };
 

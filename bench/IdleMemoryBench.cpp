@@ -68,7 +68,7 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 
 QString logText()
 {
-    QFile file(DiagnosticsLog::fileURL());
+    QFile file(DiagnosticsLog::filePath());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

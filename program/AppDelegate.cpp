@@ -11,6 +11,7 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
+#include "platform/services/LanguageModel.h"
 #include "platform/services/Pasteboard.h"
 #include "program/InstanceLock.h"
 #include "program/LinuxServices.h"
@@ -65,27 +66,8 @@ AppDelegate::~AppDelegate()
 {
     if (g_attached == this)
         g_attached = nullptr;
-    m_recordingStarts = {};
-    m_updateSubscriptions.clear();
-    m_lawCheckTask.cancel();
-    m_marrowHintTask.cancel();
-    // The views follow the controller's state: they go first, and the controller before the
-    // services it was made over.
-    m_statusItemController.reset();
-    m_selfTests.reset();
-    if (m_windows) {
-        m_windows->setController(nullptr);
-        m_windows->setUpdates(nullptr);
-    }
-    m_windows.reset();
-    m_updates.reset();
-    m_relaunch.reset();
-    m_controllerLink.reset();
-    m_controller.reset();
-    m_legalUpdates.reset();
     // A pre-warm still running uses the language model of the services.
     m_prewarm.waitForFinished();
-    m_services.reset();
 }
 
 QString AppDelegate::processLine()
@@ -97,8 +79,6 @@ QString AppDelegate::processLine()
 
 void AppDelegate::attach(QCoreApplication &application)
 {
-    if (auto *gui = qobject_cast<QGuiApplication *>(&application))
-        gui->setQuitOnLastWindowClosed(false);
     connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     g_attached = this;
     m_termination = std::make_unique<TerminationSignals>();
@@ -204,12 +184,17 @@ void AppDelegate::applicationDidFinishLaunching()
     LegalCorpus::shared().preload();
     VocabularyProvider::shared().preload();
 
-    // The local model is warmed with the general style, not an application profile's.
+    // The model server is looked for in the background. In the mode local the model is warmed,
+    // with the general style rather than an application profile's, once the look has found it.
+    LanguageModel *model = &m_services->languageModel();
     if (m_settings->cleanupMode() == CleanupMode::local) {
         const WritingStyle style = m_settings->writingStyle();
-        LanguageModel *model = &m_services->languageModel();
-        m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+        m_prewarmAfterProbe = model->probed.subscribe([this, model, style] {
+            m_prewarmAfterProbe.cancel();
+            m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+        });
     }
+    model->refreshAvailability();
 
     m_controller->start();
     m_updates->start();

@@ -32,8 +32,8 @@ class WindowCoordinator;
 // predecessor's settings, makes every long-lived component in a fixed order, wires them, starts
 // the background loading and the controller, and schedules the two delayed start tasks; at the
 // end it shuts the controller down, which rescues a dictation still open. Everything it makes
-// lives until the process ends. Main thread only. It uses widgets (tray, overlay), so it lives
-// with the shell, not in app/.
+// lives until the process ends. Main thread only. It knows the views and the Linux backends, so it
+// lives in program/, above every other folder.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -49,8 +49,7 @@ public:
     AppDelegate(const AppDelegate &) = delete;
     AppDelegate &operator=(const AppDelegate &) = delete;
 
-    // Makes the delegate the application's: no quit when the last window closes (the program
-    // lives in the tray), the termination on the application's end, SIGTERM, SIGINT and SIGHUP
+    // Makes the delegate the application's: the termination on the application's end, SIGTERM, SIGINT and SIGHUP
     // turned into a clean quit through the event loop, and the termination also on an end of the
     // process that bypasses the event loop (a lost display). Call once, before exec().
     void attach(QCoreApplication &application);
@@ -64,7 +63,6 @@ public:
     // Shuts the controller down when it exists; runs once.
     void applicationWillTerminate();
     bool hasTerminated() const { return m_terminated; }
-    bool applicationSupportsSecureRestorableState() const { return true; }
 
     // "PID 1234, Debian GNU/Linux 12 (bookworm), Kernel 6.1.0-18-amd64": the second start line.
     static QString processLine();
@@ -89,26 +87,29 @@ private:
     SettingsDomain *m_defaults = nullptr;
     Clock &m_clock;
 
-    std::unique_ptr<AppSettings> m_settings;
-    std::unique_ptr<UsageStatistics> m_statistics;
-    std::unique_ptr<DictationController> m_controller;
-    std::unique_ptr<StatusItemController> m_statusItemController;
-    std::unique_ptr<SelfTests> m_selfTests;
-    std::unique_ptr<WindowCoordinator> m_windows;
-    std::unique_ptr<ProgramRelaunch> m_relaunch;
-    std::unique_ptr<UpdateController> m_updates;
-    std::unique_ptr<LegalUpdateService> m_legalUpdates;
-
-    // The platform services the controller and the windows are made over.
-    std::unique_ptr<LinuxServices> m_services;
-    // The shell's view of the controller.
-    std::unique_ptr<DictationControllerLink> m_controllerLink;
     std::unique_ptr<TerminationSignals> m_termination;
-    QFuture<void> m_prewarm;
-    Subscription m_recordingStarts;
-    DelayedTask m_lawCheckTask;
-    DelayedTask m_marrowHintTask;
     bool m_launched = false;
     bool m_terminated = false;
+
+    // Declared in the order of what each is made over, so that they end in the reverse: the views
+    // before the controller they follow, the controller before the services it was made over.
+    std::unique_ptr<LinuxServices> m_services;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<UsageStatistics> m_statistics;
+    std::unique_ptr<LegalUpdateService> m_legalUpdates;
+    std::unique_ptr<DictationController> m_controller;
+    // The shell's view of the controller.
+    std::unique_ptr<DictationControllerLink> m_controllerLink;
+    std::unique_ptr<ProgramRelaunch> m_relaunch;
+    std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<WindowCoordinator> m_windows;
+    std::unique_ptr<SelfTests> m_selfTests;
+    std::unique_ptr<StatusItemController> m_statusItemController;
+    QFuture<void> m_prewarm;
+    // Listeners and timers that reach into the above: they go first.
+    Subscription m_recordingStarts;
+    Subscription m_prewarmAfterProbe;
     std::vector<Subscription> m_updateSubscriptions;
+    DelayedTask m_lawCheckTask;
+    DelayedTask m_marrowHintTask;
 };

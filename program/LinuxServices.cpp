@@ -14,7 +14,7 @@
 #include "platform/linux/InputDevicesQt.h"
 #include "platform/linux/KeyEventTapX11.h"
 #include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/LanguageModelUnavailable.h"
+#include "platform/linux/LanguageModelHttp.h"
 #include "platform/linux/NotificationsDBus.h"
 #include "platform/linux/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
@@ -62,7 +62,9 @@ struct LinuxServices::Parts {
 
     std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
-    LanguageModelUnavailable languageModel;
+    // Asked only on loopback; what it finds goes to the log.
+    LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(
+        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("cleanup"), message); })};
 
     SpeechAnalyzerUnavailable analyzer;
 
@@ -77,7 +79,7 @@ LinuxServices::~LinuxServices() = default;
 std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(TranscriptionEngine engine)
 {
     switch (engine) {
-    case TranscriptionEngine::appleSpeech:
+    case TranscriptionEngine::pocketSphinx:
         return AppleSpeechTranscriber::create(m_parts->recognizer);
     case TranscriptionEngine::speechAnalyzer:
         if (!m_parts->analyzer.isAvailable())

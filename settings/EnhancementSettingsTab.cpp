@@ -1,6 +1,7 @@
 #include "settings/EnhancementSettingsTab.h"
 
 #include "app/AppSettings.h"
+#include "platform/services/LanguageModel.h"
 #include "settings/EnhancementTabModel.h"
 #include "settings/FormPage.h"
 #include "settings/SettingsBinding.h"
@@ -15,8 +16,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-EnhancementSettingsTab::EnhancementSettingsTab(AppSettings &settings, const LanguageModel &model, QWidget *parent)
-    : QWidget(parent)
+EnhancementSettingsTab::EnhancementSettingsTab(AppSettings &settings, LanguageModel &model, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_model(model)
 {
     QVBoxLayout *layout = FormPage::makeLayout(this);
 
@@ -60,12 +61,30 @@ EnhancementSettingsTab::EnhancementSettingsTab(AppSettings &settings, const Lang
     m_bindings.push_back(SettingsBinding::radioGroup(modeGroup, modeOptions, settings.cleanupMode));
     m_bindings.push_back(SettingsBinding::picker(style, EnhancementTabModel::styleOptions(), settings.writingStyle));
     m_bindings.push_back(SettingsBinding::toggle(contextAware, settings.contextAwareStyle));
-    m_bindings.push_back(settings.cleanupMode.subscribe([summary, status, style, &model](CleanupMode mode) {
-        summary->setText(shortSummary(mode));
+    const auto showStatus = [status, &model](CleanupMode mode) {
         const EnhancementTabModel::StatusBox box = EnhancementTabModel::statusBox(mode, model);
         status->setContent(box.symbol, box.colour, box.text);
+    };
+    m_bindings.push_back(settings.cleanupMode.subscribe([this, summary, style, showStatus](CleanupMode mode) {
+        summary->setText(shortSummary(mode));
+        showStatus(mode);
         style->setEnabled(EnhancementTabModel::styleEnabled(mode));
+        if (isVisible())
+            lookForModel();
     }));
+    m_bindings.push_back(model.probed.subscribe([&settings, showStatus] { showStatus(settings.cleanupMode()); }));
     m_bindings.push_back(settings.writingStyle.subscribe(
         [styleDescription](WritingStyle chosen) { styleDescription->setText(shortDescription(chosen)); }));
+}
+
+void EnhancementSettingsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    lookForModel();
+}
+
+void EnhancementSettingsTab::lookForModel()
+{
+    if (usesModel(m_settings.cleanupMode()))
+        m_model.refreshAvailability();
 }

@@ -14,8 +14,16 @@ class LanguageModel;
 class EnhancementSettingsTab final : public QWidget {
     Q_OBJECT
 public:
-    EnhancementSettingsTab(AppSettings &settings, const LanguageModel &model, QWidget *parent = nullptr);
+    EnhancementSettingsTab(AppSettings &settings, LanguageModel &model, QWidget *parent = nullptr);
+
+protected:
+    // The status box says what happens now: the model server is asked again each time it shows.
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void lookForModel();
+
+    AppSettings &m_settings;
+    LanguageModel &m_model;
     std::vector<Subscription> m_bindings;
 };

@@ -22,6 +22,6 @@ struct SettingsServices {
     const InputDevices &inputDevices;
     std::function<std::unique_ptr<AudioEngine>()> makeAudioEngine;
     PermissionsManager &permissions;
-    const LanguageModel &languageModel;
+    LanguageModel &languageModel;
     Workspace &workspace;
 };

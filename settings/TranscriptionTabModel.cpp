@@ -10,7 +10,7 @@ QString TranscriptionTabModel::caption(TranscriptionEngine engine)
     case TranscriptionEngine::speechAnalyzer:
         return QStringLiteral("Die neuere Erkennung mit Live-Vorschau im Overlay gibt es unter Linux nicht; beim "
                               "Diktieren wird automatisch auf PocketSphinx zurückgefallen.");
-    case TranscriptionEngine::appleSpeech:
+    case TranscriptionEngine::pocketSphinx:
         return QStringLiteral("Der klassische Erkenner. PocketSphinx erkennt immer auf diesem Rechner; Audio wird "
                               "nie verschickt.");
     }

@@ -10,7 +10,7 @@
 struct TranscriptionTabModel {
     static QList<PickerOption<TranscriptionEngine>> engineOptions() { return enumOptions<TranscriptionEngine>(); }
     // The on-device toggle belongs to the classic recognizer only.
-    static bool showsOnDeviceToggle(TranscriptionEngine engine) { return engine == TranscriptionEngine::appleSpeech; }
+    static bool showsOnDeviceToggle(TranscriptionEngine engine) { return engine == TranscriptionEngine::pocketSphinx; }
     static QString caption(TranscriptionEngine engine);
 
     static const QString footer;

@@ -38,13 +38,13 @@ void FloatingPanel::positionAtBottomCenter()
     placeOn(m_screen);
 }
 
-void FloatingPanel::orderFrontRegardless()
+void FloatingPanel::showWithoutActivating()
 {
     show();
     raise();
 }
 
-void FloatingPanel::orderOut()
+void FloatingPanel::hidePanel()
 {
     hide();
 }

@@ -22,8 +22,8 @@ public:
     // Moves the panel to its place on the screen under the pointer; without screens it stays.
     void positionAtBottomCenter();
     // Shows the panel without activating the program.
-    void orderFrontRegardless();
-    void orderOut();
+    void showWithoutActivating();
+    void hidePanel();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

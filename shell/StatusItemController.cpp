@@ -205,7 +205,7 @@ void StatusItemController::perform(Action action)
         break;
     case Action::writeDiagnostics:
         m_controller.writeDiagnostics();
-        workspace.revealFile(DiagnosticsLog::fileURL());
+        workspace.revealFile(DiagnosticsLog::filePath());
         break;
     case Action::runBenchmark:
         if (m_selfTests)
@@ -226,7 +226,7 @@ void StatusItemController::perform(Action action)
             selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
-        workspace.openFile(DiagnosticsLog::fileURL());
+        workspace.openFile(DiagnosticsLog::filePath());
         break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.

@@ -76,7 +76,6 @@ void UpdateController::start()
     }
     m_updater = std::move(updater);
     m_updater->setAutomaticallyChecks(m_settings.checkForUpdatesAtLaunch());
-    m_updater->setAutomaticallyDownloads(false);
     m_automaticChecks = m_settings.checkForUpdatesAtLaunch.subscribeToChanges([this](bool on) {
         if (m_updater)
             m_updater->setAutomaticallyChecks(on);

@@ -204,13 +204,13 @@ void WindowCoordinator::showOverlay()
     m_overlayPanel->positionAtBottomCenter();
     if (!m_overlayPanel->isVisible())
         m_workspace.keepOnEveryDesktop(m_overlayPanel->winId());
-    m_overlayPanel->orderFrontRegardless();
+    m_overlayPanel->showWithoutActivating();
 }
 
 void WindowCoordinator::hideOverlay()
 {
     if (m_overlayPanel)
-        m_overlayPanel->orderOut();
+        m_overlayPanel->hidePanel();
 }
 
 // Suggestion cards ------------------------------------------------------------------------------
@@ -228,7 +228,7 @@ bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
     m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
     m_suggestionPanel->positionAboveOverlay();
     m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
-    m_suggestionPanel->orderFrontRegardless();
+    m_suggestionPanel->showWithoutActivating();
     if (!m_suggestionPanel->isVisible()) {
         m_suggestionPanel.reset();
         return false;

@@ -62,7 +62,7 @@ void CorrectionWatcher::watch(const QString &insertedText, const QString &appNam
     }
     const auto value = stringValue(m_accessibility, element);
     if (!value) {
-        const QVariant roleValue = attribute(m_accessibility, element, AccessibilityAttribute::role);
+        const QVariant roleValue = attribute(m_accessibility, element, AccessibilityAttribute::roleName);
         const QString role = roleValue.typeId() == QMetaType::QString ? roleValue.toString() : QStringLiteral("unbekannt");
         DiagnosticsLog::note(learnCategory, QStringLiteral("Feldinhalt in ") + appName + QStringLiteral(" nicht lesbar (Rolle ")
                                                 + role + QStringLiteral(") – keine Beobachtung."));

@@ -7,9 +7,9 @@
 QString displayName(ModifierKey key)
 {
     switch (key) {
-    case ModifierKey::rightOption:
+    case ModifierKey::altGr:
         return QStringLiteral("AltGr (rechte Alt-Taste)");
-    case ModifierKey::rightCommand:
+    case ModifierKey::rightSuper:
         return QStringLiteral("Rechte Super-Taste");
     case ModifierKey::rightControl:
         return QStringLiteral("Rechte Strg-Taste");
@@ -17,7 +17,7 @@ QString displayName(ModifierKey key)
         return QStringLiteral("Rechte Umschalttaste");
     case ModifierKey::fn:
         return QStringLiteral("Fn-Taste");
-    case ModifierKey::leftOption:
+    case ModifierKey::leftAlt:
         return QStringLiteral("Linke Alt-Taste");
     }
     return {};
@@ -26,9 +26,9 @@ QString displayName(ModifierKey key)
 std::int64_t keyCode(ModifierKey key)
 {
     switch (key) {
-    case ModifierKey::rightOption:
+    case ModifierKey::altGr:
         return 61;
-    case ModifierKey::rightCommand:
+    case ModifierKey::rightSuper:
         return 54;
     case ModifierKey::rightControl:
         return 62;
@@ -36,7 +36,7 @@ std::int64_t keyCode(ModifierKey key)
         return 60;
     case ModifierKey::fn:
         return 63;
-    case ModifierKey::leftOption:
+    case ModifierKey::leftAlt:
         return 58;
     }
     return -1;
@@ -45,18 +45,18 @@ std::int64_t keyCode(ModifierKey key)
 std::uint64_t flagMask(ModifierKey key)
 {
     switch (key) {
-    case ModifierKey::rightOption:
-        return EventFlags::rightOption;
-    case ModifierKey::rightCommand:
-        return EventFlags::rightCommand;
+    case ModifierKey::altGr:
+        return ModifierBits::altGr;
+    case ModifierKey::rightSuper:
+        return ModifierBits::rightSuper;
     case ModifierKey::rightControl:
-        return EventFlags::rightControl;
+        return ModifierBits::rightControl;
     case ModifierKey::rightShift:
-        return EventFlags::rightShift;
+        return ModifierBits::rightShift;
     case ModifierKey::fn:
-        return EventFlags::secondaryFn;
-    case ModifierKey::leftOption:
-        return EventFlags::leftOption;
+        return ModifierBits::fn;
+    case ModifierKey::leftAlt:
+        return ModifierBits::leftAlt;
     }
     return 0;
 }
@@ -64,11 +64,11 @@ std::uint64_t flagMask(ModifierKey key)
 QString displayName(ComboHotkey combo)
 {
     switch (combo) {
-    case ComboHotkey::optionSpace:
+    case ComboHotkey::altSpace:
         return QStringLiteral("Alt + Leertaste halten");
     case ComboHotkey::controlSpace:
         return QStringLiteral("Strg + Leertaste halten");
-    case ComboHotkey::commandShiftD:
+    case ComboHotkey::superShiftD:
         return QStringLiteral("Super + Umschalt + D halten");
     }
     return {};
@@ -77,10 +77,10 @@ QString displayName(ComboHotkey combo)
 std::int64_t keyCode(ComboHotkey combo)
 {
     switch (combo) {
-    case ComboHotkey::optionSpace:
+    case ComboHotkey::altSpace:
     case ComboHotkey::controlSpace:
         return 49;
-    case ComboHotkey::commandShiftD:
+    case ComboHotkey::superShiftD:
         return 2;
     }
     return -1;
@@ -89,12 +89,12 @@ std::int64_t keyCode(ComboHotkey combo)
 std::uint64_t requiredFlags(ComboHotkey combo)
 {
     switch (combo) {
-    case ComboHotkey::optionSpace:
-        return EventFlags::option;
+    case ComboHotkey::altSpace:
+        return ModifierBits::alt;
     case ComboHotkey::controlSpace:
-        return EventFlags::control;
-    case ComboHotkey::commandShiftD:
-        return EventFlags::command | EventFlags::shift;
+        return ModifierBits::control;
+    case ComboHotkey::superShiftD:
+        return ModifierBits::super | ModifierBits::shift;
     }
     return 0;
 }
@@ -104,6 +104,14 @@ QString HotkeyConfig::displayName() const
     if (mode == Mode::holdModifier)
         return ::displayName(modifier) + QStringLiteral(" halten");
     return ::displayName(combo);
+}
+
+HotkeyConfig HotkeyConfig::withUnchosenComboReplaced() const
+{
+    HotkeyConfig config = *this;
+    if (mode == Mode::holdModifier && combo == formerDefaultCombo)
+        config.combo = defaultConfig().combo;
+    return config;
 }
 
 QByteArray HotkeyConfig::toJson() const

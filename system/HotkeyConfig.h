@@ -12,44 +12,44 @@
 // key codes and event-flag bits, as they are stored in the settings); the key event tap's Linux
 // backend translates X11 keys into them.
 
-enum class ModifierKey { rightOption, rightCommand, rightControl, rightShift, fn, leftOption };
-enum class ComboHotkey { optionSpace, controlSpace, commandShiftD };
+enum class ModifierKey { altGr, rightSuper, rightControl, rightShift, fn, leftAlt };
+enum class ComboHotkey { altSpace, controlSpace, superShiftD };
 
 template <>
 struct RawValueTable<ModifierKey> {
     static constexpr std::array<std::pair<ModifierKey, const char *>, 6> entries{{
-        {ModifierKey::rightOption, "rightOption"},
-        {ModifierKey::rightCommand, "rightCommand"},
+        {ModifierKey::altGr, "rightOption"},
+        {ModifierKey::rightSuper, "rightCommand"},
         {ModifierKey::rightControl, "rightControl"},
         {ModifierKey::rightShift, "rightShift"},
         {ModifierKey::fn, "fn"},
-        {ModifierKey::leftOption, "leftOption"},
+        {ModifierKey::leftAlt, "leftOption"},
     }};
 };
 
 template <>
 struct RawValueTable<ComboHotkey> {
     static constexpr std::array<std::pair<ComboHotkey, const char *>, 3> entries{{
-        {ComboHotkey::optionSpace, "optionSpace"},
+        {ComboHotkey::altSpace, "optionSpace"},
         {ComboHotkey::controlSpace, "controlSpace"},
-        {ComboHotkey::commandShiftD, "commandShiftD"},
+        {ComboHotkey::superShiftD, "commandShiftD"},
     }};
 };
 
-namespace EventFlags {
+namespace ModifierBits {
 // Generic, side-independent modifier bits.
 inline constexpr std::uint64_t shift = 0x20000;
 inline constexpr std::uint64_t control = 0x40000;
-inline constexpr std::uint64_t option = 0x80000;
-inline constexpr std::uint64_t command = 0x100000;
-inline constexpr std::uint64_t secondaryFn = 0x800000;
+inline constexpr std::uint64_t alt = 0x80000;
+inline constexpr std::uint64_t super = 0x100000;
+inline constexpr std::uint64_t fn = 0x800000;
 // Device-dependent side bits.
 inline constexpr std::uint64_t rightShift = 0x4;
-inline constexpr std::uint64_t rightCommand = 0x10;
-inline constexpr std::uint64_t leftOption = 0x20;
-inline constexpr std::uint64_t rightOption = 0x40;
+inline constexpr std::uint64_t rightSuper = 0x10;
+inline constexpr std::uint64_t leftAlt = 0x20;
+inline constexpr std::uint64_t altGr = 0x40;
 inline constexpr std::uint64_t rightControl = 0x2000;
-} // namespace EventFlags
+} // namespace ModifierBits
 
 QString displayName(ModifierKey key);
 std::int64_t keyCode(ModifierKey key);
@@ -63,13 +63,21 @@ struct HotkeyConfig {
     enum class Mode { holdModifier, holdCombo };
 
     Mode mode = Mode::holdModifier;
-    ModifierKey modifier = ModifierKey::rightOption;
-    ComboHotkey combo = ComboHotkey::optionSpace;
+    ModifierKey modifier = ModifierKey::altGr;
+    // Super + Shift + D: Alt + Space opens the window menu on openbox, GNOME, KDE and Xfce, which
+    // takes the keyboard so that the paste goes nowhere, and Control + Space switches the input
+    // method under IBus and Fcitx; no common desktop binds Super + Shift + D.
+    ComboHotkey combo = ComboHotkey::superShiftD;
 
     bool operator==(const HotkeyConfig &) const = default;
 
-    // Hold the right Option key.
+    // Hold AltGr (the right Alt key).
     static HotkeyConfig defaultConfig() { return {}; }
+
+    // The combination earlier builds stored as their default; a stored configuration that holds a
+    // modifier never chose it, so reading it takes the present default instead.
+    static constexpr ComboHotkey formerDefaultCombo = ComboHotkey::altSpace;
+    HotkeyConfig withUnchosenComboReplaced() const;
 
     QString displayName() const;
 

@@ -4,6 +4,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/services/KeyEventTap.h"
 #include "system/PermissionsManager.h"
+#include "system/X11KeyMap.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,6 +17,15 @@ const QString tapCategory = QStringLiteral("tap");
 QString hex(std::uint64_t value)
 {
     return QStringLiteral("0x") + QString::number(value, 16);
+}
+
+// "Taste=ISO_Level3_Shift (X-Keycode 108)": the X name of the key, and the keycode the tap read.
+QString keyText(std::int64_t keyCode, std::int32_t deviceKeycode = 0)
+{
+    QString text = QStringLiteral("Taste=") + X11KeyMap::keyName(keyCode);
+    if (deviceKeycode != 0)
+        text += QStringLiteral(" (X-Keycode ") + QString::number(deviceKeycode) + QStringLiteral(")");
+    return text;
 }
 
 QString boolText(bool value)
@@ -130,9 +140,9 @@ void HotkeyManager::handle(const KeyEvent &event)
         const bool matches = event.keyCode == expected;
         const bool down = (event.flags & mask) != 0;
         DiagnosticsLog::trace(tapCategory,
-                              QStringLiteral("flagsChanged keyCode=") + QString::number(event.keyCode)
-                                  + QStringLiteral(" flags=") + hex(event.flags) + QStringLiteral(" erwarte keyCode=")
-                                  + QString::number(expected) + QStringLiteral(" maske=") + hex(mask)
+                              QStringLiteral("flagsChanged ") + keyText(event.keyCode, event.deviceKeycode)
+                                  + QStringLiteral(" XInput2-Zustand=") + hex(event.flags) + QStringLiteral(" erwarte ")
+                                  + keyText(expected) + QStringLiteral(" maske=") + hex(mask)
                                   + QStringLiteral(" → ")
                                   + (matches ? (down ? QStringLiteral("TREFFER down") : QStringLiteral("TREFFER up"))
                                              : QStringLiteral("ignoriert")));
@@ -147,8 +157,8 @@ void HotkeyManager::handle(const KeyEvent &event)
         return;
     const bool isDown = event.type == KeyEvent::Type::keyDown;
     DiagnosticsLog::trace(tapCategory, (isDown ? QStringLiteral("keyDown") : QStringLiteral("keyUp"))
-                                           + QStringLiteral(" keyCode=") + QString::number(event.keyCode)
-                                           + QStringLiteral(" flags=") + hex(event.flags));
+                                           + QStringLiteral(" ") + keyText(event.keyCode, event.deviceKeycode)
+                                           + QStringLiteral(" XInput2-Zustand=") + hex(event.flags));
     if (isDown) {
         const std::uint64_t required = requiredFlags(m_config.combo);
         if ((event.flags & required) != required) {
@@ -168,8 +178,8 @@ void HotkeyManager::handleMonitor(const KeyEvent &event)
     if (event.type != KeyEvent::Type::flagsChanged)
         return;
     ++m_monitorEventCount;
-    DiagnosticsLog::trace(QStringLiteral("monitor"), QStringLiteral("flagsChanged keyCode=") + QString::number(event.keyCode)
-                                                         + QStringLiteral(" modifierFlags=") + hex(event.flags));
+    DiagnosticsLog::trace(QStringLiteral("monitor"), QStringLiteral("flagsChanged ") + keyText(event.keyCode, event.deviceKeycode)
+                                                         + QStringLiteral(" XInput2-Zustand=") + hex(event.flags));
 }
 
 bool HotkeyManager::hotkeyHeldNow() const
@@ -199,8 +209,8 @@ QString HotkeyManager::diagnosticsSummary() const
 {
     QStringList lines;
     lines << QStringLiteral("Hotkey: ") + m_config.displayName();
-    lines << QStringLiteral("Modus: ") + rawValue(m_config.mode) + QStringLiteral(", Taste=") + rawValue(m_config.modifier)
-                 + QStringLiteral(" (keyCode ") + QString::number(keyCode(m_config.modifier)) + QStringLiteral(", Maske ")
+    lines << QStringLiteral("Modus: ") + rawValue(m_config.mode) + QStringLiteral(", ") + keyText(keyCode(m_config.modifier))
+                 + QStringLiteral(" (gespeichert als ") + rawValue(m_config.modifier) + QStringLiteral(", Maske ")
                  + hex(flagMask(m_config.modifier)) + QStringLiteral(")");
     lines << QStringLiteral("AT-SPI aktiv: ") + boolText(m_permissions.isAccessibilityTrusted());
     lines << QStringLiteral("Tap angelegt: ") + boolText(m_tap.exists()) + QStringLiteral(", läuft: ") + boolText(m_isRunning);

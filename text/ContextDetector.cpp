@@ -65,7 +65,7 @@ AccessibleElementRef ContextDetector::copyFocusedElement(const AccessibleElement
         return nullptr;
     const AccessibilityValue result = m_accessibility.attributeValue(from, AccessibilityAttribute::focusedUIElement);
     if (!result.ok()) {
-        DiagnosticsLog::trace(category, QStringLiteral("AT-SPI-Fokus: Fehler %1").arg(result.error));
+        DiagnosticsLog::trace(category, QStringLiteral("AT-SPI-Fokus: Fehler %1 (%2)").arg(result.error).arg(describeAccessibilityError(result.error)));
         return nullptr;
     }
     if (result.value.metaType() != QMetaType::fromType<AccessibleElementRef>())

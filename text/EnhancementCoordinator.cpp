@@ -2,6 +2,7 @@
 
 #include "base/DiagnosticsLog.h"
 #include "platform/core/Error.h"
+#include "platform/services/LanguageModel.h"
 #include "text/LocalFoundationEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
@@ -41,11 +42,13 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, W
         co_return outcome;
     }
 
+    // The engine is named after the model asked, even should a probe meanwhile find another.
+    const QString modelName = m_model.modelName();
     QString failure;
     try {
         QCoro::Task<QString> request = enhancer.enhance(text, language, style);
         const QString result = co_await std::move(request);
-        co_return EnhancementOutcome{result.isEmpty() ? text : result, EnhancementOutcome::localEngine(),
+        co_return EnhancementOutcome{result.isEmpty() ? text : result, EnhancementOutcome::localEngine(modelName),
                                      std::nullopt};
     } catch (const QuillmarError &error) {
         failure = error.errorDescription();
@@ -90,6 +93,6 @@ QString EnhancementCoordinator::effectiveDescription(CleanupMode mode, const Lan
     }
     const LocalModelAvailability availability = LocalFoundationEnhancer::availability(model);
     if (availability.isAvailable())
-        return QStringLiteral("Lokales Sprachmodell – auf diesem Rechner gerechnet.");
+        return QStringLiteral("Lokales Modell ") + model.modelName() + QStringLiteral(" – auf diesem Rechner gerechnet.");
     return availability.explanation() + QStringLiteral(" Es wird regelbasiert bereinigt.");
 }

@@ -15,5 +15,5 @@ struct EnhancementOutcome {
     static QString rawEngine() { return QStringLiteral("Roh"); }
     static QString rulesEngine() { return QStringLiteral("Regelbasiert"); }
     static QString rulesFallbackEngine() { return QStringLiteral("Regelbasiert (offline)"); }
-    static QString localEngine() { return QStringLiteral("Lokal (Apple)"); }
+    static QString localEngine(const QString &modelName) { return QStringLiteral("Lokal (%1)").arg(modelName); }
 };

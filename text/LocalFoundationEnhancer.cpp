@@ -10,22 +10,25 @@ LocalModelAvailability LocalFoundationEnhancer::availability(const LanguageModel
 {
     using A = LanguageModel::Availability;
     switch (model.availability()) {
-    case A::unsupportedSystem:
-        return LocalModelAvailability::unsupportedOS();
     case A::available:
         return LocalModelAvailability::available();
-    case A::deviceNotEligible:
-        return LocalModelAvailability::notEnabled(QStringLiteral("Dieser Mac unterstützt Apple Intelligence nicht."));
-    case A::intelligenceNotEnabled:
-        return LocalModelAvailability::notEnabled(
-            QStringLiteral("Apple Intelligence ist in den Systemeinstellungen ausgeschaltet."));
-    case A::modelNotReady:
+    case A::modelNotReady: {
+        const QString name = model.modelName();
+        if (name.isEmpty())
+            return LocalModelAvailability::notEnabled(QStringLiteral(
+                "Der Modell-Server bietet kein Modell an – z. B. mit „ollama pull qwen2.5:3b“ eines laden."));
+        return LocalModelAvailability::notEnabled(QStringLiteral("Der Modell-Server bietet das Modell ") + name
+                                                  + QStringLiteral(" nicht an – z. B. mit „ollama pull ") + name
+                                                  + QStringLiteral("“ laden."));
+    }
+    case A::modelLoading:
         return LocalModelAvailability::notEnabled(
             QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen."));
     case A::unavailable:
         break;
     }
-    return LocalModelAvailability::notEnabled(QStringLiteral("Lokales Modell nicht verfügbar."));
+    return LocalModelAvailability::notEnabled(
+        QStringLiteral("Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten."));
 }
 
 void LocalFoundationEnhancer::prewarm(LanguageModel &model, WritingStyle style)
@@ -42,8 +45,6 @@ QCoro::Task<QString> LocalFoundationEnhancer::enhance(QString text, DictationLan
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return QString();
-    if (m_model.availability() == LanguageModel::Availability::unsupportedSystem)
-        throw EnhancementError::unavailable(QStringLiteral("Lokales Modell erfordert macOS 26."));
     const LocalModelAvailability state = availability();
     if (!state.isAvailable())
         throw EnhancementError::unavailable(state.explanation());

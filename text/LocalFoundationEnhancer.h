@@ -5,7 +5,7 @@
 
 class LanguageModel;
 
-// The clean-up by the system's on-device language model, in the chosen writing style.
+// The clean-up by the language model on this machine, in the chosen writing style.
 class LocalFoundationEnhancer final : public TextEnhancer {
 public:
     explicit LocalFoundationEnhancer(LanguageModel &model) : m_model(model) {}

@@ -2,10 +2,11 @@
 
 #include "app/AppSettings.h"
 #include "base/Brand.h"
+#include "platform/services/LanguageModel.h"
 #include "text/EnhancementCoordinator.h"
 
 OnboardingModel::OnboardingModel(AppSettings &settings, PermissionsManager &permissions,
-                                 const LanguageModel &languageModel)
+                                 LanguageModel &languageModel)
     : microphone(permissions.microphoneState(), &objectWillChange),
       speech(permissions.speechState(), &objectWillChange),
       accessibility(permissions.accessibilityState(), &objectWillChange), m_settings(settings),
@@ -150,6 +151,18 @@ void OnboardingModel::chooseCleanupMode(CleanupMode mode)
 {
     m_settings.cleanupMode = mode;
     m_settings.hasChosenCleanupMode = true;
+    lookForModel();
+}
+
+void OnboardingModel::lookForModel()
+{
+    if (usesModel(m_settings.cleanupMode()))
+        m_languageModel.refreshAvailability();
+}
+
+Subscription OnboardingModel::subscribeModelAnswers(std::function<void()> changed)
+{
+    return m_languageModel.probed.subscribe(std::move(changed));
 }
 
 QString OnboardingModel::cleanupSummary() const

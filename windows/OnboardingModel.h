@@ -33,7 +33,7 @@ public:
     };
 
     // Everything given must outlive the model.
-    OnboardingModel(AppSettings &settings, PermissionsManager &permissions, const LanguageModel &languageModel);
+    OnboardingModel(AppSettings &settings, PermissionsManager &permissions, LanguageModel &languageModel);
     ~OnboardingModel();
     OnboardingModel(const OnboardingModel &) = delete;
     OnboardingModel &operator=(const OnboardingModel &) = delete;
@@ -66,6 +66,9 @@ public:
     void chooseCleanupMode(CleanupMode mode);
     QString cleanupSummary() const;
     QString effectiveCleanup() const;
+    // Asks the model server again when the mode is local; `changed` hears when it has answered.
+    void lookForModel();
+    Subscription subscribeModelAnswers(std::function<void()> changed);
 
     // "AltGr" style: the hotkey as the user reads it.
     QString hotkeyName() const;
@@ -79,6 +82,6 @@ private:
 
     AppSettings &m_settings;
     PermissionsManager &m_permissions;
-    const LanguageModel &m_languageModel;
+    LanguageModel &m_languageModel;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

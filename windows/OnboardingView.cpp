@@ -109,6 +109,7 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
         m_hint->setVisible(hint.has_value());
     }));
     m_subscriptions.push_back(m_settings.cleanupMode.subscribe([this](CleanupMode) { refreshCleanup(); }));
+    m_subscriptions.push_back(m_model.subscribeModelAnswers([this] { refreshCleanup(); }));
     m_subscriptions.push_back(m_settings.hotkey.subscribe([this](const HotkeyConfig &) { refreshHotkey(); }));
 }
 
@@ -128,6 +129,7 @@ void OnboardingView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.refresh();
+    m_model.lookForModel();
     m_ticker.start();
 }
 

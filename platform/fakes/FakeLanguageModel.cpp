@@ -1,5 +1,7 @@
 #include "platform/fakes/FakeLanguageModel.h"
 
+#include "platform/core/MainThread.h"
+
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
@@ -16,6 +18,8 @@ struct Reply {
 
 struct FakeLanguageModel::State {
     Availability availability = Availability::available;
+    QString modelName = QStringLiteral("Testmodell");
+    int refreshes = 0;
     std::deque<Reply> replies;
     QStringList transcript;
     QStringList instructions;
@@ -74,6 +78,27 @@ FakeLanguageModel::~FakeLanguageModel() = default;
 LanguageModel::Availability FakeLanguageModel::availability() const
 {
     return m_state->availability;
+}
+
+QString FakeLanguageModel::modelName() const
+{
+    return m_state->modelName;
+}
+
+void FakeLanguageModel::refreshAvailability()
+{
+    ++m_state->refreshes;
+    MainThread::post(m_lifetime.token().guarded([this] { probed.fire(); }));
+}
+
+int FakeLanguageModel::refreshCount() const
+{
+    return m_state->refreshes;
+}
+
+void FakeLanguageModel::setModelName(const QString &name)
+{
+    m_state->modelName = name;
 }
 
 std::unique_ptr<LanguageModelSession> FakeLanguageModel::makeSession(const QString &instructions)

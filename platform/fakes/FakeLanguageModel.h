@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Lifetime.h"
 #include "platform/services/LanguageModel.h"
 
 #include <QList>
@@ -16,9 +17,15 @@ public:
     ~FakeLanguageModel() override;
 
     Availability availability() const override;
+    QString modelName() const override;
+    // Counts the call and fires `probed` in a later turn, as a backend that asked would.
+    void refreshAvailability() override;
     std::unique_ptr<LanguageModelSession> makeSession(const QString &instructions) override;
 
     void setAvailability(Availability availability);
+    // "Testmodell" unless set.
+    void setModelName(const QString &name);
+    int refreshCount() const;
     // The next request answers with this text.
     void queueAnswer(const QString &text);
     // The next request fails with a LanguageModelError carrying this description.
@@ -35,4 +42,5 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
+    Lifetime m_lifetime;
 };

@@ -19,12 +19,6 @@ void FakeUpdater::setAutomaticallyChecks(bool on)
     transcript << QStringLiteral("automaticChecks(%1)").arg(flag(on));
 }
 
-void FakeUpdater::setAutomaticallyDownloads(bool on)
-{
-    automaticDownloads = on;
-    transcript << QStringLiteral("automaticDownloads(%1)").arg(flag(on));
-}
-
 void FakeUpdater::checkInBackground()
 {
     transcript << QStringLiteral("checkInBackground");

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // Test double: records a readable transcript ("start", "automaticChecks(true)",
-// "automaticDownloads(false)", "checkInBackground", "checkOnUsersBehalf"); the test plays the
+// "checkInBackground", "checkOnUsersBehalf"); the test plays the
 // framework's part by calling the driver itself.
 class FakeUpdater final : public Updater {
 public:
@@ -13,7 +13,6 @@ public:
 
     std::optional<QString> start() override;
     void setAutomaticallyChecks(bool on) override;
-    void setAutomaticallyDownloads(bool on) override;
     void checkInBackground() override;
     void checkOnUsersBehalf() override;
     bool updateInProgress() const override { return inProgress; }
@@ -24,7 +23,6 @@ public:
     std::optional<QString> startError;
     bool inProgress = false;
     bool automaticChecks = false;
-    std::optional<bool> automaticDownloads;
     QStringList transcript;
 
 private:

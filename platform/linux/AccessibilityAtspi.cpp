@@ -401,6 +401,13 @@ AccessibilityValue AccessibilityAtspi::attributeValue(const AccessibleElementRef
             return AccessibilityValue::failed(AccessibilityError::noValue);
         return AccessibilityValue::of(value);
     }
+    if (attribute == A::roleName) {
+        ErrorTrap error;
+        OwnedText name(atspi_accessible_get_role_name(object, error.out()));
+        if (error.failed())
+            return AccessibilityValue::failed(AccessibilityError::cannotComplete);
+        return AccessibilityValue::of(fromUtf8(name.get()));
+    }
     if (attribute == A::title) {
         ErrorTrap error;
         OwnedText name(atspi_accessible_get_name(object, error.out()));

@@ -227,6 +227,7 @@ void KeyEventTapX11::handleRaw(int xKeycode, bool press)
         held.erase(xKeycode);
     KeyEvent event;
     event.keyCode = translation.keyCode;
+    event.deviceKeycode = xKeycode;
     event.flags = m_connection->flagsOf(held);
     if (translation.flags != 0)
         event.type = KeyEvent::Type::flagsChanged;

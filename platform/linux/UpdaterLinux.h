@@ -61,7 +61,6 @@ public:
     std::optional<QString> start() override;
     // On: a quiet check once a day while the program runs (the launch check is the driver's).
     void setAutomaticallyChecks(bool on) override;
-    void setAutomaticallyDownloads(bool) override {}
     void checkInBackground() override { check(false); }
     void checkOnUsersBehalf() override { check(true); }
     bool updateInProgress() const override { return m_session != Session::none; }

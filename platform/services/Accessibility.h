@@ -43,6 +43,8 @@ inline const QString value = QStringLiteral("AXValue");
 inline const QString numberOfCharacters = QStringLiteral("AXNumberOfCharacters");
 // Parameterised by an AccessibleRange.
 inline const QString stringForRange = QStringLiteral("AXStringForRange");
+// The platform's own name of the element's role ("push button", "menu item"), for the log.
+inline const QString roleName = QStringLiteral("AXRoleDescription");
 } // namespace AccessibilityAttribute
 
 namespace AccessibilityRole {
@@ -59,7 +61,7 @@ inline const QString secureTextField = QStringLiteral("AXSecureTextField");
 inline const QString searchField = QStringLiteral("AXSearchField");
 } // namespace AccessibilityRole
 
-// Error codes of attribute reads; 0 is success. Logged by number.
+// Error codes of attribute reads; 0 is success. Logged by describeAccessibilityError().
 namespace AccessibilityError {
 inline constexpr int success = 0;
 inline constexpr int failure = -25200;
@@ -69,6 +71,9 @@ inline constexpr int attributeUnsupported = -25205;
 inline constexpr int apiDisabled = -25211;
 inline constexpr int noValue = -25212;
 } // namespace AccessibilityError
+
+// What an error code means on AT-SPI, for the log: "kein Wert".
+QString describeAccessibilityError(int code);
 
 // Result of one attribute read: an error code, and on success the value (QString, qint64 or
 // AccessibleElementRef).

@@ -22,11 +22,16 @@ struct KeyEvent {
     std::int64_t keyCode = unknownKeyCode;
     // The modifier flags after the event (side bits and generic bits of every modifier held).
     std::uint64_t flags = 0;
+    // The backend's own number of the key (the X keycode), for the log only; 0 where none.
+    std::int32_t deviceKeycode = 0;
 
     // A key that the key map does not know; it still counts as a key going down.
     static constexpr std::int64_t unknownKeyCode = -1;
 
-    bool operator==(const KeyEvent &) const = default;
+    bool operator==(const KeyEvent &other) const
+    {
+        return type == other.type && keyCode == other.keyCode && flags == other.flags;
+    }
 };
 
 // What the keyboard holds right now, in the same vocabulary.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/Published.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -33,31 +34,38 @@ class LanguageModelSession {
 public:
     virtual ~LanguageModelSession() = default;
 
-    // Asks the backend to load the model; returns without waiting for it.
+    // Asks the backend to load the model; returns without waiting for it. May be called from any
+    // thread.
     virtual void prewarm() = 0;
     // The answer's text. Throws LanguageModelError when the model fails; a backend that cannot
     // answer in reasonable time ends the request with such an error (its own time-out).
     virtual QCoro::Task<QString> respond(QString prompt, GenerationOptions options) = 0;
 };
 
-// The system's on-device language model.
+// The language model on this machine.
 class LanguageModel {
 public:
     enum class Availability {
         available,
-        // The system has no model framework at all.
-        unsupportedSystem,
-        deviceNotEligible,
-        intelligenceNotEnabled,
+        // Something answers, but offers no model (or not the one asked for).
         modelNotReady,
-        // Unavailable for a reason the backend does not name.
+        // The model is there and still being loaded.
+        modelLoading,
+        // Nothing that could answer.
         unavailable,
     };
 
     virtual ~LanguageModel() = default;
 
+    // Answers at once, from what the backend last found out; may be called from any thread.
     virtual Availability availability() const = 0;
     bool isAvailable() const { return availability() == Availability::available; }
+    // The model requests go to, or the one asked for when it is missing; empty when none is known.
+    virtual QString modelName() const = 0;
+
+    // Finds out again in the background; `probed` fires on the main thread once it knows.
+    virtual void refreshAvailability() = 0;
+    Event<> probed;
 
     virtual std::unique_ptr<LanguageModelSession> makeSession(const QString &instructions) = 0;
 };

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Short feedback sounds played by name ("Tink", "Pop", "Funk"); a name without a sound plays
+// Short feedback sounds played by name ("start" when recording begins, "done" when a text is
+// delivered, "error" when a dictation fails or is rescued); a name without a sound plays
 // nothing.
 class SystemSounds {
 public:

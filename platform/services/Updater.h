@@ -49,7 +49,6 @@ public:
     // Nothing when it runs; else why it cannot (in German, for the log).
     virtual std::optional<QString> start() = 0;
     virtual void setAutomaticallyChecks(bool on) = 0;
-    virtual void setAutomaticallyDownloads(bool on) = 0;
     virtual void checkInBackground() = 0;
     virtual void checkOnUsersBehalf() = 0;
     virtual bool updateInProgress() const = 0;

@@ -61,6 +61,7 @@ QCoro::Task<> FieldProbe::run()
         focused.ok() ? focused.value.value<AccessibleElementRef>() : AccessibleElementRef{};
     if (!element) {
         note(QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode ") + QString::number(focused.error)
+             + QStringLiteral(": ") + describeAccessibilityError(focused.error)
              + QStringLiteral(")."));
         co_return;
     }
@@ -71,8 +72,12 @@ QCoro::Task<> FieldProbe::run()
         : QStringLiteral("unbekannt");
     const auto read = [&](const QString &name) { return CorrectionWatcher::attribute(m_accessibility, element, name); };
     const QString dash = QStringLiteral("–");
-    const QString role = stringOr(read(AccessibilityAttribute::role), dash);
-    const QString subrole = stringOr(read(AccessibilityAttribute::subrole), dash);
+    // The AT-SPI role as the toolkit names it, and the kind of text field the program sees in it.
+    const QString role = stringOr(read(AccessibilityAttribute::roleName), dash);
+    const QString subroleValue = stringOr(read(AccessibilityAttribute::subrole), dash);
+    const QString subrole = subroleValue == AccessibilityRole::secureTextField ? QStringLiteral("Passwortfeld")
+        : subroleValue == AccessibilityRole::searchField                     ? QStringLiteral("Suchfeld")
+                                                                             : dash;
     const QVariant valueAttribute = read(AccessibilityAttribute::value);
     const std::optional<QString> value =
         valueAttribute.typeId() == QMetaType::QString ? std::optional<QString>(valueAttribute.toString()) : std::nullopt;
@@ -84,8 +89,8 @@ QCoro::Task<> FieldProbe::run()
     note(QStringLiteral("Programm: ") + application);
     note(QStringLiteral("Rolle: ") + role + QStringLiteral(", Unterrolle: ") + subrole);
     note(QStringLiteral("Zeichenzahl: ") + (countOk ? QString::number(count) : QStringLiteral("nicht angegeben")));
-    note(QStringLiteral("kAXValue: ") + readOut(value));
-    note(QStringLiteral("AXStringForRange: ") + readOut(rangeText));
+    note(QStringLiteral("AT-SPI-Text (ganzer Inhalt): ") + readOut(value));
+    note(QStringLiteral("AT-SPI-Text (Bereich): ") + readOut(rangeText));
 
     if (value || rangeText) {
         note(QStringLiteral("ERGEBNIS: Feld ist lesbar. Die Korrekturbeobachtung funktioniert hier."));

@@ -20,7 +20,7 @@ std::vector<EngineBenchmark::Engine>
 comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make)
 {
     std::vector<EngineBenchmark::Engine> engines{
-        {QStringLiteral("PocketSphinx"), [make] { return make(TranscriptionEngine::appleSpeech); }}};
+        {QStringLiteral("PocketSphinx"), [make] { return make(TranscriptionEngine::pocketSphinx); }}};
     if (make(TranscriptionEngine::speechAnalyzer))
         engines.push_back({QStringLiteral("SpeechAnalyzer"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
     return engines;
@@ -38,7 +38,7 @@ SelfTests::~SelfTests() = default;
 
 void SelfTests::openLog()
 {
-    m_services.workspace.openFile(DiagnosticsLog::fileURL());
+    m_services.workspace.openFile(DiagnosticsLog::filePath());
 }
 
 QCoro::Task<> SelfTests::runEngineComparison()
@@ -90,7 +90,7 @@ QCoro::Task<> SelfTests::runPipelineCheck()
         if (chosen == TranscriptionEngine::speechAnalyzer)
             if (auto analyzer = make(TranscriptionEngine::speechAnalyzer))
                 return analyzer;
-        return make(TranscriptionEngine::appleSpeech);
+        return make(TranscriptionEngine::pocketSphinx);
     };
     PipelineProbe::Services services{std::move(makeChosen), m_services.audioFiles, m_services.clock, *m_recordings};
     co_await PipelineProbe::run(std::move(services), std::move(copied));

@@ -39,11 +39,11 @@ TEST(AppSettings, EmptyDomainGivesEveryDefaultAndConstructionWritesNothing)
     AppSettings s(domain);
 
     EXPECT_EQ(s.hotkey(), HotkeyConfig::defaultConfig());
-    EXPECT_EQ(s.hotkey().modifier, ModifierKey::rightOption);
+    EXPECT_EQ(s.hotkey().modifier, ModifierKey::altGr);
     EXPECT_EQ(s.language(), DictationLanguage::german);
     EXPECT_EQ(s.writingStyle(), WritingStyle::aktenstil);
     EXPECT_EQ(s.appProfiles(), AppProfile::builtIn());
-    EXPECT_EQ(s.engine(), TranscriptionEngine::appleSpeech);
+    EXPECT_EQ(s.engine(), TranscriptionEngine::pocketSphinx);
     EXPECT_FALSE(s.inputDeviceUID().has_value());
     EXPECT_EQ(s.maxDictationMinutes(), 15);
     EXPECT_EQ(s.cleanupMode(), CleanupMode::rules);
@@ -120,9 +120,9 @@ TEST(AppSettings, ReadingRulesAndLegacyFallbacks)
          },
          [](const AppSettings &s) { return !s.playStartSound() && s.playStopSound(); }},
         {"engine appleSpeech", text("transcriptionEngine", "appleSpeech"),
-         [](const AppSettings &s) { return s.engine() == TranscriptionEngine::appleSpeech; }},
+         [](const AppSettings &s) { return s.engine() == TranscriptionEngine::pocketSphinx; }},
         {"engine in other capitals", text("transcriptionEngine", "SpeechAnalyzer"),
-         [](const AppSettings &s) { return s.engine() == TranscriptionEngine::appleSpeech; }},
+         [](const AppSettings &s) { return s.engine() == TranscriptionEngine::pocketSphinx; }},
         {"engine speechAnalyzer", text("transcriptionEngine", "speechAnalyzer"),
          [](const AppSettings &s) { return s.engine() == TranscriptionEngine::speechAnalyzer; }},
         {"language in lower case", text("dictationLanguage", "de-de"),
@@ -152,6 +152,12 @@ TEST(AppSettings, ReadingRulesAndLegacyFallbacks)
         {"boolean stored as text counts as absent", text("historyEnabled", "false"),
          [](const AppSettings &s) { return s.historyEnabled(); }},
         {"hotkey of another type", text("hotkeyConfig", "{\"mode\":\"holdCombo\"}"),
+         [](const AppSettings &s) { return s.hotkey() == HotkeyConfig::defaultConfig(); }},
+        {"the earlier default, never chosen, reads as today's",
+         [](SettingsDomain &d) {
+             d.setData(QStringLiteral("hotkeyConfig"),
+                       R"({"mode":"holdModifier","modifier":"rightOption","combo":"optionSpace"})");
+         },
          [](const AppSettings &s) { return s.hotkey() == HotkeyConfig::defaultConfig(); }},
         {"hotkey that does not decode",
          [](SettingsDomain &d) { d.setData(QStringLiteral("hotkeyConfig"), "{\"mode\":\"holdCombo\"}"); },
@@ -205,7 +211,7 @@ TEST(AppSettings, EverySettingRoundTripsThroughAnIniFileWithItsType)
 {
     const QString path = TestSupport::homeFolder() + QStringLiteral("/.config/settings-roundtrip.conf");
     QFile::remove(path);
-    const HotkeyConfig combo{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD};
+    const HotkeyConfig combo{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD};
     const QList<AppProfile> profiles{{QStringLiteral("org.kde.kate"), QStringLiteral("Kate"), WritingStyle::brief, true}};
     const QList<TextBlock> blocks{{QStringLiteral("Gruß"), QStringLiteral("Viele Grüße\n")}};
     {

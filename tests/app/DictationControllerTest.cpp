@@ -22,6 +22,7 @@
 #include "platform/fakes/FakeSystemSounds.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "platform/linux/LanguageModelHttp.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"
@@ -29,6 +30,7 @@
 #include "system/PermissionsManager.h"
 
 #include "support/LogReader.h"
+#include "support/ModelServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +136,7 @@ public:
         settings.learnFromCorrections = false;
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
         QDir(AudioRecorder::temporaryFolder()).removeRecursively();
         controller = std::make_unique<DictationController>(settings, windows, statistics, services());
     }
@@ -165,7 +167,7 @@ public:
             .sessionEvents = sessionEvents,
             .sounds = sounds,
             .corpus = corpus,
-            .languageModel = model,
+            .languageModel = *languageModel,
             .clock = clock,
             .captureContext = [this] { return context; },
             .makeTranscriber = [this](TranscriptionEngine engine) -> std::shared_ptr<StreamingTranscriber> {
@@ -264,7 +266,18 @@ public:
     bool insertError = false;
     bool holdInsertion = false;
     InsertionGate insertionGate;
+    // The model the controller is made over; the fake unless a test puts another in.
+    std::unique_ptr<LanguageModel> otherModel;
+    LanguageModel *languageModel = &model;
     std::unique_ptr<DictationController> controller;
+
+    void useLanguageModel(std::unique_ptr<LanguageModel> replacement)
+    {
+        controller.reset();
+        otherModel = std::move(replacement);
+        languageModel = otherModel.get();
+        controller = std::make_unique<DictationController>(settings, windows, statistics, services());
+    }
 };
 
 } // namespace
@@ -290,7 +303,7 @@ TEST_F(DictationControllerTest, DeliveredDictationIsCountedKeptTimedAndAnnounced
     EXPECT_EQ(statistics.dictationCount(), 1);
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_EQ(history.entries().first().appName, QStringLiteral("Kate"));
-    EXPECT_EQ(sounds.played(), (QStringList{QStringLiteral("Tink"), QStringLiteral("Pop")}));
+    EXPECT_EQ(sounds.played(), (QStringList{QStringLiteral("start"), QStringLiteral("done")}));
     EXPECT_TRUE(windows.overlayShown);
     clock.advance(250ms);
     EXPECT_FALSE(windows.overlayShown);
@@ -311,7 +324,7 @@ TEST_F(DictationControllerTest, ShortRecordingIsDroppedWithoutATrace)
     EXPECT_FALSE(windows.overlayShown);
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
-    EXPECT_FALSE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_FALSE(sounds.played().contains(QStringLiteral("error")));
 }
 
 TEST_F(DictationControllerTest, RecordingOfExactlyTheMinimumGoesToThePipeline)
@@ -383,7 +396,67 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
     }
     const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Feinschliff ausgelassen: Profil Kate")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Sprachmodell, unter Linux nicht verfügbar): "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Sprachmodell): "))) << log.toStdString();
+}
+
+TEST_F(DictationControllerTest, OnlyTheModeLocalLooksForTheModelWhenADictationBegins)
+{
+    const struct {
+        CleanupMode mode;
+        int looks;
+    } cases[] = {{CleanupMode::local, 1}, {CleanupMode::rules, 0}, {CleanupMode::none, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.mode).toStdString());
+        settings.cleanupMode = c.mode;
+        const int before = model.refreshCount();
+        controller->beginDictation();
+        EXPECT_EQ(model.refreshCount() - before, c.looks);
+        controller->cancelDictation();
+        ASSERT_TRUE(waitForPhase(DictationPhase::idle()));
+    }
+}
+
+TEST_F(DictationControllerTest, ModeLocalInsertsTheModelServersAnswerAfterTheLawPasses)
+{
+    ModelServer server;
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    // A date the legal formatting writes out, and a spoken address that only the pass before the
+    // polish would join.
+    server.answer(QStringLiteral("Die Anhörung ist am 3. März 2026, siehe Www. Example. Org."));
+    LanguageModelHttp::Config config;
+    config.endpoint = server.endpoint();
+    auto made = std::make_unique<LanguageModelHttp>(config);
+    LanguageModelHttp &backend = *made;
+    useLanguageModel(std::move(made));
+    settings.cleanupMode = CleanupMode::local;
+    settings.appProfiles = {
+        AppProfile{QStringLiteral("org.kde.kate"), QStringLiteral("Kate"), WritingStyle::aktenstil, true}};
+
+    bool looked = false;
+    const Subscription heard = backend.probed.subscribe([&looked] { looked = true; });
+    controller->beginDictation();
+    ASSERT_EQ(controller->phase(), DictationPhase::recording());
+    // The look runs while the user speaks.
+    ASSERT_TRUE(TestSupport::waitUntil([&looked] { return looked; }));
+    clock.advance(1200ms);
+    controller->endDictation();
+    ASSERT_TRUE(transcriber);
+    transcriber->complete(QStringLiteral("äh die anhörung ist am dritten märz"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+
+    const QString engine = QStringLiteral("Lokal (qwen2.5:3b)");
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Die Anhörung ist am 03.03.2026, siehe Www. Example. Org.")});
+    EXPECT_EQ(controller->lastEngineName(), engine);
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().first().engine, engine);
+    EXPECT_TRUE(windows.notices.isEmpty());
+    const QList<ModelServer::Request> sent = server.requests("/v1/chat/completions");
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonArray messages = sent.first().json().value(QStringLiteral("messages")).toArray();
+    EXPECT_TRUE(messages.at(0).toObject().value(QStringLiteral("content")).toString().contains(
+        promptInstruction(WritingStyle::aktenstil)));
+    EXPECT_TRUE(messages.at(1).toObject().value(QStringLiteral("content")).toString().startsWith(
+        QStringLiteral("<transkript>\n")));
 }
 
 TEST_F(DictationControllerTest, UnconfirmedInsertionCountsAsDelivered)
@@ -405,7 +478,7 @@ TEST_F(DictationControllerTest, TextThatDidNotArriveIsRescued)
     EXPECT_EQ(clipboard, QStringLiteral("Hallo Welt."));
     ASSERT_EQ(rescuedTexts().size(), 1);
     EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo Welt.")));
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_TRUE(history.entries().isEmpty());
     EXPECT_EQ(statistics.dictationCount(), 0);
 }
@@ -523,7 +596,7 @@ TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheTe
         if (c.rescued) {
             ASSERT_TRUE(TestSupport::waitUntil([&] { return rescuedTexts().size() == 1; })) << c.what;
             EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo welt."))) << c.what;
-            EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk"))) << c.what;
+            EXPECT_TRUE(sounds.played().contains(QStringLiteral("error"))) << c.what;
             EXPECT_FALSE(notifications.posted.isEmpty()) << c.what;
             EXPECT_EQ(statistics.dictationCount(), delivered) << c.what;
         } else {
@@ -714,7 +787,7 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: granted\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Phase: Bereit\n")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (appleSpeech), Sprache: de-DE\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (klassisch), Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
 }
@@ -727,7 +800,7 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     transcriber->complete(QStringLiteral("verloren"));
     ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
     EXPECT_TRUE(windows.overlayShown);
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
@@ -765,8 +838,8 @@ TEST_P(SessionInterruptionTest, RecordingIsRescuedInsteadOfInserted)
     EXPECT_FALSE(windows.overlayShown);
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_TRUE(controller->lastInsertedText().isEmpty());
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("Funk")));
-    EXPECT_FALSE(sounds.played().contains(QStringLiteral("Pop")));
+    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
+    EXPECT_FALSE(sounds.played().contains(QStringLiteral("done")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
     EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(history.entries().isEmpty());

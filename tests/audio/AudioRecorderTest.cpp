@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         DiagnosticsLog::flush();
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
         // Test processes run side by side; each test gets a temporary directory of its own.
         ASSERT_TRUE(temporary.isValid());
         if (qEnvironmentVariableIsSet("TMPDIR"))
@@ -118,23 +118,23 @@ TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewTemporaryFile)
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_EQ(engine->transcript(), (QStringList{"reset", "setInputDevice(default)", "installTap(2048, 48000 Hz, 1 ch)",
                                                  "start(1)"}));
-    ASSERT_TRUE(recorder->fileURL());
-    const QFileInfo file(*recorder->fileURL());
+    ASSERT_TRUE(recorder->filePath());
+    const QFileInfo file(*recorder->filePath());
     EXPECT_EQ(file.absolutePath(), temporary.path() + QStringLiteral("/Quillmar"));
     static const QRegularExpression name(
         QStringLiteral("^dictation-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.caf$"));
     EXPECT_TRUE(name.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
     EXPECT_TRUE(file.exists());
-    EXPECT_TRUE(files.isOpen(*recorder->fileURL()));
+    EXPECT_TRUE(files.isOpen(*recorder->filePath()));
 
     deliver(0.5f);
     deliver(0.5f);
     EXPECT_EQ(buffersReceived, 2);
-    EXPECT_EQ(files.framesWritten(*recorder->fileURL()), 2 * bufferFrames);
+    EXPECT_EQ(files.framesWritten(*recorder->filePath()), 2 * bufferFrames);
 
     engine->clearTranscript();
     const auto stopped = recorder->stop();
-    EXPECT_EQ(stopped, recorder->fileURL());
+    EXPECT_EQ(stopped, recorder->filePath());
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(files.isOpen(file.filePath()));
     EXPECT_TRUE(file.exists());
@@ -145,24 +145,24 @@ TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewTemporaryFile)
 
     // Every recording gets a name of its own.
     recorder->start(true);
-    EXPECT_NE(recorder->fileURL(), stopped);
+    EXPECT_NE(recorder->filePath(), stopped);
 }
 
 TEST_F(AudioRecorderTest, StartWhileRecordingChangesNothing)
 {
     recorder->start(true);
-    const auto file = recorder->fileURL();
+    const auto file = recorder->filePath();
     const auto calls = engine->transcript();
     EXPECT_NO_THROW(recorder->start(false));
     EXPECT_TRUE(recorder->isRecording());
-    EXPECT_EQ(recorder->fileURL(), file);
+    EXPECT_EQ(recorder->filePath(), file);
     EXPECT_EQ(engine->transcript(), calls);
 }
 
 TEST_F(AudioRecorderTest, WithoutDiskFeedsRecognizerAndMeterButKeepsNoFile)
 {
     recorder->start(false);
-    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_FALSE(recorder->filePath());
     deliver(1);
     deliverPostedCalls();
     EXPECT_EQ(buffersReceived, 1);
@@ -186,7 +186,7 @@ TEST_F(AudioRecorderTest, FailedStartsLeaveTheRecorderIdle)
         EXPECT_EQ(error.errorDescription(), QStringLiteral("Kein Mikrofon gefunden."));
     }
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_EQ(recorder->fileURL(), earlier);
+    EXPECT_EQ(recorder->filePath(), earlier);
     EXPECT_FALSE(engine->hasTap());
     EXPECT_FALSE(engine->transcript().join(' ').contains(QLatin1String("start(")));
 }
@@ -217,9 +217,9 @@ TEST_F(AudioRecorderTest, EngineThatDoesNotStartKeepsTheEmptyFile)
     }
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(engine->hasTap());
-    ASSERT_TRUE(recorder->fileURL());
-    EXPECT_TRUE(QFile::exists(*recorder->fileURL()));
-    EXPECT_FALSE(files.isOpen(*recorder->fileURL()));
+    ASSERT_TRUE(recorder->filePath());
+    EXPECT_TRUE(QFile::exists(*recorder->filePath()));
+    EXPECT_FALSE(files.isOpen(*recorder->filePath()));
     EXPECT_EQ(recorder->duration(), 0);
 }
 
@@ -293,13 +293,13 @@ TEST_F(AudioRecorderTest, DiscardDeletesAndDetachHandsOverTheFile)
     const QString discarded = *recorder->stop();
     recorder->discardRecording();
     EXPECT_FALSE(QFile::exists(discarded));
-    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_FALSE(recorder->filePath());
     EXPECT_NO_THROW(recorder->discardRecording());
 
     recorder->start(true);
     const auto kept = recorder->stop();
     EXPECT_EQ(recorder->detachRecording(), kept);
-    EXPECT_FALSE(recorder->fileURL());
+    EXPECT_FALSE(recorder->filePath());
     recorder->discardRecording();
     EXPECT_TRUE(QFile::exists(*kept));
     EXPECT_FALSE(recorder->detachRecording());
@@ -313,7 +313,7 @@ TEST_F(AudioRecorderTest, LiveTextLiesBesideTheRecordingUntilItIsDiscardedOrHand
     for (const bool handOver : {false, true}) {
         SCOPED_TRACE(handOver ? "handed over" : "discarded");
         recorder->start(true);
-        const QString file = *recorder->fileURL();
+        const QString file = *recorder->filePath();
         const QString beside = AudioRecorder::liveTextPath(file);
         EXPECT_EQ(QFileInfo(beside).dir(), QFileInfo(file).dir());
         EXPECT_FALSE(QFile::exists(beside));
@@ -352,7 +352,7 @@ TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
         // The previous dictation recorded from the headset; the engine still has it selected.
         recorder->setPreferredDeviceUID(QStringLiteral("usb-headset"));
         recorder->start(false);
@@ -420,7 +420,7 @@ TEST_F(AudioRecorderTest, ReportsConfigurationChangesDuringARecording)
         makeRecorder(files);
         recorder->setPreferredDeviceUID(QStringLiteral("usb-headset"));
         recorder->start(true);
-        const auto file = recorder->fileURL();
+        const auto file = recorder->filePath();
         deliver(0.5f);
         engine->clearTranscript();
 
@@ -429,7 +429,7 @@ TEST_F(AudioRecorderTest, ReportsConfigurationChangesDuringARecording)
         ASSERT_EQ(changes.size(), 1u);
         EXPECT_EQ(changes[0], c.report);
         EXPECT_TRUE(recorder->isRecording());
-        EXPECT_EQ(recorder->fileURL(), file);
+        EXPECT_EQ(recorder->filePath(), file);
         EXPECT_EQ(engine->transcript().join(' ').contains(QLatin1String("start(")), c.restartTried)
             << engine->transcript().join(' ').toStdString();
         EXPECT_EQ(engine->isRunning(), c.running);

@@ -16,7 +16,7 @@ namespace {
 QString readLog()
 {
     DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
+    QFile file(DiagnosticsLog::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
@@ -25,7 +25,7 @@ QString readLog()
 void removeLog()
 {
     DiagnosticsLog::flush();
-    QFile::remove(DiagnosticsLog::fileURL());
+    QFile::remove(DiagnosticsLog::filePath());
 }
 
 class DiagnosticsLogTest : public ::testing::Test {
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(DiagnosticsLogTest, FileLivesInTheStateFolderUnderTheProductName)
 {
-    EXPECT_EQ(DiagnosticsLog::fileURL(), Folders::logFolder() + QStringLiteral("/Quillmar.log"));
+    EXPECT_EQ(DiagnosticsLog::filePath(), Folders::logFolder() + QStringLiteral("/Quillmar.log"));
 }
 
 TEST_F(DiagnosticsLogTest, FirstEntryCreatesFolderAndWritesOneFormattedLine)
@@ -94,7 +94,7 @@ TEST_F(DiagnosticsLogTest, FileIsEmptiedOnlyWhenAboveTwoMillionBytes)
         removeLog();
         QDir().mkpath(Folders::logFolder());
         {
-            QFile file(DiagnosticsLog::fileURL());
+            QFile file(DiagnosticsLog::filePath());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QByteArray(size, 'x'));
         }

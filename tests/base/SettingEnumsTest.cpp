@@ -14,7 +14,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
     EXPECT_EQ(allCases<DictationLanguage>(),
               (std::array{DictationLanguage::german, DictationLanguage::english, DictationLanguage::system}));
     EXPECT_EQ(allCases<TranscriptionEngine>(),
-              (std::array{TranscriptionEngine::speechAnalyzer, TranscriptionEngine::appleSpeech}));
+              (std::array{TranscriptionEngine::speechAnalyzer, TranscriptionEngine::pocketSphinx}));
 
     struct Case {
         QString raw;
@@ -32,7 +32,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
     }
     const std::pair<CleanupMode, Case> modes[] = {
         {CleanupMode::rules, {QStringLiteral("rules"), QStringLiteral("Sofort (regelbasiert)")}},
-        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Sprachmodell, unter Linux nicht verfügbar)")}},
+        {CleanupMode::local, {QStringLiteral("local"), QStringLiteral("Lokal (Sprachmodell)")}},
         {CleanupMode::none, {QStringLiteral("none"), QStringLiteral("Keine Bereinigung")}},
     };
     for (const auto &[value, c] : modes) {
@@ -41,7 +41,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
         EXPECT_EQ(fromRawValue<CleanupMode>(c.raw), value);
     }
     EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)"));
-    EXPECT_EQ(displayName(TranscriptionEngine::appleSpeech), QStringLiteral("PocketSphinx (klassisch)"));
+    EXPECT_EQ(displayName(TranscriptionEngine::pocketSphinx), QStringLiteral("PocketSphinx (klassisch)"));
 }
 
 TEST(SettingEnums, RawValuesMatchExactlyOrNotAtAll)
@@ -56,7 +56,7 @@ TEST(SettingEnums, RawValuesMatchExactlyOrNotAtAll)
 TEST(SettingEnums, JsonIsTheRawValueString)
 {
     EXPECT_EQ(toJson(CleanupMode::local), QJsonValue(QStringLiteral("local")));
-    EXPECT_EQ(fromJson<TranscriptionEngine>(QJsonValue(QStringLiteral("appleSpeech"))), TranscriptionEngine::appleSpeech);
+    EXPECT_EQ(fromJson<TranscriptionEngine>(QJsonValue(QStringLiteral("appleSpeech"))), TranscriptionEngine::pocketSphinx);
     EXPECT_FALSE(fromJson<CleanupMode>(QJsonValue(QStringLiteral("model"))));
     EXPECT_FALSE(fromJson<CleanupMode>(QJsonValue(1)));
 }
@@ -87,7 +87,6 @@ TEST(Brand, NamesAndTokens)
     EXPECT_EQ(Brand::bundleIdentifier, QStringLiteral("com.marrowgate.quillmar"));
     EXPECT_EQ(Brand::legacyBundleIdentifier, QStringLiteral("com.local.pellwick"));
     EXPECT_EQ(Brand::tintedSurface, (Brand::Color{59, 143, 212, 0.08}));
-    EXPECT_EQ(Brand::primaryNSColor, Brand::primary);
     EXPECT_EQ(Brand::marrowURL().scheme(), QStringLiteral("https"));
     EXPECT_EQ(QStringLiteral("www.") + Brand::marrowURL().host(), Brand::marrowURLLabel);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(Brand::version()).hasMatch()) << Brand::version().toStdString();

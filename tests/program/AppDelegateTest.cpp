@@ -12,6 +12,7 @@
 
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "support/LogReader.h"
+#include "support/ModelServer.h"
 #include "support/TestSupport.h"
 
 #include <QWidget>
@@ -89,7 +90,6 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
                     && delegate.statusItemController() && delegate.windows() && delegate.updates()
                     && delegate.legalUpdates());
         EXPECT_EQ(delegate.settings()->installedAt(), std::optional<QDateTime>(clock.now()));
-        EXPECT_TRUE(delegate.applicationSupportsSecureRestorableState());
 
         const QStringList lines = logLines();
         ASSERT_GE(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
@@ -113,6 +113,49 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
         delegate.applicationDidFinishLaunching();
         EXPECT_EQ(delegate.settings(), settings);
         EXPECT_EQ(logLines().count(lines[0]), 1);
+    }
+}
+
+TEST_F(AppDelegateTest, TheModeLocalWarmsTheModelOnceTheServerIsFound)
+{
+    const struct {
+        CleanupMode mode;
+        bool warmed;
+    } cases[] = {{CleanupMode::local, true}, {CleanupMode::rules, false}, {CleanupMode::none, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.mode).toStdString());
+        ModelServer server;
+        server.listModels({QStringLiteral("qwen2.5:3b")});
+        server.serve("POST", "/api/generate", {200, R"({"done":true})"});
+        qputenv("QUILLMAR_MODEL_SERVER", server.endpoint().toUtf8());
+        MemorySettingsDomain defaults;
+        {
+            AppSettings preset(defaults);
+            preset.hasCompletedOnboarding = true;
+            preset.updateLawsAutomatically = false;
+            preset.cleanupMode = c.mode;
+        }
+        LogReader::clear();
+        {
+            AppDelegate delegate(defaults, clock);
+            delegate.applicationDidFinishLaunching();
+            // Looked for in every mode.
+            ASSERT_TRUE(TestSupport::waitUntil([&server] { return !server.requests("/v1/models").isEmpty(); }));
+            if (c.warmed)
+                ASSERT_TRUE(TestSupport::waitUntil([&server] { return !server.requests("/api/generate").isEmpty(); }));
+            else
+                TestSupport::processEventsFor(200ms);
+        }
+        qunsetenv("QUILLMAR_MODEL_SERVER");
+        const QList<ModelServer::Request> warming = server.requests("/api/generate");
+        EXPECT_EQ(warming.size(), c.warmed ? 1 : 0);
+        if (c.warmed) {
+            EXPECT_EQ(warming.first().json().value(QStringLiteral("model")).toString(), QStringLiteral("qwen2.5:3b"));
+        }
+        EXPECT_EQ(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell vorgewärmt.")), c.warmed);
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Modell-Server unter ") + server.endpoint()
+                                               + QStringLiteral(" bereit, Modell qwen2.5:3b.")))
+            << LogReader::text().toStdString();
     }
 }
 

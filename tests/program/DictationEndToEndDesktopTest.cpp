@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -113,10 +116,10 @@ protected:
         services->history().deleteAll();
 
         settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::appleSpeech;
+        settings.engine = TranscriptionEngine::pocketSphinx;
         settings.cleanupMode = CleanupMode::rules;
         settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::optionSpace};
+                                       ComboHotkey::altSpace};
         settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
         settings.historyEnabled = true;
         // The watcher would keep reading the target's field after the test.
@@ -216,7 +219,8 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     // The hotkey's cross-check runs beside the tap and sees the modifier go down and up.
     const QStringList monitor = LogReader::messages(QStringLiteral("monitor"));
     if (GetParam() == Trigger::hotkey) {
-        EXPECT_TRUE(monitor.contains(QStringLiteral("flagsChanged keyCode=62 modifierFlags=0x42000")))
+        const QRegularExpression down(QStringLiteral("^flagsChanged Taste=Control_R \\(X-Keycode \\d+\\) XInput2-Zustand=0x42000$"));
+        EXPECT_TRUE(std::any_of(monitor.begin(), monitor.end(), [&](const QString &line) { return down.match(line).hasMatch(); }))
             << monitor.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("XInput2-Gegenprobe aktiv")));

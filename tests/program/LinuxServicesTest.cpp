@@ -19,7 +19,7 @@ TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
     } cases[] = {
         // No analyzer service exists on Linux: the controller must get none and fall back.
         {TranscriptionEngine::speechAnalyzer, false},
-        {TranscriptionEngine::appleSpeech, true},
+        {TranscriptionEngine::pocketSphinx, true},
     };
     const DictationServices dictation = services.dictationServices();
     for (const auto &c : cases) {

@@ -152,9 +152,9 @@ protected:
         // Never the law portal from a test.
         settings.updateLawsAutomatically = false;
         settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::appleSpeech;
+        settings.engine = TranscriptionEngine::pocketSphinx;
         settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::optionSpace};
+                                       ComboHotkey::altSpace};
         settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
     }
 

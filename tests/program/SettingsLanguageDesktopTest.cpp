@@ -257,9 +257,9 @@ protected:
         settings.updateLawsAutomatically = false;
         settings.checkForUpdatesAtLaunch = false;
         settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::appleSpeech;
+        settings.engine = TranscriptionEngine::pocketSphinx;
         settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::optionSpace};
+                                       ComboHotkey::altSpace};
         if (DesktopHarness::hasMicrophone())
             settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
     }

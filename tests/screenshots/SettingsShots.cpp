@@ -54,6 +54,18 @@ const ShotRegistration shots({
     shot("settings-enhancement", SettingsSection::enhancement),
     shot("settings-enhancement-local", SettingsSection::enhancement,
          [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::local; }),
+    shot("settings-enhancement-local-ready", SettingsSection::enhancement,
+         [](SettingsFixture &f) {
+             f.settings.cleanupMode = CleanupMode::local;
+             f.languageModel.setAvailability(LanguageModel::Availability::available);
+             f.languageModel.setModelName(QStringLiteral("qwen2.5:3b"));
+         }),
+    shot("settings-enhancement-local-no-model", SettingsSection::enhancement,
+         [](SettingsFixture &f) {
+             f.settings.cleanupMode = CleanupMode::local;
+             f.languageModel.setAvailability(LanguageModel::Availability::modelNotReady);
+             f.languageModel.setModelName(QString());
+         }),
     shot("settings-enhancement-none", SettingsSection::enhancement,
          [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::none; }),
     shot("settings-privacy", SettingsSection::privacy),

@@ -114,13 +114,22 @@ const ShotRegistration lawShots({
 #include "windows/OnboardingModel.h"
 #include "windows/OnboardingView.h"
 
+#include <QScrollArea>
+#include <QTimer>
+
 namespace {
 
-// The set-up window with the permissions as a fresh machine has them, or all granted.
+// The set-up window with the permissions as a fresh machine has them, or all granted; with the
+// clean-up mode local, the model server found or not.
 class OnboardingShot final : public QWidget {
 public:
-    explicit OnboardingShot(bool granted)
+    explicit OnboardingShot(bool granted, std::optional<LanguageModel::Availability> local = std::nullopt)
     {
+        if (local) {
+            m_settings.cleanupMode = CleanupMode::local;
+            m_languageModel.setAvailability(*local);
+            m_languageModel.setModelName(QStringLiteral("qwen2.5:3b"));
+        }
         if (granted) {
             m_permissions.microphone = AuthorizationStatus::authorized;
             m_permissions.speech = AuthorizationStatus::authorized;
@@ -132,6 +141,22 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
         setFixedSize(620, 720);
+        m_showCleanup = local.has_value();
+    }
+
+protected:
+    // The clean-up picker lies below the fold: scrolled to once the layout has settled.
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (!m_showCleanup)
+            return;
+        QTimer::singleShot(80, this, [this] {
+            auto *scroll = findChild<QScrollArea *>();
+            auto *notice = findChild<QWidget *>(QStringLiteral("onboardingEffective"));
+            if (scroll && notice)
+                scroll->ensureWidgetVisible(notice, 0, 60);
+        });
     }
 
 private:
@@ -143,11 +168,16 @@ private:
     PermissionsManager m_manager{m_permissions, m_accessibility, m_workspace};
     FakeLanguageModel m_languageModel;
     std::unique_ptr<OnboardingModel> m_model;
+    bool m_showCleanup = false;
 };
 
 const ShotRegistration onboardingShots({
     {QStringLiteral("onboarding-first-start"), [] { return std::make_unique<OnboardingShot>(false); }},
     {QStringLiteral("onboarding-all-granted"), [] { return std::make_unique<OnboardingShot>(true); }},
+    {QStringLiteral("onboarding-cleanup-local-no-server"),
+     [] { return std::make_unique<OnboardingShot>(true, LanguageModel::Availability::unavailable); }},
+    {QStringLiteral("onboarding-cleanup-local-ready"),
+     [] { return std::make_unique<OnboardingShot>(true, LanguageModel::Availability::available); }},
 });
 
 } // namespace

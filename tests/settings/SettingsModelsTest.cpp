@@ -50,7 +50,7 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
               (QStringList{"Modifier-Taste halten", "Tastenkombination halten"}));
     EXPECT_EQ(GeneralTabModel::modifierOptions().size(), 6);
     EXPECT_EQ(GeneralTabModel::comboOptions().size(), 3);
-    EXPECT_EQ(GeneralTabModel::modifierOptions().front().label, displayName(ModifierKey::rightOption));
+    EXPECT_EQ(GeneralTabModel::modifierOptions().front().label, displayName(ModifierKey::altGr));
     EXPECT_EQ(labels(GeneralTabModel::languageOptions()), (QStringList{"Deutsch", "Englisch", "Systemsprache"}));
     EXPECT_EQ(labels(AudioTabModel::lengthOptions()),
               (QStringList{"Keine Grenze", "5 Minuten", "15 Minuten", "30 Minuten", "60 Minuten"}));
@@ -61,7 +61,7 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
     EXPECT_EQ(labels(TranscriptionTabModel::engineOptions()),
               (QStringList{"Neuer Erkenner (unter Linux nicht verfügbar)", "PocketSphinx (klassisch)"}));
     EXPECT_EQ(labels(EnhancementTabModel::modeOptions()),
-              (QStringList{"Sofort (regelbasiert)", "Lokal (Sprachmodell, unter Linux nicht verfügbar)", "Keine Bereinigung"}));
+              (QStringList{"Sofort (regelbasiert)", "Lokal (Sprachmodell)", "Keine Bereinigung"}));
     EXPECT_EQ(labels(EnhancementTabModel::styleOptions()),
               (QStringList{"Aktenstil (Betreuer-Modus)", "Brief- und E-Mail-Ton", "Locker", "Neutral"}));
     EXPECT_EQ(optionIndex(PrivacyTabModel::retentionOptions(), qint64(14)), -1);
@@ -69,11 +69,11 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
 
 TEST(GeneralTabModel, EachHotkeyControlReplacesOnlyItsField)
 {
-    const HotkeyConfig stored{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::commandShiftD};
+    const HotkeyConfig stored{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::superShiftD};
     EXPECT_EQ(GeneralTabModel::withMode(stored, HotkeyConfig::Mode::holdCombo),
-              (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+              (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD}));
     EXPECT_EQ(GeneralTabModel::withModifier(stored, ModifierKey::rightShift),
-              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::commandShiftD}));
+              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::superShiftD}));
     EXPECT_EQ(GeneralTabModel::withCombo(stored, ComboHotkey::controlSpace),
               (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::controlSpace}));
     EXPECT_TRUE(GeneralTabModel::showsModifierPicker(stored));
@@ -109,9 +109,9 @@ TEST(AudioTabModel, MeterFillAndProbeStatus)
 
 TEST(TranscriptionTabModel, TheToggleBelongsToTheClassicRecognizerAndTheTextsAreTrueOnLinux)
 {
-    EXPECT_TRUE(TranscriptionTabModel::showsOnDeviceToggle(TranscriptionEngine::appleSpeech));
+    EXPECT_TRUE(TranscriptionTabModel::showsOnDeviceToggle(TranscriptionEngine::pocketSphinx));
     EXPECT_FALSE(TranscriptionTabModel::showsOnDeviceToggle(TranscriptionEngine::speechAnalyzer));
-    for (const QString &text : {TranscriptionTabModel::footer, TranscriptionTabModel::caption(TranscriptionEngine::appleSpeech),
+    for (const QString &text : {TranscriptionTabModel::footer, TranscriptionTabModel::caption(TranscriptionEngine::pocketSphinx),
                                 TranscriptionTabModel::caption(TranscriptionEngine::speechAnalyzer)}) {
         for (const char *apple : {"Mac", "Apple", "macOS"})
             EXPECT_FALSE(text.contains(QLatin1String(apple))) << text.toStdString();
@@ -132,9 +132,9 @@ TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)
         {CleanupMode::rules, A::unavailable,
          {"bolt", Brand::primary, "Regelbasiert, ohne Modell. Der Text steht sofort nach dem Loslassen – keine Wartezeit."}},
         {CleanupMode::local, A::unavailable,
-         {"exclamationmark.circle", Brand::warning, "Lokales Modell nicht verfügbar. Es wird regelbasiert bereinigt."}},
+         {"exclamationmark.circle", Brand::warning, "Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten. Es wird regelbasiert bereinigt."}},
         {CleanupMode::local, A::available,
-         {"checkmark.seal.fill", Brand::success, "Lokales Sprachmodell – auf diesem Rechner gerechnet."}},
+         {"checkmark.seal.fill", Brand::success, "Lokales Modell Testmodell – auf diesem Rechner gerechnet."}},
         {CleanupMode::none, A::available,
          {"text.badge.minus", std::nullopt, "Keine Bereinigung – das Transkript wird unverändert eingefügt."}},
     };

@@ -86,7 +86,7 @@ TEST(SettingsTabs, EveryPickerWritesItsSettingAndFollowsAChangeMadeElsewhere)
          [](AppSettings &s) { s.maxDictationMinutes = 60; }, 4},
         {SettingsSection::transcription, "engine", 0,
          [](const AppSettings &s) { return s.engine() == TranscriptionEngine::speechAnalyzer; },
-         [](AppSettings &s) { s.engine = TranscriptionEngine::appleSpeech; }, 1},
+         [](AppSettings &s) { s.engine = TranscriptionEngine::pocketSphinx; }, 1},
         {SettingsSection::enhancement, "writingStyle", 3,
          [](const AppSettings &s) { return s.writingStyle() == WritingStyle::neutral; },
          [](AppSettings &s) { s.writingStyle = WritingStyle::brief; }, 1},
@@ -162,17 +162,17 @@ TEST(GeneralTab, HotkeyControlsWriteTheWholeConfigurationWithOneFieldReplaced)
     EXPECT_EQ(active->text(), settings.hotkey().displayName());
 
     combo->setCurrentIndex(2);
-    EXPECT_EQ(settings.hotkey(), (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+    EXPECT_EQ(settings.hotkey(), (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD}));
     holdModifier->click();
     modifier->setCurrentIndex(3);
     EXPECT_EQ(settings.hotkey(),
-              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::commandShiftD}));
+              (HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightShift, ComboHotkey::superShiftD}));
     // The stored value itself, as the file keeps it.
     EXPECT_EQ(HotkeyConfig::fromJson(shown.fixture.domain.value(QStringLiteral("hotkeyConfig")).toByteArray()),
               settings.hotkey());
 
     // A change from elsewhere moves every control.
-    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::leftOption, ComboHotkey::optionSpace};
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::leftAlt, ComboHotkey::altSpace};
     EXPECT_TRUE(holdCombo->isChecked());
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(modifier->currentIndex(), 5);
@@ -293,6 +293,34 @@ TEST(EnhancementTab, ModeMovesSummaryStatusBoxAndStylePicker)
     EXPECT_FALSE(none->isChecked());
     settings.writingStyle = WritingStyle::locker;
     EXPECT_EQ(description->text(), shortDescription(WritingStyle::locker));
+}
+
+TEST(EnhancementTab, TheStatusBoxAsksTheModelAgainAndFollowsItsAnswer)
+{
+    ShownSettings shown(SettingsSection::enhancement);
+    FakeLanguageModel &model = shown.fixture.languageModel;
+    auto *status = shown.find<TintedBox>(QStringLiteral("cleanupStatus"));
+    auto *local = shown.find<QRadioButton>(QStringLiteral("cleanupMode_local"));
+    ASSERT_TRUE(status && local);
+    // In the mode rules there is nothing to ask.
+    EXPECT_EQ(model.refreshCount(), 0);
+
+    local->click();
+    EXPECT_EQ(model.refreshCount(), 1);
+    model.setAvailability(LanguageModel::Availability::available);
+    model.setModelName(QStringLiteral("gemma2:2b"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return status->symbolName() == QStringLiteral("checkmark.seal.fill"); }));
+    EXPECT_EQ(status->colour(), Brand::success);
+    EXPECT_EQ(status->text(), QStringLiteral("Lokales Modell gemma2:2b – auf diesem Rechner gerechnet."));
+
+    // Shown again, it asks again.
+    shown.view->hide();
+    model.setAvailability(LanguageModel::Availability::modelLoading);
+    shown.view->show();
+    EXPECT_EQ(model.refreshCount(), 2);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return status->symbolName() == QStringLiteral("exclamationmark.circle"); }));
+    EXPECT_EQ(status->text(), QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen. Es wird "
+                                             "regelbasiert bereinigt."));
 }
 
 TEST(PrivacyTab, HistorySwitchGreysItsDetailsAndTheLearningNoticeFollows)

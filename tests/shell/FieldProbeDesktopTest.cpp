@@ -61,8 +61,8 @@ TEST(FieldProbeDesktop, TheTargetsFocusedFieldIsReadable)
         + QStringLiteral(" Zeichen, beginnt mit „Aktenvermerk vom Montag⏎…“");
     const QStringList logged = SelfTestSupport::entries(QStringLiteral("feldprobe"));
     EXPECT_TRUE(logged.contains(QStringLiteral("Programm: quillmar-desktop-target"))) << qPrintable(logged.join('\n'));
-    EXPECT_TRUE(logged.contains(QStringLiteral("Rolle: AXTextArea, Unterrolle: –"))) << qPrintable(logged.join('\n'));
-    EXPECT_TRUE(logged.contains(QStringLiteral("kAXValue: ") + readOut)) << qPrintable(logged.join('\n'));
-    EXPECT_TRUE(logged.contains(QStringLiteral("AXStringForRange: ") + readOut)) << qPrintable(logged.join('\n'));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Rolle: text, Unterrolle: –"))) << qPrintable(logged.join('\n'));
+    EXPECT_TRUE(logged.contains(QStringLiteral("AT-SPI-Text (ganzer Inhalt): ") + readOut)) << qPrintable(logged.join('\n'));
+    EXPECT_TRUE(logged.contains(QStringLiteral("AT-SPI-Text (Bereich): ") + readOut)) << qPrintable(logged.join('\n'));
     EXPECT_EQ(logged.last(), QStringLiteral("ERGEBNIS: Feld ist lesbar. Die Korrekturbeobachtung funktioniert hier."));
 }

@@ -85,14 +85,15 @@ TEST_F(FieldProbeTest, AReadableFieldIsReportedWithItsTextAndTheProgram)
 {
     auto field = focus(QStringLiteral("Brief"));
     field->setRole(AccessibilityRole::textArea);
+    field->setString(AccessibilityAttribute::roleName, QStringLiteral("text"));
     field->setText(QStringLiteral("Sehr geehrte Damen und Herren,\nanbei"));
 
     EXPECT_EQ(probe(), QStringList({kStart, QStringLiteral("noch 8 s…"), QStringLiteral("noch 4 s…"),
                                     QStringLiteral("Programm: Mousepad"),
-                                    QStringLiteral("Rolle: AXTextArea, Unterrolle: –"),
+                                    QStringLiteral("Rolle: text, Unterrolle: –"),
                                     QStringLiteral("Zeichenzahl: 36"),
-                                    QStringLiteral("kAXValue: lesbar, 36 Zeichen, beginnt mit „Sehr geehrte Damen und H…“"),
-                                    QStringLiteral("AXStringForRange: lesbar, 36 Zeichen, beginnt mit „Sehr geehrte Damen und H…“"),
+                                    QStringLiteral("AT-SPI-Text (ganzer Inhalt): lesbar, 36 Zeichen, beginnt mit „Sehr geehrte Damen und H…“"),
+                                    QStringLiteral("AT-SPI-Text (Bereich): lesbar, 36 Zeichen, beginnt mit „Sehr geehrte Damen und H…“"),
                                     QStringLiteral("ERGEBNIS: Feld ist lesbar. Die Korrekturbeobachtung funktioniert hier.")}));
 }
 
@@ -100,13 +101,14 @@ TEST_F(FieldProbeTest, AFieldReadableOnlyByRangeStillCounts)
 {
     auto field = focus(QStringLiteral("Web"));
     field->setRole(AccessibilityRole::textField, AccessibilityRole::searchField);
+    field->setString(AccessibilityAttribute::roleName, QStringLiteral("entry"));
     field->setText(QStringLiteral("Suche"));
     field->setFailure(AccessibilityAttribute::value, AccessibilityError::attributeUnsupported);
 
     const QStringList logged = probe();
-    EXPECT_TRUE(logged.contains(QStringLiteral("Rolle: AXTextField, Unterrolle: AXSearchField")));
-    EXPECT_TRUE(logged.contains(QStringLiteral("kAXValue: nicht lesbar")));
-    EXPECT_TRUE(logged.contains(QStringLiteral("AXStringForRange: lesbar, 5 Zeichen, beginnt mit „Suche…“")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Rolle: entry, Unterrolle: Suchfeld")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("AT-SPI-Text (ganzer Inhalt): nicht lesbar")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("AT-SPI-Text (Bereich): lesbar, 5 Zeichen, beginnt mit „Suche…“")));
     EXPECT_EQ(logged.last(), QStringLiteral("ERGEBNIS: Feld ist lesbar. Die Korrekturbeobachtung funktioniert hier."));
 }
 
@@ -118,9 +120,10 @@ TEST_F(FieldProbeTest, AnUnreadableFieldNamesTheProgramInItsVerdict)
 
     const QStringList logged = probe();
     EXPECT_EQ(logged.mid(3),
-              QStringList({QStringLiteral("Programm: unbekannt"), QStringLiteral("Rolle: AXUnknown, Unterrolle: –"),
-                           QStringLiteral("Zeichenzahl: nicht angegeben"), QStringLiteral("kAXValue: nicht lesbar"),
-                           QStringLiteral("AXStringForRange: nicht lesbar"),
+              QStringList({QStringLiteral("Programm: unbekannt"), QStringLiteral("Rolle: –, Unterrolle: –"),
+                           QStringLiteral("Zeichenzahl: nicht angegeben"),
+                           QStringLiteral("AT-SPI-Text (ganzer Inhalt): nicht lesbar"),
+                           QStringLiteral("AT-SPI-Text (Bereich): nicht lesbar"),
                            QStringLiteral("ERGEBNIS: Feld gibt seinen Inhalt nicht heraus. In unbekannt kann nicht "
                                           "mitgelernt werden; Begriffe lassen sich unter Einstellungen → "
                                           "Fachwortschatz von Hand eintragen.")}));
@@ -136,9 +139,9 @@ TEST_F(FieldProbeTest, NoFieldOrNoTrustEndsWithOneResultLine)
     };
     const Case cases[] = {
         {"no focused element", true, AccessibilityValue::failed(AccessibilityError::noValue),
-         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212).")},
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert).")},
         {"something that is no element", true, AccessibilityValue::of(QStringLiteral("Text")),
-         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode 0).")},
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode 0: kein Fehler).")},
         {"not trusted", false, std::nullopt,
          QStringLiteral("ERGEBNIS: Keine Bedienungshilfen-Freigabe. Ohne sie kann kein Feld gelesen werden.")},
     };

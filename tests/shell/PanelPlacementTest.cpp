@@ -81,7 +81,7 @@ TEST(FloatingPanel, SitsAtTheBottomCentreAndKeepsItsBottomEdgeWhenItGrows)
     GrowingContent *growing = content.get();
     FloatingPanel panel(std::move(content), FloatingPanel::Clicks::passThrough);
     panel.positionAtBottomCenter();
-    panel.orderFrontRegardless();
+    panel.showWithoutActivating();
 
     QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);

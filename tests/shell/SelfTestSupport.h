@@ -13,7 +13,7 @@ namespace SelfTestSupport {
 inline QStringList entries(const QString &category)
 {
     DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
+    QFile file(DiagnosticsLog::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  \\[([^\\]]+)\\] "));

@@ -213,7 +213,7 @@ TEST_F(StatusItemTest, CopyItemFollowsTheLastInsertedTextItself)
 // Not in the table: checking the laws (it would reach the portal) and quitting.
 TEST_F(StatusItemTest, MenuItemsCallTheControllerAndThePlatform)
 {
-    const QString log = DiagnosticsLog::fileURL();
+    const QString log = DiagnosticsLog::filePath();
     models.accessibility.trusted = false;
     struct Case {
         Action action;
@@ -305,7 +305,7 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
                          .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
                         std::make_unique<TestRecordings>(empty.path()));
     status.setSelfTests(&selfTests);
-    const QString opened = QStringLiteral("openFile(%1)").arg(DiagnosticsLog::fileURL());
+    const QString opened = QStringLiteral("openFile(%1)").arg(DiagnosticsLog::filePath());
     struct Case {
         Action action;
         const char *category;
@@ -316,7 +316,7 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
     const Case cases[] = {
         {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm.")},
         {Action::runFieldProbe, "feldprobe", std::chrono::seconds(8),
-         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212).")},
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert).")},
         {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ===")},
     };
     for (const Case &c : cases) {

@@ -89,8 +89,7 @@ TEST(UpdateController, StartAppliesTheLaunchSettingAndFollowsItsChanges)
         LogReader::clear();
         driver.updates.start();
         ASSERT_NE(driver.updater, nullptr);
-        QStringList expected{QStringLiteral("start"), QStringLiteral("automaticChecks(%1)").arg(atLaunch ? "true" : "false"),
-                             QStringLiteral("automaticDownloads(false)")};
+        QStringList expected{QStringLiteral("start"), QStringLiteral("automaticChecks(%1)").arg(atLaunch ? "true" : "false")};
         if (atLaunch)
             expected << QStringLiteral("checkInBackground");
         EXPECT_EQ(driver.updater->transcript, expected);

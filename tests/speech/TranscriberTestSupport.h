@@ -44,7 +44,7 @@ inline std::shared_ptr<FinishOutcome> startFinish(std::shared_ptr<StreamingTrans
 inline QStringList logLines()
 {
     DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
+    QFile file(DiagnosticsLog::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

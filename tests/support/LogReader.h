@@ -18,7 +18,7 @@ inline void clear()
 inline QString text()
 {
     DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
+    QFile file(DiagnosticsLog::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

@@ -171,7 +171,7 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
          "Kein fokussiertes Feld gefunden – keine Beobachtung."},
         {"unreadable",
          [](CorrectionWatcherTest &t) { Fields::removeValue(*t.field); }, "Herr Maier",
-         "Feldinhalt in Editor nicht lesbar (Rolle AXTextField) – keine Beobachtung."},
+         "Feldinhalt in Editor nicht lesbar (Rolle entry) – keine Beobachtung."},
         {"unreadable, no role",
          [](CorrectionWatcherTest &t) {
              t.field = t.accessibility.makeElement(QStringLiteral("bare"));
@@ -179,7 +179,7 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
          }, "Herr Maier",
          "Feldinhalt in Editor nicht lesbar (Rolle unbekannt) – keine Beobachtung."},
         {"too long", [](CorrectionWatcherTest &t) { t.type(QString(4001, QLatin1Char('a'))); }, "Herr Maier",
-         "Feldinhalt in Editor nicht lesbar (Rolle AXTextField) – keine Beobachtung."},
+         "Feldinhalt in Editor nicht lesbar (Rolle entry) – keine Beobachtung."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

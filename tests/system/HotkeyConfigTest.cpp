@@ -14,12 +14,12 @@ TEST(HotkeyConfig, TablesOfKeys)
         std::uint64_t mask;
     };
     const Case cases[] = {
-        {ModifierKey::rightOption, "rightOption", "AltGr (rechte Alt-Taste)", 61, 0x40},
-        {ModifierKey::rightCommand, "rightCommand", "Rechte Super-Taste", 54, 0x10},
+        {ModifierKey::altGr, "rightOption", "AltGr (rechte Alt-Taste)", 61, 0x40},
+        {ModifierKey::rightSuper, "rightCommand", "Rechte Super-Taste", 54, 0x10},
         {ModifierKey::rightControl, "rightControl", "Rechte Strg-Taste", 62, 0x2000},
         {ModifierKey::rightShift, "rightShift", "Rechte Umschalttaste", 60, 0x4},
         {ModifierKey::fn, "fn", "Fn-Taste", 63, 0x800000},
-        {ModifierKey::leftOption, "leftOption", "Linke Alt-Taste", 58, 0x20},
+        {ModifierKey::leftAlt, "leftOption", "Linke Alt-Taste", 58, 0x20},
     };
     std::size_t i = 0;
     for (const Case &c : cases) {
@@ -29,27 +29,48 @@ TEST(HotkeyConfig, TablesOfKeys)
         EXPECT_EQ(keyCode(c.key), c.code);
         EXPECT_EQ(flagMask(c.key), c.mask);
     }
-    EXPECT_EQ(flagMask(ModifierKey::leftOption) & flagMask(ModifierKey::rightOption), 0u);
+    EXPECT_EQ(flagMask(ModifierKey::leftAlt) & flagMask(ModifierKey::altGr), 0u);
 
-    EXPECT_EQ(keyCode(ComboHotkey::optionSpace), 49);
+    EXPECT_EQ(keyCode(ComboHotkey::altSpace), 49);
     EXPECT_EQ(requiredFlags(ComboHotkey::controlSpace), 0x40000u);
-    EXPECT_EQ(keyCode(ComboHotkey::commandShiftD), 2);
-    EXPECT_EQ(requiredFlags(ComboHotkey::commandShiftD), 0x120000u);
+    EXPECT_EQ(keyCode(ComboHotkey::superShiftD), 2);
+    EXPECT_EQ(requiredFlags(ComboHotkey::superShiftD), 0x120000u);
 }
 
 TEST(HotkeyConfig, DisplayNames)
 {
     EXPECT_EQ(HotkeyConfig::defaultConfig().displayName(), QStringLiteral("AltGr (rechte Alt-Taste) halten"));
-    EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::optionSpace}.displayName()),
+    EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::altSpace}.displayName()),
               QStringLiteral("Fn-Taste halten"));
-    EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}.displayName()),
+    EXPECT_EQ((HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD}.displayName()),
               QStringLiteral("Super + Umschalt + D halten"));
 }
 
 TEST(HotkeyConfig, DefaultJsonIsCompactInMemberOrder)
 {
     EXPECT_EQ(HotkeyConfig::defaultConfig().toJson(),
-              QByteArray(R"({"mode":"holdModifier","modifier":"rightOption","combo":"optionSpace"})"));
+              QByteArray(R"({"mode":"holdModifier","modifier":"rightOption","combo":"commandShiftD"})"));
+}
+
+// Alt + Space, the earlier default, opens the window menu on the common desktops.
+TEST(HotkeyConfig, TheFormerDefaultCombinationIsReplacedOnlyWhereItWasNeverInUse)
+{
+    using Mode = HotkeyConfig::Mode;
+    struct Case {
+        HotkeyConfig stored;
+        ComboHotkey read;
+    } const cases[] = {
+        {{Mode::holdModifier, ModifierKey::altGr, ComboHotkey::altSpace}, ComboHotkey::superShiftD},
+        {{Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::altSpace}, ComboHotkey::superShiftD},
+        {{Mode::holdCombo, ModifierKey::altGr, ComboHotkey::altSpace}, ComboHotkey::altSpace},
+        {{Mode::holdModifier, ModifierKey::altGr, ComboHotkey::controlSpace}, ComboHotkey::controlSpace},
+    };
+    for (const Case &c : cases) {
+        const HotkeyConfig read = c.stored.withUnchosenComboReplaced();
+        EXPECT_EQ(read.combo, c.read) << c.stored.toJson().toStdString();
+        EXPECT_EQ(read.mode, c.stored.mode);
+        EXPECT_EQ(read.modifier, c.stored.modifier);
+    }
 }
 
 TEST(HotkeyConfig, EveryConfigurationRoundTrips)
@@ -66,7 +87,7 @@ TEST(HotkeyConfig, DecodingTakesMembersByNameAndRejectsBadOnes)
 {
     const auto decoded = HotkeyConfig::fromJson(R"({"combo":"commandShiftD","extra":1,"modifier":"fn","mode":"holdCombo"})");
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(*decoded, (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::commandShiftD}));
+    EXPECT_EQ(*decoded, (HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::fn, ComboHotkey::superShiftD}));
 
     for (const char *bad : {
              R"({"mode":"holdModifier","modifier":"RightOption","combo":"optionSpace"})",

@@ -12,16 +12,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // Key codes and flags as the tap reports them (HotkeyConfig.h).
-constexpr std::int64_t rightOptionKey = 61;
-constexpr std::uint64_t rightOptionFlags = EventFlags::rightOption | EventFlags::option;
-constexpr std::int64_t leftOptionKey = 58;
-constexpr std::uint64_t leftOptionFlags = EventFlags::leftOption | EventFlags::option;
+constexpr std::int64_t altGrKey = 61;
+constexpr std::uint64_t altGrFlags = ModifierBits::altGr | ModifierBits::alt;
+constexpr std::int64_t leftAltKey = 58;
+constexpr std::uint64_t leftAltFlags = ModifierBits::leftAlt | ModifierBits::alt;
 constexpr std::int64_t rightControlKey = 62;
-constexpr std::uint64_t rightControlFlags = EventFlags::rightControl | EventFlags::control;
+constexpr std::uint64_t rightControlFlags = ModifierBits::rightControl | ModifierBits::control;
 constexpr std::int64_t spaceKey = 49;
 constexpr std::int64_t qKey = 12;
 
-const HotkeyConfig optionSpace{HotkeyConfig::Mode::holdCombo, ModifierKey::rightOption, ComboHotkey::optionSpace};
+const HotkeyConfig altSpace{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::altSpace};
 
 class HotkeyManagerTest : public ::testing::Test {
 protected:
@@ -64,31 +64,31 @@ TEST_F(HotkeyManagerTest, HeldModifierReportsEdgesOnlyAndNeverInsideTheTap)
     auto manager = make();
     ASSERT_TRUE(manager->start());
 
-    tap.press(rightOptionKey, rightOptionFlags);
+    tap.press(altGrKey, altGrFlags);
     EXPECT_TRUE(calls.isEmpty()) << "the press must not be reported inside the tap's delivery";
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
 
     // The other Option key shares the generic bit but not the side bit.
-    tap.press(leftOptionKey, leftOptionFlags);
-    tap.release(leftOptionKey);
-    tap.deliver({KeyEvent::Type::flagsChanged, rightOptionKey, rightOptionFlags}); // no new edge
+    tap.press(leftAltKey, leftAltFlags);
+    tap.release(leftAltKey);
+    tap.deliver({KeyEvent::Type::flagsChanged, altGrKey, altGrFlags}); // no new edge
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
 
-    tap.release(rightOptionKey);
+    tap.release(altGrKey);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
     EXPECT_EQ(hotkeyNotes(), (QStringList{QStringLiteral("Hotkey GEDRÜCKT"), QStringLiteral("Hotkey LOSGELASSEN")}));
     EXPECT_EQ(manager->observedEventCount(), 5);
 
     const QStringList traces = LogReader::messages(QStringLiteral("tap"));
     ASSERT_GE(traces.size(), 2);
-    EXPECT_EQ(traces[0], QStringLiteral("flagsChanged keyCode=61 flags=0x80040 erwarte keyCode=61 maske=0x40 → TREFFER down"));
-    EXPECT_EQ(traces[1], QStringLiteral("flagsChanged keyCode=58 flags=0x80060 erwarte keyCode=61 maske=0x40 → ignoriert"));
-    EXPECT_EQ(traces.last(), QStringLiteral("flagsChanged keyCode=61 flags=0x0 erwarte keyCode=61 maske=0x40 → TREFFER up"));
+    EXPECT_EQ(traces[0], QStringLiteral("flagsChanged Taste=ISO_Level3_Shift XInput2-Zustand=0x80040 erwarte Taste=ISO_Level3_Shift maske=0x40 → TREFFER down"));
+    EXPECT_EQ(traces[1], QStringLiteral("flagsChanged Taste=Alt_L XInput2-Zustand=0x80060 erwarte Taste=ISO_Level3_Shift maske=0x40 → ignoriert"));
+    EXPECT_EQ(traces.last(), QStringLiteral("flagsChanged Taste=ISO_Level3_Shift XInput2-Zustand=0x0 erwarte Taste=ISO_Level3_Shift maske=0x40 → TREFFER up"));
 }
 
 TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
 {
-    auto manager = make(optionSpace);
+    auto manager = make(altSpace);
     ASSERT_TRUE(manager->start());
 
     tap.press(spaceKey);
@@ -97,20 +97,20 @@ TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
     EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("Modifier passen nicht – ignoriert.")));
 
     // Option (and Shift, which is allowed) with Space, held with auto-repeat.
-    tap.press(leftOptionKey, leftOptionFlags);
-    tap.press(56, EventFlags::shift | 0x2);
+    tap.press(leftAltKey, leftAltFlags);
+    tap.press(56, ModifierBits::shift | 0x2);
     tap.press(spaceKey);
     for (int i = 0; i < 5; ++i)
         tap.deliver({KeyEvent::Type::keyDown, spaceKey, tap.currentState().flags});
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
 
     // Letting go of the modifiers first keeps the press; letting go of Space ends it.
-    tap.release(leftOptionKey);
+    tap.release(leftAltKey);
     tap.release(56);
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
     tap.release(spaceKey);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
-    EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("keyDown keyCode=49 flags=0xa0022")));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).contains(QStringLiteral("keyDown Taste=space XInput2-Zustand=0xa0022")));
 }
 
 TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfiguration)
@@ -120,15 +120,15 @@ TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfigur
     manager->update(HotkeyConfig::defaultConfig());
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).filter(QStringLiteral("Hotkey geändert")).isEmpty());
 
-    tap.press(rightOptionKey, rightOptionFlags);
-    manager->update(optionSpace);
+    tap.press(altGrKey, altGrFlags);
+    manager->update(altSpace);
     EXPECT_EQ(settledCalls(), (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
     EXPECT_EQ(hotkeyNotes(), (QStringList{QStringLiteral("Hotkey GEDRÜCKT"),
                                           QStringLiteral("Hotkey geändert: AltGr (rechte Alt-Taste) halten → Alt + Leertaste halten")}));
 
     // The new configuration judges the next events: the modifier alone does nothing now.
-    tap.release(rightOptionKey);
-    tap.press(rightOptionKey, rightOptionFlags);
+    tap.release(altGrKey);
+    tap.press(altGrKey, altGrFlags);
     EXPECT_EQ(settledCalls().size(), 2);
 }
 
@@ -136,21 +136,21 @@ TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
 {
     auto manager = make();
     ASSERT_TRUE(manager->start());
-    tap.press(rightOptionKey, rightOptionFlags);
-    monitor.press(rightOptionKey, rightOptionFlags);
+    tap.press(altGrKey, altGrFlags);
+    monitor.press(altGrKey, altGrFlags);
     manager->stop();
     EXPECT_FALSE(manager->isRunning());
     EXPECT_FALSE(tap.exists());
     EXPECT_FALSE(monitor.exists());
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not report a release";
-    tap.release(rightOptionKey);
+    tap.release(altGrKey);
 
     ASSERT_TRUE(manager->start());
     EXPECT_FALSE(manager->isHotkeyDown());
     EXPECT_EQ(manager->observedEventCount(), 0);
-    monitor.release(rightOptionKey);
+    monitor.release(altGrKey);
     EXPECT_EQ(manager->monitorEventCount(), 2) << "the monitor's counter is never reset";
-    EXPECT_EQ(LogReader::messages(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged keyCode=61 modifierFlags=0x0"));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("monitor")).last(), QStringLiteral("flagsChanged Taste=ISO_Level3_Shift XInput2-Zustand=0x0"));
 }
 
 TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
@@ -234,8 +234,8 @@ TEST_F(HotkeyManagerTest, ReleaseMissedWhileDisabledIsReportedWhenEnabledAgain)
         std::int64_t key;
         std::uint64_t flags;
     } cases[] = {
-        {"modifier", HotkeyConfig::defaultConfig(), rightOptionKey, rightOptionFlags},
-        {"combination", {HotkeyConfig::Mode::holdCombo, ModifierKey::rightOption, ComboHotkey::controlSpace}, spaceKey, 0},
+        {"modifier", HotkeyConfig::defaultConfig(), altGrKey, altGrFlags},
+        {"combination", {HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::controlSpace}, spaceKey, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +268,7 @@ TEST_F(HotkeyManagerTest, ReleaseMissedWhileDisabledIsReportedWhenEnabledAgain)
 
 TEST_F(HotkeyManagerTest, AnotherKeyDuringAModifierHoldMakesItNoDictation)
 {
-    const HotkeyConfig rightControl{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::optionSpace};
+    const HotkeyConfig rightControl{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::altSpace};
     auto manager = make(rightControl);
     ASSERT_TRUE(manager->start());
 
@@ -276,8 +276,8 @@ TEST_F(HotkeyManagerTest, AnotherKeyDuringAModifierHoldMakesItNoDictation)
     tap.press(qKey);
     tap.release(qKey);
     tap.press(rightControlKey, rightControlFlags);
-    tap.press(leftOptionKey, leftOptionFlags);
-    tap.release(leftOptionKey);
+    tap.press(leftAltKey, leftAltFlags);
+    tap.release(leftAltKey);
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")});
 
     // AltGr-style use: the hotkey modifier with a letter, twice in one hold.
@@ -300,21 +300,21 @@ TEST_F(HotkeyManagerTest, CallbackScheduledBeforeDestructionIsDropped)
 {
     auto manager = make();
     ASSERT_TRUE(manager->start());
-    tap.press(rightOptionKey, rightOptionFlags);
+    tap.press(altGrKey, altGrFlags);
     manager.reset();
     EXPECT_TRUE(settledCalls().isEmpty());
 }
 
 TEST_F(HotkeyManagerTest, DiagnosticsSummary)
 {
-    auto manager = make(optionSpace);
+    auto manager = make(altSpace);
     ASSERT_TRUE(manager->start());
     tap.press(spaceKey);
-    monitor.press(rightOptionKey, rightOptionFlags);
+    monitor.press(altGrKey, altGrFlags);
     const QStringList lines = manager->diagnosticsSummary().split(QStringLiteral("\n  "));
     ASSERT_EQ(lines.size(), 9);
     EXPECT_EQ(lines[0], QStringLiteral("Hotkey: Alt + Leertaste halten"));
-    EXPECT_EQ(lines[1], QStringLiteral("Modus: holdCombo, Taste=rightOption (keyCode 61, Maske 0x40)"));
+    EXPECT_EQ(lines[1], QStringLiteral("Modus: holdCombo, Taste=ISO_Level3_Shift (gespeichert als rightOption, Maske 0x40)"));
     EXPECT_EQ(lines[2], QStringLiteral("AT-SPI aktiv: true"));
     EXPECT_EQ(lines[3], QStringLiteral("Tap angelegt: true, läuft: true"));
     EXPECT_EQ(lines[4], QStringLiteral("Tap aktiviert: true"));

@@ -52,10 +52,10 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
         KeyEvent up;
     } cases[] = {
         {"Alt_R",
-         {KeyEvent::Type::flagsChanged, 61, EventFlags::rightOption | EventFlags::option},
+         {KeyEvent::Type::flagsChanged, 61, ModifierBits::altGr | ModifierBits::alt},
          {KeyEvent::Type::flagsChanged, 61, 0}},
         {"Control_R",
-         {KeyEvent::Type::flagsChanged, 62, EventFlags::rightControl | EventFlags::control},
+         {KeyEvent::Type::flagsChanged, 62, ModifierBits::rightControl | ModifierBits::control},
          {KeyEvent::Type::flagsChanged, 62, 0}},
         {"space", {KeyEvent::Type::keyDown, 49, 0}, {KeyEvent::Type::keyUp, 49, 0}},
         {"d", {KeyEvent::Type::keyDown, 2, 0}, {KeyEvent::Type::keyUp, 2, 0}},
@@ -85,7 +85,7 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
     ASSERT_TRUE(TestSupport::waitUntil([&] { return events.size() >= 6; }));
     EXPECT_EQ(events[2].type, KeyEvent::Type::keyDown);
     EXPECT_EQ(events[2].keyCode, 2);
-    EXPECT_EQ(events[2].flags & requiredFlags(ComboHotkey::commandShiftD), requiredFlags(ComboHotkey::commandShiftD));
+    EXPECT_EQ(events[2].flags & requiredFlags(ComboHotkey::superShiftD), requiredFlags(ComboHotkey::superShiftD));
 
     tap.stop();
     events.clear();
@@ -161,7 +161,8 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 3; })) << calls.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("press"), QStringLiteral("interrupted"), QStringLiteral("release")}));
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), (KeyEvent{KeyEvent::Type::flagsChanged, 61, EventFlags::rightOption | EventFlags::option}));
+    EXPECT_EQ(events.front(), (KeyEvent{KeyEvent::Type::flagsChanged, 61, ModifierBits::altGr | ModifierBits::alt}));
+    EXPECT_EQ(events.front().deviceKeycode, rightAlt) << "the log names the X keycode the tap read";
 }
 
 TEST_F(KeyboardDesktopTest, RunningTapFollowsALayoutChange)

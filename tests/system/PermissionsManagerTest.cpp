@@ -19,7 +19,7 @@ namespace {
 QString logText()
 {
     DiagnosticsLog::flush();
-    QFile file(DiagnosticsLog::fileURL());
+    QFile file(DiagnosticsLog::filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

@@ -104,7 +104,7 @@ TEST_F(ContextDetectorTest, fallsBackToTheFrontmostApplicationsElement)
 
     EXPECT_EQ(detector.capture().field, K::secure);
     const QString log = LogReader::text();
-    EXPECT_TRUE(log.contains(QStringLiteral("[context] AT-SPI-Fokus: Fehler -25204")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[context] AT-SPI-Fokus: Fehler -25204 (AT-SPI antwortet nicht)")));
     EXPECT_TRUE(log.contains(QStringLiteral("[context] Kate [org.kde.kate] · Passwortfeld")));
 }
 

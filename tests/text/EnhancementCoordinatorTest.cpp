@@ -6,10 +6,11 @@
 #include "base/DiagnosticsLog.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeLanguageModel.h"
-#include "platform/linux/LanguageModelUnavailable.h"
+#include "platform/linux/LanguageModelHttp.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "support/LogReader.h"
+#include "support/ModelServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         DiagnosticsLog::flush();
-        QFile::remove(DiagnosticsLog::fileURL());
+        QFile::remove(DiagnosticsLog::filePath());
     }
 
     EnhancementOutcome run(CleanupMode mode, const QString &text, std::optional<WritingStyle> style = std::nullopt)
@@ -90,38 +91,29 @@ TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason
 {
     struct Case {
         Availability availability;
+        QString modelName;
         QString reason;
     };
     const Case cases[] = {
-        {Availability::unsupportedSystem, QStringLiteral("Benötigt macOS 26 oder neuer.")},
-        {Availability::deviceNotEligible, QStringLiteral("Dieser Mac unterstützt Apple Intelligence nicht.")},
-        {Availability::intelligenceNotEnabled,
-         QStringLiteral("Apple Intelligence ist in den Systemeinstellungen ausgeschaltet.")},
-        {Availability::modelNotReady, QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen.")},
-        {Availability::unavailable, QStringLiteral("Lokales Modell nicht verfügbar.")},
+        {Availability::unavailable, QString(),
+         QStringLiteral("Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten.")},
+        {Availability::modelNotReady, QString(),
+         QStringLiteral("Der Modell-Server bietet kein Modell an – z. B. mit „ollama pull qwen2.5:3b“ eines laden.")},
+        {Availability::modelNotReady, QStringLiteral("mistral"),
+         QStringLiteral("Der Modell-Server bietet das Modell mistral nicht an – z. B. mit „ollama pull mistral“ laden.")},
+        {Availability::modelLoading, QStringLiteral("qwen2.5:3b"),
+         QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason.toStdString());
         model.setAvailability(c.availability);
+        model.setModelName(c.modelName);
         EXPECT_EQ(run(CleanupMode::local, dictation),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"), c.reason}));
         EXPECT_EQ(EnhancementCoordinator::effectiveDescription(settings.cleanupMode(), model),
                   c.reason + QStringLiteral(" Es wird regelbasiert bereinigt."));
     }
     EXPECT_EQ(model.transcript(), QStringList{});
-}
-
-TEST_F(EnhancementCoordinatorTest, LinuxBackendAlwaysTakesTheRules)
-{
-    LanguageModelUnavailable linuxModel;
-    EXPECT_FALSE(linuxModel.isAvailable());
-    settings.cleanupMode = CleanupMode::local;
-    const EnhancementCoordinator coordinator(settings.enhancementSettings(), linuxModel);
-    EXPECT_EQ(QCoro::waitFor(coordinator.run(dictation)),
-              (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
-                                  QStringLiteral("Lokales Modell nicht verfügbar.")}));
-    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, linuxModel),
-              QStringLiteral("Lokales Modell nicht verfügbar. Es wird regelbasiert bereinigt."));
 }
 
 TEST_F(EnhancementCoordinatorTest, ModelFailureFallsBackToRulesAndIsLogged)
@@ -163,7 +155,7 @@ TEST_F(EnhancementCoordinatorTest, ModelAnswersAreUnwrappedOrReplacedWhenEmpty)
         SCOPED_TRACE(c.name);
         model.queueAnswer(c.answer);
         EXPECT_EQ(run(CleanupMode::local, dictation),
-                  (EnhancementOutcome{c.expected, QStringLiteral("Lokal (Apple)"), std::nullopt}));
+                  (EnhancementOutcome{c.expected, QStringLiteral("Lokal (Testmodell)"), std::nullopt}));
     }
 }
 
@@ -201,7 +193,7 @@ TEST_F(EnhancementCoordinatorTest, DescriptionsOfTheModes)
     EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::none, model),
               QStringLiteral("Keine Bereinigung – das Transkript wird unverändert eingefügt."));
     EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, model),
-              QStringLiteral("Lokales Sprachmodell – auf diesem Rechner gerechnet."));
+              QStringLiteral("Lokales Modell Testmodell – auf diesem Rechner gerechnet."));
 }
 
 TEST(LocalFoundationEnhancer, EnhanceChecksTheModelBeforeAsking)
@@ -216,9 +208,9 @@ TEST(LocalFoundationEnhancer, EnhanceChecksTheModelBeforeAsking)
         QString message;
     };
     const Case cases[] = {
-        {Availability::unsupportedSystem, QStringLiteral("Lokales Modell erfordert macOS 26.")},
-        {Availability::intelligenceNotEnabled,
-         QStringLiteral("Apple Intelligence ist in den Systemeinstellungen ausgeschaltet.")},
+        {Availability::modelLoading, QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen.")},
+        {Availability::unavailable,
+         QStringLiteral("Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten.")},
     };
     for (const Case &c : cases) {
         model.setAvailability(c.availability);
@@ -239,4 +231,101 @@ TEST(LocalFoundationEnhancer, PrewarmLoadsOnlyAnAvailableModel)
     EXPECT_EQ(model.transcript(), (QStringList{QStringLiteral("makeSession"), QStringLiteral("prewarm")}));
     EXPECT_TRUE(model.instructions().value(0).contains(promptInstruction(WritingStyle::locker)));
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell vorgewärmt.")));
+}
+
+namespace {
+
+// The coordinator over the Linux backend and a stand-in server, with short limits.
+class ModelServerCoordinatorTest : public EnhancementCoordinatorTest {
+protected:
+    LanguageModelHttp &backend(const QString &endpoint)
+    {
+        LanguageModelHttp::Config config;
+        config.endpoint = endpoint;
+        config.requestTimeout = ModelServer::requestTimeout;
+        config.maximumBodyBytes = ModelServer::maximumBodyBytes;
+        m_backend = std::make_unique<LanguageModelHttp>(config);
+        bool answered = false;
+        const Subscription heard = m_backend->probed.subscribe([&answered] { answered = true; });
+        m_backend->refreshAvailability();
+        EXPECT_TRUE(TestSupport::waitUntil([&answered] { return answered; }));
+        return *m_backend;
+    }
+
+    EnhancementOutcome runOn(LanguageModel &backend, const QString &text, std::optional<WritingStyle> style)
+    {
+        settings.cleanupMode = CleanupMode::local;
+        const EnhancementCoordinator coordinator(settings.enhancementSettings(), backend);
+        return QCoro::waitFor(coordinator.run(text, style));
+    }
+
+    ModelServer server;
+
+private:
+    std::unique_ptr<LanguageModelHttp> m_backend;
+};
+
+} // namespace
+
+TEST_F(ModelServerCoordinatorTest, TheServerPolishesInTheStyleHandedIn)
+{
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    server.answer(QStringLiteral("<transkript>\n\"Der Termin ist am Montag, nicht am Dienstag.\"\n</transkript>"));
+    settings.writingStyle = WritingStyle::aktenstil;
+    LanguageModelHttp &model = backend(server.endpoint());
+
+    EXPECT_EQ(runOn(model, dictation, WritingStyle::brief),
+              (EnhancementOutcome{QStringLiteral("Der Termin ist am Montag, nicht am Dienstag."),
+                                  QStringLiteral("Lokal (qwen2.5:3b)"), std::nullopt}));
+    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, model),
+              QStringLiteral("Lokales Modell qwen2.5:3b – auf diesem Rechner gerechnet."));
+
+    const QList<ModelServer::Request> sent = server.requests("/v1/chat/completions");
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = sent.first().json();
+    EXPECT_EQ(body.value(QStringLiteral("temperature")).toDouble(), LocalFoundationEnhancer::temperature);
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    const QString system = messages.at(0).toObject().value(QStringLiteral("content")).toString();
+    EXPECT_TRUE(system.contains(QStringLiteral("Stil: ") + promptInstruction(WritingStyle::brief)));
+    EXPECT_FALSE(system.contains(promptInstruction(WritingStyle::aktenstil)));
+    EXPECT_EQ(messages.at(1).toObject().value(QStringLiteral("content")).toString(),
+              QStringLiteral("<transkript>\n") + sentToModel + QStringLiteral("\n</transkript>"));
+}
+
+TEST_F(ModelServerCoordinatorTest, ServerFailuresFallBackToTheRulesWithTheReason)
+{
+    for (const ModelServer::Failure &failure : ModelServer::failures()) {
+        SCOPED_TRACE(failure.name);
+        ModelServer failing;
+        failing.listModels({QStringLiteral("qwen2.5:3b")});
+        failing.serve("POST", "/v1/chat/completions", failure.reply);
+        EXPECT_EQ(runOn(backend(failing.endpoint()), dictation, std::nullopt),
+                  (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
+                                      QStringLiteral("Lokales Modell meldete: ") + failure.description}));
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ")
+                                               + failure.description))
+            << LogReader::text().toStdString();
+    }
+}
+
+TEST_F(ModelServerCoordinatorTest, AServerThatIsDownGivesTheRules)
+{
+    // Not there when the probe looked: the availability says why, nothing is sent.
+    LanguageModelHttp &absent = backend(QStringLiteral("http://127.0.0.1:%1").arg(ModelServer::closedPort()));
+    const QString noServer = QStringLiteral("Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten.");
+    EXPECT_EQ(runOn(absent, dictation, std::nullopt),
+              (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"), noServer}));
+    EXPECT_EQ(EnhancementCoordinator::effectiveDescription(CleanupMode::local, absent),
+              noServer + QStringLiteral(" Es wird regelbasiert bereinigt."));
+
+    // Gone between the probe and the dictation: the request fails and is logged.
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    LanguageModelHttp &gone = backend(server.endpoint());
+    const QString failure =
+        QStringLiteral("Der Modell-Server unter ") + server.endpoint() + QStringLiteral(" ist nicht erreichbar.");
+    server.close();
+    EXPECT_EQ(runOn(gone, dictation, std::nullopt),
+              (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
+                                  QStringLiteral("Lokales Modell meldete: ") + failure}));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + failure));
 }

@@ -85,6 +85,28 @@ TEST_F(OnboardingModelTest, ChoosingACleanupModeRecordsTheChoice)
     EXPECT_EQ(model.effectiveCleanup(), EnhancementCoordinator::effectiveDescription(CleanupMode::none, languageModel));
 }
 
+TEST_F(OnboardingModelTest, TheModeLocalAsksTheModelAndHearsItsAnswer)
+{
+    OnboardingModel model(settings, manager, languageModel);
+    languageModel.setAvailability(LanguageModel::Availability::unavailable);
+    int answers = 0;
+    const Subscription heard = model.subscribeModelAnswers([&answers] { ++answers; });
+    model.lookForModel();
+    model.chooseCleanupMode(CleanupMode::rules);
+    EXPECT_EQ(languageModel.refreshCount(), 0);
+
+    model.chooseCleanupMode(CleanupMode::local);
+    EXPECT_EQ(languageModel.refreshCount(), 1);
+    EXPECT_EQ(model.effectiveCleanup(),
+              QStringLiteral("Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten. Es wird "
+                             "regelbasiert bereinigt."));
+    languageModel.setAvailability(LanguageModel::Availability::available);
+    ASSERT_TRUE(TestSupport::waitUntil([&answers] { return answers == 1; }));
+    EXPECT_EQ(model.effectiveCleanup(), QStringLiteral("Lokales Modell Testmodell – auf diesem Rechner gerechnet."));
+    model.lookForModel();
+    EXPECT_EQ(languageModel.refreshCount(), 2);
+}
+
 TEST_F(OnboardingModelTest, TheNetworkSentenceNamesBothHosts)
 {
     EXPECT_EQ(OnboardingModel::networkSentence(),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestHttpListener.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -7,10 +9,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
-
-#include <memory>
 
 // A stand-in for the law portal on 127.0.0.1: answers HEAD and GET with the status, headers and
 // body chosen per path, or reads a request and never answers. Records every request it read.
@@ -42,16 +41,10 @@ public:
         }
     };
 
-    PortalServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_context, [this] { accept(); });
-    }
-
-    bool isListening() const { return m_server.isListening(); }
+    bool isListening() const { return m_listener.isListening(); }
     QString url(const QString &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_listener.port()).arg(path);
     }
 
     // The same answer for HEAD and GET of a path unless one is set for the method alone.
@@ -70,47 +63,20 @@ public:
         return n;
     }
 
-    // A port on 127.0.0.1 that nothing listens on.
-    static quint16 closedPort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return port;
-    }
+    static quint16 closedPort() { return TestHttpListener::closedPort(); }
 
 private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            socket->setParent(&m_context);
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, &m_context, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                handle(socket, *buffer);
-            });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
     // GET and HEAD carry no body: a request ends at its blank line.
     void handle(QTcpSocket *socket, QByteArray &buffer)
     {
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        const std::optional<TestHttpListener::Head> head = TestHttpListener::head(buffer);
+        if (!head)
             return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        buffer.remove(0, end + 4);
+        buffer.remove(0, head->bodyStart);
         Request request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.headers << Header(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed());
-        }
+        request.method = head->method;
+        request.path = head->path;
+        request.headers = head->headers;
         m_requests << request;
 
         Response response;
@@ -134,8 +100,9 @@ private:
             socket->disconnectFromHost();
     }
 
-    QObject m_context; // owns the connections; declared before the server so it outlives it
-    QTcpServer m_server;
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
+    // Last: it ends first, so no connection reaches the routes once they are gone.
+    TestHttpListener m_listener{QHostAddress(QHostAddress::LocalHost),
+                                [this](QTcpSocket *socket, QByteArray &received) { handle(socket, received); }};
 };

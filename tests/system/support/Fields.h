@@ -10,6 +10,7 @@ inline std::shared_ptr<FakeAccessibleElement> focus(FakeAccessibility &accessibi
 {
     auto field = accessibility.makeElement(QStringLiteral("field"));
     field->setRole(AccessibilityRole::textField);
+    field->setString(AccessibilityAttribute::roleName, QStringLiteral("entry"));
     field->setString(AccessibilityAttribute::value, value);
     accessibility.systemWideElement()->setFocused(field);
     return field;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/services/LanguageModel.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A model server on this machine speaking the OpenAI-compatible chat API (Ollama, llama.cpp's
+// llama-server): GET /v1/models to find the model, POST /v1/chat/completions for an answer.
+// Only loopback addresses are ever asked, so no dictation leaves the machine.
+class LanguageModelHttp final : public LanguageModel {
+public:
+    // Receives the backend's notes for the diagnostics log (this layer cannot reach the log).
+    using NoteSink = std::function<void(const QString &message)>;
+
+    struct Config {
+        // As the user wrote it; checked before anything is sent.
+        QString endpoint = defaultEndpoint();
+        // Empty: the first model the server lists.
+        QString model;
+        // The probe runs before a dictation, so it must not hold one up.
+        std::chrono::milliseconds probeTimeout{300};
+        std::chrono::milliseconds requestTimeout{30000};
+        // An answer to one dictation is a few kilobytes; more is not a model's answer.
+        qint64 maximumBodyBytes = 4 * 1024 * 1024;
+        NoteSink note;
+    };
+
+    // Ollama's own port.
+    static QString defaultEndpoint() { return QStringLiteral("http://127.0.0.1:11434"); }
+    // QUILLMAR_MODEL_SERVER and QUILLMAR_MODEL when set, else the defaults.
+    static Config configFromEnvironment(NoteSink note);
+    // The server's base address when the text names an http server on 127.0.0.0/8, ::1 or
+    // localhost; none for anything else.
+    static std::optional<QUrl> loopbackEndpoint(const QString &text);
+
+    // Nothing is asked until refreshAvailability(); a refused endpoint is noted here, once.
+    explicit LanguageModelHttp(Config config);
+    ~LanguageModelHttp() override;
+
+    Availability availability() const override;
+    QString modelName() const override;
+    void refreshAvailability() override;
+    std::unique_ptr<LanguageModelSession> makeSession(const QString &instructions) override;
+
+    struct Connection;
+
+private:
+    std::shared_ptr<Connection> m_connection;
+};

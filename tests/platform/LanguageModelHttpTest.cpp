@@ -1,0 +1,301 @@
+#include "platform/linux/LanguageModelHttp.h"
+
+#include "support/ModelServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroTask>
+#include <QNetworkInterface>
+
+namespace {
+
+using Availability = LanguageModel::Availability;
+using namespace std::chrono_literals;
+
+// Long enough to tell a refused request from one that was sent and came back.
+constexpr auto quietPeriod = 200ms;
+
+LanguageModelHttp::Config configFor(const QString &endpoint, QStringList *notes, const QString &model = QString())
+{
+    LanguageModelHttp::Config config;
+    config.endpoint = endpoint;
+    config.model = model;
+    config.note = [notes](const QString &message) { *notes << message; };
+    return config;
+}
+
+// Asks the backend again and waits until it says it knows.
+bool probe(LanguageModelHttp &model)
+{
+    bool answered = false;
+    const Subscription heard = model.probed.subscribe([&answered] { answered = true; });
+    model.refreshAvailability();
+    return TestSupport::waitUntil([&answered] { return answered; });
+}
+
+// waitFor never returns when the awaited task throws, so the error is caught inside.
+QCoro::Task<QString> failureOf(LanguageModelSession &session)
+{
+    try {
+        co_await session.respond(QStringLiteral("<transkript>\nText\n</transkript>"), GenerationOptions{});
+    } catch (const LanguageModelError &error) {
+        co_return error.errorDescription();
+    }
+    co_return QStringLiteral("kein Fehler");
+}
+
+// An address of this machine that is not loopback: where a refused request would arrive.
+std::optional<QHostAddress> ownOutsideAddress()
+{
+    for (const QHostAddress &address : QNetworkInterface::allAddresses())
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(LanguageModelHttp, OnlyLoopbackEndpointsAreAccepted)
+{
+    struct Case {
+        const char *text;
+        // Empty: refused.
+        const char *base;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:11434", "http://127.0.0.1:11434"},
+        {"http://127.8.9.10:8080", "http://127.8.9.10:8080"},
+        {"http://[::1]:11434", "http://[::1]:11434"},
+        {"http://localhost:11434", "http://localhost:11434"},
+        {"http://LocalHost:11434", "http://localhost:11434"},
+        {"  http://127.0.0.1:8080/v1/ ", "http://127.0.0.1:8080"},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"http://192.168.1.20:11434", ""},
+        {"http://10.0.0.1", ""},
+        {"http://[2001:db8::1]:11434", ""},
+        {"http://ollama.example.com:11434", ""},
+        {"http://127.0.0.1.example.com:11434", ""},
+        {"http://localhost.example.com:11434", ""},
+        {"http://0.0.0.0:11434", ""},
+        {"https://example.com/v1", ""},
+        {"ftp://127.0.0.1:11434", ""},
+        {"file:///run/ollama.sock", ""},
+        {"127.0.0.1:11434", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QUrl> base = LanguageModelHttp::loopbackEndpoint(QString::fromUtf8(c.text));
+        EXPECT_EQ(base ? base->toString() : QString(), QString::fromUtf8(c.base));
+    }
+}
+
+TEST(LanguageModelHttp, AnOutsideEndpointIsRefusedWithoutAConnection)
+{
+    const std::optional<QHostAddress> outside = ownOutsideAddress();
+    if (!outside)
+        GTEST_SKIP() << "this machine has no address outside loopback";
+    ModelServer server{QHostAddress(QHostAddress::AnyIPv4)};
+    ASSERT_TRUE(server.isListening());
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    server.answer(QStringLiteral("Text."));
+
+    QStringList notes;
+    const QString endpoint = QStringLiteral("http://%1:%2").arg(outside->toString()).arg(server.port());
+    LanguageModelHttp model(configFor(endpoint, &notes, QStringLiteral("qwen2.5:3b")));
+    ASSERT_TRUE(probe(model));
+    EXPECT_EQ(model.availability(), Availability::unavailable);
+    const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+    EXPECT_EQ(QCoro::waitFor(failureOf(*session)),
+              QStringLiteral("Die Adresse des Modell-Servers liegt nicht auf diesem Rechner; es wird nichts gesendet."));
+    session->prewarm();
+    TestSupport::processEventsFor(quietPeriod);
+
+    EXPECT_EQ(server.connections(), 0);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.first().startsWith(QStringLiteral("Modell-Server ") + endpoint + QStringLiteral(" abgelehnt")))
+        << notes.first().toStdString();
+}
+
+TEST(LanguageModelHttp, ARedirectAwayFromLoopbackIsNotFollowed)
+{
+    const std::optional<QHostAddress> outside = ownOutsideAddress();
+    if (!outside)
+        GTEST_SKIP() << "this machine has no address outside loopback";
+    ModelServer elsewhere{QHostAddress(QHostAddress::AnyIPv4)};
+    elsewhere.listModels({QStringLiteral("qwen2.5:3b")});
+    elsewhere.answer(QStringLiteral("Text."));
+    const QByteArray target = QStringLiteral("http://%1:%2").arg(outside->toString()).arg(elsewhere.port()).toUtf8();
+    ModelServer server;
+    server.serve("GET", "/v1/models", {307, {}, {{"Location", target + "/v1/models"}}});
+    server.serve("POST", "/v1/chat/completions", {307, {}, {{"Location", target + "/v1/chat/completions"}}});
+
+    QStringList notes;
+    LanguageModelHttp model(configFor(server.endpoint(), &notes, QStringLiteral("qwen2.5:3b")));
+    ASSERT_TRUE(probe(model));
+    EXPECT_EQ(model.availability(), Availability::unavailable);
+    const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+    EXPECT_EQ(QCoro::waitFor(failureOf(*session)), QStringLiteral("Der Modell-Server meldete HTTP 307."));
+    TestSupport::processEventsFor(quietPeriod);
+
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(elsewhere.connections(), 0);
+}
+
+TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
+{
+    const QByteArray noList = "<html>Hallo</html>";
+    struct Case {
+        const char *name;
+        ModelServer::Reply models;
+        QString asked;
+        Availability availability;
+        QString modelName;
+    };
+    const auto models = [](const QStringList &ids) {
+        QJsonArray data;
+        for (const QString &id : ids)
+            data.append(QJsonObject{{QStringLiteral("id"), id}});
+        return ModelServer::Reply{200, QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson()};
+    };
+    const QStringList two{QStringLiteral("qwen2.5:3b"), QStringLiteral("llama3.2:latest")};
+    const Case cases[] = {
+        {"the first listed model", models(two), QString(), Availability::available, QStringLiteral("qwen2.5:3b")},
+        {"the model asked for", models(two), QStringLiteral("llama3.2:latest"), Availability::available,
+         QStringLiteral("llama3.2:latest")},
+        {"a model asked for without its tag", models(two), QStringLiteral("llama3.2"), Availability::available,
+         QStringLiteral("llama3.2:latest")},
+        {"a model asked for that is missing", models(two), QStringLiteral("mistral"), Availability::modelNotReady,
+         QStringLiteral("mistral")},
+        {"a server without models", models({}), QString(), Availability::modelNotReady, QString()},
+        {"a server still loading", {503, R"({"error":{"message":"Loading model"}})"}, QString(),
+         Availability::modelLoading, QString()},
+        {"a server without the API", {404, "404 page not found"}, QString(), Availability::unavailable, QString()},
+        {"an answer that is no list", {200, noList}, QString(), Availability::unavailable, QString()},
+        {"a server that never answers", {200, {}, {}, true}, QString(), Availability::unavailable, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelServer server;
+        server.serve("GET", "/v1/models", c.models);
+        QStringList notes;
+        LanguageModelHttp model(configFor(server.endpoint(), &notes, c.asked));
+        ASSERT_TRUE(probe(model));
+        EXPECT_EQ(model.availability(), c.availability);
+        EXPECT_EQ(model.modelName(), c.modelName);
+        EXPECT_EQ(server.requests("/v1/models").size(), 1);
+        EXPECT_EQ(notes.size(), 1) << notes.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(LanguageModelHttp, NoServerIsLoggedOnceWithWhatToDo)
+{
+    QStringList notes;
+    const QString endpoint = QStringLiteral("http://127.0.0.1:%1").arg(ModelServer::closedPort());
+    LanguageModelHttp model(configFor(endpoint, &notes));
+    EXPECT_EQ(model.availability(), Availability::unavailable);
+    ASSERT_TRUE(probe(model));
+    ASSERT_TRUE(probe(model));
+    EXPECT_EQ(model.availability(), Availability::unavailable);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Kein Modell-Server unter ") + endpoint
+                                 + QStringLiteral(" erreichbar – z. B. Ollama starten („ollama serve“) oder mit "
+                                                  "QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis "
+                                                  "dahin wird regelbasiert bereinigt.")});
+}
+
+TEST(LanguageModelHttp, TheEnvironmentNamesServerAndModel)
+{
+    qputenv("QUILLMAR_MODEL_SERVER", " http://127.0.0.1:8080 ");
+    qputenv("QUILLMAR_MODEL", "gemma2:2b");
+    const LanguageModelHttp::Config named = LanguageModelHttp::configFromEnvironment({});
+    qunsetenv("QUILLMAR_MODEL_SERVER");
+    qunsetenv("QUILLMAR_MODEL");
+    const LanguageModelHttp::Config plain = LanguageModelHttp::configFromEnvironment({});
+    EXPECT_EQ(named.endpoint, QStringLiteral("http://127.0.0.1:8080"));
+    EXPECT_EQ(named.model, QStringLiteral("gemma2:2b"));
+    EXPECT_EQ(plain.endpoint, QStringLiteral("http://127.0.0.1:11434"));
+    EXPECT_EQ(plain.model, QString());
+}
+
+TEST(LanguageModelHttp, ARequestCarriesInstructionsPromptAndOptions)
+{
+    ModelServer server;
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    server.answer(QStringLiteral("Der bereinigte Text."));
+    QStringList notes;
+    LanguageModelHttp model(configFor(server.endpoint(), &notes));
+    ASSERT_TRUE(probe(model));
+    ASSERT_EQ(model.availability(), Availability::available);
+
+    const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Die Anweisungen."));
+    GenerationOptions options;
+    options.temperature = 0.2;
+    EXPECT_EQ(QCoro::waitFor(session->respond(QStringLiteral("<transkript>\nText\n</transkript>"), options)),
+              QStringLiteral("Der bereinigte Text."));
+
+    const QList<ModelServer::Request> sent = server.requests("/v1/chat/completions");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().method, "POST");
+    const QJsonObject body = sent.first().json();
+    EXPECT_EQ(body.value(QStringLiteral("model")).toString(), QStringLiteral("qwen2.5:3b"));
+    EXPECT_EQ(body.value(QStringLiteral("temperature")).toDouble(), 0.2);
+    EXPECT_EQ(body.value(QStringLiteral("stream")), QJsonValue(false));
+    EXPECT_FALSE(body.contains(QStringLiteral("max_tokens")));
+    const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].toObject(), (QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
+                                                   {QStringLiteral("content"), QStringLiteral("Die Anweisungen.")}}));
+    EXPECT_EQ(messages[1].toObject(),
+              (QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                           {QStringLiteral("content"), QStringLiteral("<transkript>\nText\n</transkript>")}}));
+}
+
+TEST(LanguageModelHttp, FailedRequestsBecomeGermanErrors)
+{
+    for (const ModelServer::Failure &failure : ModelServer::failures()) {
+        SCOPED_TRACE(failure.name);
+        ModelServer server;
+        server.listModels({QStringLiteral("qwen2.5:3b")});
+        server.serve("POST", "/v1/chat/completions", failure.reply);
+        QStringList notes;
+        LanguageModelHttp::Config config = configFor(server.endpoint(), &notes);
+        config.requestTimeout = ModelServer::requestTimeout;
+        config.maximumBodyBytes = ModelServer::maximumBodyBytes;
+        LanguageModelHttp model(config);
+        ASSERT_TRUE(probe(model));
+        const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), failure.description);
+    }
+}
+
+TEST(LanguageModelHttp, AServerGoneSinceTheProbeIsAnError)
+{
+    ModelServer server;
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    QStringList notes;
+    LanguageModelHttp model(configFor(server.endpoint(), &notes));
+    ASSERT_TRUE(probe(model));
+    const QString endpoint = server.endpoint();
+    server.close();
+    const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+    EXPECT_EQ(QCoro::waitFor(failureOf(*session)),
+              QStringLiteral("Der Modell-Server unter ") + endpoint + QStringLiteral(" ist nicht erreichbar."));
+}
+
+TEST(LanguageModelHttp, PrewarmAsksOllamaToLoadTheModel)
+{
+    ModelServer server;
+    server.listModels({QStringLiteral("qwen2.5:3b")});
+    server.serve("POST", "/api/generate", {200, R"({"done":true})"});
+    QStringList notes;
+    LanguageModelHttp model(configFor(server.endpoint(), &notes));
+    ASSERT_TRUE(probe(model));
+    model.makeSession(QStringLiteral("Anweisungen"))->prewarm();
+    ASSERT_TRUE(TestSupport::waitUntil([&server] { return !server.requests("/api/generate").isEmpty(); }));
+    const QJsonObject body = server.requests("/api/generate").first().json();
+    EXPECT_EQ(body.value(QStringLiteral("model")).toString(), QStringLiteral("qwen2.5:3b"));
+    EXPECT_EQ(body.value(QStringLiteral("prompt")).toString(), QString());
+    EXPECT_FALSE(body.value(QStringLiteral("keep_alive")).toString().isEmpty());
+    EXPECT_EQ(server.requests("/v1/chat/completions").size(), 0);
+}
