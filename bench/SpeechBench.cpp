@@ -33,6 +33,16 @@ std::vector<float> readRecording()
     return FakeAudioEngine::readRaw16(kRecording);
 }
 
+// The English recognizer over the recording, or none with the benchmark marked as skipped.
+std::unique_ptr<SpeechRecognizer> englishRecognizer(benchmark::State &state, SpeechRecognizerPocketSphinx &service,
+                                                    const std::vector<float> &recording)
+{
+    std::unique_ptr<SpeechRecognizer> recognizer = recording.empty() ? nullptr : service.makeRecognizer(QStringLiteral("en-US"));
+    if (!recognizer)
+        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+    return recognizer;
+}
+
 // One recognition run: stream the recording, end the audio, wait for the final hypothesis.
 bool recognizeOnce(SpeechRecognizer &recognizer, const std::vector<float> &audio, QString &finalText)
 {
@@ -109,11 +119,9 @@ void BM_PocketSphinxReleaseToTextAfterMinutes(benchmark::State &state)
 {
     const std::vector<float> recording = readRecording();
     SpeechRecognizerPocketSphinx service;
-    auto recognizer = service.makeRecognizer(QStringLiteral("en-US"));
-    if (recording.empty() || !recognizer) {
-        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+    const auto recognizer = englishRecognizer(state, service, recording);
+    if (!recognizer)
         return;
-    }
     const std::size_t length = std::size_t(state.range(0)) * 60 * kRecordingFormat.sampleRate;
     std::vector<float> audio;
     int repeats = 0;
@@ -227,11 +235,9 @@ void BM_RecognitionWorkerCpuPerMinute(benchmark::State &state)
 {
     const std::vector<float> recording = readRecording();
     SpeechRecognizerPocketSphinx service;
-    auto recognizer = service.makeRecognizer(QStringLiteral("en-US"));
-    if (recording.empty() || !recognizer) {
-        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+    const auto recognizer = englishRecognizer(state, service, recording);
+    if (!recognizer)
         return;
-    }
     const std::vector<float> minute = oneMinuteOf(recording);
     const int upsampled = int(state.range(0));
     const AudioFormat format = upsampled == 1 ? kRecordingFormat : AudioFormat{48000, 2};

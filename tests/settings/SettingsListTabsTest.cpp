@@ -334,6 +334,15 @@ TEST(VocabularyTab, SwitchStepperAndTheDictionary)
 
 namespace {
 
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 // Starts an import and waits for its end; the number of new terms, none for an unreadable file.
 std::optional<int> importAndWait(VocabularySettingsTab &tab, const QString &path)
 {
@@ -356,11 +365,8 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
     auto *list = shown.find<QListWidget>(QStringLiteral("dictionaryList"));
     ASSERT_TRUE(tab && list);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Klienten.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBF\"Frau M\xC3\xBCller\"; Herr Schmidt\r\nPflegeheim Abendrot\r\n");
-    file.close();
+    const QString path = writeFile(folder, QStringLiteral("Klienten.txt"),
+                                   "\xEF\xBB\xBF\"Frau M\xC3\xBCller\"; Herr Schmidt\r\nPflegeheim Abendrot\r\n");
 
     EXPECT_EQ(importAndWait(*tab, path), 3);
     EXPECT_EQ(listed(list), QStringList({QStringLiteral("Frau Müller"), QStringLiteral("Herr Schmidt"),
@@ -389,13 +395,11 @@ TEST(VocabularyTab, ALongListIsImportedWhileTheWindowAnswers)
     auto *tab = qobject_cast<VocabularySettingsTab *>(shown.view->currentTab());
     auto *import = shown.find<QPushButton>(QStringLiteral("importList"));
     ASSERT_TRUE(tab && import);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Namen.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray names;
     for (int i = 0; i < kNames; ++i)
-        file.write("Frau Name" + QByteArray::number(i) + ";Herr Name" + QByteArray::number(i) + "\n");
-    file.close();
+        names += "Frau Name" + QByteArray::number(i) + ";Herr Name" + QByteArray::number(i) + "\n";
+    QTemporaryDir folder;
+    const QString path = writeFile(folder, QStringLiteral("Namen.csv"), names);
     int changes = 0;
     auto sub = shown.fixture.settings.userDictionary.subscribeToChanges([&](const QStringList &) { ++changes; });
 
