@@ -44,7 +44,7 @@ TEST(ZipReader, ReturnsStoredAndDeflatedEntriesWhateverTheirLayout)
         {"subfolder name", ZipBuilder().add({QStringLiteral("bgb/BJNR.xml"), kLaw, 8})},
         {"comment of 65,535 bytes", ZipBuilder().add({QStringLiteral("law.xml"), kLaw, 8}).comment(QByteArray(65535, ' '))},
         {"comment holding the end record's signature",
-         ZipBuilder().add({QStringLiteral("law.xml"), kLaw, 8}).comment(QByteArray("Ende PK\x05\x06", 11) + QByteArray(30, '\0'))},
+         ZipBuilder().add({QStringLiteral("law.xml"), kLaw, 8}).comment(QByteArray("Ende PK\x05\x06") + QByteArray(30, '\0'))},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ZipReader::firstFile(c.builder.build(), QStringLiteral(".xml")), kLaw) << c.what;
