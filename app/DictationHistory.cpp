@@ -12,9 +12,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -81,7 +84,112 @@ QString nfc(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
+// The composed form with every character case-folded on its own, as a case-insensitive
+// comparison folds it, in UTF-8: a byte search then finds exactly what that comparison finds.
+// Whether the text is composed already: every character is one that composition leaves as it is
+// and that no mark after it could join (below the combining marks, or the typographic
+// punctuation and currency signs of dictated text, without the two spaces that stand for others).
+bool composedAlready(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x300 || (u >= 0x2010 && u <= 0x205E) || (u >= 0x20A0 && u <= 0x20C0))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QByteArray foldedForSearch(const QString &text)
+{
+    const QString composed = composedAlready(text) ? text : nfc(text);
+    // Four bytes of UTF-8 at most for each UTF-16 unit; the rest is handed back below.
+    QByteArray out(composed.size() * 4, Qt::Uninitialized);
+    char *w = out.data();
+    const auto *at = reinterpret_cast<const char16_t *>(composed.utf16());
+    const char16_t *const end = at + composed.size();
+    while (at < end) {
+        char32_t c = *at++;
+        if (c < 0x80) {
+            *w++ = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && at < end && QChar::isLowSurrogate(*at))
+            c = QChar::surrogateToUcs4(char16_t(c), *at++);
+        const char32_t f = QChar::toCaseFolded(c);
+        if (f < 0x800) {
+            *w++ = char(0xC0 | (f >> 6));
+        } else {
+            if (f < 0x10000) {
+                *w++ = char(0xE0 | (f >> 12));
+            } else {
+                *w++ = char(0xF0 | (f >> 18));
+                *w++ = char(0x80 | ((f >> 12) & 0x3F));
+            }
+            *w++ = char(0x80 | ((f >> 6) & 0x3F));
+        }
+        *w++ = char(0x80 | (f & 0x3F));
+    }
+    out.truncate(w - out.constData());
+    out.squeeze();
+    return out;
+}
+
+bool holds(const QByteArray &haystack, const QByteArray &needle)
+{
+    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size())) != nullptr;
+}
+
+void writeIndex(const QString &path, const QList<DictationEntry> &entries)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(encodeIndex(entries));
+    file.commit();
+}
+
 } // namespace
+
+// One writer thread at a time: a change while a write runs waits as the next state, and a newer
+// one replaces it.
+struct DictationHistory::Writer {
+    explicit Writer(QString path) : path(std::move(path)) { pool.setMaxThreadCount(1); }
+    ~Writer() { pool.waitForDone(); }
+
+    void submit(QList<DictationEntry> entries)
+    {
+        const std::lock_guard lock(mutex);
+        pending = std::move(entries);
+        if (running)
+            return;
+        running = true;
+        pool.start([this] { drain(); });
+    }
+
+    void drain()
+    {
+        for (;;) {
+            QList<DictationEntry> entries;
+            {
+                const std::lock_guard lock(mutex);
+                if (!pending) {
+                    running = false;
+                    return;
+                }
+                entries = std::move(*pending);
+                pending.reset();
+            }
+            writeIndex(path, entries);
+        }
+    }
+
+    const QString path;
+    QThreadPool pool;
+    std::mutex mutex;
+    std::optional<QList<DictationEntry>> pending;
+    bool running = false;
+};
 
 DictationHistory::DictationHistory() : DictationHistory(Folders::programFolder(), Clock::system()) {}
 
@@ -91,9 +199,17 @@ DictationHistory::DictationHistory(const QString &directory, Clock &clock)
     , m_directory(directory)
     , m_indexURL(directory + QLatin1Char('/') + kIndexName)
     , m_audioDirectory(directory + QLatin1Char('/') + kAudioFolder)
+    , m_writer(std::make_unique<Writer>(m_indexURL))
 {
     QDir().mkpath(m_directory);
     load();
+}
+
+DictationHistory::~DictationHistory() = default;
+
+void DictationHistory::flush()
+{
+    m_writer->pool.waitForDone();
 }
 
 void DictationHistory::load()
@@ -211,14 +327,38 @@ void DictationHistory::pruneExpired()
     DiagnosticsLog::note(kCategory, QString::number(removed) + QStringLiteral(" abgelaufene Einträge entfernt."));
 }
 
+const DictationHistory::SearchText &DictationHistory::searchText(const DictationEntry &entry) const
+{
+    // Folded once per entry and kept while the entry's strings stay the same ones.
+    SearchText &known = m_searchTexts[entry.id];
+    if (!known.text.isSharedWith(entry.text) || !known.appName.isSharedWith(entry.appName))
+        known = {entry.text, entry.appName, foldedForSearch(entry.text), foldedForSearch(entry.appName)};
+    return known;
+}
+
+void DictationHistory::prepareSearch() const
+{
+    for (const DictationEntry &entry : entries())
+        searchText(entry);
+}
+
 QList<DictationEntry> DictationHistory::search(const QString &query) const
 {
-    const QString needle = nfc(query.trimmed());
-    if (needle.isEmpty())
-        return entries();
+    return search(query, entries());
+}
+
+QList<DictationEntry> DictationHistory::search(const QString &query, const QList<DictationEntry> &among) const
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
+        return among;
+    const QByteArray needle = foldedForSearch(trimmed);
+    if (m_searchTexts.size() > entries().size() * 2 + 64)
+        m_searchTexts.clear();
     QList<DictationEntry> out;
-    for (const DictationEntry &entry : entries()) {
-        if (nfc(entry.text).contains(needle, Qt::CaseInsensitive) || nfc(entry.appName).contains(needle, Qt::CaseInsensitive))
+    for (const DictationEntry &entry : among) {
+        const SearchText &known = searchText(entry);
+        if (holds(known.foldedText, needle) || holds(known.foldedAppName, needle))
             out.append(entry);
     }
     return out;
@@ -273,9 +413,5 @@ void DictationHistory::save()
 {
     if (m_indexProtected)
         return;
-    QSaveFile file(m_indexURL);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(encodeIndex(entries()));
-    file.commit();
+    m_writer->submit(entries());
 }

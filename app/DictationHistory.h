@@ -3,22 +3,27 @@
 #include "app/DictationEntry.h"
 #include "platform/core/Published.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Clock;
 
 // The local record of inserted dictations: "Verlauf.json" (newest first) and the kept recordings
-// in "Aufnahmen", both in the program folder. Main thread only; file work is synchronous and
-// never fails towards the caller.
+// in "Aufnahmen", both in the program folder. Main thread only; file work never fails towards the
+// caller. The index is written on a thread of its own, the newest state last; destroying the
+// history waits for it.
 class DictationHistory {
 public:
     // The program folder.
     DictationHistory();
     // Another folder and clock, for tests; both must outlive the history.
     DictationHistory(const QString &directory, Clock &clock);
+    ~DictationHistory();
     DictationHistory(const DictationHistory &) = delete;
     DictationHistory &operator=(const DictationHistory &) = delete;
 
@@ -34,7 +39,12 @@ public:
     // A text that is empty after trimming adds nothing.
     void record(const QString &text, const QString &appName, const QString &engine,
                 const std::optional<QString> &audioSource = std::nullopt);
+    // Entries whose text or application holds the query, without regard to case or Unicode form.
     QList<DictationEntry> search(const QString &query) const;
+    // The same among some of the entries, in their order.
+    QList<DictationEntry> search(const QString &query, const QList<DictationEntry> &among) const;
+    // Readies every entry for search, so that the first key typed costs no more than a later one.
+    void prepareSearch() const;
     void deleteEntry(const DictationEntry &entry);
     void deleteAll();
     // The kept recording, when the entry names one and it still exists.
@@ -42,10 +52,23 @@ public:
     qint64 totalWords() const;
     QString storageDescription() const;
 
+    // Returns once every change so far is in the index file.
+    void flush();
+
     QString indexURL() const { return m_indexURL; }
     QString audioDirectory() const { return m_audioDirectory; }
 
 private:
+    struct Writer;
+    // An entry's text and application as the search compares them.
+    struct SearchText {
+        QString text;  // the entry's own, to see that it is still the same
+        QString appName;
+        QByteArray foldedText;
+        QByteArray foldedAppName;
+    };
+
+    const SearchText &searchText(const DictationEntry &entry) const;
     void load();
     void save();
     std::optional<QString> storeAudio(const QString &source);
@@ -62,4 +85,6 @@ private:
     qint64 m_retentionDays = 30;
     // Set when an unreadable index could not be moved aside: saving would destroy it.
     bool m_indexProtected = false;
+    mutable QHash<QUuid, SearchText> m_searchTexts;
+    std::unique_ptr<Writer> m_writer;
 };

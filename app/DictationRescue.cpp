@@ -3,6 +3,7 @@
 #include "app/Notifier.h"
 #include "app/UsageStatistics.h"
 #include "audio/AudioRecorder.h"
+#include "audio/RecordingsFolder.h"
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
 #include "platform/core/Clock.h"
@@ -126,12 +127,22 @@ void DictationRescue::programEnds(bool clipboardOutlivesProgram)
 
 int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
 {
+    if (!QFileInfo::exists(recordingsFolder) && !QFileInfo(recordingsFolder).isSymLink())
+        return 0;
+    // Another user's folder, or a link planted where ours belongs: whatever lies there is not ours.
+    if (const auto problem = RecordingsFolder::prepare(recordingsFolder)) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Aufnahmeordner abgelehnt, nichts übernommen: ") + *problem);
+        return 0;
+    }
     const QDir dir(recordingsFolder);
     const QFileInfoList recordings = dir.entryInfoList({QStringLiteral("*.") + AudioRecorder::recordingExtension},
-                                                       QDir::Files, QDir::Time | QDir::Reversed);
+                                                       QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
     int rescued = 0;
     for (const QFileInfo &recording : recordings) {
         const QString audio = recording.absoluteFilePath();
+        // Still being recorded by a copy that runs (with another runtime folder, say): not left behind.
+        if (RecordingsFolder::ownerRuns(audio))
+            continue;
         QFile liveText(AudioRecorder::liveTextPath(audio));
         QString text;
         if (liveText.open(QIODevice::ReadOnly))
@@ -142,9 +153,6 @@ int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
         const Result result = writeToDisk(text, audio);
         if (!result.textFile)
             continue;
-        liveText.remove();
-        // A text cut off while it was being replaced.
-        QFile::remove(liveText.fileName() + QStringLiteral(".neu"));
         ++rescued;
         DiagnosticsLog::note(kCategory, QStringLiteral("Beim letzten Programmende zurückgeblieben – ")
                                             + QString::number(UsageStatistics::countWords(text))
@@ -193,11 +201,22 @@ DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const 
 
     const QString textPath = m_folder + QLatin1Char('/') + base + QStringLiteral(".txt");
     QSaveFile file(textPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // On a full disk Qt 6.4 commits a cut file and reports success: only the length on disk tells.
+    if (!written || QFileInfo(textPath).size() != bytes.size()) {
+        if (written)
+            QFile::remove(textPath);
         DiagnosticsLog::note(kCategory, QStringLiteral("Text nicht schreibbar: ") + FileErrorText::notWritten(textPath, file));
         return {};
     }
     Result result{textPath, std::nullopt};
+    // Only now that the text is safe: the live text beside the recording was its one other copy.
+    if (audio) {
+        QFile::remove(AudioRecorder::liveTextPath(*audio));
+        // A text cut off while it was being replaced.
+        QFile::remove(AudioRecorder::liveTextPath(*audio) + QStringLiteral(".neu"));
+    }
     if (!hasRecording)
         return result;
 
@@ -206,9 +225,10 @@ DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const 
     // QFile::rename copies and then removes the source when the folders lie on different file
     // systems, and leaves the source in place when that fails.
     QFile recording(*audio);
-    if (recording.rename(audioPath))
+    if (recording.rename(audioPath)) {
         result.audioFile = audioPath;
-    else
+        QFile::remove(RecordingsFolder::ownerNotePath(*audio));
+    } else
         DiagnosticsLog::note(kCategory, QStringLiteral("Tonspur nicht sicherbar: ")
                                             + FileErrorText::notMoved(*audio, m_folder, recording));
     return result;

@@ -28,7 +28,8 @@ public:
     DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard);
     DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard, Clock &clock, QString folder);
 
-    // `reason`: a short German sentence without a final full stop.
+    // `reason`: a short German sentence without a final full stop. The live text beside `audio`
+    // goes only once the text file is written, so a failed write leaves it for the next start.
     Result rescue(const QString &text, const std::optional<QString> &audio, const QString &reason);
 
     // The program is ending. From now on a rescued text goes on the clipboard only when
@@ -38,8 +39,9 @@ public:
 
     // Recordings that an earlier run left in `recordingsFolder` (it ended without its shutdown:
     // SIGKILL, a crash, power loss) go to the rescue folder, each with the live text kept beside it
-    // (AudioRecorder::liveTextPath), and one notification tells the user. The clipboard is left
-    // alone. Returns how many were rescued.
+    // (AudioRecorder::liveTextPath), and one notification tells the user. Only from the user's own
+    // private folder (RecordingsFolder::prepare), and only recordings whose recording process has
+    // ended. The clipboard is left alone. Returns how many were rescued.
     int rescueLeftBehind(const QString &recordingsFolder);
 
     // The program folder + "Gerettete Diktate", computed on every call; creates nothing.

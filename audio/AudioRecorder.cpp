@@ -2,10 +2,9 @@
 
 #include "audio/AudioDevices.h"
 #include "audio/AudioLevel.h"
-#include "base/Brand.h"
+#include "audio/RecordingsFolder.h"
 #include "base/DiagnosticsLog.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Folders.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/AudioFiles.h"
@@ -25,12 +24,32 @@ constexpr std::uint32_t tapBufferSize = 2048;
 // Level reports reach the interface at most this often.
 constexpr qint64 levelReportIntervalMs = 50;
 
-QString newRecordingPath()
+// A new recording's path in the private folder, its owner note written; none when the folder is
+// refused (the dictation then runs without a file, and says why in the log).
+std::optional<QString> newRecordingPath()
 {
-    const QString folder = AudioRecorder::temporaryFolder();
-    QDir().mkpath(folder); // a failure shows when the file is opened
-    return folder + QStringLiteral("/dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+    const QString folder = AudioRecorder::recordingsFolder();
+    if (const auto problem = RecordingsFolder::prepare(folder)) {
+        DiagnosticsLog::note(category, QStringLiteral("Aufnahmeordner abgelehnt: ") + *problem
+                                           + QStringLiteral(" Das Diktat wird nicht auf der Platte gesichert."));
+        return std::nullopt;
+    }
+    const QString path = folder + QStringLiteral("/dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
         + QLatin1Char('.') + AudioRecorder::recordingExtension;
+    // Before the recording exists: a second copy must never see it without its owner.
+    if (!RecordingsFolder::writeOwnerNote(path)) {
+        DiagnosticsLog::note(category, QStringLiteral("Aufnahme nicht anlegbar: ") + RecordingsFolder::ownerNotePath(path)
+                                           + QStringLiteral(" lässt sich nicht schreiben."));
+        return std::nullopt;
+    }
+    return path;
+}
+
+void removeRecordingFiles(const QString &recording)
+{
+    QFile::remove(recording);
+    QFile::remove(AudioRecorder::liveTextPath(recording));
+    QFile::remove(RecordingsFolder::ownerNotePath(recording));
 }
 
 } // namespace
@@ -60,9 +79,9 @@ AudioRecorder::~AudioRecorder()
     closeFile();
 }
 
-QString AudioRecorder::temporaryFolder()
+QString AudioRecorder::recordingsFolder()
 {
-    return Folders::temporary() + QLatin1Char('/') + Brand::productName;
+    return RecordingsFolder::path();
 }
 
 void AudioRecorder::start(bool writeToDisk)
@@ -76,11 +95,16 @@ void AudioRecorder::start(bool writeToDisk)
     if (!format.isUsable())
         throw AudioRecorderError::noInputDevice();
 
-    if (!writeToDisk) {
-        m_filePath.reset();
-    } else {
-        const QString path = newRecordingPath();
-        auto file = m_files.openForWriting(path, format); // its error goes to the caller unchanged
+    m_filePath.reset();
+    if (const auto path = writeToDisk ? newRecordingPath() : std::nullopt) {
+        std::unique_ptr<AudioFileWriter> file;
+        try {
+            file = m_files.openForWriting(*path, format); // its error goes to the caller unchanged
+        } catch (...) {
+            removeRecordingFiles(*path);
+            throw;
+        }
+        RecordingsFolder::makePrivate(*path);
         {
             std::lock_guard lock(m_fileLock);
             m_file = std::move(file);
@@ -192,8 +216,7 @@ void AudioRecorder::closeFile()
 void AudioRecorder::discardRecording()
 {
     if (m_filePath) {
-        QFile::remove(*m_filePath);
-        QFile::remove(liveTextPath(*m_filePath));
+        removeRecordingFiles(*m_filePath);
         m_filePath.reset();
     }
 }
@@ -214,7 +237,8 @@ void AudioRecorder::keepLiveText(const QString &text)
     const QString next = path + QStringLiteral(".neu");
     QFile file(next);
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !RecordingsFolder::makePrivate(next)
+        || file.write(bytes) != bytes.size()) {
         file.remove();
         return;
     }
@@ -225,8 +249,6 @@ void AudioRecorder::keepLiveText(const QString &text)
 
 std::optional<QString> AudioRecorder::detachRecording()
 {
-    if (m_filePath)
-        QFile::remove(liveTextPath(*m_filePath));
     return std::exchange(m_filePath, std::nullopt);
 }
 

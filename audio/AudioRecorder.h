@@ -37,7 +37,7 @@ private:
 };
 
 // Captures the microphone for one dictation at a time. Every captured buffer goes, on the capture
-// thread, to onBuffer (the active recognizer), into the temporary recording file, and into the
+// thread, to onBuffer (the active recognizer), into the recording file, and into the
 // level meter. During a recording it watches the audio configuration and reports changes.
 // All members are used on the main thread.
 class AudioRecorder final : public QObject {
@@ -72,8 +72,8 @@ public:
     std::optional<QString> stop();
     // Deletes the recording file and forgets it.
     void discardRecording();
-    // Forgets the recording file without deleting it; the caller now owns it (and the text it
-    // receives with it: the live text beside it goes).
+    // Forgets the recording file without deleting it; the caller now owns it, with the live text
+    // and the owner note beside it, which stay until the caller has put the text somewhere safe.
     std::optional<QString> detachRecording();
 
     // Keeps the recognizer's text so far beside the recording file, so that a run that ends
@@ -91,8 +91,8 @@ public:
     // Seconds since the recording started; 0 without one.
     double duration() const;
 
-    // The folder of the temporary recordings.
-    static QString temporaryFolder();
+    // The private folder of the recordings of running dictations (RecordingsFolder::path()).
+    static QString recordingsFolder();
 
 signals:
     // The smoothed level 0…1, on the main thread, at most about twenty times a second; 0 at stop.

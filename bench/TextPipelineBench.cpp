@@ -87,18 +87,22 @@ struct Replacement {
     QString replacement;
 };
 
-Replacement rule(const QString &pattern, const QString &replacement)
+// Unicode properties make every \b, \w and \s look up the character's class, which slows PCRE
+// by half or more; the chain is measured both ways, so that neither flatters the program.
+Replacement rule(const QString &pattern, const QString &replacement, bool unicode = true)
 {
     return {QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption
-                                            | QRegularExpression::UseUnicodePropertiesOption),
+                                            | (unicode ? QRegularExpression::UseUnicodePropertiesOption
+                                                       : QRegularExpression::NoPatternOption)),
             replacement};
 }
 
-QString capitalizeAfterSentenceEnds(QString text)
+QString capitalizeAfterSentenceEnds(QString text, bool unicode = true)
 {
-    static const QRegularExpression start(QStringLiteral(R"((?:^|[.!?\n]\s*)(\p{Ll}))"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    QRegularExpressionMatchIterator it = start.globalMatch(text);
+    static const QRegularExpression withProperties(QStringLiteral(R"((?:^|[.!?\n]\s*)(\p{Ll}))"),
+                                                   QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression plain(QStringLiteral(R"((?:^|[.!?\n]\s*)(\p{Ll}))"));
+    QRegularExpressionMatchIterator it = (unicode ? withProperties : plain).globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         text[m.capturedStart(1)] = text[m.capturedStart(1)].toUpper();
@@ -114,9 +118,12 @@ QString applyAll(QString text, const std::vector<Replacement> &rules)
 }
 
 // The anchor: the same job as a plain chain of Qt pattern replacements, one per rule.
-QString naiveChain(const QString &raw)
+std::vector<Replacement> chainRules(bool unicode)
 {
-    static const std::vector<Replacement> rules = [] {
+    const auto rule = [unicode](const QString &pattern, const QString &replacement) {
+        return ::rule(pattern, replacement, unicode);
+    };
+    {
         std::vector<Replacement> out = {
             rule(QStringLiteral(R"([^.!?]*\bstreiche das\b\s*)"), QString()),
             rule(QStringLiteral(R"(\s*\bneuer absatz\b\s*)"), QStringLiteral("\n\n")),
@@ -151,8 +158,19 @@ QString naiveChain(const QString &raw)
                                    + QStringLiteral(R"(\s+(\d{4})\b)"),
                                QStringLiteral("\\1.%1.\\2").arg(m + 1, 2, 10, QLatin1Char('0'))));
         return out;
-    }();
+    }
+}
+
+QString naiveChain(const QString &raw)
+{
+    static const std::vector<Replacement> rules = chainRules(true);
     return capitalizeAfterSentenceEnds(applyAll(raw, rules).trimmed());
+}
+
+QString naiveChainWithoutUnicodeProperties(const QString &raw)
+{
+    static const std::vector<Replacement> rules = chainRules(false);
+    return capitalizeAfterSentenceEnds(applyAll(raw, rules).trimmed(), false);
 }
 
 // The anchor of the clean-up: fillers, stutters, a self-correction, spacing and capitals, one Qt
@@ -217,12 +235,13 @@ std::pair<double, double> measure(const Job &subject, const Job &anchor)
     return {median(a), median(b)};
 }
 
-// A row without a goal of its own passes no `goal`.
+// A row without a goal of its own passes no `goal`. The load average is the machine's at the row.
 void report(const char *name, std::pair<double, double> result, const char *anchor, const char *goal = nullptr,
             bool met = false)
 {
-    std::printf("%-40s %9.1f µs   %-32s %9.1f µs   ratio %5.2f   goal %-18s %s\n", name, result.first, anchor,
-                result.second, result.first / result.second, goal ? goal : "-", goal ? (met ? "met" : "NOT met") : "");
+    std::printf("%-40s %9.1f µs   %-36s %9.1f µs   ratio %5.2f   load %5.2f   goal %-10s %s\n", name, result.first,
+                anchor, result.second, result.first / result.second, loadAverage(), goal ? goal : "-",
+                goal ? (met ? "met" : "NOT met") : "");
 }
 
 } // namespace
@@ -249,6 +268,9 @@ int main(int argc, char **argv)
                                   [&] { sink = naiveChain(dictation()); });
     report("whole pipeline incl. clean-up", pipeline, "naive chain of Qt regex passes", "< 200 µs",
            pipeline.first < 200.0);
+    const auto againstPlainChain = measure([&] { sink = programPipeline(dictation(), corpus, blocks); },
+                                           [&] { sink = naiveChainWithoutUnicodeProperties(dictation()); });
+    report("whole pipeline incl. clean-up", againstPlainChain, "the chain without Unicode properties");
     const auto withoutReferences = measure(
         [&] {
             QString text = DictationCommands::apply(dictation(), DictationCommands::Mode::prose).text;

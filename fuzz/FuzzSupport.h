@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -40,6 +42,17 @@ inline void setUp()
 inline QByteArray bytes(const std::uint8_t *data, std::size_t size)
 {
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// Writes the input to a file of the sandbox (its folder made once); false when it cannot.
+inline bool writeFile(const QString &relativePath, const std::uint8_t *data, std::size_t size)
+{
+    const QString path = sandbox() + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size);
 }
 
 // Invalid UTF-8 becomes replacement characters, as a transcript from anywhere would.

@@ -159,13 +159,16 @@ QString CompactCorpus::Law::string(Text text) const
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-CompactCorpus CompactCorpus::decode(QByteArrayView json)
+CompactCorpus CompactCorpus::decode(QByteArrayView json, const QList<qsizetype> &partEnds)
 {
-    // The laws are most of the document and independent of each other: one pass over the
-    // structure finds each law's bytes, and the laws are then read on the thread pool. Whatever
-    // this path does not expect (a broken document, "laws" twice) goes to the document reader,
-    // which decides and gives its own message.
-    if (std::optional<LegalCorpusReading::Outline> outline = LegalCorpusReading::outline(json)) {
+    // The laws are most of the document and independent of each other: the writer's cuts or one
+    // pass over the structure find each law's bytes, and the laws are then read on the thread
+    // pool. Whatever this path does not expect (a broken document, "laws" twice) goes to the
+    // document reader, which decides and gives its own message.
+    std::optional<LegalCorpusReading::Outline> outline = LegalCorpusReading::outlineFromParts(json, partEnds);
+    if (!outline)
+        outline = LegalCorpusReading::outline(json);
+    if (outline) {
         CompactCorpus corpus(std::move(outline->generated));
         corpus.m_laws.resize(size_t(outline->laws.size()));
         const bool read = LegalCorpusReading::readLawsInParallel(outline->laws, [&](qsizetype i, Reader &reader) {

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 
 #include <cstdlib>
 #include <memory>
@@ -53,7 +54,9 @@ public:
     };
 
     // As strict as LegalCorpusFile::decode, with the same errors; throws LegalJson::DecodeError.
-    static CompactCorpus decode(QByteArrayView json);
+    // `partEnds` may tell where the writer cut the document before each law
+    // (LegalCorpusFormat::Inflated), which spares the pass that finds the laws.
+    static CompactCorpus decode(QByteArrayView json, const QList<qsizetype> &partEnds = {});
     static CompactCorpus fromLaws(const QList<LegalLaw> &laws, QString generated = {});
 
     const QString &generated() const { return m_generated; }

@@ -175,7 +175,7 @@ std::optional<CompactCorpus> readFile(const QString &path)
         note(QStringLiteral("Laden fehlgeschlagen: ") + error);
         return std::nullopt;
     }
-    std::optional<QByteArray> json = LegalCorpus::inflate(bytes.bytes());
+    std::optional<LegalCorpusFormat::Inflated> json = LegalCorpusFormat::inflateWithParts(bytes.bytes());
     bytes.release();
     if (!json) {
         note(QStringLiteral("Korpus liess sich nicht entpacken."));
@@ -183,12 +183,12 @@ std::optional<CompactCorpus> readFile(const QString &path)
     }
     std::optional<CompactCorpus> corpus;
     try {
-        corpus = CompactCorpus::decode(*json);
+        corpus = CompactCorpus::decode(json->json, json->partEnds);
     } catch (const QuillmarError &error) {
         note(QStringLiteral("Laden fehlgeschlagen: ") + error.errorDescription());
         return std::nullopt;
     }
-    const double megabytes = double(json->size()) / 1048576.0;
+    const double megabytes = double(json->json.size()) / 1048576.0;
     json.reset();
     DiagnosticsLog::trace(kCategory, QString::asprintf("Korpus entpackt und gelesen in %.2f s (%.1f MB)",
                                                        double(clock.nsecsElapsed()) / 1e9, megabytes));

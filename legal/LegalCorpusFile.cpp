@@ -177,12 +177,7 @@ QByteArray LegalCorpusFile::encode() const
     }
     QByteArray out;
     out.reserve(estimate + estimate / 4);
-    out.append('{');
-    appendKey(out, "generated");
-    appendString(out, generated);
-    out.append(',');
-    appendKey(out, "laws");
-    out.append('[');
+    out.append(LegalCorpusReading::opening(generated));
     for (qsizetype i = 0; i < laws.size(); ++i) {
         if (i > 0)
             out.append(',');
@@ -190,4 +185,20 @@ QByteArray LegalCorpusFile::encode() const
     }
     out.append("]}");
     return out;
+}
+
+QList<QByteArray> LegalCorpusFile::encodeParts() const
+{
+    using namespace LegalJson;
+    QList<QByteArray> parts;
+    parts.append(LegalCorpusReading::opening(generated));
+    for (qsizetype i = 0; i < laws.size(); ++i) {
+        QByteArray law;
+        if (i > 0)
+            law.append(',');
+        writeLaw(law, laws[i]);
+        parts.append(law);
+    }
+    parts.append(QByteArrayLiteral("]}"));
+    return parts;
 }

@@ -17,4 +17,7 @@ struct LegalCorpusFile {
     static LegalCorpusFile decode(QByteArrayView json);
     // Compact UTF-8 JSON, keys in field order.
     QByteArray encode() const;
+    // The same document cut before each law: the opening up to the laws' bracket, each law (after
+    // the first with the comma before it), the closing.
+    QList<QByteArray> encodeParts() const;
 };

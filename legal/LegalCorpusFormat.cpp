@@ -1,5 +1,7 @@
 #include "legal/LegalCorpusFormat.h"
 
+#include "legal/RawDeflate.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -8,73 +10,106 @@
 #include <libdeflate.h>
 #endif
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace LegalCorpusFormat {
 
 namespace {
 
-// zlib's streaming inflate stops by itself when the output buffer is full, which is the rule for
-// a stream longer than its length field.
-std::optional<QByteArray> inflateWithZlib(QByteArrayView stream, qsizetype length)
+constexpr qsizetype kMagicSize = 8;
+constexpr qsizetype kPairSize = 16;
+
+bool isParts(QByteArrayView file)
 {
-    QByteArray out(length, Qt::Uninitialized);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+    return file.size() >= kMagicSize && std::memcmp(file.data(), kPartsMagic, kMagicSize) == 0;
+}
+
+// Checked before allocating: a damaged or hostile file may declare any length it likes.
+bool plausible(quint64 length, qsizetype fileSize)
+{
+    return length <= kMaxDocumentLength
+        && length <= quint64(std::max<qsizetype>(kAlwaysPlausibleLength, fileSize * kMaxInflateRatio));
+}
+
+std::optional<Inflated> inflateParts(QByteArrayView file)
+{
+    if (file.size() < kMagicSize + 4)
         return std::nullopt;
-    const std::unique_ptr<z_stream, int (*)(z_stream *)> guard(&z, inflateEnd);
-    qsizetype produced = 0;
-    qsizetype consumed = 0;
-    int status = Z_OK;
-    // zlib counts in 32-bit units; loop so that any size within the limit fits.
-    while (status == Z_OK && produced < length) {
-        const auto inChunk = std::min<qsizetype>(stream.size() - consumed, 1 << 30);
-        const auto outChunk = std::min<qsizetype>(length - produced, 1 << 30);
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.data() + consumed));
-        z.avail_in = uInt(inChunk);
-        z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        z.avail_out = uInt(outChunk);
-        status = ::inflate(&z, Z_NO_FLUSH);
-        consumed += inChunk - z.avail_in;
-        produced += outChunk - z.avail_out;
-        if (status == Z_BUF_ERROR && inChunk == 0)
-            break;
-        if (status == Z_BUF_ERROR)
-            status = Z_OK;
+    const quint32 count = qFromLittleEndian<quint32>(file.data() + kMagicSize);
+    const qsizetype table = kMagicSize + 4;
+    if (count == 0 || count > kMaxParts || file.size() < table + qsizetype(count) * kPairSize)
+        return std::nullopt;
+    struct Part {
+        qsizetype at = 0;   // in the document
+        qsizetype length = 0;
+        QByteArrayView stream;
+    };
+    QList<Part> parts(count);
+    quint64 total = 0;
+    quint64 streamAt = quint64(table) + quint64(count) * kPairSize;
+    for (quint32 i = 0; i < count; ++i) {
+        const char *pair = file.data() + table + qsizetype(i) * kPairSize;
+        const quint64 length = qFromLittleEndian<quint64>(pair);
+        const quint64 streamLength = qFromLittleEndian<quint64>(pair + 8);
+        if (length == 0 || length > kMaxDocumentLength || streamLength > quint64(file.size()) - streamAt)
+            return std::nullopt;
+        parts[i] = {qsizetype(total), qsizetype(length), file.sliced(qsizetype(streamAt), qsizetype(streamLength))};
+        total += length;
+        streamAt += streamLength;
+        if (!plausible(total, file.size()) || !plausible(length, qsizetype(streamLength)))
+            return std::nullopt;
     }
-    if (status != Z_OK && status != Z_STREAM_END)
+    if (streamAt != quint64(file.size()))
         return std::nullopt;
-    if (produced != length)
+    Inflated out;
+    out.json = QByteArray(qsizetype(total), Qt::Uninitialized);
+    std::atomic<bool> failed = false;
+    char *document = out.json.data();
+    QtConcurrent::blockingMap(parts, [&](const Part &part) {
+        if (!failed && !RawDeflate::inflateExactlyInto(part.stream, document + part.at, part.length))
+            failed = true;
+    });
+    if (failed)
         return std::nullopt;
+    out.partEnds.reserve(count);
+    for (const Part &part : parts)
+        out.partEnds.append(part.at + part.length);
     return out;
 }
 
 } // namespace
 
+std::optional<Inflated> inflateWithParts(QByteArrayView file)
+{
+    if (isParts(file))
+        return inflateParts(file);
+    std::optional<QByteArray> json = inflate(file);
+    if (!json)
+        return std::nullopt;
+    return Inflated{std::move(*json), {}};
+}
+
 std::optional<QByteArray> inflate(QByteArrayView file)
 {
+    if (isParts(file)) {
+        std::optional<Inflated> parts = inflateParts(file);
+        return parts ? std::optional<QByteArray>(std::move(parts->json)) : std::nullopt;
+    }
     if (file.size() < kHeaderSize + 1)
         return std::nullopt;
     const quint64 length = qFromLittleEndian<quint64>(file.data());
     if (length == 0 || length > kMaxDocumentLength)
         return std::nullopt;
     const QByteArrayView stream = file.sliced(kHeaderSize);
-#ifdef QUILLMAR_HAVE_LIBDEFLATE
-    // One whole-buffer call; libdeflate is several times faster than zlib here.
-    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> decompressor(
-        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!decompressor)
+    if (!plausible(length, stream.size()))
         return std::nullopt;
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    size_t produced = 0;
-    const auto result = libdeflate_deflate_decompress(decompressor.get(), stream.data(), size_t(stream.size()),
-                                                      out.data(), size_t(length), &produced);
-    if (result == LIBDEFLATE_SUCCESS)
-        return produced == length ? std::optional<QByteArray>(std::move(out)) : std::nullopt;
-    // libdeflate wants a whole stream; the length field decides instead. A stream that runs on
-    // past L, or that stops (even without its final block) once L bytes are out, is zlib's to cut.
-#endif
-    return inflateWithZlib(stream, qsizetype(length));
+    return RawDeflate::inflateExactly(stream, qsizetype(length));
 }
 
 std::optional<QByteArray> deflate(QByteArrayView json)
@@ -110,6 +145,35 @@ std::optional<QByteArray> deflate(QByteArrayView json)
         return std::nullopt;
     qToLittleEndian<quint64>(n, out.data());
     out.truncate(kHeaderSize + written);
+    return out;
+}
+
+std::optional<QByteArray> deflateParts(const QList<QByteArray> &parts)
+{
+    quint64 total = 0;
+    for (const QByteArray &part : parts)
+        total += quint64(part.size());
+    if (parts.isEmpty() || total == 0 || total > kMaxDocumentLength || quint64(parts.size()) > kMaxParts)
+        return std::nullopt;
+    // Each part as a file of one stream, whose header the file of parts does without.
+    QList<std::optional<QByteArray>> streams(parts.size());
+    QList<qsizetype> order(parts.size());
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](qsizetype i) { streams[i] = deflate(parts[i]); });
+    QByteArray out(kPartsMagic, kMagicSize);
+    QByteArray number(4, '\0');
+    qToLittleEndian<quint32>(quint32(parts.size()), number.data());
+    out += number;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (!streams[i])
+            return std::nullopt;
+        QByteArray pair(kPairSize, '\0');
+        qToLittleEndian<quint64>(quint64(parts[i].size()), pair.data());
+        qToLittleEndian<quint64>(quint64(streams[i]->size() - kHeaderSize), pair.data() + 8);
+        out += pair;
+    }
+    for (const std::optional<QByteArray> &stream : streams)
+        out += QByteArrayView(*stream).sliced(kHeaderSize);
     return out;
 }
 

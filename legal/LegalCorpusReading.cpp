@@ -36,6 +36,47 @@ std::optional<Outline> outline(QByteArrayView json)
     return found;
 }
 
+QByteArray opening(const QString &generated)
+{
+    QByteArray out("{");
+    LegalJson::appendKey(out, "generated");
+    LegalJson::appendString(out, generated);
+    out.append(',');
+    LegalJson::appendKey(out, "laws");
+    out.append('[');
+    return out;
+}
+
+std::optional<Outline> outlineFromParts(QByteArrayView json, const QList<qsizetype> &partEnds)
+{
+    if (partEnds.size() < 2 || partEnds.last() != json.size())
+        return std::nullopt;
+    const qsizetype openingEnd = partEnds.first();
+    const qsizetype closingStart = partEnds.at(partEnds.size() - 2);
+    if (openingEnd <= 0 || closingStart < openingEnd || closingStart > json.size())
+        return std::nullopt;
+    // Only the writer's own opening and closing: any other shape is for the pass over the structure.
+    if (json.sliced(closingStart) != "]}")
+        return std::nullopt;
+    const QByteArray shell = json.first(openingEnd).toByteArray() + "]}";
+    std::optional<Outline> found = outline(shell);
+    if (!found || !found->laws.isEmpty() || opening(found->generated) != json.first(openingEnd))
+        return std::nullopt;
+    for (qsizetype i = 1; i + 1 < partEnds.size(); ++i) {
+        qsizetype start = partEnds.at(i - 1);
+        const qsizetype end = partEnds.at(i);
+        if (end <= start)
+            return std::nullopt;
+        if (i > 1) {
+            if (json.at(start) != ',')
+                return std::nullopt;
+            ++start;
+        }
+        found->laws.append(json.sliced(start, end - start));
+    }
+    return found;
+}
+
 bool readLawsInParallel(const QList<QByteArrayView> &laws,
                         const std::function<void(qsizetype index, Reader &reader)> &readLaw)
 {

@@ -21,6 +21,13 @@ struct Outline {
 // not expect (a broken document, "laws" twice, a missing stamp), which the reading in order then
 // decides with its own message.
 std::optional<Outline> outline(QByteArrayView json);
+// The document's opening as the writer makes it, up to the bracket of the laws.
+QByteArray opening(const QString &generated);
+// The same from where the writer cut the document: the opening and the closing read as one small
+// document without laws, each part between them one law (after the first with a comma before
+// it). None when there are no cuts or they are not so; whether each law is one whole value is for
+// its reading to find.
+std::optional<Outline> outlineFromParts(QByteArrayView json, const QList<qsizetype> &partEnds);
 
 // Calls readLaw(i, reader) for every law on the thread pool, a reader over its bytes each, and
 // checks that nothing follows the law; false when any of them threw.

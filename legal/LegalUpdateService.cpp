@@ -83,6 +83,9 @@ bool failedOnTheWay(const QNetworkReply &reply)
     return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
+// What the network keeps of a download before it is read.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
@@ -218,14 +221,37 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
     request.setTransferTimeout(int(timeout.count()));
     const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "HEAD" ? m_network->head(request)
                                                                             : m_network->get(request));
+    // The body is read as it comes and never past the limit: a server that keeps sending is cut
+    // off there, and the network holds only a small buffer meanwhile.
+    Answer answer;
+    bool tooLarge = false;
+    reply->setReadBufferSize(kReadBufferBytes);
+    // Ends the reading with this frame, however it ends.
+    const QObject reading;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &reading, [&] {
+        if (tooLarge)
+            return;
+        answer.body += reply->read(maximumDownloadBytes - answer.body.size() + 1);
+        if (answer.body.size() > maximumDownloadBytes) {
+            tooLarge = true;
+            answer.body.clear();
+            // Queued: aborting here would resume this coroutine from inside the reply's own signal.
+            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
     co_await qCoro(reply.get()).waitForFinished();
+    if (tooLarge)
+        throw NetworkError(QStringLiteral("Die Antwort ist größer als %1 MB.").arg(maximumDownloadBytes >> 20));
     if (failedOnTheWay(*reply))
         throw NetworkError(reply->errorString());
-    Answer answer;
     // Qt compares header names without regard to case.
     answer.lastModified = QString::fromUtf8(reply->rawHeader("Last-Modified"));
-    if (verb != "HEAD")
-        answer.body = reply->readAll();
+    if (verb == "HEAD")
+        answer.body.clear();
+    else
+        answer.body += reply->read(maximumDownloadBytes - answer.body.size() + 1);
+    if (answer.body.size() > maximumDownloadBytes)
+        throw NetworkError(QStringLiteral("Die Antwort ist größer als %1 MB.").arg(maximumDownloadBytes >> 20));
     co_return answer;
 }
 

@@ -67,6 +67,10 @@ public:
     };
     static constexpr Timeouts portalTimeouts{std::chrono::seconds(20), std::chrono::seconds(120)};
 
+    // A law's ZIP: its XML document (ZipReader::kMaxDocumentSize at most) and what lies beside it
+    // (images of the law). A longer answer is cut off and its law counts as failed.
+    static constexpr qint64 maximumDownloadBytes = qint64(64) << 20;
+
     // 30 days: the minimum age of the last check before the automatic one runs again.
     static constexpr qint64 checkInterval = 2'592'000;
 

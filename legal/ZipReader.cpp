@@ -1,6 +1,6 @@
 #include "legal/ZipReader.h"
 
-#include <zlib.h>
+#include "legal/RawDeflate.h"
 
 #include <optional>
 
@@ -48,37 +48,6 @@ bool hasSignature(const QByteArray &a, std::int64_t offset, char third, char fou
     return p[0] == 'P' && p[1] == 'K' && p[2] == third && p[3] == fourth;
 }
 
-// Decodes a bare RFC 1951 stream into exactly `expected` bytes. No value when the stream yields
-// fewer bytes, is broken, or would yield more than declared.
-std::optional<QByteArray> inflateRaw(const QByteArray &compressed, std::int64_t expected)
-{
-    QByteArray out(qsizetype(expected), Qt::Uninitialized);
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-        return std::nullopt;
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = inflate(&stream, Z_FINISH);
-    const std::int64_t produced = std::int64_t(stream.total_out);
-    // A full buffer with the stream not yet at its end means more data than declared.
-    bool overrun = false;
-    if (status != Z_STREAM_END && stream.avail_out == 0) {
-        unsigned char probe = 0;
-        stream.next_out = &probe;
-        stream.avail_out = 1;
-        inflate(&stream, Z_FINISH);
-        overrun = stream.avail_out == 0;
-    }
-    inflateEnd(&stream);
-    // The declared size decides: a stream that yields exactly that much and then nothing more
-    // is whole even where its final block is missing, as in the corpus reader.
-    if (overrun || produced != expected)
-        return std::nullopt;
-    return out;
-}
-
 QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uint16_t method,
                    std::int64_t compressedSize, std::int64_t uncompressedSize)
 {
@@ -104,7 +73,7 @@ QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uin
             return {};
         if (!plausible(uncompressedSize) || uncompressedSize > compressedSize * kMaxDeflateRatio + 1024)
             throw ZipError::corrupt(QStringLiteral("Eintrag ist unplausibel groß"));
-        if (auto out = inflateRaw(data, uncompressedSize))
+        if (auto out = RawDeflate::inflateExactly(data, qsizetype(uncompressedSize)))
             return *out;
         throw ZipError::corrupt(QStringLiteral("Entpacken fehlgeschlagen"));
     }

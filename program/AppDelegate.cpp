@@ -89,23 +89,23 @@ void AppDelegate::attach(QCoreApplication &application)
 
 bool AppDelegate::mayRun(const InstanceLock &instance)
 {
+    QString line;
     switch (instance.state()) {
     case InstanceLock::State::held:
         return true;
-    case InstanceLock::State::heldElsewhere: {
-        const QString line = InstanceLock::alreadyRunningText();
-        DiagnosticsLog::note(kCategory, line);
-        DiagnosticsLog::flush();
-        // Started from a terminal, the user reads it there; the log keeps it for everyone else.
-        std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
-        return false;
-    }
+    case InstanceLock::State::heldElsewhere:
+        line = InstanceLock::alreadyRunningText();
+        break;
     case InstanceLock::State::unavailable:
-        DiagnosticsLog::note(kCategory, QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ")
-                                            + instance.problem());
-        return true;
+        // Without the lock a second copy could not be told, and two would dictate at once.
+        line = InstanceLock::unavailableText(instance.problem());
+        break;
     }
-    return true;
+    DiagnosticsLog::note(kCategory, line);
+    DiagnosticsLog::flush();
+    // Started from a terminal, the user reads it there; the log keeps it for everyone else.
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+    return false;
 }
 
 void AppDelegate::quitOnSignal(int signalNumber)
@@ -136,9 +136,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The platform services the windows and the controller are made over.
     m_services = std::make_unique<LinuxServices>();
-    // Before the first recording of this run: whatever lies in the recordings folder now was left
-    // by a run that could not end cleanly (one copy runs at a time).
-    m_services->rescue().rescueLeftBehind(AudioRecorder::temporaryFolder());
+    // Before the first recording of this run: what lies in the recordings folder without a running
+    // owner was left by a run that could not end cleanly.
+    m_services->rescue().rescueLeftBehind(AudioRecorder::recordingsFolder());
 
     m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_clock, LegalCorpus::shared(),
                                                           LegalUpdateService::portalTimeouts);

@@ -54,8 +54,8 @@ public:
     // process that bypasses the event loop (a lost display). Call once, before exec().
     void attach(QCoreApplication &application);
 
-    // Whether this copy may run: false when another holds the lock, after telling the user so in
-    // one line on the terminal and in the log.
+    // Whether this copy may run: false when another holds the lock or the lock cannot be taken,
+    // after telling the user why in one line on the terminal and in the log.
     static bool mayRun(const InstanceLock &instance);
 
     // The start-up sequence; runs once.

@@ -1,8 +1,8 @@
 #include "program/InstanceLock.h"
 
+#include "audio/RecordingsFolder.h"
 #include "base/Brand.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -14,40 +14,75 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::InstanceLock(const QString &path)
+namespace {
+
+QString lockFileName()
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0) {
-        m_problem = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-        return;
+    return Brand::productName + QStringLiteral(".lock");
+}
+
+QString failure(const QString &path, int error)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        // The runtime folder is the session's: a missing one is not made here.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            m_state = State::unavailable;
+            m_problem = failure(path, errno);
+            break;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            m_state = error == EWOULDBLOCK ? State::heldElsewhere : State::unavailable;
+            m_problem = failure(path, error);
+            break;
+        }
+        m_fds.push_back(fd);
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_state = State::held;
-        return;
+    if (m_state != State::held) {
+        for (const int fd : m_fds)
+            ::close(fd);
+        m_fds.clear();
     }
-    const int error = errno;
-    m_state = error == EWOULDBLOCK ? State::heldElsewhere : State::unavailable;
-    m_problem = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
-    ::close(m_fd);
-    m_fd = -1;
 }
 
 InstanceLock::~InstanceLock()
 {
     // Closing releases the lock; the file stays, so that a start at this moment finds it locked
     // or free, never half-removed.
-    if (m_fd >= 0)
-        ::close(m_fd);
+    for (const int fd : m_fds)
+        ::close(fd);
 }
 
-QString InstanceLock::defaultPath()
+QStringList InstanceLock::defaultPaths()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + Brand::productName
-        + QStringLiteral(".lock");
+    const QString recordings = RecordingsFolder::path();
+    // The state folder's lock lies in the program's own folder there, made private first; when
+    // that is refused the lock's open fails and says where.
+    RecordingsFolder::prepare(recordings);
+    // A runtime folder that is named but missing is the session's fault to report, not one to
+    // replace: Qt would quietly fall back to a folder of its own, where a second copy of the same
+    // session finds no lock.
+    const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString runtime = named.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : named;
+    return {runtime + QLatin1Char('/') + lockFileName(), QFileInfo(recordings).path() + QLatin1Char('/') + lockFileName()};
 }
 
 QString InstanceLock::alreadyRunningText()
 {
     return Brand::productName + QStringLiteral(" läuft bereits.");
+}
+
+QString InstanceLock::unavailableText(const QString &problem)
+{
+    return QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ") + problem + QStringLiteral(" – ")
+        + Brand::productName + QStringLiteral(" startet nicht.");
 }

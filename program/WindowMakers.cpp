@@ -36,10 +36,12 @@ WindowMakers windowMakers(LinuxServices &services)
          }},
         {WindowKind::onboarding,
          [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
-             WindowCoordinator *coordinator = &windows;
-             return std::make_unique<OnboardingView>(
+             auto view = std::make_unique<OnboardingView>(
                  std::make_unique<OnboardingModel>(windows.settings(), services.permissions(), services.languageModel()),
-                 windows.settings(), services.workspace(), [coordinator] { coordinator->finishOnboarding(); });
+                 windows.settings(), services.workspace());
+             QObject::connect(view.get(), &OnboardingView::finishRequested, view.get(),
+                              [&windows] { windows.finishOnboarding(); });
+             return view;
          }},
         {WindowKind::legalLookup,
          [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {

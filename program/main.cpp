@@ -9,12 +9,13 @@ int main(int argc, char **argv)
 {
     // Before Qt Multimedia starts: its GStreamer backend crashed here, the FFmpeg one works.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Before Qt starts: it makes a missing runtime folder on its own, and the lock must see it missing.
+    const InstanceLock instance;
     QApplication app(argc, argv);
     app.setApplicationName(Brand::productName);
     app.setApplicationVersion(Brand::version());
-    const InstanceLock instance;
     if (!AppDelegate::mayRun(instance))
-        return 0;
+        return instance.state() == InstanceLock::State::heldElsewhere ? 0 : 1;
     AppDelegate delegate;
     delegate.attach(app);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

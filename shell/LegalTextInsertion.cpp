@@ -25,14 +25,14 @@ void LegalTextInsertion::insert(const QString &text)
 
 QCoro::Task<> LegalTextInsertion::run(QString text)
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     const std::optional<RunningApplication> target = m_workspace.lastOtherApplication();
     if (!target) {
         keepOnClipboard(text, QStringLiteral("kein anderes Programm war zuletzt aktiv"));
         co_return;
     }
     const bool activated = co_await m_workspace.activate(*target);
-    if (!alive.lock())
+    if (!alive)
         co_return;
     const QString name = target->localizedName.value_or(QString::number(target->processIdentifier));
     if (!activated) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/core/Lifetime.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 class Notifier;
 class Workspace;
@@ -43,5 +44,5 @@ private:
     InsertAtCursor m_insertAtCursor;
     PasteboardWriter m_placeInPasteboard;
     Notifier &m_notifier;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };

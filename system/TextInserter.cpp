@@ -79,7 +79,14 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
         placeInPasteboard(text);
         co_return Outcome::notInserted;
     }
+    // A menu, a button or a menu holding the keyboard would swallow the keystroke or act on it.
+    if (const std::optional<QString> refusal = noPlaceForText(element)) {
+        DiagnosticsLog::note(insertCategory, *refusal + QStringLiteral(" – Text nicht eingefügt."));
+        co_return Outcome::notInserted;
+    }
     const std::optional<QString> before = element ? m_context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
+    if (element)
+        text = separatedFrom(m_context.characterBeforeCaret(element), text);
 
     const PasteboardSnapshot snapshot = capturePasteboard();
     placeInPasteboard(text);
@@ -107,6 +114,33 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     co_await m_clock.sleep(std::chrono::milliseconds(std::llround(rest * 1000.0)));
     restorePasteboard(snapshot);
     co_return outcome;
+}
+
+std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &element)
+{
+    if (m_keyPoster.keyboardHeldElsewhere())
+        return QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen)");
+    if (!element)
+        return std::nullopt;
+    namespace R = AccessibilityRole;
+    const std::optional<QString> role = m_context.stringValue(element, AccessibilityAttribute::role);
+    if (role != R::menu && role != R::menuItem && role != R::button)
+        return std::nullopt;
+    // The log names the role as the desktop does ("menu item").
+    const QString shown = m_context.stringValue(element, AccessibilityAttribute::roleName).value_or(*role);
+    return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')');
+}
+
+QString TextInserter::separatedFrom(const QString &before, const QString &text)
+{
+    if (before.isEmpty() || text.isEmpty() || !text.front().isLetterOrNumber())
+        return text;
+    const QChar last = before.back();
+    const bool opens = last.category() == QChar::Punctuation_Open || last.category() == QChar::Punctuation_InitialQuote
+        || last == QLatin1Char('"') || last == QLatin1Char('\'');
+    if (last.isSpace() || opens)
+        return text;
+    return QLatin1Char(' ') + text;
 }
 
 void TextInserter::finishTurn()

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -61,11 +62,18 @@ public:
 
     bool isInserting() const { return m_busy; }
 
+    // The text as it goes in after `before`, the character before the caret: one blank between a
+    // word and a text that begins with a letter or digit, so that two dictations do not run
+    // together. Nothing is added after white space, an opening bracket or quote, or at the start.
+    static QString separatedFrom(const QString &before, const QString &text);
+
 signals:
     void turnFinished();
 
 private:
     void finishTurn();
+    // Why the focused element or the keyboard can take no text now; none when it may.
+    std::optional<QString> noPlaceForText(const AccessibleElementRef &element);
 
     Pasteboard &m_pasteboard;
     KeyPoster &m_keyPoster;

@@ -89,3 +89,16 @@ DictationContext::FieldKind ContextDetector::classify(const AccessibleElementRef
         return K::singleLine;
     return K::unknown;
 }
+
+QString ContextDetector::characterBeforeCaret(const AccessibleElementRef &element) const
+{
+    const AccessibilityValue caret = m_accessibility.attributeValue(element, AccessibilityAttribute::selectedTextRange);
+    if (!caret.ok() || caret.value.metaType() != QMetaType::fromType<AccessibleRange>())
+        return {};
+    const qint64 offset = caret.value.value<AccessibleRange>().location;
+    if (offset <= 0)
+        return {};
+    const AccessibilityValue character = m_accessibility.parameterizedAttributeValue(
+        element, AccessibilityAttribute::stringForRange, QVariant::fromValue(AccessibleRange{offset - 1, 1}));
+    return character.ok() ? character.value.toString() : QString();
+}

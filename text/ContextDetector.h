@@ -21,6 +21,8 @@ public:
     AccessibleElementRef focusedElement(std::optional<qint32> pid) const;
     // The named attribute when it is a text; nothing otherwise, errors included (and not logged).
     std::optional<QString> stringValue(const AccessibleElementRef &element, const QString &attribute) const;
+    // The character before the caret where the field tells it; empty otherwise (also at the start).
+    QString characterBeforeCaret(const AccessibleElementRef &element) const;
 
 private:
     AccessibleElementRef copyFocusedElement(const AccessibleElementRef &from) const;

@@ -2,6 +2,7 @@
 
 #include "text/PatternReplace.h"
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 #include "text/WordRemoval.h"
 
 #include <QList>

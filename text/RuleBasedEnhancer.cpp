@@ -8,6 +8,7 @@
 #include "text/SpacingRules.h"
 #include "text/Stutters.h"
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 #include "text/WordRemoval.h"
 #include "text/WordSet.h"
 
@@ -149,30 +150,26 @@ QString resolveSelfCorrections(const QString &text)
     // Most dictations hold no signal word: then only the double blanks go.
     if (!anySignal)
         return withoutDoubleBlanks(text);
-    // The corrected stretch may reach this far back from the signal.
+    // The corrected stretch may reach this far back from the signal. The words kept so far are
+    // what a signal looks back over; a correction drops the stretch from the end of them.
     constexpr qsizetype lookBack = 6;
-    qsizetype i = 0;
-    while (i < words.size()) {
-        if (!isCorrectionSignal(words.at(i))) {
-            ++i;
-            continue;
-        }
-        if (i == 0 || i == words.size() - 1) {
-            ++i;
+    QList<QStringView> kept;
+    kept.reserve(words.size());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QStringView word = words.at(i);
+        if (kept.isEmpty() || i == words.size() - 1 || !isCorrectionSignal(word)) {
+            kept.append(word);
             continue;
         }
         const QString replacementKey = correctionKey(words.at(i + 1));
-        qsizetype found = -1;
-        for (qsizetype j = i - 1; j >= std::max<qsizetype>(0, i - lookBack); --j) {
-            if (correctionKey(words.at(j)) == replacementKey) {
-                found = j;
+        for (qsizetype j = kept.size() - 1; j >= std::max<qsizetype>(0, kept.size() - lookBack); --j) {
+            if (correctionKey(kept.at(j)) == replacementKey) {
+                kept.resize(j);
                 break;
             }
         }
-        const qsizetype first = found >= 0 ? found : i;
-        words.remove(first, i - first + 1);
-        i = first;
     }
+    words = std::move(kept);
     // What is left is never longer than the text.
     QString joined(text.size(), Qt::Uninitialized);
     QChar *at = joined.data();

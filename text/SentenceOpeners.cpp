@@ -3,6 +3,7 @@
 #include "text/PatternReplace.h"
 #include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 
 #include <QList>
 #include <QRegularExpression>

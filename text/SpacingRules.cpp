@@ -1,6 +1,7 @@
 #include "text/SpacingRules.h"
 
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 #include "text/TextBlockExpander.h"
 
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 
 #include <QLocale>
 
@@ -189,11 +190,19 @@ Outcome expandMarkingEnds(const QString &text, const QList<TextBlock> &blocks, c
 }
 
 // After a block that ends in a line break, the blanks dictated before the next word would start
-// the line; after a block that ends a sentence, the next word begins the next one.
-QString joinedAfterBlocks(QString text, const QList<qsizetype> &blockEnds)
+// the line; after a block that ends a sentence, the next word begins the next one. Every block's
+// edits are found in the text as it stands (the blanks taken out are spaces either way), then the
+// text is copied once without the blanks and with the capitals.
+QString joinedAfterBlocks(const QString &text, const QList<qsizetype> &blockEnds)
 {
-    for (qsizetype k = blockEnds.size() - 1; k >= 0; --k) {
-        const qsizetype end = blockEnds[k];
+    struct Range {
+        qsizetype from = 0;
+        qsizetype to = 0;
+    };
+    // Both rise with the block ends: the blanks after a line break, and the letters to raise.
+    QList<Range> blanks;
+    QList<Range> capitals;
+    for (const qsizetype end : blockEnds) {
         if (end <= 0 || end > text.size())
             continue;
         qsizetype last = end;
@@ -203,10 +212,11 @@ QString joinedAfterBlocks(QString text, const QList<qsizetype> &blockEnds)
             continue;
         const QChar mark = text.at(last - 1);
         if (mark == u'\n') {
-            qsizetype blanks = end;
-            while (blanks < text.size() && isHorizontalSpace(text.at(blanks)))
-                ++blanks;
-            text.remove(end, blanks - end);
+            qsizetype after = end;
+            while (after < text.size() && isHorizontalSpace(text.at(after)))
+                ++after;
+            if (after > end)
+                blanks.append({end, after});
         }
         if (mark != u'\n' && mark != u'.' && mark != u'!' && mark != u'?')
             continue;
@@ -216,11 +226,33 @@ QString joinedAfterBlocks(QString text, const QList<qsizetype> &blockEnds)
         if (next >= text.size())
             continue;
         const qsizetype width = text.at(next).isHighSurrogate() && next + 1 < text.size() ? 2 : 1;
-        const QString first = text.mid(next, width);
-        if (QStringView(first).toUcs4().value(0) != 0 && QChar::isLetter(QStringView(first).toUcs4().value(0)))
-            text.replace(next, width, first.toUpper());
+        const char32_t letter = QStringView(text).sliced(next, width).toUcs4().value(0);
+        if (letter != 0 && QChar::isLetter(letter))
+            capitals.append({next, next + width});
     }
-    return text;
+    if (blanks.isEmpty() && capitals.isEmpty())
+        return text;
+    // A letter to raise is never blank, so the two never overlap; blocks meeting at one place
+    // give the same range twice.
+    QString out;
+    out.reserve(text.size() + 8);
+    const QStringView source(text);
+    qsizetype copied = 0;
+    qsizetype b = 0;
+    qsizetype c = 0;
+    while (b < blanks.size() || c < capitals.size()) {
+        const bool blank = c == capitals.size() || (b < blanks.size() && blanks[b].from < capitals[c].from);
+        const Range range = blank ? blanks[b++] : capitals[c++];
+        if (range.to <= copied)
+            continue;
+        const qsizetype from = std::max(copied, range.from);
+        out += source.sliced(copied, from - copied);
+        if (!blank)
+            out += source.sliced(from, range.to - from).toString().toUpper();
+        copied = range.to;
+    }
+    out += source.sliced(copied);
+    return out;
 }
 
 } // namespace
@@ -235,7 +267,7 @@ Outcome expandForInsertion(const QString &text, const QList<TextBlock> &blocks, 
 {
     QList<qsizetype> blockEnds;
     Outcome outcome = expandMarkingEnds(text, blocks, now, blockEnds);
-    outcome.text = joinedAfterBlocks(std::move(outcome.text), blockEnds);
+    outcome.text = joinedAfterBlocks(outcome.text, blockEnds);
     return outcome;
 }
 

@@ -9,13 +9,21 @@
 HistoryModel::HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock)
     : m_history(history), m_pasteboard(pasteboard), m_clock(clock)
 {
+    // While the window opens, not on the first key typed into its search.
+    m_history.prepareSearch();
 }
 
 HistoryModel::~HistoryModel() = default;
 
 QList<DictationEntry> HistoryModel::rows() const
 {
-    return m_history.search(query());
+    const QList<DictationEntry> entries = m_history.entries();
+    const QString trimmed = query().trimmed();
+    // Whatever holds the longer query holds the shorter one it contains.
+    const bool narrower = m_last && m_last->entries.isSharedWith(entries) && trimmed.contains(m_last->query);
+    QList<DictationEntry> found = narrower ? m_history.search(trimmed, m_last->rows) : m_history.search(trimmed);
+    m_last = LastRows{entries, trimmed, found};
+    return found;
 }
 
 QString HistoryModel::emptyStateText() const
@@ -89,14 +97,14 @@ void HistoryModel::copy(const QString &text)
     m_pasteboard.clear();
     m_pasteboard.setString(text);
     copied = true;
-    resetCopiedAfterDelay(m_alive);
+    resetCopiedAfterDelay(m_lifetime.token());
 }
 
-QCoro::Task<> HistoryModel::resetCopiedAfterDelay(std::weak_ptr<void> alive)
+QCoro::Task<> HistoryModel::resetCopiedAfterDelay(LifetimeToken alive)
 {
     Clock &clock = m_clock;
     co_await clock.sleep(copiedFeedback);
-    if (alive.lock())
+    if (alive)
         copied = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DictationEntry.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
 
 #include <QCoro/QCoroTask>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 class Clock;
@@ -34,7 +34,8 @@ public:
 
     DictationHistory &history() const { return m_history; }
 
-    // The rows of the list: every keystroke filters anew, newest first.
+    // The rows of the list, newest first. A query that holds the last one is looked for among the
+    // last rows only, as long as the store is unchanged.
     QList<DictationEntry> rows() const;
     // "Noch keine Diktate" when the store is empty, "Kein Treffer" when only the filter is.
     QString emptyStateText() const;
@@ -60,10 +61,16 @@ public:
     void deleteAll();
 
 private:
-    QCoro::Task<> resetCopiedAfterDelay(std::weak_ptr<void> alive);
+    QCoro::Task<> resetCopiedAfterDelay(LifetimeToken alive);
 
     DictationHistory &m_history;
     Pasteboard &m_pasteboard;
     Clock &m_clock;
-    std::shared_ptr<void> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
+    struct LastRows {
+        QList<DictationEntry> entries;
+        QString query;
+        QList<DictationEntry> rows;
+    };
+    mutable std::optional<LastRows> m_last;
 };

@@ -4,6 +4,7 @@
 #include "base/Brand.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
+#include "windows/HistoryListModel.h"
 #include "windows/PaneParts.h"
 
 #include <QAudioOutput>
@@ -11,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPainter>
@@ -27,8 +28,6 @@
 
 namespace {
 
-enum Role { dateRole = Qt::UserRole + 1, appRole, audioRole, previewRole };
-
 constexpr int kRowPadding = 4;
 constexpr int kLineGap = 2;
 
@@ -38,11 +37,12 @@ class HistoryRowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    // No width of its own: the row is as wide as the list, whether or not it scrolls.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         const QFontMetrics top(Look::font(11, QFont::DemiBold));
         const QFontMetrics preview(Look::font(11));
-        return {option.rect.width(), 2 * kRowPadding + top.height() + kLineGap + 2 * preview.lineSpacing()};
+        return {1, 2 * kRowPadding + top.height() + kLineGap + 2 * preview.lineSpacing()};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -65,14 +65,14 @@ public:
         const QFontMetrics dateMetrics(dateFont);
         painter->setFont(dateFont);
         painter->setPen(ink);
-        const QString date = index.data(dateRole).toString();
+        const QString date = index.data(HistoryListModel::dateRole).toString();
         QRect line(area.left(), area.top(), area.width(), dateMetrics.height());
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, date);
         int x = area.left() + dateMetrics.horizontalAdvance(date) + 6;
 
         const QFont badgeFont = Look::font(9);
         const QFontMetrics badgeMetrics(badgeFont);
-        const QString app = index.data(appRole).toString();
+        const QString app = index.data(HistoryListModel::appRole).toString();
         const QRect badge(x, line.center().y() - badgeMetrics.height() / 2 - 1, badgeMetrics.horizontalAdvance(app) + 10,
                           badgeMetrics.height() + 2);
         QPainterPath capsule;
@@ -84,7 +84,7 @@ public:
         painter->drawText(badge, Qt::AlignCenter, app);
         x = badge.right() + 6;
 
-        if (index.data(audioRole).toBool()) {
+        if (index.data(HistoryListModel::hasRecordingRole).toBool()) {
             const int side = badgeMetrics.height();
             SymbolIcon::icon(QStringLiteral("waveform"))
                 .paint(painter, QRect(x, line.center().y() - side / 2, side, side));
@@ -94,7 +94,7 @@ public:
         painter->setPen(secondary);
         const QFontMetrics previewMetrics(painter->font());
         const QRect text(area.left(), line.bottom() + kLineGap, area.width(), 2 * previewMetrics.lineSpacing());
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(previewRole).toString());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(HistoryListModel::previewRole).toString());
         painter->restore();
     }
 };
@@ -162,6 +162,8 @@ QWidget *HistoryView::makeListPane()
 
     m_list = PaneParts::resultList(m_listStack, QStringLiteral("historyList"));
     m_list->setItemDelegate(new HistoryRowDelegate(m_list));
+    m_rows = new HistoryListModel(m_model, m_list);
+    m_list->setModel(m_rows);
     m_listStack->addWidget(m_list);
     column->addWidget(m_listStack, 1);
     column->addWidget(PaneParts::divider(pane));
@@ -186,10 +188,11 @@ QWidget *HistoryView::makeListPane()
             m_model.query = text;
     });
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.query = QString(); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_updatingList)
-            selectRow(row);
-    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_updatingList && !m_rows->isChanging())
+                    selectRow(current.isValid() ? current.row() : -1);
+            });
     connect(m_deleteAll, &QPushButton::clicked, this, &HistoryView::confirmDeleteAll);
     return pane;
 }
@@ -261,31 +264,32 @@ void HistoryView::refreshRows()
     if (m_search->text() != m_model.query())
         m_search->setText(m_model.query());
     m_clear->setVisible(!m_model.query().isEmpty());
-    m_rows = m_model.rows();
-    m_updatingList = true;
-    m_list->clear();
-    const std::optional<DictationEntry> selected = m_model.selection();
-    for (const DictationEntry &entry : m_rows) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setData(dateRole, HistoryModel::shortDate(entry.date));
-        item->setData(appRole, entry.appName);
-        item->setData(audioRole, entry.audioFileName.has_value());
-        item->setData(previewRole, entry.preview());
-        item->setData(Qt::AccessibleTextRole, entry.preview());
-        if (selected && selected->id == entry.id)
-            m_list->setCurrentItem(item);
-    }
-    m_updatingList = false;
+    // The list model has its rows already; only the current row may need to follow the selection.
+    showSelectionInList();
     m_empty->setText(m_model.emptyStateText());
-    m_listStack->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
+    m_listStack->setCurrentIndex(m_rows->rowCount() == 0 ? 0 : 1);
     m_footer->setText(m_model.footerText());
     m_deleteAll->setEnabled(m_model.deleteAllEnabled());
 }
 
+void HistoryView::showSelectionInList()
+{
+    const std::optional<DictationEntry> selected = m_model.selection();
+    const int row = selected ? m_rows->rowOf(selected->id) : -1;
+    if (m_list->currentIndex().row() == row && m_list->currentIndex().isValid() == (row >= 0))
+        return;
+    m_updatingList = true;
+    if (row >= 0)
+        m_list->setCurrentIndex(m_rows->index(row));
+    else
+        m_list->setCurrentIndex(QModelIndex());
+    m_updatingList = false;
+}
+
 void HistoryView::selectRow(int row)
 {
-    if (row >= 0 && row < m_rows.size())
-        m_model.selection = m_rows.at(row);
+    if (const std::optional<DictationEntry> entry = m_rows->entry(row))
+        m_model.selection = *entry;
 }
 
 void HistoryView::refreshDetail()
@@ -294,11 +298,7 @@ void HistoryView::refreshDetail()
     const std::optional<DictationEntry> entry = m_model.selection();
     if (!entry) {
         m_detailStack->setCurrentIndex(0);
-        if (m_list->currentRow() >= 0) {
-            m_updatingList = true;
-            m_list->setCurrentRow(-1);
-            m_updatingList = false;
-        }
+        showSelectionInList();
         return;
     }
     m_date->setText(HistoryModel::longDate(entry->date));

@@ -11,7 +11,8 @@
 class QAudioOutput;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class HistoryListModel;
+class QListView;
 class QMediaPlayer;
 class QMessageBox;
 class QPlainTextEdit;
@@ -37,17 +38,18 @@ private:
     void refreshDetail();
     void refreshCopyButton();
     void selectRow(int row);
+    void showSelectionInList();
     void play();
     void confirmDeleteAll();
 
     std::unique_ptr<HistoryModel> m_ownedModel;
     HistoryModel &m_model;
-    QList<DictationEntry> m_rows;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QStackedWidget *m_listStack = nullptr;
     QLabel *m_empty = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    HistoryListModel *m_rows = nullptr;
     QLabel *m_footer = nullptr;
     QPushButton *m_deleteAll = nullptr;
     QStackedWidget *m_detailStack = nullptr;

@@ -16,16 +16,16 @@ LegalLookupModel::~LegalLookupModel() = default;
 
 void LegalLookupModel::windowShown()
 {
-    readSummary(m_alive);
+    readSummary(m_lifetime.token());
 }
 
-QCoro::Task<> LegalLookupModel::readSummary(std::weak_ptr<int> alive)
+QCoro::Task<> LegalLookupModel::readSummary(LifetimeToken alive)
 {
     LegalCorpus &corpus = m_corpus;
     // Reading the summary loads the corpus when needed: never on the main thread.
     QFuture<QStringList> future = QtConcurrent::run([&corpus] { return corpus.standSummary(); });
     const QStringList lines = co_await std::move(future);
-    if (alive.lock())
+    if (alive)
         summary = lines;
 }
 
@@ -35,31 +35,31 @@ void LegalLookupModel::setQuery(const QString &text)
         return;
     query = text;
     searching = true;
-    searchAfterDelay(text, m_alive);
+    searchAfterDelay(text, m_lifetime.token());
 }
 
-QCoro::Task<> LegalLookupModel::searchAfterDelay(QString text, std::weak_ptr<int> alive)
+QCoro::Task<> LegalLookupModel::searchAfterDelay(QString text, LifetimeToken alive)
 {
     Clock &clock = m_clock;
     co_await clock.sleep(searchDelay);
     // No earlier wait is cancelled: each one searches only when nothing was typed since.
-    if (!alive.lock() || query() != text)
+    if (!alive || query() != text)
         co_return;
     runSearch(text, alive);
 }
 
 void LegalLookupModel::searchNow()
 {
-    runSearch(query(), m_alive);
+    runSearch(query(), m_lifetime.token());
 }
 
-QCoro::Task<> LegalLookupModel::runSearch(QString text, std::weak_ptr<int> alive)
+QCoro::Task<> LegalLookupModel::runSearch(QString text, LifetimeToken alive)
 {
     LegalCorpus &corpus = m_corpus;
     QFuture<QList<LegalHit>> future = QtConcurrent::run([&corpus, text] { return corpus.search(text); });
     const QList<LegalHit> result = co_await std::move(future);
     // A late answer to an older query changes nothing; the newer search will answer.
-    if (!alive.lock() || query() != text)
+    if (!alive || query() != text)
         co_return;
     hits = result;
     searching = false;
@@ -75,7 +75,7 @@ void LegalLookupModel::clear()
     hits = QList<LegalHit>();
     selection = std::nullopt;
     searching = true;
-    searchAfterDelay(QString(), m_alive);
+    searchAfterDelay(QString(), m_lifetime.token());
 }
 
 void LegalLookupModel::select(const std::optional<LegalHit> &hit)
@@ -140,14 +140,14 @@ void LegalLookupModel::copy(const QString &text)
     m_pasteboard.clear();
     m_pasteboard.setString(text);
     copied = true;
-    resetCopiedAfterDelay(m_alive);
+    resetCopiedAfterDelay(m_lifetime.token());
 }
 
-QCoro::Task<> LegalLookupModel::resetCopiedAfterDelay(std::weak_ptr<int> alive)
+QCoro::Task<> LegalLookupModel::resetCopiedAfterDelay(LifetimeToken alive)
 {
     Clock &clock = m_clock;
     co_await clock.sleep(copiedFeedback);
-    if (alive.lock())
+    if (alive)
         copied = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "legal/LegalHit.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,6 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class Clock;
@@ -71,15 +71,15 @@ public:
     void insertAtCursor();
 
 private:
-    QCoro::Task<> searchAfterDelay(QString text, std::weak_ptr<int> alive);
-    QCoro::Task<> runSearch(QString text, std::weak_ptr<int> alive);
-    QCoro::Task<> readSummary(std::weak_ptr<int> alive);
-    QCoro::Task<> resetCopiedAfterDelay(std::weak_ptr<int> alive);
+    QCoro::Task<> searchAfterDelay(QString text, LifetimeToken alive);
+    QCoro::Task<> runSearch(QString text, LifetimeToken alive);
+    QCoro::Task<> readSummary(LifetimeToken alive);
+    QCoro::Task<> resetCopiedAfterDelay(LifetimeToken alive);
     void copy(const QString &text);
 
     LegalCorpus &m_corpus;
     Pasteboard &m_pasteboard;
     Clock &m_clock;
     Insertion m_insertion;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };

@@ -3,13 +3,15 @@
 #include "base/Brand.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
+#include "windows/LegalHitListModel.h"
 #include "windows/PaneParts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -22,21 +24,43 @@
 
 namespace {
 
-enum Role { headingRole = Qt::UserRole + 1, titleRole, priorityRole };
-
 constexpr int kRowPadding = 4;
+constexpr int kRowSpacing = 2;
+constexpr int kTitleLines = 2;
+
+QFont headingFont()
+{
+    return Look::font(12, QFont::DemiBold);
+}
+
+QFont titleFont()
+{
+    return Look::font(11);
+}
+
+// The width a row's texts have: the list's, inside the row's margins.
+int textWidth(const QStyleOptionViewItem &option)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return width - 16;
+}
 
 // A result row: the heading in bold with the "Betreuung" badge for sections in a priority range,
-// and the title on up to two lines.
+// and the title on up to two lines, cut with "…" beyond them. A row is as high as its lines, so
+// that the gaps between rows are the same.
 class LegalHitDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QFontMetrics top(Look::font(12, QFont::DemiBold));
-        const QFontMetrics title(Look::font(11));
-        return {option.rect.width(), 2 * kRowPadding + top.height() + 2 + 2 * title.lineSpacing()};
+        const QFontMetrics top(headingFont());
+        const QFontMetrics title(titleFont());
+        const auto lines = PaneParts::linesAtMost(index.data(LegalHitListModel::titleRole).toString(), titleFont(),
+                                                  textWidth(option), kTitleLines)
+                               .size();
+        return {1, 2 * kRowPadding + top.height() + kRowSpacing + int(lines) * title.lineSpacing()};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -54,15 +78,14 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect area = option.rect.adjusted(8, kRowPadding, -8, -kRowPadding);
-        const QFont headingFont = Look::font(12, QFont::DemiBold);
-        const QFontMetrics headingMetrics(headingFont);
-        const QString heading = index.data(headingRole).toString();
+        const QFontMetrics headingMetrics(headingFont());
+        const QString heading = index.data(LegalHitListModel::headingRole).toString();
         const QRect line(area.left(), area.top(), area.width(), headingMetrics.height());
-        painter->setFont(headingFont);
+        painter->setFont(headingFont());
         painter->setPen(ink);
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, heading);
 
-        if (index.data(priorityRole).toBool()) {
+        if (index.data(LegalHitListModel::priorityRole).toBool()) {
             const QFont badgeFont = Look::font(9, QFont::Medium);
             const QFontMetrics badgeMetrics(badgeFont);
             const QString badgeText = QStringLiteral("Betreuung");
@@ -77,11 +100,17 @@ public:
             painter->drawText(badge, Qt::AlignCenter, badgeText);
         }
 
-        painter->setFont(Look::font(11));
+        painter->setFont(titleFont());
         painter->setPen(secondary);
-        const QFontMetrics titleMetrics(painter->font());
-        const QRect title(area.left(), line.bottom() + 2, area.width(), 2 * titleMetrics.lineSpacing());
-        painter->drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data(titleRole).toString());
+        const QFontMetrics titleMetrics(titleFont());
+        const QStringList lines = PaneParts::linesAtMost(index.data(LegalHitListModel::titleRole).toString(),
+                                                         titleFont(), textWidth(option), kTitleLines);
+        int top = line.bottom() + 1 + kRowSpacing;
+        for (const QString &text : lines) {
+            painter->drawText(QRect(area.left(), top, area.width(), titleMetrics.lineSpacing()),
+                              Qt::AlignLeft | Qt::AlignTop, text);
+            top += titleMetrics.lineSpacing();
+        }
         painter->restore();
     }
 };
@@ -159,19 +188,23 @@ QWidget *LegalLookupView::makeResultPane()
     m_empty = empty.text;
     m_resultStack->addWidget(empty.widget);
     m_list = PaneParts::resultList(m_resultStack, QStringLiteral("lawHits"));
+    // Rows are as high as their titles' lines at the list's width.
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setItemDelegate(new LegalHitDelegate(m_list));
+    m_rows = new LegalHitListModel(m_model, m_list);
+    m_list->setModel(m_rows);
     m_resultStack->addWidget(m_list);
     column->addWidget(m_resultStack, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_model.setQuery(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { m_model.searchNow(); });
     connect(m_clear, &QToolButton::clicked, this, [this] { m_model.clear(); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (m_updatingList)
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (m_updatingList || !current.isValid())
             return;
-        const QList<LegalHit> hits = m_model.hits();
-        if (row >= 0 && row < hits.size())
-            m_model.select(hits.at(row));
+        if (const std::optional<LegalHit> hit = m_rows->hit(current.row()))
+            m_model.select(*hit);
     });
     return pane;
 }
@@ -206,9 +239,8 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     m_title->setWordWrap(true);
     m_title->setFont(Look::font(13));
     headerColumn->addWidget(m_title);
-    m_path = new QLabel(header);
+    m_path = new PaneParts::LinesLabel(2, header);
     m_path->setObjectName(QStringLiteral("lawPath"));
-    m_path->setTextFormat(Qt::PlainText);
     Look::styleCaption(m_path, 10);
     headerColumn->addWidget(m_path);
     column->addWidget(header);
@@ -232,6 +264,7 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
                                buttons);
     m_insert->setObjectName(QStringLiteral("lawInsert"));
     m_insert->setDefault(true);
+    Look::makeProminent(m_insert, Brand::primary);
     buttonRow->addWidget(m_insert);
     column->addWidget(buttons);
     PaneParts::addFooter(column, footer, detail);
@@ -250,47 +283,36 @@ void LegalLookupView::refreshEmptyState()
 
 void LegalLookupView::refreshHits()
 {
-    const QList<LegalHit> hits = m_model.hits();
-    const std::optional<LegalHit> selected = m_model.selection();
-    m_updatingList = true;
-    m_list->clear();
-    for (const LegalHit &hit : hits) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setData(headingRole, LegalLookupModel::heading(hit));
-        item->setData(titleRole, LegalLookupModel::rowTitle(hit));
-        item->setData(priorityRole, hit.section.priority);
-        item->setData(Qt::AccessibleTextRole, LegalLookupModel::heading(hit) + QStringLiteral(" – ")
-                                                  + LegalLookupModel::rowTitle(hit));
-        if (selected && *selected == hit)
-            m_list->setCurrentItem(item);
-    }
-    m_updatingList = false;
-    m_resultStack->setCurrentIndex(hits.isEmpty() ? 0 : 1);
+    // The list model has the new hits already; the current row follows the selection.
+    showSelectionInList();
+    m_resultStack->setCurrentIndex(m_rows->rowCount() == 0 ? 0 : 1);
     refreshEmptyState();
+}
+
+void LegalLookupView::showSelectionInList()
+{
+    const std::optional<LegalHit> hit = m_model.selection();
+    const int row = hit ? m_rows->rowOf(*hit) : -1;
+    if (m_list->currentIndex().isValid() == (row >= 0) && m_list->currentIndex().row() == row)
+        return;
+    m_updatingList = true;
+    m_list->setCurrentIndex(row >= 0 ? m_rows->index(row) : QModelIndex());
+    m_updatingList = false;
 }
 
 void LegalLookupView::refreshDetail()
 {
     const std::optional<LegalHit> hit = m_model.selection();
     m_insert->setEnabled(m_model.canInsert());
+    showSelectionInList();
     if (!hit) {
-        m_updatingList = true;
-        m_list->setCurrentRow(-1);
-        m_updatingList = false;
         m_detailStack->setCurrentIndex(0);
         return;
-    }
-    const QList<LegalHit> hits = m_model.hits();
-    const qsizetype row = hits.indexOf(*hit);
-    if (row != m_list->currentRow()) {
-        m_updatingList = true;
-        m_list->setCurrentRow(int(row));
-        m_updatingList = false;
     }
     m_heading->setText(LegalLookupModel::heading(*hit));
     m_title->setText(hit->section.title);
     m_title->setVisible(!hit->section.title.isEmpty());
-    m_path->setText(hit->section.path);
+    m_path->setFullText(hit->section.path);
     m_path->setVisible(!hit->section.path.isEmpty());
     m_text->setPlainText(hit->section.text);
     refreshCopyButton();

@@ -10,11 +10,15 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class LegalHitListModel;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+namespace PaneParts {
+class LinesLabel;
+}
 
 // The law lookup window's content: search results beside the selected section, with copying and
 // insertion at the cursor. The model must outlive the view unless the view owns it.
@@ -33,6 +37,7 @@ private:
     QWidget *makeResultPane();
     QWidget *makeDetailPane(QWidget *footer);
     void refreshHits();
+    void showSelectionInList();
     void refreshDetail();
     void refreshEmptyState();
     void refreshCopyButton();
@@ -43,12 +48,13 @@ private:
     QToolButton *m_clear = nullptr;
     QStackedWidget *m_resultStack = nullptr;
     QLabel *m_empty = nullptr;
-    QListWidget *m_list = nullptr;
+    QListView *m_list = nullptr;
+    LegalHitListModel *m_rows = nullptr;
     QStackedWidget *m_detailStack = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_title = nullptr;
-    QLabel *m_path = nullptr;
+    PaneParts::LinesLabel *m_path = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QPushButton *m_copy = nullptr;
     QPushButton *m_citation = nullptr;

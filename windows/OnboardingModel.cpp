@@ -82,12 +82,12 @@ std::array<OnboardingModel::Step, 3> OnboardingModel::steps() const
 
 void OnboardingModel::pressStep(int number)
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const LifetimeToken alive = m_lifetime.token();
     switch (number) {
     case 1:
         if (microphone() == PermissionState::notDetermined) {
             m_permissions.requestMicrophone([this, alive](bool granted) {
-                if (alive.lock())
+                if (alive)
                     microphone = granted ? PermissionState::granted : PermissionState::denied;
             });
         } else {
@@ -97,7 +97,7 @@ void OnboardingModel::pressStep(int number)
     case 2:
         if (speech() == PermissionState::notDetermined) {
             m_permissions.requestSpeech([this, alive](bool granted) {
-                if (alive.lock())
+                if (alive)
                     speech = granted ? PermissionState::granted : PermissionState::denied;
             });
         } else {

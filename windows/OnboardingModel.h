@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SettingEnums.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
 #include "system/PermissionState.h"
 #include "system/PermissionsManager.h"
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <chrono>
-#include <memory>
 #include <optional>
 
 class AppSettings;
@@ -83,5 +83,5 @@ private:
     AppSettings &m_settings;
     PermissionsManager &m_permissions;
     LanguageModel &m_languageModel;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };

@@ -57,9 +57,8 @@ QPixmap badgePixmap(int number, bool granted, qreal scale)
 
 } // namespace
 
-OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Workspace &workspace,
-                               std::function<void()> onFinish, QWidget *parent)
-    : QWidget(parent), m_model(model), m_settings(settings), m_onFinish(std::move(onFinish))
+OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Workspace &workspace, QWidget *parent)
+    : QWidget(parent), m_model(model), m_settings(settings)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,10 +92,7 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     m_finish->setAutoDefault(true);
     footerRow->addWidget(m_finish);
     column->addWidget(footer);
-    connect(m_finish, &QPushButton::clicked, this, [this] {
-        if (m_onFinish)
-            m_onFinish();
-    });
+    connect(m_finish, &QPushButton::clicked, this, &OnboardingView::finishRequested);
 
     m_ticker.setInterval(OnboardingModel::refreshInterval);
     m_ticker.setTimerType(Qt::PreciseTimer);
@@ -114,8 +110,8 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
 }
 
 OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, AppSettings &settings, Workspace &workspace,
-                               std::function<void()> onFinish, QWidget *parent)
-    : OnboardingView(*model, settings, workspace, std::move(onFinish), parent)
+                               QWidget *parent)
+    : OnboardingView(*model, settings, workspace, parent)
 {
     m_ownedModel = std::move(model);
 }

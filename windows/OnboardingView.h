@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,11 +23,14 @@ class Workspace;
 class OnboardingView final : public QWidget {
     Q_OBJECT
 public:
-    OnboardingView(OnboardingModel &model, AppSettings &settings, Workspace &workspace, std::function<void()> onFinish,
-                   QWidget *parent = nullptr);
+    OnboardingView(OnboardingModel &model, AppSettings &settings, Workspace &workspace, QWidget *parent = nullptr);
     OnboardingView(std::unique_ptr<OnboardingModel> model, AppSettings &settings, Workspace &workspace,
-                   std::function<void()> onFinish, QWidget *parent = nullptr);
+                   QWidget *parent = nullptr);
     ~OnboardingView() override;
+
+signals:
+    // The footer button, whatever it reads at the moment.
+    void finishRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -49,7 +51,6 @@ private:
     std::unique_ptr<OnboardingModel> m_ownedModel;
     OnboardingModel &m_model;
     AppSettings &m_settings;
-    std::function<void()> m_onFinish;
     QTimer m_ticker;
     std::array<StepRow, 3> m_steps;
     BrandNotice *m_hint = nullptr;

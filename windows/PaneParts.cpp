@@ -7,9 +7,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,10 +104,14 @@ Placeholder placeholder(QWidget *parent, const QString &objectName, const QStrin
     return {widget, caption};
 }
 
-QListWidget *resultList(QWidget *parent, const QString &objectName)
+QListView *resultList(QWidget *parent, const QString &objectName)
 {
-    auto *list = new QListWidget(parent);
+    auto *list = new QListView(parent);
     list->setObjectName(objectName);
+    // Every row has the delegate's one height: the view lays out thousands of rows without asking
+    // each, and a row fills the width left beside the vertical scroll bar.
+    list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFrameShape(QFrame::NoFrame);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -135,6 +140,78 @@ void addFooter(QVBoxLayout *column, QWidget *footer, QWidget *parent)
     row->addWidget(footer);
     row->addStretch(1);
     column->addLayout(row);
+}
+
+QStringList linesAtMost(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    width = std::max(width, 1);
+    maxLines = std::max(maxLines, 1);
+    QStringList lines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+        const QString &paragraph = paragraphs.at(p);
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (int(lines.size()) == maxLines - 1) {
+                // The last line there is room for takes the rest, cut to fit when it does not.
+                QString rest = paragraph.mid(line.textStart());
+                for (qsizetype q = p + 1; q < paragraphs.size(); ++q)
+                    rest += QLatin1Char(' ') + paragraphs.at(q);
+                rest = rest.trimmed();
+                lines << (metrics.horizontalAdvance(rest) <= width ? rest
+                                                                    : metrics.elidedText(rest, Qt::ElideRight, width));
+                layout.endLayout();
+                return lines;
+            }
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+LinesLabel::LinesLabel(int maxLines, QWidget *parent) : QLabel(parent), m_maxLines(maxLines)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void LinesLabel::setFullText(const QString &text)
+{
+    m_text = text;
+    relayout();
+}
+
+QSize LinesLabel::sizeHint() const
+{
+    const QSize hint = QLabel::sizeHint();
+    return {std::min(hint.width(), 200), hint.height()};
+}
+
+QSize LinesLabel::minimumSizeHint() const
+{
+    return {1, QLabel::minimumSizeHint().height()};
+}
+
+void LinesLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    relayout();
+}
+
+void LinesLabel::relayout()
+{
+    const QString shown = linesAtMost(m_text, font(), contentsRect().width(), m_maxLines).join(QLatin1Char('\n'));
+    if (shown != text()) {
+        setText(shown);
+        setToolTip(shown == m_text ? QString() : m_text);
+    }
 }
 
 } // namespace PaneParts

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
+#include <QStringList>
 
 class QFrame;
-class QLabel;
+class QFont;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -41,10 +43,34 @@ Placeholder placeholder(QWidget *parent, const QString &objectName, const QStrin
                         const QString &line, const QString &captionName, int spacing);
 
 // A list without frame whose rows are painted by a delegate.
-QListWidget *resultList(QWidget *parent, const QString &objectName);
+QListView *resultList(QWidget *parent, const QString &objectName);
 // The selected entry's text: read-only, selectable, at reading size.
 QPlainTextEdit *readingText(QWidget *parent, const QString &objectName);
 // A divider and the product footer under a detail pane; nothing when there is no footer.
 void addFooter(QVBoxLayout *column, QWidget *footer, QWidget *parent);
+
+// The text broken at word boundaries into lines of at most `width` pixels, at most `maxLines` of
+// them (at least one); when it needs more, the last line ends with "…". Line feeds break too.
+QStringList linesAtMost(const QString &text, const QFont &font, int width, int maxLines);
+
+// A plain-text label of at most a few lines at its current width, cut with "…" beyond them.
+class LinesLabel final : public QLabel {
+public:
+    LinesLabel(int maxLines, QWidget *parent);
+    void setFullText(const QString &text);
+    QString fullText() const { return m_text; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relayout();
+
+    const int m_maxLines;
+    QString m_text;
+};
 
 } // namespace PaneParts

@@ -43,9 +43,4 @@ QString configFolder()
     return xdg("XDG_CONFIG_HOME", ".config");
 }
 
-QString temporary()
-{
-    return QDir::tempPath();
-}
-
 } // namespace Folders

@@ -14,8 +14,6 @@ QString programFolder();
 QString logFolder();
 // $XDG_CONFIG_HOME (default ~/.config): the settings domains live here.
 QString configFolder();
-// The temporary directory.
-QString temporary();
 QString home();
 
 } // namespace Folders

@@ -1,5 +1,6 @@
 #include "platform/core/UpdateFeed.h"
 
+#include <QVersionNumber>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -51,8 +52,9 @@ std::variant<std::vector<UpdateFeedItem>, QString> parse(const QByteArray &xml)
                 const QXmlStreamAttributes attributes = reader.attributes();
                 current->archive = QUrl(attributes.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
                 current->length = attributes.value(QStringLiteral("length")).toULongLong();
+                current->sha256 = QByteArray::fromHex(attributes.value(feedNamespace, QStringLiteral("sha256")).toLatin1());
                 current->signature = QByteArray::fromBase64(
-                    attributes.value(feedNamespace, QStringLiteral("edSignature")).toLatin1(),
+                    attributes.value(feedNamespace, QStringLiteral("signature")).toLatin1(),
                     QByteArray::AbortOnBase64DecodingErrors);
             }
         } else if (token == QXmlStreamReader::EndElement && reader.name() == u"item" && current) {
@@ -100,10 +102,25 @@ QByteArray itemXml(const UpdateFeedItem &item)
     writer.writeAttribute(QStringLiteral("url"), item.archive.toString(QUrl::FullyEncoded));
     writer.writeAttribute(QStringLiteral("length"), QString::number(item.length));
     writer.writeAttribute(QStringLiteral("type"), QStringLiteral("application/x-xz"));
-    writer.writeAttribute(feedNamespace, QStringLiteral("edSignature"), QString::fromLatin1(item.signature.toBase64()));
+    writer.writeAttribute(feedNamespace, QStringLiteral("sha256"), QString::fromLatin1(item.sha256.toHex()));
+    writer.writeAttribute(feedNamespace, QStringLiteral("signature"), QString::fromLatin1(item.signature.toBase64()));
     writer.writeEndElement();
     writer.writeEndElement();
     return out;
+}
+
+QByteArray signedStatement(const UpdateFeedItem &item)
+{
+    return "quillmar-update-item 1\nversion " + item.item.version.toUtf8() + "\nbuild " + item.item.buildNumber.toUtf8()
+        + "\nlength " + QByteArray::number(item.length) + "\nsha256 " + item.sha256.toHex() + '\n';
+}
+
+bool isNewer(const QString &candidate, const QString &running)
+{
+    // "1.0.0" is "1.0": trailing zeros do not make a version newer.
+    const QVersionNumber next = QVersionNumber::fromString(candidate).normalized();
+    const QVersionNumber now = QVersionNumber::fromString(running).normalized();
+    return !next.isNull() && !now.isNull() && QVersionNumber::compare(next, now) > 0;
 }
 
 } // namespace UpdateFeed

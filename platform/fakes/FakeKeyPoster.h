@@ -20,7 +20,11 @@ public:
         return PlatformResult::success();
     }
 
+    bool keyboardHeldElsewhere() override { return keyboardHeld; }
+
     void setFails(bool fails) { m_fails = fails; }
+    // What keyboardHeldElsewhere() answers.
+    bool keyboardHeld = false;
     Event<> pasted;
 
     const QStringList &transcript() const { return m_transcript; }

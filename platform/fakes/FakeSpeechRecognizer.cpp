@@ -2,13 +2,13 @@
 
 void FakeSpeechTaskControl::deliverResult(const QString &text, bool isFinal)
 {
-    if (m_alive && m_handler)
+    if (!m_dropped && m_handler)
         m_handler(SpeechRecognitionResult{text, isFinal}, std::nullopt);
 }
 
 void FakeSpeechTaskControl::deliverFailure(const QString &description)
 {
-    if (m_alive && m_handler)
+    if (!m_dropped && m_handler)
         m_handler(std::nullopt, SpeechRecognitionFailure{description});
 }
 

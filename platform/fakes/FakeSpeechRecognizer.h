@@ -23,17 +23,17 @@ public:
     void deliverFailure(const QString &description);
     bool isCancelled() const { return m_cancelled; }
     // False once the transcriber dropped the task.
-    bool isAlive() const { return m_alive; }
+    bool isAlive() const { return !m_dropped; }
 
     // Called by the fake task object.
     void markCancelled() { m_cancelled = true; }
-    void markDropped() { m_alive = false; }
+    void markDropped() { m_dropped = true; }
 
 private:
     std::shared_ptr<SpeechAudioBufferRecognitionRequest> m_request;
     SpeechRecognitionHandler m_handler;
     bool m_cancelled = false;
-    bool m_alive = true;
+    bool m_dropped = false;
 };
 
 // Scripted speech-recognition service: which locales have a recognizer, whether it is ready and

@@ -1,9 +1,16 @@
 #include "platform/linux/AccessibilityAtspi.h"
 
+#include "platform/core/Lifetime.h"
+#include "platform/linux/DBusSignalRelay.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QCoro/QCoroDBusPendingReply>
+#include <QCoro/QCoroTask>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QRegularExpression>
 
@@ -130,6 +137,16 @@ bool hasText(AtspiAccessible *object)
     return text != nullptr;
 }
 
+// The text interface of an element whose text we may read; otherwise the error to report.
+int readableText(AtspiAccessible *object, GObjectPtr<AtspiText> &text)
+{
+    // A password field's text is none of our business, whatever the toolkit would hand out.
+    if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
+        return AccessibilityError::noValue;
+    text.reset(atspi_accessible_get_text_iface(object));
+    return text ? AccessibilityError::success : AccessibilityError::attributeUnsupported;
+}
+
 // Depth-first search for the focused object below a window. Some toolkits mark two objects
 // focused (a Qt text edit and its viewport); the one with a text interface wins.
 struct FocusSearch {
@@ -250,6 +267,15 @@ Roles rolesOf(AtspiAccessible *object)
     case ATSPI_ROLE_PUSH_BUTTON:
     case ATSPI_ROLE_TOGGLE_BUTTON:
         return {R::button, {}};
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_MENU_BAR:
+    case ATSPI_ROLE_POPUP_MENU:
+        return {R::menu, {}};
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+        return {R::menuItem, {}};
     case ATSPI_ROLE_APPLICATION:
         return {R::application, {}};
     case ATSPI_ROLE_FRAME:
@@ -269,14 +295,6 @@ AccessibilityValue elementValue(GObjectPtr<AtspiAccessible> object)
         AccessibleElementRef(std::make_shared<AtspiElement>(AtspiElement::Kind::node, object.release()))));
 }
 
-QDBusMessage statusCall(const QString &method, const QVariantList &arguments)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, callTimeoutMs);
-}
-
 } // namespace
 
 bool AccessibilityAtspi::namesSearch(const QString &text)
@@ -288,9 +306,118 @@ bool AccessibilityAtspi::namesSearch(const QString &text)
     return word.match(text).hasMatch();
 }
 
+// What the session bus last said about the accessibility bus: whether it runs and whether it is
+// enabled. Kept up to date by the bus's own announcements (owner changes, PropertiesChanged of
+// org.a11y.Status) and by refreshes whose answers are taken when they come.
+struct AccessibilityAtspi::BusState : QObject {
+    BusState() : watcher(busService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange)
+    {
+        QDBusConnection session = QDBusConnection::sessionBus();
+        if (!session.isConnected())
+            return;
+        QObject::connect(&watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                         [this](const QString &, const QString &, const QString &owner) {
+                             present = !owner.isEmpty();
+                             enabled = false;
+                             if (*present)
+                                 refreshEnabled();
+                         });
+        DBusSignalRelay::connect(session,
+                                 {busService, busPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                  QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as")},
+                                 this, [this](const QDBusMessage &message) {
+                                     const QList<QVariant> arguments = message.arguments();
+                                     if (arguments.size() < 2 || arguments[0].toString() != statusInterface)
+                                         return;
+                                     const QVariantMap changed = qdbus_cast<QVariantMap>(arguments[1]);
+                                     if (const auto it = changed.find(QStringLiteral("IsEnabled")); it != changed.end())
+                                         enabled = it->toBool();
+                                 });
+        // The one question that waits, bounded: callers want an answer on their first read. It does
+        // not start the accessibility bus; asking for trust does.
+        QDBusMessage query = enabledQuery();
+        query.setAutoStartService(false);
+        const QDBusMessage reply = session.call(query, QDBus::Block, callTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            present = true;
+            enabled = !reply.arguments().isEmpty() && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+        } else {
+            present = reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")
+                && reply.errorName() != QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+            enabled = false;
+        }
+    }
+
+    static QDBusMessage enabledQuery()
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath,
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+        message.setArguments({statusInterface, QStringLiteral("IsEnabled")});
+        return message;
+    }
+
+    // Asks again without waiting; at most one question is on its way.
+    void refreshEnabled()
+    {
+        if (refreshing || !QDBusConnection::sessionBus().isConnected())
+            return;
+        refreshing = true;
+        askEnabled(lifetime.token());
+    }
+
+    QCoro::Task<> askEnabled(LifetimeToken alive)
+    {
+        const QDBusPendingReply<QDBusVariant> reply
+            = co_await QDBusPendingReply<QDBusVariant>(QDBusConnection::sessionBus().asyncCall(enabledQuery()));
+        if (!alive)
+            co_return;
+        refreshing = false;
+        if (reply.isValid())
+            enabled = reply.value().variant().toBool();
+    }
+
+    // Sets the flag without waiting; the bus announces the change, and a refused call is asked again.
+    void enable()
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath,
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Set"));
+        message.setArguments({statusInterface, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
+        setEnabled(message, lifetime.token());
+        present = true;
+        enabled = true;
+    }
+
+    QCoro::Task<> setEnabled(QDBusMessage message, LifetimeToken alive)
+    {
+        const QDBusPendingReply<> reply = co_await QDBusPendingReply<>(QDBusConnection::sessionBus().asyncCall(message));
+        if (!alive || !reply.isError())
+            co_return;
+        enabled = false;
+        if (reply.error().type() == QDBusError::ServiceUnknown)
+            present = false;
+        else
+            refreshEnabled();
+    }
+
+    QDBusServiceWatcher watcher;
+    std::optional<bool> present;
+    bool enabled = false;
+    bool refreshing = false;
+    Lifetime lifetime;
+};
+
 AccessibilityAtspi::AccessibilityAtspi() = default;
 
 AccessibilityAtspi::~AccessibilityAtspi() = default;
+
+AccessibilityAtspi::BusState &AccessibilityAtspi::bus() const
+{
+    if (!m_bus)
+        m_bus = std::make_unique<BusState>();
+    return *m_bus;
+}
 
 bool AccessibilityAtspi::ensureInitialized() const
 {
@@ -310,18 +437,17 @@ bool AccessibilityAtspi::ensureInitialized() const
 
 bool AccessibilityAtspi::isAvailable() const
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(busService).value();
+    return QDBusConnection::sessionBus().isConnected() && bus().present.value_or(false);
 }
 
 bool AccessibilityAtspi::isProcessTrusted() const
 {
-    if (!QDBusConnection::sessionBus().isConnected())
+    if (!isAvailable())
         return false;
-    const QDBusMessage reply = statusCall(QStringLiteral("Get"), {statusInterface, QStringLiteral("IsEnabled")});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    BusState &state = bus();
+    // Another program (a screen reader, the desktop's settings) may switch the flag silently.
+    state.refreshEnabled();
+    return state.enabled;
 }
 
 bool AccessibilityAtspi::requestTrust()
@@ -330,8 +456,10 @@ bool AccessibilityAtspi::requestTrust()
         return true;
     if (!QDBusConnection::sessionBus().isConnected())
         return false;
-    statusCall(QStringLiteral("Set"), {statusInterface, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
-    return isProcessTrusted();
+    // The bus (started for the call where it is not running) takes the flag from whoever sets
+    // it; a refusal is seen on the next read.
+    bus().enable();
+    return true;
 }
 
 AccessibleElementRef AccessibilityAtspi::systemWide() const
@@ -415,13 +543,20 @@ AccessibilityValue AccessibilityAtspi::attributeValue(const AccessibleElementRef
             return AccessibilityValue::failed(AccessibilityError::cannotComplete);
         return AccessibilityValue::of(fromUtf8(name.get()));
     }
+    if (attribute == A::selectedTextRange) {
+        GObjectPtr<AtspiText> text;
+        if (const int error = readableText(object, text))
+            return AccessibilityValue::failed(error);
+        ErrorTrap caretError;
+        const gint caret = atspi_text_get_caret_offset(text.get(), caretError.out());
+        if (caretError.failed() || caret < 0)
+            return AccessibilityValue::failed(AccessibilityError::cannotComplete);
+        return AccessibilityValue::of(QVariant::fromValue(AccessibleRange{caret, 0}));
+    }
     if (attribute == A::value || attribute == A::numberOfCharacters) {
-        // A password field's text is none of our business, whatever the toolkit would hand out.
-        if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
-            return AccessibilityValue::failed(AccessibilityError::noValue);
-        GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-        if (!text)
-            return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+        GObjectPtr<AtspiText> text;
+        if (const int error = readableText(object, text))
+            return AccessibilityValue::failed(error);
         ErrorTrap countError;
         const gint count = atspi_text_get_character_count(text.get(), countError.out());
         if (countError.failed())
@@ -453,11 +588,9 @@ AccessibilityValue AccessibilityAtspi::parameterizedAttributeValue(const Accessi
     if (!ensureInitialized())
         return AccessibilityValue::failed(AccessibilityError::cannotComplete);
     AtspiAccessible *object = atspi->object();
-    if (roleOf(object) == ATSPI_ROLE_PASSWORD_TEXT)
-        return AccessibilityValue::failed(AccessibilityError::noValue);
-    GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
-    if (!text)
-        return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
+    GObjectPtr<AtspiText> text;
+    if (const int error = readableText(object, text))
+        return AccessibilityValue::failed(error);
     const auto range = parameter.value<AccessibleRange>();
     if (range.location < 0 || range.length < 0 || range.location + range.length > G_MAXINT)
         return AccessibilityValue::failed(AccessibilityError::failure);

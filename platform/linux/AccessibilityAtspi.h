@@ -2,8 +2,12 @@
 
 #include "platform/services/Accessibility.h"
 
+#include <memory>
+
 // Accessibility over AT-SPI 2 (libatspi). Trust is the accessibility bus's IsEnabled flag on the
-// session bus. Main thread only.
+// session bus. The bus and its flag are watched, not asked on every read: the first question asks
+// once, after that answers come from what the bus announced and from a refresh sent without
+// waiting. Main thread only.
 class AccessibilityAtspi : public Accessibility {
 public:
     AccessibilityAtspi();
@@ -26,8 +30,11 @@ public:
     static bool namesSearch(const QString &text);
 
 private:
+    struct BusState;
+    BusState &bus() const;
     bool ensureInitialized() const;
 
     mutable bool m_initialized = false;
     mutable bool m_initFailed = false;
+    mutable std::unique_ptr<BusState> m_bus;
 };

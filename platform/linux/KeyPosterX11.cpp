@@ -48,6 +48,20 @@ bool KeyPosterX11::isAvailable() const
     return display && XTestQueryExtension(display.get(), &event, &error, &major, &minor);
 }
 
+bool KeyPosterX11::keyboardHeldElsewhere()
+{
+    if (!connect())
+        return false;
+    Display *display = m_connection->display.get();
+    // X tells who holds the keyboard only by refusing a grab; ours is let go at once.
+    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) {
+        XUngrabKeyboard(display, CurrentTime);
+        XFlush(display);
+    }
+    return status == AlreadyGrabbed || status == GrabFrozen;
+}
+
 PlatformResult KeyPosterX11::postPaste(PasteKeys pasteKeys)
 {
     if (!connect())

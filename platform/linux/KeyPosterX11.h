@@ -12,6 +12,7 @@ public:
 
     bool isAvailable() const override;
     PlatformResult postPaste(PasteKeys keys) override;
+    bool keyboardHeldElsewhere() override;
 
 private:
     struct Connection;

@@ -1,14 +1,11 @@
 #include "platform/linux/NotificationsDBus.h"
 
-#include <QDBusConnectionInterface>
+#include <QCoro/QCoroDBusPendingReply>
+#include <QCoro/QCoroTask>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
-
-#include <memory>
 
 namespace {
 
@@ -31,6 +28,37 @@ QString describe(const QDBusError &error)
 
 const QString kNoBus = QStringLiteral("Keine Verbindung zum Sitzungsbus.");
 
+// The tasks below take everything by value: the backend may be gone before the bus answers.
+QCoro::Task<> askAuthorization(QDBusConnection connection, Notifications::AuthorizationHandler done)
+{
+    // The service counts when it runs now or the bus can start it on demand.
+    const QDBusMessage askOwner
+        = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("NameHasOwner")) << kService;
+    const QDBusPendingReply<bool> owned = co_await QDBusPendingReply<bool>(connection.asyncCall(askOwner));
+    if (owned.isError()) {
+        done(false, describe(owned.error()));
+        co_return;
+    }
+    if (owned.value()) {
+        done(true, QString());
+        co_return;
+    }
+    const QDBusMessage askActivatable = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                                       QStringLiteral("ListActivatableNames"));
+    const QDBusPendingReply<QStringList> names = co_await QDBusPendingReply<QStringList>(connection.asyncCall(askActivatable));
+    if (names.isError())
+        done(false, describe(names.error()));
+    else
+        done(names.value().contains(kService), QString());
+}
+
+QCoro::Task<> sendNotification(QDBusConnection connection, QDBusMessage notify, Notifications::FailureHandler failed)
+{
+    const QDBusPendingReply<uint> reply = co_await QDBusPendingReply<uint>(connection.asyncCall(notify));
+    if (reply.isError())
+        failed(describe(reply.error()));
+}
+
 } // namespace
 
 NotificationsDBus::NotificationsDBus(QString applicationName, QDBusConnection connection)
@@ -49,37 +77,7 @@ void NotificationsDBus::requestAuthorization(AuthorizationHandler done)
         done(false, kNoBus);
         return;
     }
-    // The service counts when it runs now or the bus can start it on demand.
-    const QDBusMessage ask = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
-                                                            QStringLiteral("ListActivatableNames"));
-    const QDBusMessage askOwner
-        = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("NameHasOwner"))
-        << kService;
-    auto *ownerWatcher = new QDBusPendingCallWatcher(m_connection.asyncCall(askOwner));
-    QDBusConnection connection = m_connection;
-    QObject::connect(ownerWatcher, &QDBusPendingCallWatcher::finished, ownerWatcher,
-                     [done, connection, ask](QDBusPendingCallWatcher *w) mutable {
-                         w->deleteLater();
-                         const QDBusPendingReply<bool> owned = *w;
-                         if (owned.isError()) {
-                             done(false, describe(owned.error()));
-                             return;
-                         }
-                         if (owned.value()) {
-                             done(true, QString());
-                             return;
-                         }
-                         auto *listWatcher = new QDBusPendingCallWatcher(connection.asyncCall(ask));
-                         QObject::connect(listWatcher, &QDBusPendingCallWatcher::finished, listWatcher,
-                                          [done](QDBusPendingCallWatcher *lw) {
-                                              lw->deleteLater();
-                                              const QDBusPendingReply<QStringList> names = *lw;
-                                              if (names.isError())
-                                                  done(false, describe(names.error()));
-                                              else
-                                                  done(names.value().contains(kService), QString());
-                                          });
-                     });
+    askAuthorization(m_connection, std::move(done));
 }
 
 void NotificationsDBus::post(const QString &title, const QString &body, FailureHandler failed)
@@ -96,11 +94,5 @@ void NotificationsDBus::post(const QString &title, const QString &body, FailureH
            << uint(0)                    // replaces_id: 0, every notification stands on its own
            << QString()                  // app_icon
            << title << body << QStringList() << hints << int(kDefaultTimeout);
-    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(notify));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [failed](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError())
-            failed(describe(reply.error()));
-    });
+    sendNotification(m_connection, std::move(notify), std::move(failed));
 }

@@ -1,7 +1,11 @@
 #include "platform/linux/SessionEventsDBus.h"
 
+#include "platform/linux/DBusSignalRelay.h"
+
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -14,6 +18,13 @@ const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
+// A signal's argument; an invalid value when the sender sent fewer.
+QVariant argument(const QDBusMessage &message, int index)
+{
+    const QList<QVariant> arguments = message.arguments();
+    return index < arguments.size() ? arguments.at(index) : QVariant();
+}
+
 } // namespace
 
 SessionEventsDBus::SessionEventsDBus(QDBusConnection systemBus, QDBusConnection sessionBus)
@@ -21,8 +32,11 @@ SessionEventsDBus::SessionEventsDBus(QDBusConnection systemBus, QDBusConnection 
 {
     if (m_system.isConnected()) {
         // Only logind's own signals: the sender is matched by its bus name.
-        m_system.connect(kLogin1, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), this,
-                         SLOT(onPrepareForSleep(bool)));
+        DBusSignalRelay::connect(m_system, {kLogin1, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), QStringLiteral("b")}, this,
+                                 [this](const QDBusMessage &message) {
+                                     if (argument(message, 0).toBool())
+                                         emit willSleep();
+                                 });
         QDBusMessage call = QDBusMessage::createMethodCall(kLogin1, kManagerPath, kManager,
                                                            QStringLiteral("GetSessionByPID"));
         call << quint32(QCoreApplication::applicationPid());
@@ -35,39 +49,27 @@ SessionEventsDBus::SessionEventsDBus(QDBusConnection systemBus, QDBusConnection 
         });
     }
     if (m_session.isConnected()) {
-        m_session.connect(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                          QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
-                          SLOT(onScreenSaverActiveChanged(bool)));
+        const QString screenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+        DBusSignalRelay::connect(m_session,
+                                 {screenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"), screenSaver,
+                                  QStringLiteral("ActiveChanged"), QStringLiteral("b")},
+                                 this, [this](const QDBusMessage &message) {
+                                     if (argument(message, 0).toBool())
+                                         emit screenLocked();
+                                 });
     }
 }
 
 void SessionEventsDBus::watchSession(const QString &path)
 {
-    m_system.connect(kLogin1, path, kSession, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
-    m_system.connect(kLogin1, path, kProperties, QStringLiteral("PropertiesChanged"), this,
-                     SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
-}
-
-void SessionEventsDBus::onPrepareForSleep(bool start)
-{
-    if (start)
-        emit willSleep();
-}
-
-void SessionEventsDBus::onSessionLock()
-{
-    emit screenLocked();
-}
-
-void SessionEventsDBus::onSessionPropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                                   const QStringList &)
-{
-    if (interface == kSession && changed.contains(QStringLiteral("Active")) && !changed.value(QStringLiteral("Active")).toBool())
-        emit sessionResignedActive();
-}
-
-void SessionEventsDBus::onScreenSaverActiveChanged(bool active)
-{
-    if (active)
-        emit screenLocked();
+    DBusSignalRelay::connect(m_system, {kLogin1, path, kSession, QStringLiteral("Lock"), QString()}, this,
+                             [this](const QDBusMessage &) { emit screenLocked(); });
+    DBusSignalRelay::connect(m_system, {kLogin1, path, kProperties, QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as")}, this,
+                             [this](const QDBusMessage &message) {
+                                 const QVariantMap changed = qdbus_cast<QVariantMap>(argument(message, 1));
+                                 const auto active = changed.find(QStringLiteral("Active"));
+                                 if (argument(message, 0).toString() == kSession && active != changed.end()
+                                     && !active->toBool())
+                                     emit sessionResignedActive();
+                             });
 }

@@ -3,7 +3,6 @@
 #include "platform/services/SessionEvents.h"
 
 #include <QDBusConnection>
-#include <QVariantMap>
 
 // logind (system bus): PrepareForSleep, and the own session's Lock signal and Active property;
 // org.freedesktop.ScreenSaver (session bus): ActiveChanged.
@@ -12,12 +11,6 @@ class SessionEventsDBus final : public SessionEvents {
 public:
     explicit SessionEventsDBus(QDBusConnection systemBus = QDBusConnection::systemBus(),
                                QDBusConnection sessionBus = QDBusConnection::sessionBus());
-
-private slots:
-    void onPrepareForSleep(bool start);
-    void onSessionLock();
-    void onSessionPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
-    void onScreenSaverActiveChanged(bool active);
 
 private:
     void watchSession(const QString &path);

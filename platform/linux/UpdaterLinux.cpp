@@ -1,8 +1,10 @@
 #include "platform/linux/UpdaterLinux.h"
 
+#include "platform/core/MainThread.h"
 #include "platform/linux/UpdateArchiveLibarchive.h"
 #include "platform/linux/UpdateSignatureSodium.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +15,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 #include <unistd.h>
@@ -24,11 +26,39 @@ namespace {
 const QString kProgram = QStringLiteral("quillmar");
 const QString kPrevious = QStringLiteral(".previous");
 const QString kNothingInstalled = QStringLiteral(" Es wurde nichts installiert.");
+// A real address needs one or two (http to https, a mirror); a loop ends here.
+constexpr int kMaximumRedirects = 5;
+constexpr qsizetype kSha256Bytes = 32;
+constexpr qint64 kHashBlockBytes = 1 << 20;
 
 bool safeVersionName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._+-]{0,63}$"));
     return pattern.match(name).hasMatch();
+}
+
+// The archive file against its signed length and hash, block by block; a German reason when it
+// differs.
+std::optional<QString> fileMismatch(const QString &path, quint64 length, const QByteArray &expected,
+                                    const std::atomic<bool> &stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Die neue Fassung ist nicht lesbar.");
+    if (quint64(file.size()) != length)
+        return QStringLiteral("Die neue Fassung kam unvollständig an.");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    while (!file.atEnd()) {
+        if (stop.load())
+            return QStringLiteral("Das Entpacken wurde abgebrochen.");
+        const QByteArray block = file.read(kHashBlockBytes);
+        if (block.isEmpty())
+            return QStringLiteral("Die neue Fassung ist nicht lesbar.");
+        hash.addData(block);
+    }
+    if (hash.result() != expected)
+        return QStringLiteral("Die Signatur der neuen Fassung stimmt nicht.");
+    return std::nullopt;
 }
 
 } // namespace
@@ -72,6 +102,13 @@ QString UpdateInstallation::launcherTarget(const QString &versionName)
 
 // Updater ---------------------------------------------------------------------------------------
 
+void UpdateReplyDeleter::operator()(QNetworkReply *reply) const
+{
+    QObject::disconnect(reply, nullptr, owner, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
 UpdaterLinux::UpdaterLinux(UpdaterDriver &driver, Setup setup, UpdateRelaunch &relaunch)
     : m_driver(driver), m_setup(std::move(setup)), m_relaunch(relaunch), m_daily(new QTimer(this))
 {
@@ -89,7 +126,7 @@ void UpdaterLinux::setAutomaticallyChecks(bool on)
 
 UpdaterLinux::~UpdaterLinux()
 {
-    ++m_generation;
+    m_sessionLifetime.reset();
     stopWork();
 }
 
@@ -124,83 +161,101 @@ std::optional<QString> UpdaterLinux::start()
         previous.remove();
     }
     // Left by an update that did not finish.
-    for (const QString &stale : versions.entryList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Hidden))
-        QDir(versions.filePath(stale)).removeRecursively();
+    for (const QFileInfo &stale :
+         versions.entryInfoList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System)) {
+        if (stale.isDir() && !stale.isSymLink())
+            QDir(stale.filePath()).removeRecursively();
+        else
+            QFile::remove(stale.filePath());
+    }
 
     m_network = std::make_unique<QNetworkAccessManager>();
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is checked against the address rule before it is followed (guardRedirects).
+    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     return std::nullopt;
+}
+
+void UpdaterLinux::renewSession()
+{
+    m_sessionLifetime = std::make_unique<Lifetime>();
 }
 
 std::function<void()> UpdaterLinux::cancelling()
 {
-    QPointer<UpdaterLinux> self(this);
-    const quint64 generation = m_generation;
-    return [self, generation] {
-        if (!self || self->m_generation != generation)
-            return;
-        ++self->m_generation;
-        self->stopWork();
-        self->m_session = Session::none;
-    };
+    return m_sessionLifetime->token().guarded([this] {
+        renewSession();
+        stopWork();
+        m_session = Session::none;
+    });
 }
 
 void UpdaterLinux::stopWork()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+    m_reply.reset();
+    m_feed.clear();
+    m_received = 0;
+    m_download.reset();
+    // The worker sees the flag at its next block and ends; it holds the staging folder till then.
+    if (m_stopUnpacking)
+        m_stopUnpacking->store(true);
+    m_stopUnpacking.reset();
+    if (m_unpacking) {
+        m_unpacking->disconnect(this);
+        m_unpacking->deleteLater();
+        m_unpacking = nullptr;
     }
-    m_reply.clear();
-    m_received.clear();
     m_staging.reset();
 }
 
 void UpdaterLinux::fail(const QString &message)
 {
-    ++m_generation;
+    renewSession();
     stopWork();
-    QPointer<UpdaterLinux> self(this);
-    m_driver.updaterFailed(message, [self] {
-        if (self)
-            self->m_session = Session::none;
-    });
+    m_driver.updaterFailed(message, m_lifetime.token().guarded([this] { m_session = Session::none; }));
     m_session = Session::none;
+}
+
+void UpdaterLinux::guardRedirects(QNetworkReply *reply, const QString &refusal)
+{
+    connect(reply, &QNetworkReply::redirected, this, [this, reply, refusal](const QUrl &url) {
+        if (acceptable(url))
+            emit reply->redirectAllowed();
+        else
+            fail(refusal);
+    });
 }
 
 void UpdaterLinux::check(bool userInitiated)
 {
     if (!m_network || m_session != Session::none)
         return;
-    ++m_generation;
+    renewSession();
     m_session = Session::checking;
     if (userInitiated)
         m_driver.userInitiatedCheckBegan(cancelling());
     QNetworkRequest request(m_setup.feed);
     request.setTransferTimeout(30000);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        m_received += m_reply->readAll();
-        if (m_received.size() > UpdateFeed::maximumBytes)
+    request.setMaximumRedirectsAllowed(kMaximumRedirects);
+    m_reply = Reply(m_network->get(request), UpdateReplyDeleter{this});
+    m_reply->setReadBufferSize(downloadBufferBytes);
+    guardRedirects(m_reply.get(), QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
+    connect(m_reply.get(), &QNetworkReply::readyRead, this, [this] {
+        m_feed += m_reply->readAll();
+        if (m_feed.size() > UpdateFeed::maximumBytes)
             fail(QStringLiteral("Die Liste der Fassungen ist zu groß."));
     });
-    connect(m_reply, &QNetworkReply::finished, this, &UpdaterLinux::feedArrived);
+    connect(m_reply.get(), &QNetworkReply::finished, this, &UpdaterLinux::feedArrived);
 }
 
 void UpdaterLinux::feedArrived()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply)
+    if (!m_reply)
         return;
-    m_received += reply->readAll();
-    const QByteArray body = std::exchange(m_received, {});
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    const QString error = reply->errorString();
-    reply->deleteLater();
-    m_reply.clear();
-    if (failed) {
-        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + error);
+    const Reply reply = std::move(m_reply);
+    m_feed += reply->readAll();
+    const QByteArray body = std::exchange(m_feed, {});
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + reply->errorString());
         return;
     }
     auto parsed = UpdateFeed::parse(body);
@@ -211,136 +266,174 @@ void UpdaterLinux::feedArrived()
     std::optional<UpdateFeedItem> newest =
         UpdateFeed::newest(std::get<std::vector<UpdateFeedItem>>(parsed), m_setup.runningBuild);
     if (!newest) {
-        QPointer<UpdaterLinux> self(this);
-        m_driver.updateNotFound(QStringLiteral("Keine neuere Fassung."), [self] {
-            if (self)
-                self->m_session = Session::none;
-        });
+        m_driver.updateNotFound(QStringLiteral("Keine neuere Fassung."),
+                                m_lifetime.token().guarded([this] { m_session = Session::none; }));
         m_session = Session::none;
+        return;
+    }
+    // Before it is offered, and so before a byte of it is downloaded.
+    if (const auto refusal = refusalOf(*newest)) {
+        fail(*refusal + kNothingInstalled);
         return;
     }
     m_session = Session::offered;
     m_item = newest;
-    QPointer<UpdaterLinux> self(this);
-    const quint64 generation = m_generation;
-    m_driver.updateFound(newest->item, [self, generation](UpdateChoice choice) {
-        if (!self || self->m_generation != generation || self->m_session != Session::offered)
+    m_driver.updateFound(newest->item, m_sessionLifetime->token().guarded([this](UpdateChoice choice) {
+        if (m_session != Session::offered)
             return;
         if (choice == UpdateChoice::install) {
-            self->download(*self->m_item);
+            download(*m_item);
         } else {
-            self->m_session = Session::none;
-            self->m_driver.interactionEnded();
+            m_session = Session::none;
+            m_driver.interactionEnded();
         }
-    });
+    }));
+}
+
+std::optional<QString> UpdaterLinux::refusalOf(const UpdateFeedItem &item) const
+{
+    if (item.signature.isEmpty())
+        return QStringLiteral("Die neue Fassung ist nicht signiert.");
+    // The signature names version, build, length and hash: a replayed or relabelled item fails here.
+    if (item.sha256.size() != kSha256Bytes
+        || !UpdateSignatureSodium::verify(UpdateFeed::signedStatement(item), item.signature, m_setup.publicKey))
+        return QStringLiteral("Die Signatur der neuen Fassung stimmt nicht.");
+    if (!safeVersionName(item.item.version))
+        return QStringLiteral("Die neue Fassung hat einen ungültigen Namen.");
+    if (!UpdateFeed::isNewer(item.item.version, m_installation->version))
+        return QStringLiteral("Die angebotene Fassung ") + item.item.version + QStringLiteral(" ist nicht neuer als die laufende ")
+            + m_installation->version + QLatin1Char('.');
+    if (!acceptable(item.archive))
+        return QStringLiteral("Die Adresse der neuen Fassung ist unsicher; sie wird nicht geladen.");
+    if (item.length > maximumArchiveBytes)
+        return QStringLiteral("Die neue Fassung ist zu groß.");
+    return std::nullopt;
 }
 
 void UpdaterLinux::download(const UpdateFeedItem &item)
 {
-    if (!acceptable(item.archive)) {
-        fail(QStringLiteral("Die Adresse der neuen Fassung ist unsicher; sie wird nicht geladen.") + kNothingInstalled);
-        return;
-    }
-    if (item.length > maximumArchiveBytes) {
-        fail(QStringLiteral("Die neue Fassung ist zu groß.") + kNothingInstalled);
-        return;
-    }
-    if (item.signature.isEmpty()) {
-        fail(QStringLiteral("Die neue Fassung ist nicht signiert.") + kNothingInstalled);
+    const QDir versions(m_installation->versionsFolder);
+    m_staging = std::make_shared<QTemporaryDir>(versions.filePath(QStringLiteral(".incoming-XXXXXX")));
+    m_download = std::make_unique<QFile>(m_staging->filePath(downloadName));
+    // Unbuffered: what was received is on disk, not in a buffer of the file.
+    if (!m_staging->isValid() || !m_download->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
         return;
     }
     m_session = Session::downloading;
-    m_received.clear();
+    m_received = 0;
     m_driver.downloadBegan(cancelling());
     m_driver.downloadLengthKnown(item.length);
     QNetworkRequest request(item.archive);
     request.setTransferTimeout(60000);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &UpdaterLinux::archiveData);
-    connect(m_reply, &QNetworkReply::finished, this, &UpdaterLinux::archiveArrived);
+    request.setMaximumRedirectsAllowed(kMaximumRedirects);
+    m_reply = Reply(m_network->get(request), UpdateReplyDeleter{this});
+    // The network holds at most this much before it waits for the file: the memory stays small
+    // however large the archive.
+    m_reply->setReadBufferSize(downloadBufferBytes);
+    guardRedirects(m_reply.get(), QStringLiteral("Die neue Fassung wird an eine unsichere Adresse umgeleitet; sie wird "
+                                                 "nicht geladen.")
+                                      + kNothingInstalled);
+    connect(m_reply.get(), &QNetworkReply::readyRead, this, &UpdaterLinux::archiveData);
+    connect(m_reply.get(), &QNetworkReply::finished, this, &UpdaterLinux::archiveArrived);
 }
 
 void UpdaterLinux::archiveData()
 {
-    if (!m_reply || !m_item)
-        return;
-    const QByteArray chunk = m_reply->readAll();
-    m_received += chunk;
-    // Never more than the feed announced: a larger body is not the archive that was signed.
-    if (quint64(m_received.size()) > m_item->length) {
-        fail(QStringLiteral("Die neue Fassung ist größer als angekündigt.") + kNothingInstalled);
-        return;
+    while (m_reply && m_item && m_reply->bytesAvailable() > 0) {
+        const QByteArray chunk = m_reply->read(downloadBufferBytes);
+        m_received += quint64(chunk.size());
+        // Never more than the feed announced: a larger body is not the archive that was signed.
+        if (m_received > m_item->length) {
+            fail(QStringLiteral("Die neue Fassung ist größer als angekündigt.") + kNothingInstalled);
+            return;
+        }
+        if (m_download->write(chunk) != chunk.size()) {
+            fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
+            return;
+        }
+        m_driver.downloadReceived(quint64(chunk.size()));
     }
-    m_driver.downloadReceived(quint64(chunk.size()));
 }
 
 void UpdaterLinux::archiveArrived()
 {
-    QNetworkReply *reply = m_reply;
-    if (!reply || !m_item)
+    if (!m_reply || !m_item)
         return;
     archiveData();
     if (!m_reply)
         return;
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    const QString error = reply->errorString();
-    reply->deleteLater();
-    m_reply.clear();
-    if (failed) {
-        fail(QStringLiteral("Die neue Fassung ließ sich nicht laden: ") + error + QLatin1Char('.') + kNothingInstalled);
+    const Reply reply = std::move(m_reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(QStringLiteral("Die neue Fassung ließ sich nicht laden: ") + reply->errorString() + QLatin1Char('.')
+             + kNothingInstalled);
         return;
     }
-    if (quint64(m_received.size()) != m_item->length) {
+    if (m_received != m_item->length) {
         fail(QStringLiteral("Die neue Fassung kam unvollständig an.") + kNothingInstalled);
         return;
     }
-    // The signature before anything else: an unchecked archive is never opened.
-    if (!UpdateSignatureSodium::verify(m_received, m_item->signature, m_setup.publicKey)) {
-        fail(QStringLiteral("Die Signatur der neuen Fassung stimmt nicht.") + kNothingInstalled);
-        return;
-    }
-    if (!safeVersionName(m_item->item.version)) {
-        fail(QStringLiteral("Die neue Fassung hat einen ungültigen Namen.") + kNothingInstalled);
-        return;
-    }
-
-    m_session = Session::unpacking;
-    m_driver.extractionBegan();
-    const QDir versions(m_installation->versionsFolder);
-    m_staging = std::make_unique<QTemporaryDir>(versions.filePath(QStringLiteral(".incoming-XXXXXX")));
-    QTemporaryFile archive(versions.filePath(QStringLiteral(".incoming-archive-XXXXXX")));
-    if (!m_staging->isValid() || !archive.open() || archive.write(m_received) != m_received.size() || !archive.flush()) {
+    if (!m_download->flush()) {
         fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
         return;
     }
-    m_received.clear();
-    const std::optional<QString> unpacked = UpdateArchiveLibarchive::extract(
-        archive.fileName(), m_staging->path(), [this](double fraction) { m_driver.extractionProgress(fraction); });
-    if (unpacked) {
-        fail(*unpacked + kNothingInstalled);
+    m_download.reset();
+
+    m_session = Session::unpacking;
+    m_driver.extractionBegan();
+    const QString folder = m_staging->filePath(QStringLiteral("unpacked"));
+    if (!QDir().mkdir(folder)) {
+        fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
         return;
     }
-    const QStringList top = QDir(m_staging->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    const QFileInfo program(m_staging->path() + QLatin1Char('/') + m_item->item.version + QStringLiteral("/bin/") + kProgram);
+    // The length, the hash and the unpacking read the file, not memory, and on a worker: the main
+    // loop stays free.
+    m_stopUnpacking = std::make_shared<std::atomic<bool>>(false);
+    const LifetimeToken session = m_sessionLifetime->token();
+    const auto report = [this, session](double fraction) {
+        MainThread::post(this, session.guarded([this, fraction] { m_driver.extractionProgress(fraction); }));
+    };
+    m_unpacking = new QFutureWatcher<std::optional<QString>>(this);
+    connect(m_unpacking, &QFutureWatcherBase::finished, this, [this] { unpacked(m_unpacking->result()); });
+    m_unpacking->setFuture(QtConcurrent::run(
+        [staging = m_staging, stop = m_stopUnpacking, length = m_item->length, sha256 = m_item->sha256,
+         limits = m_setup.unpackLimits, folder, report]() -> std::optional<QString> {
+            const QString archive = staging->filePath(downloadName);
+            if (const auto problem = fileMismatch(archive, length, sha256, *stop))
+                return problem;
+            return UpdateArchiveLibarchive::extract(archive, folder, report, limits, stop.get());
+        }));
+}
+
+void UpdaterLinux::unpacked(const std::optional<QString> &problem)
+{
+    if (m_session != Session::unpacking)
+        return;
+    if (problem) {
+        fail(*problem + kNothingInstalled);
+        return;
+    }
+    QFile::remove(m_staging->filePath(downloadName));
+    const QString folder = m_staging->filePath(QStringLiteral("unpacked"));
+    const QStringList top = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfo program(folder + QLatin1Char('/') + m_item->item.version + QStringLiteral("/bin/") + kProgram);
     if (top != QStringList{m_item->item.version} || !program.isFile() || program.isSymLink() || !program.isExecutable()) {
         fail(QStringLiteral("Das Archiv enthält keine Fassung ") + m_item->item.version + QStringLiteral(" des Programms.")
              + kNothingInstalled);
         return;
     }
     m_session = Session::ready;
-    QPointer<UpdaterLinux> self(this);
-    const quint64 generation = m_generation;
-    m_driver.readyToInstall([self, generation](UpdateChoice choice) {
-        if (!self || self->m_generation != generation || self->m_session != Session::ready)
+    m_driver.readyToInstall(m_sessionLifetime->token().guarded([this](UpdateChoice choice) {
+        if (m_session != Session::ready)
             return;
         if (choice == UpdateChoice::install) {
-            self->install();
+            install();
         } else {
-            self->stopWork();
-            self->m_session = Session::none;
-            self->m_driver.interactionEnded();
+            stopWork();
+            m_session = Session::none;
+            m_driver.interactionEnded();
         }
-    });
+    }));
 }
 
 void UpdaterLinux::install()
@@ -357,7 +450,7 @@ void UpdaterLinux::install()
         fail(QStringLiteral("Der Ordner der neuen Fassung lässt sich nicht ersetzen.") + kNothingInstalled);
         return;
     }
-    if (!QDir().rename(m_staging->path() + QLatin1Char('/') + version, destination)) {
+    if (!QDir().rename(m_staging->filePath(QStringLiteral("unpacked/")) + version, destination)) {
         fail(QStringLiteral("Die neue Fassung lässt sich nicht einrichten.") + kNothingInstalled);
         return;
     }
@@ -391,14 +484,9 @@ void UpdaterLinux::terminate()
     if (m_session != Session::installing)
         return;
     if (!m_relaunch.mayQuitNow()) {
-        QPointer<UpdaterLinux> self(this);
-        m_driver.installing(false, [self] {
-            if (self)
-                QTimer::singleShot(self->m_setup.relaunchRetryMs, self.data(), [self] {
-                    if (self)
-                        self->terminate();
-                });
-        });
+        m_driver.installing(false, m_lifetime.token().guarded([this] {
+            QTimer::singleShot(m_setup.relaunchRetryMs, this, [this] { terminate(); });
+        }));
         return;
     }
     m_driver.installing(true, {});

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/UpdateFeed.h"
+#include "platform/linux/UpdateArchiveLibarchive.h"
 #include "platform/services/Updater.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <variant>
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTemporaryDir;
@@ -41,9 +46,17 @@ struct UpdateInstallation {
     static QString launcherTarget(const QString &versionName);
 };
 
-// The self-update of an installed copy: a signed feed over https, a download checked against its
-// announced length and its Ed25519 signature before anything is unpacked, an unpacked version
-// folder beside the running one, and the launcher switched atomically.
+// Aborts a reply that is let go and deletes it once its signals are done.
+struct UpdateReplyDeleter {
+    QObject *owner = nullptr;
+    void operator()(QNetworkReply *reply) const;
+};
+
+// The self-update of an installed copy: a feed over https whose items are signed (version, build,
+// length and the archive's hash) and checked before anything is downloaded; only a newer version
+// and build is offered. The download streams into a file in a staging folder beside the running
+// version; its hash is checked from that file and it is unpacked on a worker thread within limits;
+// then the launcher is switched atomically. Every redirect obeys the same address rule.
 class UpdaterLinux final : public QObject, public Updater {
     Q_OBJECT
 public:
@@ -53,6 +66,7 @@ public:
         QString executable; // the running program's file
         qint64 runningBuild = 0;
         int relaunchRetryMs = 500;
+        UpdateArchiveLibarchive::Limits unpackLimits{};
     };
 
     UpdaterLinux(UpdaterDriver &driver, Setup setup, UpdateRelaunch &relaunch);
@@ -69,20 +83,30 @@ public:
     static bool acceptable(const QUrl &url);
     // Larger archives are refused before their download.
     static constexpr quint64 maximumArchiveBytes = quint64(1) << 30;
+    // What the network keeps in memory of a download before it is written to its file.
+    static constexpr qint64 downloadBufferBytes = 256 * 1024;
+    // Where a running download lies: this name in the staging folder.
+    static inline const QString downloadName = QStringLiteral("archive");
 
 private:
     enum class Session { none, checking, offered, downloading, unpacking, ready, installing };
+    using Reply = std::unique_ptr<QNetworkReply, UpdateReplyDeleter>;
 
     void check(bool userInitiated);
     void feedArrived();
+    std::optional<QString> refusalOf(const UpdateFeedItem &item) const;
     void download(const UpdateFeedItem &item);
     void archiveData();
     void archiveArrived();
+    void unpacked(const std::optional<QString> &problem);
     void install();
     void terminate();
     void fail(const QString &message);
     void stopWork();
-    // Each session has its number: a closure of an older one does nothing.
+    // Every address a request is sent on to must pass acceptable(); else the work fails.
+    void guardRedirects(QNetworkReply *reply, const QString &refusal);
+    // A new session: the closures handed out for the one before do nothing any more.
+    void renewSession();
     std::function<void()> cancelling();
 
     UpdaterDriver &m_driver;
@@ -90,11 +114,18 @@ private:
     UpdateRelaunch &m_relaunch;
     std::optional<UpdateInstallation> m_installation;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    QPointer<QNetworkReply> m_reply;
+    Reply m_reply;
     Session m_session = Session::none;
-    quint64 m_generation = 0;
     QTimer *m_daily = nullptr;
-    QByteArray m_received;
+    QByteArray m_feed;
+    quint64 m_received = 0;
     std::optional<UpdateFeedItem> m_item;
-    std::unique_ptr<QTemporaryDir> m_staging;
+    // Shared with the unpacking worker, which may outlive a cancelled session by one block.
+    std::shared_ptr<QTemporaryDir> m_staging;
+    std::unique_ptr<QFile> m_download;
+    std::shared_ptr<std::atomic<bool>> m_stopUnpacking;
+    // A child of the updater; let go with deleteLater, since it is dropped from its own signal.
+    QFutureWatcher<std::optional<QString>> *m_unpacking = nullptr;
+    Lifetime m_lifetime;
+    std::unique_ptr<Lifetime> m_sessionLifetime = std::make_unique<Lifetime>();
 };

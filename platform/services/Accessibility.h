@@ -12,7 +12,7 @@
 //
 // On Linux (AT-SPI 2) the backend translates: the focused accessible of the active application is
 // "AXFocusedUIElement", roles and states become "AXRole"/"AXSubrole", the text interface gives
-// "AXValue", "AXNumberOfCharacters" and "AXStringForRange". The backend never queries our own
+// "AXValue", "AXNumberOfCharacters", "AXSelectedTextRange" and "AXStringForRange". The backend never queries our own
 // process: synchronous calls into ourselves would block on our own event loop.
 
 // An element of some application's accessibility tree. Backends derive from it; callers only pass
@@ -41,6 +41,8 @@ inline const QString subrole = QStringLiteral("AXSubrole");
 inline const QString title = QStringLiteral("AXTitle");
 inline const QString value = QStringLiteral("AXValue");
 inline const QString numberOfCharacters = QStringLiteral("AXNumberOfCharacters");
+// An AccessibleRange: the selection, or the caret as a range of length 0.
+inline const QString selectedTextRange = QStringLiteral("AXSelectedTextRange");
 // Parameterised by an AccessibleRange.
 inline const QString stringForRange = QStringLiteral("AXStringForRange");
 // The platform's own name of the element's role ("push button", "menu item"), for the log.
@@ -55,6 +57,8 @@ inline const QString textArea = QStringLiteral("AXTextArea");
 inline const QString comboBox = QStringLiteral("AXComboBox");
 inline const QString webArea = QStringLiteral("AXWebArea");
 inline const QString button = QStringLiteral("AXButton");
+inline const QString menu = QStringLiteral("AXMenu");
+inline const QString menuItem = QStringLiteral("AXMenuItem");
 inline const QString unknown = QStringLiteral("AXUnknown");
 // Subroles
 inline const QString secureTextField = QStringLiteral("AXSecureTextField");

@@ -14,4 +14,7 @@ public:
     virtual bool isAvailable() const = 0;
     // Fails when no keystroke could be sent.
     virtual PlatformResult postPaste(PasteKeys keys) = 0;
+    // Another program holds the whole keyboard (a window manager's menu, a pop-up of its own): a
+    // keystroke now would reach that program, not the focused field.
+    virtual bool keyboardHeldElsewhere() = 0;
 };

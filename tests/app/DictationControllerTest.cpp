@@ -137,7 +137,7 @@ public:
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
         QFile::remove(DiagnosticsLog::filePath());
-        QDir(AudioRecorder::temporaryFolder()).removeRecursively();
+        QDir(AudioRecorder::recordingsFolder()).removeRecursively();
         controller = std::make_unique<DictationController>(settings, windows, statistics, services());
     }
 
@@ -322,7 +322,7 @@ TEST_F(DictationControllerTest, ShortRecordingIsDroppedWithoutATrace)
     EXPECT_EQ(controller->phase(), DictationPhase::idle());
     EXPECT_TRUE(transcriber->cancelled);
     EXPECT_FALSE(windows.overlayShown);
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
     EXPECT_FALSE(sounds.played().contains(QStringLiteral("error")));
 }
@@ -606,7 +606,7 @@ TEST_F(DictationControllerTest, CancelDuringInsertionStillDeliversOrRescuesTheTe
         }
         EXPECT_EQ(controller->phase(), DictationPhase::recording()) << c.what;
         EXPECT_TRUE(windows.overlayShown) << c.what;
-        EXPECT_EQ(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).size(), 1) << c.what;
+        EXPECT_EQ(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).size(), 1) << c.what;
         controller->cancelDictation();
     }
 }
@@ -652,6 +652,27 @@ TEST_F(DictationControllerTest, QuitDuringRecordingRescuesTheRecordingWithItsTex
     ASSERT_EQ(rescuedTexts().size(), 1);
     EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("bis hierher")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
+}
+
+// An unwritable rescue folder (or a full disk) at quit: the live text beside the recording is the
+// text's one other copy, and the next start rescues it from there.
+TEST_F(DictationControllerTest, QuitWithARescueFolderThatCannotBeWrittenKeepsTheLiveText)
+{
+    QFile blocker(folder.path() + QStringLiteral("/rescue"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    controller->beginDictation();
+    clock.advance(1s);
+    transcriber->partial(QStringLiteral("bis hierher"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->livePartialText() == QStringLiteral("bis hierher"); }));
+    controller->shutdown();
+
+    const QDir recordings(AudioRecorder::recordingsFolder());
+    const QStringList audio = recordings.entryList({QStringLiteral("*.caf")});
+    ASSERT_EQ(audio.size(), 1);
+    QFile liveText(AudioRecorder::liveTextPath(recordings.filePath(audio[0])));
+    ASSERT_TRUE(liveText.open(QIODevice::ReadOnly)) << "the live text was deleted before the rescue failed";
+    EXPECT_EQ(QString::fromUtf8(liveText.readAll()), QStringLiteral("bis hierher"));
 }
 
 TEST_F(DictationControllerTest, QuitWhenIdleRescuesNothing)
@@ -747,7 +768,7 @@ TEST_F(DictationControllerTest, FailedLawTextInsertionDuringARecordingStopsTheRe
     controller->insertLegalText(QStringLiteral("§ 1814 BGB"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
     EXPECT_FALSE(engine->isRunning());
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
 }
 
 TEST_F(DictationControllerTest, FailedLawTextInsertionDuringTranscriptionKeepsTheDictation)
@@ -801,7 +822,7 @@ TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRe
     ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
     EXPECT_TRUE(windows.overlayShown);
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(rescuedTexts().isEmpty());
     EXPECT_TRUE(inserted.isEmpty());
 }
@@ -841,7 +862,7 @@ TEST_P(SessionInterruptionTest, RecordingIsRescuedInsteadOfInserted)
     EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
     EXPECT_FALSE(sounds.played().contains(QStringLiteral("done")));
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1);
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
     EXPECT_TRUE(history.entries().isEmpty());
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[controller] Diktat unterbrochen: ") + QString::fromUtf8(c.reason)));
 
@@ -909,7 +930,7 @@ TEST_F(DictationControllerTest, HistoryKeepsACopyOfTheRecordingThatIsThenDeleted
     ASSERT_TRUE(waitForIdleAfterInsert());
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_TRUE(history.audioURL(history.entries().first()).has_value());
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
 }
 
 TEST_F(DictationControllerTest, QuitDuringRecordingWithoutPartialTextRescuesTheAudioNote)

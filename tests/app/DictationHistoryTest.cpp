@@ -96,6 +96,7 @@ TEST_F(DictationHistoryTest, IndexIsPrettyJsonNewestFirstWithWholeSecondUtcDates
                                             "]\n")
                                  .arg(upperId(entries[0].id), date(entries[0]), *entries[0].audioFileName,
                                       upperId(entries[1].id), date(entries[1]));
+    history->flush();
     EXPECT_EQ(QString::fromUtf8(readFile(index())), expected);
     EXPECT_TRUE(date(entries[1]).endsWith(u'Z'));
 
@@ -266,6 +267,7 @@ TEST_F(DictationHistoryTest, PruningByAgeRemovesEntriesWithTheirRecordings)
         EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/Aufnahmen/ALT.caf")));
         EXPECT_EQ(LogReader::messages(QStringLiteral("history")),
                   QStringList{QStringLiteral("1 abgelaufene Einträge entfernt.")});
+        history->flush();
         EXPECT_EQ(open()->entries().size(), 2) << "the pruned list was saved";
 
         // Assigning the same value again still prunes, once the younger entry has aged too.
@@ -298,9 +300,18 @@ TEST_F(DictationHistoryTest, SearchMatchesTextOrAppNameIgnoringOnlyLetterCase)
         {QStringLiteral("MÜLLER"), {QStringLiteral("Brief an Frau Müller")}},
         {QStringLiteral("Mu\u0308ller"), {QStringLiteral("Brief an Frau Müller")}},
         {QStringLiteral("Zebra"), {}},
+        {QStringLiteral("gericht Kate"), {}},
+        {QStringLiteral("ẞ"), {}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(texts(c.query), c.expected) << c.query.toStdString();
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases)
+            EXPECT_EQ(texts(c.query), c.expected) << c.query.toStdString() << " round " << round;
+    }
+    // A new entry and a deleted one are seen by the next search.
+    history->record(QStringLiteral("Straße"), QStringLiteral("Kate"), QStringLiteral("E"));
+    EXPECT_EQ(texts(QStringLiteral("STRAẞE")), QStringList{QStringLiteral("Straße")});
+    history->deleteEntry(history->entries().first());
+    EXPECT_EQ(texts(QStringLiteral("straße")), QStringList());
 }
 
 TEST(DictationEntry, PreviewIsOneLineOfAtMostNinetyCharacters)
@@ -342,10 +353,12 @@ TEST_F(DictationHistoryTest, DeletingRemovesEntriesTheirRecordingsAndSaves)
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(QFileInfo::exists(twoAudio));
     EXPECT_FALSE(history->audioURL(two).has_value());
+    history->flush();
     EXPECT_EQ(open()->entries().size(), 2);
 
     history->deleteAll();
     EXPECT_TRUE(history->entries().isEmpty());
+    history->flush();
     EXPECT_EQ(QJsonDocument::fromJson(readFile(index())).array().size(), 0);
     EXPECT_TRUE(QJsonDocument::fromJson(readFile(index())).isArray());
     EXPECT_EQ(QDir(history->audioDirectory()).entryList(QDir::Files), QStringList{QStringLiteral("fremd.caf")});

@@ -1,9 +1,11 @@
 #include "app/DictationRescue.h"
 #include "app/Notifier.h"
 #include "audio/AudioRecorder.h"
+#include "audio/RecordingsFolder.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeNotifications.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 
@@ -13,7 +15,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
+#include <optional>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -375,5 +384,120 @@ TEST_F(DictationRescueTest, RecordingsLeftBehindAreRescuedWithTheirLiveTextAndOn
             EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Diktat gerettet"));
             EXPECT_EQ(notifications.posted[0].body, c.notice);
         }
+    }
+}
+
+namespace {
+
+// A note naming a process that has ended: a child that exited and was reaped.
+void writeNoteOfAnEndedProcess(const QString &recording)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    writeFile(RecordingsFolder::ownerNotePath(recording), QByteArray::number(child) + " 4711 "
+                                                               + readFile(QStringLiteral("/proc/sys/kernel/random/boot_id")));
+}
+
+} // namespace
+
+// A second copy (started with another runtime folder, say) must never take the first one's open
+// recording for one left behind, and a folder planted by someone else is not read at all.
+TEST_F(DictationRescueTest, OnlyRecordingsWhoseOwnerEndedAreTakenAndOnlyFromTheUsersOwnFolder)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/state/Quillmar/recordings");
+    struct Case {
+        const char *what;
+        std::function<void(const QString &recording)> owner;
+        int rescued;
+    };
+    const Case cases[] = {
+        {"no note: left by an earlier run", [](const QString &) {}, 1},
+        {"its owner ended", [](const QString &r) { writeNoteOfAnEndedProcess(r); }, 1},
+        {"its owner still records", [](const QString &r) { ASSERT_TRUE(RecordingsFolder::writeOwnerNote(r)); }, 0},
+        {"a note of another process with this one's number",
+         [](const QString &r) {
+             writeFile(RecordingsFolder::ownerNotePath(r),
+                       QByteArray::number(::getpid()) + " 1 " + readFile(QStringLiteral("/proc/sys/kernel/random/boot_id")));
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        QDir(recordings).removeRecursively();
+        QDir().mkpath(recordings);
+        const QString audio = recordings + QStringLiteral("/dictation-a.caf");
+        writeFile(audio, "caff-bytes");
+        writeFile(AudioRecorder::liveTextPath(audio), "Der Betreute wünscht");
+        c.owner(audio);
+
+        EXPECT_EQ(rescuer().rescueLeftBehind(recordings), c.rescued);
+        EXPECT_EQ(QFileInfo::exists(audio), c.rescued == 0) << "an open recording stays where its owner writes it";
+        EXPECT_EQ(QFileInfo::exists(AudioRecorder::liveTextPath(audio)), c.rescued == 0);
+        if (c.rescued) {
+            EXPECT_FALSE(QFileInfo::exists(RecordingsFolder::ownerNotePath(audio)));
+        }
+    }
+
+    // Planted: a link where the folder belongs, to a folder with a forged dictation.
+    QDir(recordings).removeRecursively();
+    const QString planted = m_dir.path() + QStringLiteral("/fremd");
+    writeFile(planted + QStringLiteral("/dictation-b.caf"), "caff-bytes");
+    writeFile(planted + QStringLiteral("/dictation-b.txt"), "Bitte überweisen Sie");
+    ASSERT_TRUE(QFile::link(planted, recordings));
+    QDir(folder()).removeRecursively();
+    LogReader::clear();
+    notifications.posted.clear();
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 0);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_TRUE(notifications.posted.isEmpty()) << "no false notice";
+    EXPECT_TRUE(QFileInfo::exists(planted + QStringLiteral("/dictation-b.caf")));
+    const QStringList lines = LogReader::messages(QStringLiteral("rescue"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Aufnahmeordner abgelehnt, nichts übernommen: „") + recordings))
+        << lines[0].toStdString();
+}
+
+// The live text is the only copy of what was said: it goes only once the rescue wrote it.
+TEST_F(DictationRescueTest, ARescueThatCannotBeWrittenKeepsTheLiveTextForTheNextStart)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/state/Quillmar/recordings");
+    const QString audio = recordings + QStringLiteral("/dictation-a.caf");
+    const QString blocker = m_dir.path() + QStringLiteral("/Datei statt Ordner");
+    writeFile(blocker, "x");
+    struct Case {
+        const char *what;
+        QString folder;
+        std::optional<rlim_t> fileSizeLimit;
+    };
+    const Case cases[] = {
+        {"a folder that cannot be made", blocker + QStringLiteral("/Gerettete Diktate"), std::nullopt},
+        {"a full disk", folder(), rlim_t(4)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        QDir(recordings).removeRecursively();
+        writeFile(audio, "caff-bytes");
+        writeFile(AudioRecorder::liveTextPath(audio), "Der Betreute wünscht eine Betreuerin");
+        std::optional<FileSizeLimit> full;
+        if (c.fileSizeLimit)
+            full.emplace(*c.fileSizeLimit);
+        const auto result = rescuer(c.folder).rescue(QStringLiteral("Der Betreute wünscht eine Betreuerin"), audio,
+                                                     QStringLiteral("Beim Beenden des Programms unterbrochen"));
+        full.reset();
+        EXPECT_FALSE(result.textFile);
+        EXPECT_EQ(readFile(AudioRecorder::liveTextPath(audio)), QByteArray("Der Betreute wünscht eine Betreuerin"));
+        EXPECT_TRUE(QFileInfo::exists(audio));
+
+        // The next start takes both.
+        QDir(folder()).removeRecursively();
+        ASSERT_EQ(rescuer().rescueLeftBehind(recordings), 1);
+        const QStringList texts = files().filter(QStringLiteral(".txt"));
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_EQ(readFile(file(texts[0])), QByteArray("Der Betreute wünscht eine Betreuerin"));
     }
 }

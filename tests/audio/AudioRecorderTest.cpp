@@ -1,4 +1,5 @@
 #include "audio/AudioRecorder.h"
+#include "audio/RecordingsFolder.h"
 
 #include "base/DiagnosticsLog.h"
 #include "platform/core/MainThread.h"
@@ -19,7 +20,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Change = AudioRecorder::ConfigurationChange;
@@ -73,18 +78,9 @@ protected:
     {
         DiagnosticsLog::flush();
         QFile::remove(DiagnosticsLog::filePath());
-        // Test processes run side by side; each test gets a temporary directory of its own.
         ASSERT_TRUE(temporary.isValid());
-        if (qEnvironmentVariableIsSet("TMPDIR"))
-            savedTemporary = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-    }
-    void TearDown() override
-    {
-        if (savedTemporary)
-            qputenv("TMPDIR", *savedTemporary);
-        else
-            qunsetenv("TMPDIR");
+        // Each test starts without the recordings of the one before.
+        QDir(QFileInfo(AudioRecorder::recordingsFolder()).path()).removeRecursively();
     }
 
     // One buffer of a constant signal, 10 ms after the previous one.
@@ -98,7 +94,6 @@ protected:
 public:
     // Public, so the tables of changes below can reach them.
     QTemporaryDir temporary;
-    std::optional<QByteArray> savedTemporary;
     FakeInputDevices devices;
     FakeAudioFiles files;
     FakeClock clock;
@@ -112,7 +107,7 @@ public:
 
 } // namespace
 
-TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewTemporaryFile)
+TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewPrivateFile)
 {
     recorder->start(true);
     EXPECT_TRUE(recorder->isRecording());
@@ -120,7 +115,8 @@ TEST_F(AudioRecorderTest, RecordsFromTheDefaultInputIntoANewTemporaryFile)
                                                  "start(1)"}));
     ASSERT_TRUE(recorder->filePath());
     const QFileInfo file(*recorder->filePath());
-    EXPECT_EQ(file.absolutePath(), temporary.path() + QStringLiteral("/Quillmar"));
+    // The user's own state folder, which no other user reads and a power loss keeps.
+    EXPECT_EQ(file.absolutePath(), TestSupport::homeFolder() + QStringLiteral("/.local/state/Quillmar/recordings"));
     static const QRegularExpression name(
         QStringLiteral("^dictation-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.caf$"));
     EXPECT_TRUE(name.match(file.fileName()).hasMatch()) << file.fileName().toStdString();
@@ -327,10 +323,99 @@ TEST_F(AudioRecorderTest, LiveTextLiesBesideTheRecordingUntilItIsDiscardedOrHand
             recorder->detachRecording();
         else
             recorder->discardRecording();
-        EXPECT_FALSE(QFile::exists(beside));
-        if (handOver)
+        // Handed over, the text stays until the new owner has written it elsewhere.
+        EXPECT_EQ(QFile::exists(beside), handOver);
+        if (handOver) {
             QFile::remove(file);
+            QFile::remove(beside);
+        }
     }
+}
+
+// Another user could read each dictation while it is spoken, or plant one for the next start to
+// "rescue": the folder and its files are the user's alone.
+TEST_F(AudioRecorderTest, RecordingsAndTheirTextAreTheUsersAlone)
+{
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    const QString folder = AudioRecorder::recordingsFolder();
+    // A folder of ours left with wider rights is narrowed before use.
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+
+    recorder->start(true);
+    ASSERT_TRUE(recorder->filePath());
+    const QString file = *recorder->filePath();
+    recorder->keepLiveText(QStringLiteral("Kontostand der Betreuten"));
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(QFileInfo(folder).path()), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+    EXPECT_EQ(mode(AudioRecorder::liveTextPath(file)), 0600u);
+    EXPECT_EQ(mode(RecordingsFolder::ownerNotePath(file)), 0600u);
+    EXPECT_TRUE(RecordingsFolder::ownerRuns(file));
+    recorder->stop();
+    recorder->discardRecording();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the owner note went with it";
+}
+
+TEST_F(AudioRecorderTest, APlantedRecordingsFolderIsRefusedAndNothingGoesThere)
+{
+    const QString folder = AudioRecorder::recordingsFolder();
+    const QString program = QFileInfo(folder).path();
+    const QString elsewhere = temporary.path() + QStringLiteral("/fremd");
+    struct Case {
+        const char *what;
+        std::function<void()> plant;
+        const char *reason;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"the folder is a link", [&] { QDir().mkpath(program); QFile::link(elsewhere, folder); },
+         "ist ein Link, kein eigener Ordner."},
+        {"the program's folder is a link", [&] { QFile::link(elsewhere, program); }, "ist ein Link, kein eigener Ordner."},
+        {"the folder is a file",
+         [&] {
+             QDir().mkpath(program);
+             QFile f(folder);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         "ist kein Ordner."},
+        {"another user's folder",
+         [&] {
+             QDir().mkpath(folder);
+             ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+         },
+         "gehört einem anderen Benutzer.", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can hand a folder to someone else
+        QFile::remove(folder);
+        QFile::remove(program);
+        QDir(program).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        LogReader::clear();
+        c.plant();
+
+        recorder->start(true);
+        EXPECT_TRUE(recorder->isRecording()) << "the dictation runs, only without a file";
+        EXPECT_FALSE(recorder->filePath());
+        recorder->keepLiveText(QStringLiteral("Kontostand der Betreuten"));
+        deliver(0.5f);
+        recorder->stop();
+        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        const QStringList lines = LogReader::messages(QStringLiteral("audio"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Aufnahmeordner abgelehnt: "))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.reason))) << lines[0].toStdString();
+    }
+    QFile::remove(folder);
+    QFile::remove(program);
 }
 
 TEST_F(AudioRecorderTest, ChoosesTheMicrophoneOrReallyFallsBackToTheDefault)

@@ -1,6 +1,7 @@
 #include "legal/CompactCorpus.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusFile.h"
+#include "legal/LegalCorpusReading.h"
 #include "legal/LegalJson.h"
 #include "legal/SearchIndex.h"
 
@@ -60,12 +61,12 @@ void expectLookupsAsBefore(const CompactCorpus &corpus, const QList<LegalLaw> &l
     EXPECT_FALSE(corpus.lawNamed(QStringLiteral("kein Gesetz")));
 }
 
-void expectSameAsDocument(QByteArrayView json, const char *what)
+void expectSameAsDocument(QByteArrayView json, const char *what, const QList<qsizetype> &cuts = {})
 {
     const Outcome expected = viaDocument(json);
     std::optional<CompactCorpus> corpus;
     try {
-        corpus = CompactCorpus::decode(json);
+        corpus = CompactCorpus::decode(json, cuts);
     } catch (const QuillmarError &error) {
         EXPECT_EQ(std::optional<QString>(error.errorDescription()), expected.error) << what;
         return;
@@ -118,7 +119,63 @@ QByteArray builtInJson()
     return file.open(QIODevice::ReadOnly) ? LegalCorpus::inflate(file.readAll()).value_or(QByteArray()) : QByteArray();
 }
 
+// Where each part of a corpus file of parts ends in the document.
+QList<qsizetype> endsOf(const QList<QByteArray> &parts)
+{
+    QList<qsizetype> ends;
+    qsizetype at = 0;
+    for (const QByteArray &part : parts)
+        ends << (at += part.size());
+    return ends;
+}
+
 } // namespace
+
+// The cuts of a corpus file of parts spare the pass over the structure; cuts of any other shape
+// change nothing about what the document gives.
+TEST(CompactCorpus, CutsBeforeEachLawGiveWhatTheDocumentGives)
+{
+    const LegalCorpusFile file{QStringLiteral("g \"1\""),
+                               {law(QStringLiteral("BGB"), {section(QStringLiteral("1")), section(QStringLiteral("2"))}),
+                                law(QStringLiteral("FamFG"), {section(QStringLiteral("3"))}),
+                                law(QStringLiteral("SGB X"), {})}};
+    const QList<QByteArray> parts = file.encodeParts();
+    const QByteArray json = parts.join();
+    ASSERT_EQ(json, file.encode());
+    const QList<qsizetype> cuts = endsOf(parts);
+    QList<qsizetype> shifted = cuts;
+    shifted[1] += 5;
+    QList<qsizetype> twoLawsInOne = cuts;
+    twoLawsInOne.removeAt(1);
+    QList<qsizetype> short_ = cuts;
+    short_.last() -= 1;
+    // A second array opened where the laws' would be: its elements are no laws.
+    const QByteArray opening = R"({"generated":"g","laws":[],"x":[)";
+    const QByteArray elsewhere = opening + lawJson("BGB", {}) + "]}";
+    const QByteArray plainOpening = R"({"generated":"g","laws":[)";
+    const QByteArray broken = plainOpening + R"({"abbr":"BGB"}]})";
+    struct Case {
+        const char *what;
+        QByteArray json;
+        QList<qsizetype> cuts;
+        qsizetype lawsFromCuts; // -1: the cuts are not taken
+    };
+    const Case cases[] = {
+        {"the writer's cuts", json, cuts, 3},
+        {"no cuts", json, {}, -1},
+        {"a cut inside a law", json, shifted, -1},
+        {"two laws in one part", json, twoLawsInOne, 2},
+        {"cuts short of the end", json, short_, -1},
+        {"one cut", json, {json.size()}, -1},
+        {"laws in another array", elsewhere, {opening.size(), elsewhere.size() - 2, elsewhere.size()}, -1},
+        {"a law without its keys", broken, {plainOpening.size(), broken.size() - 2, broken.size()}, 1},
+    };
+    for (const Case &c : cases) {
+        expectSameAsDocument(c.json, c.what, c.cuts);
+        const auto outline = LegalCorpusReading::outlineFromParts(c.json, c.cuts);
+        EXPECT_EQ(outline ? outline->laws.size() : -1, c.lawsFromCuts) << c.what;
+    }
+}
 
 TEST(CompactCorpus, AcceptsRefusesAndAnswersAsTheDocumentReader)
 {

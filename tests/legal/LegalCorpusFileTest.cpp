@@ -78,7 +78,8 @@ TEST(LegalCorpusFormat, InflateAcceptsOnlyAWholeStreamOfTheDeclaredLength)
         {"largest 64-bit length", lengthField(~quint64(0)) + stream, std::nullopt},
         {"exact length", lengthField(size) + stream, kDocument},
         {"declared longer than the stream", lengthField(size + 1) + stream, std::nullopt},
-        {"declared shorter: cut after L bytes", lengthField(size - 100) + stream, kDocument.left(kDocument.size() - 100)},
+        {"stream longer than declared", lengthField(size - 100) + stream, std::nullopt},
+        {"no final block, longer than declared", lengthField(size - 100) + unfinished, std::nullopt},
         {"corrupt stream", lengthField(size) + corrupt, std::nullopt},
         {"stream that ends early", lengthField(size) + stream.left(stream.size() / 2), std::nullopt},
         // The length field decides, whichever DEFLATE library the build links.
@@ -89,6 +90,96 @@ TEST(LegalCorpusFormat, InflateAcceptsOnlyAWholeStreamOfTheDeclaredLength)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LegalCorpus::inflate(c.file), c.expected);
+    }
+}
+
+// A small file can declare, and even hold, far more than any corpus compresses to; it is refused
+// before anything of that size is made.
+TEST(LegalCorpusFormat, InflateRefusesALengthNoCorpusCompressesTo)
+{
+    const qsizetype floor = LegalCorpusFormat::kAlwaysPlausibleLength;
+    const QByteArray blanks(8 * floor, ' ');
+    const QByteArray bomb = zlibRawDeflate(blanks);
+    QByteArray noise(204 * 1024, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    const QByteArray small(floor, ' ');
+    const QByteArray plausible = zlibRawDeflate(small);
+    struct Case {
+        const char *what;
+        QByteArray file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a whole stream of blanks, a thousand times its size", lengthField(quint64(blanks.size())) + bomb, false},
+        {"damaged, declaring 421 MB", lengthField(421'000'000) + noise, false},
+        {"damaged, declaring 16 times its size and one byte",
+         lengthField(quint64(noise.size()) * LegalCorpusFormat::kMaxInflateRatio + 1) + noise, false},
+        {"a small document compresses as it likes", lengthField(quint64(small.size())) + plausible, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LegalCorpus::inflate(c.file).has_value(), c.accepted);
+    }
+}
+
+// The file of parts: the document is its parts one after the other, each part's stream refused by
+// the rules of one stream, and the table of parts must describe the file exactly.
+TEST(LegalCorpusFormat, AFileOfPartsGivesItsPartsOneAfterTheOther)
+{
+    const QList<QByteArray> parts = {QByteArray(R"({"generated":"x","laws":[)"), QByteArray(3000, 'a'),
+                                     QByteArray(",") + QByteArray(500, 'b'), QByteArray("]}")};
+    const QByteArray file = LegalCorpusFormat::deflateParts(parts).value();
+    ASSERT_TRUE(file.startsWith(LegalCorpusFormat::kPartsMagic));
+    const std::optional<LegalCorpusFormat::Inflated> inflated = LegalCorpusFormat::inflateWithParts(file);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_EQ(inflated->json, parts.join());
+    EXPECT_EQ(inflated->partEnds, (QList<qsizetype>{parts[0].size(), parts[0].size() + 3000,
+                                                    parts[0].size() + 3501, parts.join().size()}));
+    EXPECT_EQ(LegalCorpus::inflate(file), parts.join());
+    // A file of one stream gives no cuts.
+    const QByteArray single = LegalCorpusFormat::deflate(parts.join()).value();
+    EXPECT_EQ(LegalCorpusFormat::inflateWithParts(single)->partEnds, QList<qsizetype>());
+    EXPECT_FALSE(LegalCorpusFormat::deflateParts({}));
+    EXPECT_FALSE(LegalCorpusFormat::deflateParts({QByteArray("a"), QByteArray()}));
+
+    // The header: magic, count, then (length, stream length) per part.
+    constexpr qsizetype table = 12;
+    const auto withPair = [&](int part, int field, quint64 value) {
+        QByteArray changed = file;
+        qToLittleEndian<quint64>(value, changed.data() + table + part * 16 + field * 8);
+        return changed;
+    };
+    const auto withCount = [&](quint32 count) {
+        QByteArray changed = file;
+        qToLittleEndian<quint32>(count, changed.data() + 8);
+        return changed;
+    };
+    const quint64 firstStream = qFromLittleEndian<quint64>(file.constData() + table + 8);
+    QByteArray corrupt = file;
+    corrupt[table + 4 * 16] = char(0xFF); // the first stream's first block: type 3 does not exist
+    const struct {
+        const char *what;
+        QByteArray file;
+    } refused[] = {
+        {"no parts", withCount(0)},
+        {"more parts than the table holds", withCount(5)},
+        {"a count beyond any corpus", withCount(LegalCorpusFormat::kMaxParts + 1)},
+        {"a part of no bytes", withPair(1, 0, 0)},
+        {"a part declared longer than its stream", withPair(1, 0, 3001)},
+        {"a part declared shorter than its stream", withPair(1, 0, 2999)},
+        {"a stream running past the file", withPair(3, 1, 1000)},
+        {"a stream shorter than the table says", withPair(0, 1, firstStream - 1)},
+        {"a part of 421 MB", withPair(2, 0, 421'000'000)},
+        {"bytes after the last stream", file + "x"},
+        {"cut in the table", file.left(table + 20)},
+        {"only the magic", QByteArray(LegalCorpusFormat::kPartsMagic)},
+        {"a corrupt stream", corrupt},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(LegalCorpusFormat::inflateWithParts(c.file).has_value());
+        EXPECT_FALSE(LegalCorpus::inflate(c.file).has_value());
     }
 }
 

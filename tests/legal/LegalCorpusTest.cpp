@@ -1,4 +1,5 @@
 #include "legal/LegalCorpus.h"
+#include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/LegalManifest.h"
 #include "legal/SearchIndex.h"
@@ -309,6 +310,13 @@ TEST(BuiltInCorpus, LoadsAndListsTheSameLawsAsTheBuiltInManifest)
     const LegalCorpusFile corpus = LegalCorpusFile::decode(*json);
     // Reader and writer agree byte for byte on the whole corpus.
     EXPECT_TRUE(corpus.encode() == *json);
+    // Made as a file of parts, one per law, so that its laws are inflated side by side.
+    const std::optional<LegalCorpusFormat::Inflated> parts = [] {
+        QFile file(LegalCorpus::builtInCorpusURL());
+        return file.open(QIODevice::ReadOnly) ? LegalCorpusFormat::inflateWithParts(file.readAll()) : std::nullopt;
+    }();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->partEnds.size(), corpus.laws.size() + 2);
     const std::optional<LegalManifest> manifest = LegalManifest::bundled();
     ASSERT_TRUE(manifest);
     ASSERT_EQ(manifest->laws.size(), 26);

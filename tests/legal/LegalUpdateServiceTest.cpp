@@ -7,6 +7,7 @@
 #include "platform/fakes/FakeClock.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/FileSizeLimit.h"
 #include "support/LegalFixtures.h"
 #include "support/PortalServer.h"
 #include "support/TestSupport.h"
@@ -25,6 +26,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -208,29 +210,6 @@ protected:
     void TearDown() override { QDir(LegalCorpusStore::directory()).removeRecursively(); }
 };
 
-// Makes every file write beyond a size fail as on a full disk; root ignores permissions, not this.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -368,10 +347,17 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
 {
     QByteArray brokenDirectory = zipOf(lawXml("BGB", "BGB", {"§ 1"}));
     ZipBuilder::set32(brokenDirectory, ZipBuilder::endRecordOffset(brokenDirectory) + 16, 3);
+    // A server that keeps sending is cut off at the limit. It writes only as fast as the program
+    // reads, so what it could hand over shows what the program held; socket buffers of both ends
+    // and the network's own read buffer lie between the two.
+    Response endless = archive({});
+    endless.generated = qint64(2) << 30;
+    constexpr qint64 kInFlight = qint64(32) << 20;
     struct Case {
         const char *what;
         Response bgb;
         QString logged;
+        qint64 servedAtMost = std::numeric_limits<qint64>::max();
     };
     const Case cases[] = {
         {"server error page", {500, {{"Last-Modified", bytes(kNew)}}, "<html>Fehler</html>", false},
@@ -383,6 +369,8 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
         {"a law without sections", archive(zipOf(lawXml("BGB", "BGB", {}))),
          QStringLiteral("BGB enthielt keine Paragraphen.")},
         {"unreadable XML", archive(zipOf("<dokumente><norm>")), QStringLiteral("Gesetzestext nicht lesbar: ")},
+        {"an endless answer", endless, QStringLiteral("Die Antwort ist größer als 64 MB."),
+         LegalUpdateService::maximumDownloadBytes + kInFlight},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,6 +389,7 @@ TEST_F(LegalUpdateServiceTest, AFailedDownloadKeepsItsLawAndTheOthersAreStillRen
         EXPECT_TRUE(log[3].startsWith(QStringLiteral("BGB fehlgeschlagen: ") + c.logged)) << log[3].toStdString();
         EXPECT_EQ(log[4], QStringLiteral("FamFG erneuert: 2 Paragraphen."));
         EXPECT_EQ(log[5], QStringLiteral("Aktualisiert: FamFG"));
+        EXPECT_LT(w.portal.generatedSent(), c.servedAtMost);
 
         const auto written = corpusOnDisk();
         ASSERT_TRUE(written);

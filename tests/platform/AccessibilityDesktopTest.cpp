@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +21,58 @@
 namespace {
 
 namespace A = AccessibilityAttribute;
+
+// The accessibility flag as another program sees it, through a connection of its own.
+class OtherProgramsView {
+public:
+    OtherProgramsView() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"))) {}
+    ~OtherProgramsView()
+    {
+        set(true);
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+    }
+
+    bool set(bool enabled)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                           QStringLiteral("Set"));
+        call.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                           QVariant::fromValue(QDBusVariant(enabled))});
+        return m_bus.call(call).type() == QDBusMessage::ReplyMessage;
+    }
+    bool enabled()
+    {
+        QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                              QStringLiteral("org.a11y.Status"), m_bus);
+        return status.property("IsEnabled").toBool();
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// Trust is read from the watched flag, not asked on every read; a switch by another program
+// still shows, and asking for trust switches it back.
+TEST(AtspiTrust, followsTheFlagAnotherProgramSetsAndAskingSetsItAgain)
+{
+    if (!DesktopHarness::inside())
+        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    AccessibilityAtspi accessibility;
+    if (!accessibility.isAvailable())
+        GTEST_SKIP() << "no accessibility bus";
+    OtherProgramsView other;
+    ASSERT_TRUE(accessibility.isProcessTrusted());
+
+    ASSERT_TRUE(other.set(false));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !accessibility.isProcessTrusted(); }));
+    EXPECT_EQ(accessibility.attributeValue(accessibility.systemWide(), A::focusedUIElement).error,
+              AccessibilityError::apiDisabled);
+
+    EXPECT_TRUE(accessibility.requestTrust());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return other.enabled(); }));
+    EXPECT_TRUE(accessibility.isProcessTrusted());
+}
 
 class AtspiDesktop : public ::testing::Test {
 protected:

@@ -1,11 +1,11 @@
 // The file-based parts of the Linux backends: desktop entries for application identity,
 // recogniser models for speech permission, settings programs for settings links.
 
+#include "platform/core/DesktopEntries.h"
 #include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ void writeFile(const QString &path, const QByteArray &content, bool executable =
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
-class DesktopEntries : public ::testing::Test {
+class DesktopEntryFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -44,14 +44,14 @@ protected:
         // The user's own entry overrides the system's with the same id.
         writeFile(system + QStringLiteral("/thunderbird.desktop"), "[Desktop Entry]\nName=System Thunderbird\n");
         writeFile(user + QStringLiteral("/thunderbird.desktop"), "[Desktop Entry]\nName=Mein Thunderbird\n");
-        entries = WorkspaceX11::readDesktopEntries({user, system}, QStringLiteral("de_DE"));
+        entries = DesktopEntries::readFolders({user, system}, QStringLiteral("de_DE"));
     }
 
     QTemporaryDir dir;
-    QList<WorkspaceX11::DesktopEntry> entries;
+    QList<DesktopEntries::Entry> entries;
 };
 
-TEST_F(DesktopEntries, windowClassFindsTheEntryAndItsLocalisedName)
+TEST_F(DesktopEntryFolders, windowClassFindsTheEntryAndItsLocalisedName)
 {
     const struct {
         const char *instance;
@@ -66,20 +66,63 @@ TEST_F(DesktopEntries, windowClassFindsTheEntryAndItsLocalisedName)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.className);
-        const auto entry = WorkspaceX11::matchDesktopEntry(entries, QLatin1String(c.instance), QLatin1String(c.className));
+        const auto entry = DesktopEntries::match(entries, QLatin1String(c.instance), QLatin1String(c.className));
         ASSERT_TRUE(entry.has_value());
         EXPECT_EQ(entry->id, QLatin1String(c.id));
         EXPECT_EQ(entry->name, QString::fromUtf8(c.name));
     }
 }
 
-TEST_F(DesktopEntries, unknownOrHiddenGivesNothing)
+TEST_F(DesktopEntryFolders, unknownOrHiddenGivesNothing)
 {
-    EXPECT_FALSE(WorkspaceX11::matchDesktopEntry(entries, QStringLiteral("xmessage"), QStringLiteral("Xmessage")));
-    EXPECT_FALSE(WorkspaceX11::matchDesktopEntry(entries, QStringLiteral("hidden"), QStringLiteral("Hidden")));
-    EXPECT_FALSE(WorkspaceX11::matchDesktopEntry(entries, QString(), QString()));
+    EXPECT_FALSE(DesktopEntries::match(entries, QStringLiteral("xmessage"), QStringLiteral("Xmessage")));
+    EXPECT_FALSE(DesktopEntries::match(entries, QStringLiteral("hidden"), QStringLiteral("Hidden")));
+    EXPECT_FALSE(DesktopEntries::match(entries, QString(), QString()));
     // "edit" is no word of "org.gnome.gedit": only a whole last part matches.
-    EXPECT_FALSE(WorkspaceX11::matchDesktopEntry(entries, QStringLiteral("edit"), QStringLiteral("Edit")));
+    EXPECT_FALSE(DesktopEntries::match(entries, QStringLiteral("edit"), QStringLiteral("Edit")));
+}
+
+TEST_F(DesktopEntryFolders, anEntryLargerThanTheLimitIsSkippedWholeAndItsIdStaysTaken)
+{
+    // A single line longer than the limit: once read in full it cost a hundredfold its size.
+    const QString user = dir.filePath(QStringLiteral("user"));
+    const QString system = dir.filePath(QStringLiteral("system"));
+    const QByteArray head = "[Desktop Entry]\nName=";
+    const QByteArray atLimit = head + QByteArray(DesktopEntries::maxFileBytes - head.size() - 1, 'a') + '\n';
+    ASSERT_EQ(atLimit.size(), DesktopEntries::maxFileBytes);
+    writeFile(user + QStringLiteral("/at-limit.desktop"), atLimit);
+    writeFile(user + QStringLiteral("/over-limit.desktop"), atLimit + 'b');
+    writeFile(system + QStringLiteral("/over-limit.desktop"), "[Desktop Entry]\nName=Darunter\n");
+    const QList<DesktopEntries::Entry> read = DesktopEntries::readFolders({user, system}, QStringLiteral("de_DE"));
+
+    const auto named = [&](const QString &id) {
+        return std::find_if(read.begin(), read.end(), [&](const DesktopEntries::Entry &e) { return e.id == id; });
+    };
+    ASSERT_NE(named(QStringLiteral("at-limit")), read.end());
+    EXPECT_EQ(named(QStringLiteral("at-limit"))->name.size(), atLimit.size() - head.size() - 1);
+    EXPECT_EQ(named(QStringLiteral("over-limit")), read.end()) << "neither the large file nor the one it shadows";
+    EXPECT_EQ(DesktopEntries::readFile(user + QStringLiteral("/over-limit.desktop"), QStringLiteral("de_DE")), std::nullopt);
+    EXPECT_NE(named(QStringLiteral("thunderbird")), read.end()) << "the other folders' entries are still read";
+}
+
+TEST(DesktopEntryTerminals, theEntryDecidesAndWithoutOneTheWellKnownNames)
+{
+    DesktopEntries::Entry terminal;
+    terminal.terminalEmulator = true;
+    const struct {
+        const char *what;
+        std::optional<DesktopEntries::Entry> entry;
+        QStringList names;
+        bool terminal;
+    } cases[] = {
+        {"entry in the category", terminal, {QStringLiteral("xterm")}, true},
+        {"entry outside it, whatever the name", DesktopEntries::Entry{}, {QStringLiteral("xterm")}, false},
+        {"no entry, known name in any case", std::nullopt, {QString(), QStringLiteral("XTerm")}, true},
+        {"no entry, unknown name", std::nullopt, {QStringLiteral("gedit")}, false},
+        {"no entry, no name", std::nullopt, {QString()}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DesktopEntries::isTerminal(c.entry, c.names), c.terminal) << c.what;
 }
 
 // The permission asks the recognizer itself, so a model the recognizer finds is never refused.

@@ -4,6 +4,7 @@
 #include "platform/linux/UpdateArchiveLibarchive.h"
 #include "platform/linux/UpdateSignatureSodium.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +24,8 @@ QByteArray run(const QStringList &arguments, int *exitCode)
     return tool.readAllStandardOutput() + tool.readAllStandardError();
 }
 
-// keygen, then publish of an installed version folder: the item reads back, the signature holds
-// against the printed key, and the archive unpacks to the version folder.
+// keygen, then publish of an installed version folder: the item reads back, its signature holds
+// against the printed key, and the archive matches its hash and unpacks to the version folder.
 TEST(ReleaseTool, PacksSignsAndWritesTheFeedItemOfAnInstalledVersion)
 {
     QTemporaryDir root;
@@ -74,7 +75,12 @@ TEST(ReleaseTool, PacksSignsAndWritesTheFeedItemOfAnInstalledVersion)
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     const QByteArray data = archive.readAll();
     EXPECT_EQ(item.length, quint64(data.size()));
-    EXPECT_TRUE(UpdateSignatureSodium::verify(data, item.signature, publicKey));
+    EXPECT_EQ(item.sha256, QCryptographicHash::hash(data, QCryptographicHash::Sha256));
+    // What decides is signed with the printed key: version, build, length and the archive's hash.
+    EXPECT_TRUE(UpdateSignatureSodium::verify(UpdateFeed::signedStatement(item), item.signature, publicKey));
+    UpdateFeedItem relabelled = item;
+    relabelled.item.buildNumber = QStringLiteral("99999");
+    EXPECT_FALSE(UpdateSignatureSodium::verify(UpdateFeed::signedStatement(relabelled), item.signature, publicKey));
     const QString unpacked = root.filePath(QStringLiteral("unpacked"));
     QDir().mkpath(unpacked);
     EXPECT_EQ(UpdateArchiveLibarchive::extract(archive.fileName(), unpacked), std::nullopt);

@@ -229,7 +229,7 @@ void expectOneRescueWithTheLiveText(const QString &log)
     EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
     const QStringList all = rescue.entryList(QDir::Files);
     EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(QDir(AudioRecorder::temporaryFolder()).entryList(QDir::Files).isEmpty())
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList(QDir::Files).isEmpty())
         << "nothing left for the next start to find";
 }
 
@@ -277,7 +277,7 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // The live text must have reached the controller before the end comes.
     ASSERT_TRUE(TestSupport::waitUntil([] {
-        const QDir recordings(AudioRecorder::temporaryFolder());
+        const QDir recordings(AudioRecorder::recordingsFolder());
         return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
     }, 10s));
 
@@ -299,14 +299,15 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     ASSERT_TRUE(sendKey("Control_R", true));
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
-    const QDir recordings(AudioRecorder::temporaryFolder());
+    const QDir recordings(AudioRecorder::recordingsFolder());
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
     }, 10s)) << "the live text lies beside the recording";
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     sendKey("Control_R", false);
-    EXPECT_EQ(recordings.entryList(QDir::Files).size(), 2) << recordings.entryList(QDir::Files).join(u',').toStdString();
+    // The recording, its live text and the note of the process that recorded it.
+    EXPECT_EQ(recordings.entryList(QDir::Files).size(), 3) << recordings.entryList(QDir::Files).join(u',').toStdString();
     EXPECT_FALSE(QDir(DictationRescue::folderURL()).exists());
 
     LogReader::clear();
@@ -319,21 +320,61 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     terminateProgram();
 }
 
-// A second copy would record and paste every dictation twice.
+// A second copy would record and paste every dictation twice, and take the first one's open
+// recording for one left behind; one with another runtime folder too.
 TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
 {
     startProgram();
     if (HasFatalFailure())
         return;
-    QProcess second;
-    second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy kept running";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), QStringLiteral("Quillmar läuft bereits.\n"));
-    EXPECT_TRUE(logContains(QStringLiteral("[app] Quillmar läuft bereits.")));
-    EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
+    const QString otherRuntime = TestSupport::homeFolder() + QStringLiteral("/andere-Sitzung");
+    QDir().mkpath(otherRuntime);
+    QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    struct Case {
+        const char *what;
+        QString runtime; // "" for the first copy's own
+        int exitCode;
+        QString said;
+    };
+    const Case cases[] = {
+        {"the same session", {}, 0, QStringLiteral("Quillmar läuft bereits.")},
+        {"another runtime folder", otherRuntime, 0, QStringLiteral("Quillmar läuft bereits.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess second;
+        if (!c.runtime.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.runtime);
+            second.setProcessEnvironment(environment);
+        }
+        second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
+        ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy kept running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), c.exitCode);
+        EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), c.said + QLatin1Char('\n'));
+        EXPECT_TRUE(logContains(QStringLiteral("[app] ") + c.said));
+        EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
+    }
     terminateProgram();
+}
+
+// Without its lock a copy could not tell a second one: it does not start.
+TEST_F(QuillmarProgramDesktopTest, AStartWithoutARuntimeFolderSaysWhyAndEnds)
+{
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString missing = TestSupport::homeFolder() + QStringLiteral("/keine-Sitzung");
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), missing);
+    start.setProcessEnvironment(environment);
+    start.start(QStringLiteral(QUILLMAR_PROGRAM), {});
+    ASSERT_TRUE(start.waitForFinished(10000)) << "the copy started without its lock";
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 1);
+    const QString said = QString::fromUtf8(start.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ") + missing))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral(" – Quillmar startet nicht.\n"))) << said.toStdString();
 }
 
 TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAndTheHistory)

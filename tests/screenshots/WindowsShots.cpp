@@ -18,8 +18,15 @@ using namespace std::chrono_literals;
 // The history window over a store of its own in a temporary folder.
 class HistoryShot final : public QWidget {
 public:
-    explicit HistoryShot(bool filled, bool selected)
+    // `older` more dictations under the three, enough to need a vertical scroll bar.
+    explicit HistoryShot(bool filled, bool selected, int older = 0)
     {
+        for (int n = 1; n <= older; ++n) {
+            m_history.record(QStringLiteral("Frühere Notiz Nummer %1 zum Betreuungsverfahren mit einer Zeile, die länger "
+                                            "ist als die Spalte der Liste breit.").arg(n),
+                             QStringLiteral("Kate"), QStringLiteral("Regelbasiert"));
+            m_clock.advance(20min);
+        }
         if (filled) {
             const QString audio = m_folder.path() + QStringLiteral("/rec.caf");
             QFile file(audio);
@@ -57,6 +64,7 @@ const ShotRegistration shots({
     {QStringLiteral("history-empty"), [] { return std::make_unique<HistoryShot>(false, false); }},
     {QStringLiteral("history-list"), [] { return std::make_unique<HistoryShot>(true, false); }},
     {QStringLiteral("history-selected"), [] { return std::make_unique<HistoryShot>(true, true); }},
+    {QStringLiteral("history-long-list"), [] { return std::make_unique<HistoryShot>(true, true, 30); }},
 });
 
 } // namespace
@@ -139,7 +147,7 @@ public:
         m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, [] {}, this));
+        layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, this));
         setFixedSize(620, 720);
         m_showCleanup = local.has_value();
     }

@@ -3,13 +3,16 @@
 #include "legal/support/PortalServer.h"
 
 #include "app/AppSettings.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/UpdateFeed.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "platform/linux/UpdateSignatureSodium.h"
 #include "platform/linux/UpdaterLinux.h"
 #include "shell/UpdateController.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,26 +88,49 @@ struct UpdateWorld {
         return archive(QStringLiteral("1.4"));
     }
 
-    // Serves the archive and a feed offering it, with the given length and signature.
-    void publish(const QByteArray &served, quint64 length, const QByteArray &signature)
+    // The item of version 1.4, build 14, for this archive, signed as the publishing tool signs it.
+    UpdateFeedItem signedItem(const QByteArray &archive, const QString &path = QStringLiteral("/quillmar-1.4.tar.xz"))
     {
         UpdateFeedItem item;
         item.item = {QStringLiteral("1.4"), QStringLiteral("14"), QStringLiteral("1.4"),
                      QStringLiteral("<p>Schneller &amp; leiser</p>")};
-        item.archive = QUrl(server.url(QStringLiteral("/quillmar-1.4.tar.xz")));
-        item.length = length;
-        item.signature = signature;
+        item.archive = QUrl(server.url(path));
+        item.length = quint64(archive.size());
+        item.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
+        sign(item);
+        return item;
+    }
+    void sign(UpdateFeedItem &item) const
+    {
+        item.signature = UpdateSignatureSodium::sign(UpdateFeed::signedStatement(item), keys.secretKey);
+    }
+
+    // Serves a feed of these items and the archive at its address.
+    void publish(const std::vector<UpdateFeedItem> &items, const QByteArray &served)
+    {
         QByteArray feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" xmlns:quillmar=\""
                           + UpdateFeed::feedNamespace.toUtf8() + "\"><channel><title>Quillmar</title>\n";
-        feed += UpdateFeed::itemXml(item);
+        for (const UpdateFeedItem &item : items)
+            feed += UpdateFeed::itemXml(item);
         feed += "</channel></rss>\n";
         server.serve("/feed.xml", {200, {}, feed});
         server.serve("/quillmar-1.4.tar.xz", {200, {}, served});
     }
+    // The signed item of the archive, changed by `tweak` after signing where one is given.
+    void publish(const QByteArray &archive, const std::function<void(UpdateFeedItem &)> &tweak = {})
+    {
+        UpdateFeedItem item = signedItem(archive);
+        if (tweak)
+            tweak(item);
+        publish({item}, archive);
+    }
 
     UpdaterLinux::Setup setup(const QString &runningVersion = QStringLiteral("1.0"))
     {
-        return {feed, keys.publicKey, versions + QLatin1Char('/') + runningVersion + QStringLiteral("/bin/quillmar"), 10, 20};
+        UpdaterLinux::Setup s{feed, keys.publicKey, versions + QLatin1Char('/') + runningVersion + QStringLiteral("/bin/quillmar"),
+                              10, 20};
+        s.unpackLimits = limits;
+        return s;
     }
 
     QTemporaryDir root;
@@ -115,6 +141,7 @@ struct UpdateWorld {
     PortalServer server;
     QUrl feed{server.url(QStringLiteral("/feed.xml"))};
     FakeRelaunch relaunch;
+    UpdateArchiveLibarchive::Limits limits;
 };
 
 // The driver over the real updater, with every stage it passed through.
@@ -143,10 +170,17 @@ TEST(UpdaterEndToEnd, FeedOfferDownloadCheckUnpackSwitchAndRelaunchOnceTheDictat
 {
     UpdateWorld world;
     ASSERT_TRUE(world.server.isListening());
-    const QByteArray archive = world.newVersion();
-    world.publish(archive, quint64(archive.size()), UpdateSignatureSodium::sign(archive, world.keys.secretKey));
+    world.publish(world.newVersion());
 
     Session session(world);
+    // The unpacking runs off the main thread: a call queued as it begins comes before its end.
+    std::optional<bool> stillUnpackingWhenTheLoopTurned;
+    const Subscription unpacking = session.updates.stage.subscribeToChanges([&](const Stage &stage) {
+        if (stage == Stage::working(QStringLiteral("Wird entpackt…"), 0.0) && !stillUnpackingWhenTheLoopTurned)
+            MainThread::post([&] {
+                stillUnpackingWhenTheLoopTurned = session.updates.stage().text == QStringLiteral("Wird entpackt…");
+            });
+    });
     session.updates.start();
     ASSERT_TRUE(session.updates.hasUpdater());
     session.updates.checkForUpdates();
@@ -162,6 +196,7 @@ TEST(UpdaterEndToEnd, FeedOfferDownloadCheckUnpackSwitchAndRelaunchOnceTheDictat
     EXPECT_TRUE(session.saw(QStringLiteral("Wird entpackt…"), 0.0));
     EXPECT_TRUE(session.saw(QStringLiteral("Wird entpackt…"), 1.0));
     EXPECT_TRUE(session.saw(QStringLiteral("Wird installiert…"), std::nullopt));
+    EXPECT_EQ(stillUnpackingWhenTheLoopTurned, true) << "the main loop waited for the unpacking";
 
     // The launcher names the new version at once; the old one stays until the new one has run.
     EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.4/bin/quillmar"));
@@ -195,42 +230,86 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
         std::function<void(UpdateWorld &)> publish;
         const char *message;
     };
+    // "localhost" is no address of this machine by number: named directly it is refused.
+    auto redirectToLocalhost = [](UpdateWorld &world, const QByteArray &path) {
+        const QByteArray elsewhere =
+            QStringLiteral("http://localhost:%1/elsewhere.tar.xz").arg(QUrl(world.server.url({})).port()).toUtf8();
+        world.server.serve(path, {302, {{"Location", elsewhere}}, {}});
+    };
     auto hostile = [](UpdateWorld &world, const QString &rewrite) {
         world.newVersion();
-        const QByteArray archive = world.archive(QStringLiteral("1.4"), {QStringLiteral("-P"), QStringLiteral("--transform"), rewrite});
-        world.publish(archive, quint64(archive.size()), UpdateSignatureSodium::sign(archive, world.keys.secretKey));
+        world.publish(world.archive(QStringLiteral("1.4"), {QStringLiteral("-P"), QStringLiteral("--transform"), rewrite}));
     };
     const std::vector<Case> cases{
         {"bad signature",
          [](UpdateWorld &world) {
-             const QByteArray archive = world.newVersion();
-             world.publish(archive, quint64(archive.size()), UpdateSignatureSodium::sign("anderes", world.keys.secretKey));
+             world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
+                 item.signature = UpdateSignatureSodium::sign("anderes", world.keys.secretKey);
+             });
          },
          "Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."},
         {"signed with another key",
          [](UpdateWorld &world) {
-             const QByteArray archive = world.newVersion();
              const auto other = UpdateSignatureSodium::generate();
-             world.publish(archive, quint64(archive.size()), UpdateSignatureSodium::sign(archive, other.secretKey));
+             world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
+                 item.signature = UpdateSignatureSodium::sign(UpdateFeed::signedStatement(item), other.secretKey);
+             });
          },
          "Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."},
-        {"unsigned",
+        {"unsigned", [](UpdateWorld &world) { world.publish(world.newVersion(), [](UpdateFeedItem &item) { item.signature.clear(); }); },
+         "Die neue Fassung ist nicht signiert. Es wurde nichts installiert."},
+        // The earlier format signed only the archive; such a feed is refused.
+        {"signed in the earlier format",
          [](UpdateWorld &world) {
              const QByteArray archive = world.newVersion();
-             world.publish(archive, quint64(archive.size()), {});
+             UpdateFeedItem item = world.signedItem(archive);
+             QByteArray xml = UpdateFeed::itemXml(item);
+             xml.replace("quillmar:signature=\"" + item.signature.toBase64() + '"',
+                         "quillmar:edSignature=\"" + UpdateSignatureSodium::sign(archive, world.keys.secretKey).toBase64() + '"');
+             world.server.serve("/feed.xml", {200, {}, "<rss version=\"2.0\" xmlns:quillmar=\"" + UpdateFeed::feedNamespace.toUtf8()
+                                                           + "\"><channel>" + xml + "</channel></rss>"});
+             world.server.serve("/quillmar-1.4.tar.xz", {200, {}, archive});
          },
          "Die neue Fassung ist nicht signiert. Es wurde nichts installiert."},
+        // A genuine old archive relabelled as a newer build: the signature names the old build.
+        {"a replayed old version offered as a newer build",
+         [](UpdateWorld &world) {
+             world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
+                 item.item.version = QStringLiteral("0.0.9");
+                 item.item.buildNumber = QStringLiteral("9");
+                 world.sign(item);
+                 item.item.buildNumber = QStringLiteral("99999");
+             });
+         },
+         "Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."},
+        {"a signed older version with a higher build",
+         [](UpdateWorld &world) {
+             world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
+                 item.item.version = QStringLiteral("0.0.9");
+                 world.sign(item);
+             });
+         },
+         "Die angebotene Fassung 0.0.9 ist nicht neuer als die laufende 1.0. Es wurde nichts installiert."},
+        {"an archive that is not the signed one",
+         [](UpdateWorld &world) {
+             const QByteArray archive = world.newVersion();
+             QByteArray other = archive;
+             other[other.size() / 2] = char(other[other.size() / 2] ^ 1);
+             world.publish({world.signedItem(archive)}, other);
+         },
+         "Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."},
         {"truncated archive",
          [](UpdateWorld &world) {
              const QByteArray archive = world.newVersion();
-             world.publish(archive.left(archive.size() / 2), quint64(archive.size()),
-                           UpdateSignatureSodium::sign(archive, world.keys.secretKey));
+             world.publish({world.signedItem(archive)}, archive.left(archive.size() / 2));
          },
          "Die neue Fassung kam unvollständig an. Es wurde nichts installiert."},
         {"larger than its declared length",
          [](UpdateWorld &world) {
-             const QByteArray archive = world.newVersion();
-             world.publish(archive, quint64(archive.size() - 10), UpdateSignatureSodium::sign(archive, world.keys.secretKey));
+             world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
+                 item.length -= 10;
+                 world.sign(item);
+             });
          },
          "Die neue Fassung ist größer als angekündigt. Es wurde nichts installiert."},
         {"a path with ../", [&](UpdateWorld &world) { hostile(world, QStringLiteral("s,^1.4/share,../escaped,")); },
@@ -244,11 +323,36 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              const QString work = world.root.path() + QStringLiteral("/staging/1.4");
              world.newVersion();
              QFile::link(QStringLiteral("../../../../.."), work + QStringLiteral("/share/out"));
-             const QByteArray archive = world.archive(QStringLiteral("1.4"));
-             world.publish(archive, quint64(archive.size()), UpdateSignatureSodium::sign(archive, world.keys.secretKey));
+             world.publish(world.archive(QStringLiteral("1.4")));
          },
          "Das Archiv der neuen Fassung ist beschädigt oder unsicher: der Link „1.4/share/out“ führt aus dem Ordner heraus."
          " Es wurde nichts installiert."},
+        // Zeros pack a thousandfold: a small signed archive that would fill the disk.
+        {"an unpacking bomb",
+         [](UpdateWorld &world) {
+             world.limits.bytes = 1 << 20;
+             const QString work = world.root.path() + QStringLiteral("/staging/1.4");
+             world.newVersion();
+             writeFile(work + QStringLiteral("/share/quillmar/zeros"), QByteArray(4 << 20, '\0'));
+             world.publish(world.archive(QStringLiteral("1.4")));
+         },
+         "Das Archiv der neuen Fassung ist beschädigt oder unsicher: es ist entpackt größer als 1 MB."
+         " Es wurde nichts installiert."},
+        // Named directly this address is refused; reached through a redirect it must be too.
+        {"a redirect to plain http",
+         [&](UpdateWorld &world) {
+             world.publish(world.newVersion());
+             redirectToLocalhost(world, "/quillmar-1.4.tar.xz");
+             world.server.serve("/elsewhere.tar.xz", {200, {}, world.archive(QStringLiteral("1.4"))});
+         },
+         "Die neue Fassung wird an eine unsichere Adresse umgeleitet; sie wird nicht geladen. Es wurde nichts installiert."},
+        {"a feed redirected to plain http",
+         [&](UpdateWorld &world) {
+             world.publish(world.newVersion());
+             redirectToLocalhost(world, "/moved.xml");
+             world.feed = QUrl(world.server.url(QStringLiteral("/moved.xml")));
+         },
+         "Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."},
         {"unreachable feed", [](UpdateWorld &world) { world.feed = QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(PortalServer::closedPort())); },
          "Die Liste der Fassungen ist nicht erreichbar: "},
     };
@@ -271,12 +375,93 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
         EXPECT_TRUE(session.updates.stage().text.startsWith(QString::fromUtf8(c.message)))
             << session.updates.stage().text.toStdString();
         EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.0/bin/quillmar"));
-        EXPECT_EQ(QDir(world.versions).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList{QStringLiteral("1.0")});
         EXPECT_FALSE(QFileInfo::exists(world.versions + QStringLiteral("/escaped")));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped")));
         EXPECT_TRUE(world.relaunch.started.isEmpty());
+        for (const PortalServer::Request &request : world.server.requests())
+            EXPECT_NE(request.path, "/elsewhere.tar.xz") << "the refused redirect was followed";
+        // The staging folder goes with the failed update (a worker may still be letting go of it).
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return QDir(world.versions).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                   == QStringList{QStringLiteral("1.0")};
+        }));
     }
+}
+
+// The rule is the address's, not the redirect's: one that stays within it is followed.
+TEST(UpdaterEndToEnd, ARedirectWithinTheAddressRuleIsFollowed)
+{
+    UpdateWorld world;
+    const QByteArray archive = world.newVersion();
+    UpdateFeedItem item = world.signedItem(archive, QStringLiteral("/moved.tar.xz"));
+    world.publish({item}, archive);
+    world.server.serve("/moved.tar.xz", {302, {{"Location", world.server.url(QStringLiteral("/quillmar-1.4.tar.xz")).toUtf8()}}, {}});
+
+    Session session(world);
+    session.updates.start();
+    session.updates.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::offered; }));
+    session.updates.installNow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !world.relaunch.started.isEmpty(); }))
+        << session.updates.stage().text.toStdString();
+    EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.4/bin/quillmar"));
+}
+
+// An archive of a gigabyte goes to its file as it arrives: at every step of the download all that
+// was received already lies on disk, so the program holds no more than one buffer of it.
+TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
+{
+    constexpr qint64 kAnnounced = qint64(1) << 30;
+    UpdateWorld world;
+    UpdateFeedItem item = world.signedItem({});
+    item.length = quint64(kAnnounced);
+    item.sha256 = QCryptographicHash::hash("nicht dieses Archiv", QCryptographicHash::Sha256);
+    world.sign(item);
+    world.publish({item}, {});
+    PortalServer::Response streamed;
+    streamed.generated = kAnnounced;
+    world.server.serve("/quillmar-1.4.tar.xz", streamed);
+
+    Session session(world);
+    const auto downloadFile = [&]() -> QFileInfo {
+        QDirIterator it(world.versions, {UpdaterLinux::downloadName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        return it.hasNext() ? QFileInfo(it.next()) : QFileInfo();
+    };
+    qint64 steps = 0;
+    qint64 behind = 0; // received bytes not yet in the file, at the worst step
+    qint64 largestStep = 0;
+    double last = 0;
+    const Subscription watching = session.updates.stage.subscribeToChanges([&](const Stage &stage) {
+        if (stage.text != QStringLiteral("Wird geladen…") || !stage.progress)
+            return;
+        ++steps;
+        const qint64 received = qint64(*stage.progress * double(kAnnounced) + 0.5);
+        behind = std::max(behind, received - downloadFile().size());
+        largestStep = std::max(largestStep, qint64((*stage.progress - last) * double(kAnnounced) + 0.5));
+        last = *stage.progress;
+    });
+    session.updates.start();
+    session.updates.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::offered; }));
+    session.updates.installNow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().text == QStringLiteral("Wird entpackt…"); },
+                                       std::chrono::minutes(5)))
+        << session.updates.stage().text.toStdString();
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(behind, 0) << "received bytes were held in memory";
+    EXPECT_LE(largestStep, UpdaterLinux::downloadBufferBytes) << "more than one buffer was taken in at once";
+    EXPECT_EQ(downloadFile().size(), kAnnounced);
+
+    // The hash is checked from the file, on the worker: this one is not the signed archive.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::failed; },
+                                       std::chrono::minutes(5)));
+    EXPECT_EQ(session.updates.stage().text,
+              QStringLiteral("Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return QDir(world.versions).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               == QStringList{QStringLiteral("1.0")};
+    }));
+    EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.0/bin/quillmar"));
 }
 
 TEST(UpdaterEndToEnd, ACopyOutsideAnInstallationCannotUpdateItself)

@@ -74,6 +74,14 @@ public:
         return target;
     }
 
+    // A focused element of another role, named as the desktop names it.
+    void focusRole(const QString &role, const QString &roleName)
+    {
+        auto element = focus({});
+        element->setRole(role);
+        element->setString(AccessibilityAttribute::roleName, roleName);
+    }
+
     static constexpr qint32 editorPid = 4711;
     FakeAccessibility accessibility;
     FakeWorkspace workspace;
@@ -280,6 +288,111 @@ TEST_F(TextInserterTest, PasswordFieldGetsNoPaste)
     EXPECT_TRUE(poster.transcript().isEmpty());
     EXPECT_EQ(pasteboard.string(), QStringLiteral("geheim gesprochen"));
     EXPECT_FALSE(inserter.isInserting());
+}
+
+// A menu, a button or a menu that holds the keyboard is no place for text: the keystroke would
+// pick an entry or vanish, and "could not be checked" would hide the lost text.
+TEST_F(TextInserterTest, NoTextPlaceInFrontGetsNoKeystrokeAndEndsAsNotInserted)
+{
+    const struct {
+        const char *name;
+        std::function<void(TextInserterTest &)> arrange;
+        const char *log;
+    } cases[] = {
+        {"a menu", [](TextInserterTest &t) { t.focusRole(AccessibilityRole::menu, QStringLiteral("menu")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: menu) – Text nicht eingefügt."},
+        {"a menu item", [](TextInserterTest &t) { t.focusRole(AccessibilityRole::menuItem, QStringLiteral("menu item")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: menu item) – Text nicht eingefügt."},
+        {"a push button",
+         [](TextInserterTest &t) { t.focusRole(AccessibilityRole::button, QStringLiteral("push button")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: push button) – Text nicht eingefügt."},
+        {"the window manager's menu over a text field",
+         [](TextInserterTest &t) {
+             t.focus(QStringLiteral("vorher"));
+             t.poster.keyboardHeld = true;
+         },
+         "Ein anderes Programm hält die Tastatur (ein Menü ist offen) – Text nicht eingefügt."},
+        {"the window manager's menu, no accessible focus",
+         [](TextInserterTest &t) {
+             Fields::unfocus(t.accessibility);
+             t.poster.keyboardHeld = true;
+         },
+         "Ein anderes Programm hält die Tastatur (ein Menü ist offen) – Text nicht eingefügt."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReader::clear();
+        poster.keyboardHeld = false;
+        c.arrange(*this);
+        pasteboard.setContents({{{plain, "alt"}}});
+        const qsizetype keystrokes = poster.transcript().size();
+        auto run = start(QStringLiteral("Diktat"));
+        ASSERT_TRUE(run->done) << "refused before any wait";
+        EXPECT_EQ(run->outcome, Outcome::notInserted);
+        EXPECT_EQ(poster.transcript().size(), keystrokes);
+        EXPECT_EQ(pasteboard.string(), QStringLiteral("alt")) << "the clipboard is the rescue's to fill";
+        EXPECT_EQ(LogReader::messages(QStringLiteral("insert")), QStringList{QString::fromUtf8(c.log)});
+        EXPECT_FALSE(inserter.isInserting());
+    }
+}
+
+TEST(TextInserterSeparation, OneBlankBetweenAWordBeforeTheCaretAndAWordDictated)
+{
+    const struct {
+        const char *before;
+        const char *text;
+        const char *inserted;
+    } cases[] = {
+        {".", "Look we are", " Look we are"},
+        {"o", "und", " und"},
+        {"5", "3 Monate", " 3 Monate"},
+        {",", "Ärger", " Ärger"},
+        {":", "§ 1896", "§ 1896"},     // not a letter or digit
+        {"o", ", sagte er", ", sagte er"},
+        {" ", "Wort", "Wort"},
+        {"\n", "Wort", "Wort"},
+        {"\t", "Wort", "Wort"},
+        {"(", "siehe", "siehe"},
+        {"[", "sic", "sic"},
+        {"„", "Zitat", "Zitat"},
+        {"«", "Zitat", "Zitat"},
+        {"\"", "Zitat", "Zitat"},
+        {"'", "Zitat", "Zitat"},
+        {"", "Anfang", "Anfang"},      // start of the field, or the field does not say
+        {"x", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TextInserter::separatedFrom(QString::fromUtf8(c.before), QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.inserted))
+            << c.before << "|" << c.text;
+}
+
+TEST_F(TextInserterTest, ASecondDictationAfterTheFirstGetsOneBlankWhereTheFieldShowsTheCaret)
+{
+    const struct {
+        const char *name;
+        std::optional<qint64> caret; // none: the field does not tell
+        const char *value;
+    } cases[] = {
+        {"caret after the word", 11, "did not do. Look we are"},
+        {"caret at the start", 0, "did not do.Look we are"},
+        {"no caret known", std::nullopt, "did not do.Look we are"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = focus({});
+        field->setText(QStringLiteral("did not do."));
+        if (c.caret)
+            field->set(AccessibilityAttribute::selectedTextRange,
+                       AccessibilityValue::of(QVariant::fromValue(AccessibleRange{*c.caret, 0})));
+        auto run = start(QStringLiteral("Look we are"));
+        advance(50ms);
+        advance(250ms);
+        advance(300ms);
+        ASSERT_TRUE(run->done);
+        EXPECT_EQ(run->outcome, Outcome::inserted);
+        EXPECT_EQ(Fields::value(*field), QString::fromUtf8(c.value));
+    }
 }
 
 TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)

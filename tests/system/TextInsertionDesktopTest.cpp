@@ -11,8 +11,10 @@
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
+#include "support/XTestKeys.h"
 #include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
+#include "support/LogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,41 @@ TEST_F(TextInsertionDesktopTest, ClipboardComesBackWithItsPreviousContents)
     ASSERT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
     EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), QStringLiteral("diktiert vorher")))
         << target.lastChange(QStringLiteral("line")).toStdString();
+}
+
+TEST_F(TextInsertionDesktopTest, TwoDictationsInARowAreSeparatedByOneBlank)
+{
+    const QString field = QStringLiteral("line");
+    ASSERT_TRUE(target.focus(field));
+    ASSERT_TRUE(target.setValue(field, QString()));
+    EXPECT_EQ(insert(QStringLiteral("Das hat er nicht getan.")), Outcome::inserted);
+    EXPECT_EQ(insert(QStringLiteral("Wir sehen weiter.")), Outcome::inserted);
+    EXPECT_TRUE(target.waitForValue(field, QStringLiteral("Das hat er nicht getan. Wir sehen weiter.")))
+        << target.lastChange(field).toStdString();
+}
+
+// The window manager's window menu (Alt+Space in openbox) holds the keyboard: a paste would go to
+// the menu, and the field could still be read unchanged or not at all.
+TEST_F(TextInsertionDesktopTest, AnOpenWindowMenuGetsNoPasteAndTheTextIsNotTakenAsDelivered)
+{
+    XTestKeys keys;
+    ASSERT_TRUE(keys.isOpen());
+    const QString field = QStringLiteral("line");
+    ASSERT_TRUE(target.focus(field));
+    ASSERT_TRUE(target.setValue(field, QStringLiteral("vorher")));
+    ASSERT_TRUE(keys.down(QStringLiteral("Alt_L")) && keys.down(QStringLiteral("space")));
+    ASSERT_TRUE(keys.up(QStringLiteral("space")) && keys.up(QStringLiteral("Alt_L")));
+    if (!TestSupport::waitUntil([&] { return poster.keyboardHeldElsewhere(); }))
+        GTEST_SKIP() << "the window manager shows no window menu on Alt+Space";
+
+    LogReader::clear();
+    EXPECT_EQ(insert(QStringLiteral("Diktat ins Menü")), Outcome::notInserted);
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("insert"))
+                    .contains(QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen) – Text nicht eingefügt.")));
+
+    ASSERT_TRUE(keys.down(QStringLiteral("Escape")) && keys.up(QStringLiteral("Escape")));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !poster.keyboardHeldElsewhere(); })) << "the menu closes";
+    EXPECT_EQ(target.value(field), QStringLiteral("vorher"));
 }
 
 } // namespace

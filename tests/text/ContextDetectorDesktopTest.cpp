@@ -126,7 +126,8 @@ TEST_F(ContextDetectorDesktop, withoutTrustOnlyTheApplicationIsKnown)
                          QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
                          QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
                          QStringLiteral("variant:boolean:false")});
-    EXPECT_FALSE(manager.isAccessibilityTrusted());
+    // The backend watches the flag; another program's switch is seen once the bus has told it.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !manager.isAccessibilityTrusted(); }));
     const DictationContext context = detector.capture();
     EXPECT_EQ(context.field, K::unknown);
     EXPECT_EQ(context.appName, QStringLiteral("quillmar-desktop-target")) << "no desktop entry: the window class";

@@ -1,4 +1,5 @@
 #include "text/TextHelpers.h"
+#include "text/TextScan.h"
 
 #include "support/TestSupport.h"
 

@@ -3,16 +3,18 @@
 #include "app/DictationHistory.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
+#include "windows/HistoryListModel.h"
 #include "windows/HistoryModel.h"
 #include "windows/HistoryView.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -103,23 +105,23 @@ TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
     view.show();
 
     auto *search = view.findChild<QLineEdit *>(QStringLiteral("historySearch"));
-    auto *list = view.findChild<QListWidget *>(QStringLiteral("historyList"));
+    auto *list = view.findChild<QListView *>(QStringLiteral("historyList"));
     auto *footer = view.findChild<QLabel *>(QStringLiteral("historyFooter"));
     ASSERT_TRUE(search && list && footer);
-    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(footer->text(), QStringLiteral("3 Diktate · 8 Wörter"));
 
     QTest::keyClicks(search, QStringLiteral("vermerk"));
-    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->model()->rowCount(), 2);
     QTest::keyClicks(search, QStringLiteral("xyz"));
     auto *empty = view.findChild<QLabel *>(QStringLiteral("historyEmpty"));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("Kein Treffer"));
     QTest::mouseClick(view.findChild<QAbstractButton *>(QStringLiteral("historyClear")), Qt::LeftButton);
     EXPECT_EQ(search->text(), QString());
-    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 3);
 
-    list->setCurrentRow(1); // newest first: the second recorded
+    list->setCurrentIndex(list->model()->index(1, 0)); // newest first: the second recorded
     ASSERT_TRUE(model.selection().has_value());
     auto *text = view.findChild<QPlainTextEdit *>(QStringLiteral("historyText"));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Zweiter Vermerk\nmit Absatz"));
@@ -134,7 +136,7 @@ TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
     QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("historyDelete")), Qt::LeftButton);
     EXPECT_FALSE(model.selection().has_value());
     EXPECT_EQ(history.entries().size(), 2);
-    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("historyPlaceholder"))->isVisible());
 
     // Delete all asks first; cancelling keeps everything.
@@ -169,6 +171,83 @@ TEST_F(HistoryTest, PlayButtonFollowsTheKeptRecording)
     QFile::remove(*model.recording(history.entries().first()));
     model.selection = history.entries().first();
     EXPECT_FALSE(play->isVisible());
+}
+
+// The list follows the store row by row: a dictation recorded while the window is open adds its
+// row, a deletion takes one out, a narrower or wider query takes out or adds rows, and only rows
+// coming and going at one place replace them all.
+TEST_F(HistoryTest, ListModelChangesOnlyTheRowsThatChange)
+{
+    record(QStringLiteral("eins"), QStringLiteral("Kate"));
+    record(QStringLiteral("zwei"), QStringLiteral("Thunderbird"));
+    HistoryListModel rows(model);
+    ASSERT_EQ(rows.rowCount(), 2);
+    QStringList events;
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {
+        events << QStringLiteral("insert %1-%2").arg(first).arg(last);
+    });
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex &, int first, int last) {
+        events << QStringLiteral("remove %1-%2").arg(first).arg(last);
+    });
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { events << QStringLiteral("reset"); });
+    const auto texts = [&] {
+        QStringList out;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            out << rows.index(row).data(HistoryListModel::previewRole).toString();
+        return out;
+    };
+
+    record(QStringLiteral("drei"), QStringLiteral("Kate"));
+    EXPECT_EQ(events, QStringList{QStringLiteral("insert 0-0")});
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("drei"), QStringLiteral("zwei"), QStringLiteral("eins")}));
+
+    events.clear();
+    history.deleteEntry(history.entries().at(1));
+    EXPECT_EQ(events, QStringList{QStringLiteral("remove 1-1")});
+
+    events.clear();
+    model.query = QStringLiteral("eins");
+    model.query = QStringLiteral("drei");
+    model.query = QStringLiteral("kate");
+    EXPECT_EQ(events, (QStringList{QStringLiteral("remove 0-0"), QStringLiteral("reset"), QStringLiteral("insert 1-1")}));
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("drei"), QStringLiteral("eins")}));
+
+    events.clear();
+    record(QStringLiteral("vier, nicht gesucht"), QStringLiteral("Mail"));
+    EXPECT_TRUE(events.isEmpty()) << events.join(u',').toStdString();
+
+    const DictationEntry newest = history.entries().at(1);
+    const QModelIndex first = rows.index(0);
+    EXPECT_EQ(first.data(HistoryListModel::dateRole).toString(), HistoryModel::shortDate(newest.date));
+    EXPECT_EQ(first.data(HistoryListModel::appRole).toString(), QStringLiteral("Kate"));
+    EXPECT_EQ(first.data(HistoryListModel::hasRecordingRole).toBool(), false);
+    EXPECT_EQ(first.data(HistoryListModel::idRole).toUuid(), newest.id);
+    const QHash<int, QByteArray> names = rows.roleNames();
+    EXPECT_EQ(names.value(HistoryListModel::previewRole), "preview");
+    EXPECT_EQ(names.value(HistoryListModel::hasRecordingRole), "hasRecording");
+}
+
+TEST_F(HistoryTest, ALongListScrollsOnlyUpAndDownAndKeepsItsSelectionWhileRecording)
+{
+    for (int n = 0; n < 40; ++n)
+        record(QStringLiteral("Eine Notiz, deren Vorschau breiter ist als die Spalte der Liste, Nummer %1").arg(n),
+               QStringLiteral("LibreOffice Writer"));
+    HistoryView view(model);
+    view.resize(780, 520);
+    view.show();
+    auto *list = view.findChild<QListView *>(QStringLiteral("historyList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return list->verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+
+    list->setCurrentIndex(list->model()->index(2, 0));
+    const std::optional<DictationEntry> chosen = model.selection();
+    ASSERT_TRUE(chosen.has_value());
+    record(QStringLiteral("Neu, während das Fenster offen ist"), QStringLiteral("Kate"));
+    EXPECT_EQ(model.selection(), chosen);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 41);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 #include "support/TestSupport.h"
 
+#include "base/Brand.h"
 #include "legal/LegalCorpus.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"
+#include "shell/style/Look.h"
+
+#include <set>
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -131,9 +135,9 @@ TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
     QTest::keyClicks(search, QStringLiteral("1814 BGB"));
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawEmpty"))->text(), QStringLiteral("Suche…"));
     clock.advance(LegalLookupModel::searchDelay);
-    auto *hits = view.findChild<QListWidget *>(QStringLiteral("lawHits"));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return hits->count() > 0; }));
-    EXPECT_EQ(hits->currentRow(), 0);
+    auto *hits = view.findChild<QListView *>(QStringLiteral("lawHits"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hits->model()->rowCount() > 0; }));
+    EXPECT_EQ(hits->currentIndex().row(), 0);
     EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawHeading"))->text(), QStringLiteral("§ 1814 BGB"));
     EXPECT_FALSE(view.findChild<QPlainTextEdit *>(QStringLiteral("lawText"))->toPlainText().isEmpty());
 
@@ -144,6 +148,35 @@ TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
     QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("lawInsert")), Qt::LeftButton);
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_TRUE(inserted.first().startsWith(QStringLiteral("§ 1814 BGB")));
+}
+
+// Rows are as high as their titles' lines, so the gaps between rows are even; the path under the
+// heading takes at most two lines; the insert button stands out in the brand's colour.
+TEST_F(LegalLookupTest, RowsFitTheirTitlesAndThePathTakesAtMostTwoLines)
+{
+    LegalLookupView view(model);
+    view.resize(720, 460);
+    view.show();
+    auto *search = view.findChild<QLineEdit *>(QStringLiteral("lawSearch"));
+    QTest::keyClicks(search, QStringLiteral("Betreuer"));
+    clock.advance(LegalLookupModel::searchDelay);
+    auto *hits = view.findChild<QListView *>(QStringLiteral("lawHits"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return hits->model()->rowCount() > 10; }));
+    std::set<int> heights;
+    for (int row = 0; row < hits->model()->rowCount(); ++row)
+        heights.insert(hits->visualRect(hits->model()->index(row, 0)).height());
+    ASSERT_EQ(heights.size(), 2u) << "titles of one line and of two";
+    EXPECT_EQ(*heights.rbegin() - *heights.begin(), QFontMetrics(Look::font(11)).lineSpacing());
+
+    hits->setCurrentIndex(hits->model()->index(0, 0));
+    ASSERT_TRUE(model.selection().has_value());
+    auto *path = view.findChild<QLabel *>(QStringLiteral("lawPath"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return path->isVisible() && !path->text().isEmpty(); }));
+    EXPECT_LE(path->text().count(QLatin1Char('\n')), 1) << path->text().toStdString();
+    EXPECT_TRUE(path->text() == model.selection()->section.path || path->text().endsWith(QStringLiteral("…")));
+
+    auto *insert = view.findChild<QPushButton *>(QStringLiteral("lawInsert"));
+    EXPECT_TRUE(insert->styleSheet().contains(Look::color(Brand::primary).name())) << insert->styleSheet().toStdString();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ protected:
     PermissionsManager manager{permissions, accessibility, workspace};
     FakeLanguageModel languageModel;
     OnboardingModel model{settings, manager, languageModel};
-    int finished = 0;
-    OnboardingView view{model, settings, workspace, [this] { ++finished; }};
+    OnboardingView view{model, settings, workspace};
+    QSignalSpy finished{&view, &OnboardingView::finishRequested};
 
     QPushButton *button(const QString &name) const { return view.findChild<QPushButton *>(name); }
 };
@@ -53,7 +54,7 @@ TEST_F(OnboardingViewTest, RowsFollowThePermissionStatesAndTheFooterFollowsThem)
                                        std::chrono::seconds(3)));
     EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("onboardingWarning"))->isVisible());
     QTest::mouseClick(button(QStringLiteral("onboardingFinish")), Qt::LeftButton);
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(OnboardingViewTest, TheCleanupPickerWritesTheChoiceAndTheTextsFollow)

@@ -145,8 +145,12 @@ int main(int argc, char **argv)
         }
         manifest.generated = now.toString(Qt::ISODate).left(10);
 
-        const QByteArray json = corpus.encode();
-        const std::optional<QByteArray> file = LegalCorpusFormat::deflate(json);
+        // One stream per law, so that the program inflates and reads the laws side by side.
+        const QList<QByteArray> parts = corpus.encodeParts();
+        qsizetype jsonSize = 0;
+        for (const QByteArray &part : parts)
+            jsonSize += part.size();
+        const std::optional<QByteArray> file = LegalCorpusFormat::deflateParts(parts);
         if (!file) {
             say(QStringLiteral("Korpus ließ sich nicht komprimieren"));
             return 1;
@@ -159,7 +163,7 @@ int main(int argc, char **argv)
         say(QStringLiteral("%1 Gesetze, %2 Paragraphen, JSON %3 Bytes, Datei %4 Bytes")
                 .arg(corpus.laws.size())
                 .arg(sectionCount)
-                .arg(json.size())
+                .arg(jsonSize)
                 .arg(file->size()));
     } catch (const QuillmarError &error) {
         say(error.errorDescription());

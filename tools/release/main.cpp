@@ -3,12 +3,14 @@
 //     the public key is printed, for -DQUILLMAR_UPDATE_PUBLIC_KEY=… of the release build.
 // quillmar-release publish --prefix DIR --version V --build N --url-base URL --key SECRET-KEY-FILE
 //                          --out DIR [--display TEXT] [--notes FILE.html]
-//     Packs DIR/lib/quillmar/V (as `make install PREFIX=DIR` made it) into quillmar-V.tar.xz,
-//     signs it and writes quillmar-V.item.xml, the item to add to the feed's channel.
+//     Packs DIR/lib/quillmar/V (as `make install PREFIX=DIR` made it) into quillmar-V.tar.xz and
+//     writes quillmar-V.item.xml, the item to add to the feed's channel, with the archive's SHA-256
+//     and a signature of its version, build, length and hash.
 
 #include "platform/core/UpdateFeed.h"
 
 #include <QCommandLineParser>
+#include <QCryptographicHash>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,15 +88,9 @@ int publish(const QCommandLineParser &options)
     if (!tar.waitForFinished(-1) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0)
         return fail(QStringLiteral("tar ist fehlgeschlagen: ") + QString::fromLocal8Bit(tar.readAllStandardError()));
     QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly))
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!archive.open(QIODevice::ReadOnly) || !hash.addData(&archive))
         return fail(QStringLiteral("Das Archiv ist nicht lesbar."));
-    const QByteArray data = archive.readAll();
-
-    QByteArray signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(data.constData()), quint64(data.size()),
-                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
-    sodium_memzero(secretKey.data(), size_t(secretKey.size()));
 
     UpdateFeedItem item;
     item.item.version = version;
@@ -112,8 +108,15 @@ int publish(const QCommandLineParser &options)
     QUrl url = base;
     url.setPath(path + name);
     item.archive = url;
-    item.length = quint64(data.size());
-    item.signature = signature;
+    item.length = quint64(archive.size());
+    item.sha256 = hash.result();
+    // What decides is signed, not only the archive: an old archive cannot be offered as a newer build.
+    const QByteArray statement = UpdateFeed::signedStatement(item);
+    item.signature = QByteArray(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(item.signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char *>(statement.constData()), quint64(statement.size()),
+                         reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    sodium_memzero(secretKey.data(), size_t(secretKey.size()));
 
     QFile itemFile(out.filePath(QStringLiteral("quillmar-") + version + QStringLiteral(".item.xml")));
     if (!itemFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || itemFile.write(UpdateFeed::itemXml(item)) < 0)

@@ -1,0 +1,44 @@
+#include "platform/linux/FileRevealDBus.h"
+
+#include <QCoro/QCoroDBusPendingReply>
+#include <QCoro/QCoroTask>
+#include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace FileRevealDBus {
+
+namespace {
+
+bool openFolder(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+QCoro::Task<> showItem(QDBusConnection bus, QDBusMessage call, QString folder)
+{
+    const QDBusPendingReply<> reply = co_await QDBusPendingReply<>(bus.asyncCall(call));
+    if (reply.isError())
+        openFolder(folder);
+}
+
+} // namespace
+
+bool reveal(const QString &path, QDBusConnection bus)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    if (!bus.isConnected())
+        return openFolder(info.absolutePath());
+    const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManager, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       fileManager, QStringLiteral("ShowItems"));
+    call.setArguments({QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()}, QString()});
+    showItem(bus, call, info.absolutePath());
+    return true;
+}
+
+} // namespace FileRevealDBus
