@@ -20,7 +20,7 @@ bool same(const UpdateFeedItem &a, const UpdateFeedItem &b)
 {
     return a.item.version == b.item.version && a.item.buildNumber == b.item.buildNumber
         && a.item.displayVersion == b.item.displayVersion && a.item.description.value_or(QString()) == b.item.description.value_or(QString())
-        && a.archive == b.archive && a.length == b.length && a.signature == b.signature;
+        && a.archive == b.archive && a.length == b.length && a.sha256 == b.sha256 && a.signature == b.signature;
 }
 
 } // namespace
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     Q_UNUSED(UpdateFeed::newest(*items, 0));
     for (const UpdateFeedItem &item : *items) {
+        Q_UNUSED(UpdateFeed::signedStatement(item));
         const auto again = UpdateFeed::parse(feedOf(UpdateFeed::itemXml(item)));
         const auto *back = std::get_if<std::vector<UpdateFeedItem>>(&again);
         if (!back || back->size() != 1 || !same(back->front(), item))
