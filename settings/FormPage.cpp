@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kFormPadding = 20;
 constexpr int kSectionSpacing = 4;
 } // namespace
 
@@ -16,7 +15,7 @@ namespace FormPage {
 QVBoxLayout *makeLayout(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(kFormPadding, kFormPadding, kFormPadding, kFormPadding);
+    layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(kSectionSpacing);
     return layout;
 }

@@ -11,6 +11,9 @@ class QWidget;
 // last without a divider, and the rest of the height left empty.
 namespace FormPage {
 
+// The margin around every settings page, form or list.
+inline constexpr int padding = 20;
+
 QVBoxLayout *makeLayout(QWidget *page);
 FormSection *addSection(QVBoxLayout *layout, const QString &headline, const QString &footer = QString());
 // Ends the form: no divider under the last section, the space below stays empty.

@@ -3,38 +3,23 @@
 #include "app/AppSettings.h"
 #include "legal/LegalUpdateService.h"
 #include "settings/FormPage.h"
+#include "settings/ListPage.h"
 #include "settings/LawsTabModel.h"
 #include "settings/SettingsBinding.h"
 #include "shell/style/BrandNotice.h"
+#include "shell/style/Divider.h"
 #include "shell/style/Look.h"
-#include "shell/style/SectionHeading.h"
 #include "shell/style/SymbolIcon.h"
 
 #include <QCheckBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kPadding = 20;
 constexpr int kAbbreviationWidth = 74;
 constexpr double kRowDividerOpacity = 0.4;
-
-QFrame *divider(double opacity = 1)
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    QColor colour = palette.color(QPalette::Mid);
-    colour.setAlphaF(float(colour.alphaF() * opacity));
-    palette.setColor(QPalette::Window, colour);
-    line->setPalette(palette);
-    return line;
-}
 
 QWidget *lawRow(const LegalManifestEntry &law)
 {
@@ -66,10 +51,8 @@ QWidget *lawRow(const LegalManifestEntry &law)
 LawSettingsTab::LawSettingsTab(AppSettings &settings, LegalUpdateService &updates, QWidget *parent)
     : QWidget(parent), m_updates(updates)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(int(Brand::Spacing::normal));
-    layout->addWidget(new SectionHeading(QStringLiteral("Gesetzestexte")));
+    QVBoxLayout *layout = ListPage::makeLayout(this);
+    ListPage::addHeading(layout, QStringLiteral("Gesetzestexte"));
     m_summary = FormPage::caption(QString(), QStringLiteral("lawsSummary"));
     layout->addWidget(m_summary);
     auto *automatic = new QCheckBox(QStringLiteral("Gesetzesstände selbsttätig aktuell halten"), this);
@@ -103,8 +86,8 @@ LawSettingsTab::LawSettingsTab(AppSettings &settings, LegalUpdateService &update
     layout->addWidget(notice);
     m_lastChecked = FormPage::caption(QString(), QStringLiteral("lawsLastChecked"));
     layout->addWidget(m_lastChecked);
-    layout->addWidget(divider());
-    layout->addWidget(new SectionHeading(QStringLiteral("Stand der einzelnen Gesetze")));
+    ListPage::addDivider(layout);
+    ListPage::addHeading(layout, QStringLiteral("Stand der einzelnen Gesetze"));
     auto *rows = new QWidget(this);
     rows->setObjectName(QStringLiteral("lawRows"));
     m_rows = new QVBoxLayout(rows);
@@ -150,6 +133,6 @@ void LawSettingsTab::showLaws()
     }
     for (const LegalManifestEntry &law : laws) {
         m_rows->addWidget(lawRow(law));
-        m_rows->addWidget(divider(kRowDividerOpacity));
+        m_rows->addWidget(new Divider(nullptr, kRowDividerOpacity));
     }
 }

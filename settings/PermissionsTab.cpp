@@ -1,22 +1,16 @@
 #include "settings/PermissionsTab.h"
 
+#include "settings/ListPage.h"
 #include "settings/PermissionRow.h"
 #include "shell/style/BrandNotice.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kPadding = 24;
-constexpr int kSpacing = 14;
-} // namespace
-
 PermissionsTab::PermissionsTab(PermissionsManager &permissions, QWidget *parent)
     : QWidget(parent), m_permissions(permissions), m_ticker(new QTimer(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(kSpacing);
+    QVBoxLayout *layout = ListPage::makeLayout(this);
     for (const PermissionsTabModel::Row &row : PermissionsTabModel::rows(m_permissions)) {
         auto *widget = new PermissionRow(row, this);
         widget->setObjectName(QStringLiteral("permission_") + rawValue(row.pane));

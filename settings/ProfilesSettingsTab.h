@@ -1,16 +1,14 @@
 #pragma once
 
-#include "platform/core/Published.h"
-
 #include <QString>
 #include <QWidget>
 
 #include <optional>
-#include <vector>
 
 class AppSettings;
+class ProfilesListModel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class Workspace;
 
 // The "Profile" section: the writing style and the polish per application, edited in place.
@@ -22,7 +20,8 @@ public:
     std::optional<QString> selection() const { return m_selection; }
 
 private:
-    void showProfiles();
+    // After fresh rows: a style picker in every row, and the selected profile's row selected again.
+    void showRows();
     void addWorkedIn();
     void removeSelected();
     void setSelection(std::optional<QString> id);
@@ -30,9 +29,7 @@ private:
     AppSettings &m_settings;
     Workspace &m_workspace;
     std::optional<QString> m_selection;
-    QTableWidget *m_table;
+    ProfilesListModel *m_model;
+    QTableView *m_table;
     QPushButton *m_remove;
-    QStringList m_shownIds;
-    bool m_rebuilding = false;
-    std::vector<Subscription> m_bindings;
 };

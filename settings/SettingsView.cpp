@@ -14,6 +14,7 @@
 #include "settings/TextBlockSettingsTab.h"
 #include "settings/TranscriptionSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
+#include "shell/style/Divider.h"
 #include "shell/style/Look.h"
 #include "shell/style/MarrowFootnote.h"
 #include "shell/style/SymbolIcon.h"
@@ -51,10 +52,7 @@ SettingsView::SettingsView(SettingsServices services, SettingsSection initialSec
         item->setData(Qt::UserRole, rawValue(section));
     }
     layout->addWidget(m_sidebar);
-    auto *separator = new QFrame(this);
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(separator);
+    layout->addWidget(new Divider(Qt::Vertical, this));
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,16 +1,17 @@
 #include "settings/TextBlockSettingsTab.h"
 
 #include "app/AppSettings.h"
-#include "base/Brand.h"
 #include "settings/FormPage.h"
+#include "settings/ListPage.h"
+#include "settings/TextBlocksListModel.h"
 #include "settings/TextBlocksTabModel.h"
 #include "shell/style/Look.h"
-#include "shell/style/SectionHeading.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -18,27 +19,26 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kPadding = 20;
 constexpr int kListWidth = 180;
 constexpr int kListHeight = 220;
 constexpr int kEditorMinimumHeight = 190;
 
 } // namespace
 
-TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_model(new TextBlocksListModel(settings, this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(int(Brand::Spacing::normal));
-    layout->addWidget(new SectionHeading(QStringLiteral("Textbausteine")));
+    QVBoxLayout *layout = ListPage::makeLayout(this);
+    ListPage::addHeading(layout, QStringLiteral("Textbausteine"));
     layout->addWidget(FormPage::caption(TextBlocksTabModel::explanation, QStringLiteral("blocksExplanation")));
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(12);
     auto *left = new QVBoxLayout;
     left->setSpacing(6);
-    m_list = new QListWidget(this);
+    m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("blockList"));
+    m_list->setModel(m_model);
     m_list->setFixedSize(kListWidth, kListHeight);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     left->addWidget(m_list);
@@ -117,12 +117,15 @@ TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *paren
     connect(m_add, &QPushButton::clicked, this, &TextBlockSettingsTab::addBlock);
     connect(m_remove, &QPushButton::clicked, this, &TextBlockSettingsTab::removeSelected);
     connect(restore, &QPushButton::clicked, this, [this] { m_settings.textBlocks = TextBlock::builtIn(); });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-        if (m_rebuilding)
-            return;
-        const QList<QListWidgetItem *> chosen = m_list->selectedItems();
-        setSelection(chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.first()->data(Qt::UserRole).toString()));
+    // Fresh rows clear the list's selection without a signal, so the selected id outlives a
+    // restore that takes its row away.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        setSelection(rows.isEmpty() ? std::nullopt
+                                    : std::optional<QString>(rows.first().data(TextBlocksListModel::idRole).toString()));
     });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TextBlockSettingsTab::showSelected);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TextBlockSettingsTab::showSelected);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
         if (auto written = TextBlocksTabModel::withContent(m_settings.textBlocks(), m_selection, m_editor->toPlainText()))
             m_settings.textBlocks = *written;
@@ -130,43 +133,14 @@ TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *paren
 
     m_add->setEnabled(false);
     setSelection(std::nullopt);
-    m_bindings.push_back(m_settings.textBlocks.subscribe([this](const QList<TextBlock> &) { showBlocks(); }));
-}
-
-void TextBlockSettingsTab::showBlocks()
-{
-    const QList<TextBlock> &blocks = m_settings.textBlocks();
-    QStringList names;
-    for (const TextBlock &block : blocks)
-        names << block.name;
-    if (names != m_shownNames) {
-        m_rebuilding = true;
-        m_shownNames = names;
-        m_list->clear();
-        for (const TextBlock &block : blocks) {
-            auto *item = new QListWidgetItem(block.name, m_list);
-            item->setData(Qt::UserRole, block.id());
-        }
-        m_rebuilding = false;
-    }
-    showSelected();
 }
 
 void TextBlockSettingsTab::showSelected()
 {
-    m_rebuilding = true;
-    QListWidgetItem *shown = nullptr;
-    for (int row = 0; row < m_list->count() && m_selection; ++row) {
-        if (m_list->item(row)->data(Qt::UserRole).toString() == *m_selection) {
-            shown = m_list->item(row);
-            break;
-        }
-    }
-    if (shown)
-        m_list->setCurrentItem(shown);
+    if (const int row = m_selection ? m_model->rowOf(*m_selection) : -1; row >= 0)
+        m_list->setCurrentIndex(m_model->index(row));
     else
         m_list->clearSelection();
-    m_rebuilding = false;
 
     const std::optional<TextBlock> block = TextBlocksTabModel::selected(m_settings.textBlocks(), m_selection);
     if (!block) {

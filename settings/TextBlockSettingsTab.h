@@ -1,21 +1,18 @@
 #pragma once
 
-#include "platform/core/Published.h"
-
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <optional>
-#include <vector>
 
 class AppSettings;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class TextBlocksListModel;
 
 // The "Bausteine" section: the list of text blocks, adding and removing one, and the selected
 // block's content, stored with every keystroke.
@@ -27,7 +24,6 @@ public:
     std::optional<QString> selection() const { return m_selection; }
 
 private:
-    void showBlocks();
     void showSelected();
     void addBlock();
     void removeSelected();
@@ -35,14 +31,12 @@ private:
 
     AppSettings &m_settings;
     std::optional<QString> m_selection;
-    QListWidget *m_list;
+    TextBlocksListModel *m_model;
+    QListView *m_list;
     QLineEdit *m_newName;
     QPushButton *m_add;
     QPushButton *m_remove;
     QStackedWidget *m_detail;
     QLabel *m_name;
     QPlainTextEdit *m_editor;
-    QStringList m_shownNames;
-    bool m_rebuilding = false;
-    std::vector<Subscription> m_bindings;
 };

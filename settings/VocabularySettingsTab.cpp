@@ -2,15 +2,14 @@
 
 #include "app/AppSettings.h"
 #include "settings/FormPage.h"
+#include "settings/ListPage.h"
 #include "settings/SettingsBinding.h"
 #include "settings/VocabularyTabModel.h"
-#include "shell/style/Look.h"
 #include "speech/VocabularyProvider.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +24,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kPadding = 20;
-constexpr int kSpacing = 12;
 constexpr int kStepperWidth = 130;
 constexpr int kMinimumListHeight = 120;
 
@@ -35,9 +32,7 @@ constexpr int kMinimumListHeight = 120;
 VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyProvider &vocabulary, QWidget *parent)
     : QWidget(parent), m_settings(settings)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    layout->setSpacing(kSpacing);
+    QVBoxLayout *layout = ListPage::makeLayout(this);
 
     auto *legal = new QCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
     legal->setObjectName(QStringLiteral("legalVocabularyEnabled"));
@@ -62,14 +57,8 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
 
     layout->addWidget(FormPage::caption(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
                            QStringLiteral("vocabularyCounts")));
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
-
-    auto *heading = new QLabel(QStringLiteral("Eigenes Wörterbuch"), this);
-    heading->setFont(Look::font(13, QFont::DemiBold));
-    layout->addWidget(heading);
+    ListPage::addDivider(layout);
+    ListPage::addHeading(layout, QStringLiteral("Eigenes Wörterbuch"));
     layout->addWidget(FormPage::caption(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
 
     auto *addRow = new QHBoxLayout;

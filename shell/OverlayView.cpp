@@ -4,9 +4,9 @@
 #include "shell/DictationControllerLink.h"
 #include "shell/OverlayMetrics.h"
 #include "shell/PhaseSymbol.h"
-#include "shell/QtColor.h"
+#include "shell/style/Divider.h"
+#include "shell/style/Look.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,25 +25,32 @@ constexpr int indicatorSide = 30;
 constexpr int symbolSize = 13;
 constexpr double accentFillOpacity = 0.18;
 constexpr double badgeFillOpacity = 0.12;
+constexpr double badgeRadius = 8;
 
-// Label colours on the dark card.
-const QColor primaryText(236, 238, 241);
-const QColor secondaryText(168, 172, 178);
+// The badge naming the program the text goes to: the brand's colour on a faint fill of it.
+class Badge final : public QLabel {
+public:
+    explicit Badge(QWidget *parent) : QLabel(parent)
+    {
+        setFont(Look::font(10, QFont::Medium));
+        setContentsMargins(6, 2, 6, 2);
+        Look::setTextColor(this, Look::color(Brand::primary));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
 
-void setTextColor(QLabel *label, const QColor &color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-QFont sizedFont(int pixelSize, QFont::Weight weight)
-{
-    QFont result;
-    result.setPixelSize(pixelSize);
-    result.setWeight(weight);
-    return result;
-}
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Look::color(Brand::primary.withOpacity(badgeFillOpacity)));
+            painter.drawRoundedRect(QRectF(rect()), badgeRadius, badgeRadius);
+        }
+        QLabel::paintEvent(event);
+    }
+};
 
 } // namespace
 
@@ -101,11 +108,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        QColor track = secondaryText;
+        QColor track = Look::hudSecondaryText;
         track.setAlphaF(float(accentFillOpacity));
         painter.setBrush(track);
         painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        painter.setBrush(toQColor(Brand::recording));
+        painter.setBrush(Look::color(Brand::recording));
         painter.drawRoundedRect(QRectF(0, 0, m_fill, height()), 2, 2);
     }
 
@@ -134,11 +141,11 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     texts->setSpacing(2);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
-    m_title->setFont(sizedFont(13, QFont::DemiBold));
+    m_title->setFont(Look::font(13, QFont::DemiBold));
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    m_subtitle->setFont(sizedFont(10, QFont::Normal));
-    setTextColor(m_subtitle, secondaryText);
+    m_subtitle->setFont(Look::font(10));
+    Look::setTextColor(m_subtitle, Look::hudSecondaryText);
     // The card's width is fixed: a long text wraps and the card grows downwards (its panel keeps
     // the bottom edge in place); nothing is cut off.
     for (QLabel *text : {m_title, m_subtitle}) {
@@ -149,20 +156,8 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     }
     row->addLayout(texts, 1);
 
-    m_badge = new QLabel(this);
+    m_badge = new Badge(this);
     m_badge->setObjectName(QStringLiteral("targetBadge"));
-    m_badge->setFont(sizedFont(10, QFont::Medium));
-    m_badge->setContentsMargins(6, 2, 6, 2);
-    {
-        QColor fill = toQColor(Brand::primary.withOpacity(badgeFillOpacity));
-        m_badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; }")
-                                   .arg(toQColor(Brand::primary).name())
-                                   .arg(fill.red())
-                                   .arg(fill.green())
-                                   .arg(fill.blue())
-                                   .arg(fill.alpha()));
-    }
-    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
 
     m_meter = new LevelMeter(this);
@@ -173,9 +168,8 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName(QStringLiteral("elapsed"));
     // Fixed-width digits, so the time does not jitter as it counts.
-    QFont digits = sizedFont(11, QFont::Medium);
-    digits.setStyleHint(QFont::Monospace);
-    digits.setFamily(QStringLiteral("monospace"));
+    QFont digits = Look::monospaceFont(11);
+    digits.setWeight(QFont::Medium);
     m_elapsed->setFont(digits);
     row->addWidget(m_elapsed);
     root->addLayout(row);
@@ -185,12 +179,9 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     auto *live = new QVBoxLayout(m_liveSection);
     live->setSpacing(0);
     live->setContentsMargins(0, 0, 0, 0);
-    auto *divider = new QFrame(m_liveSection);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: rgba(255,255,255,40);"));
     auto *dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(14, 0, 14, 0);
-    dividerRow->addWidget(divider);
+    dividerRow->addWidget(new Divider(Look::hudDivider, m_liveSection));
     live->addLayout(dividerRow);
     m_liveScroll = new QScrollArea(m_liveSection);
     m_liveScroll->setObjectName(QStringLiteral("liveScroll"));
@@ -199,16 +190,19 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     m_liveScroll->setWidgetResizable(true);
     m_liveScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_liveScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_liveScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_liveText = new QLabel;
     m_liveText->setObjectName(QStringLiteral("liveText"));
-    m_liveText->setFont(sizedFont(12, QFont::Normal));
+    m_liveText->setFont(Look::font(12));
     m_liveText->setWordWrap(true);
     m_liveText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_liveText->setTextInteractionFlags(Qt::NoTextInteraction);
     m_liveText->setTextFormat(Qt::PlainText);
-    setTextColor(m_liveText, primaryText);
+    Look::setTextColor(m_liveText, Look::hudPrimaryText);
     m_liveScroll->setWidget(m_liveText);
+    // The card shows through: the scroll area's viewport and its text paint no background of
+    // their own (setWidget switches the text's on).
+    m_liveScroll->viewport()->setAutoFillBackground(false);
+    m_liveText->setAutoFillBackground(false);
     auto *scrollRow = new QHBoxLayout;
     scrollRow->setContentsMargins(16, 8, 16, 12);
     scrollRow->addWidget(m_liveScroll);
@@ -284,10 +278,10 @@ void OverlayView::refresh()
     if (m_refreshing)
         return;
     m_content = OverlayContent::of(m_state);
-    const QColor accent = toQColor(m_content.accent);
+    const QColor accent = Look::color(m_content.accent);
     m_indicator->set(m_content.symbolName, accent);
     m_title->setText(m_content.title);
-    setTextColor(m_title, m_content.titleIsWarning ? toQColor(Brand::warning) : primaryText);
+    Look::setTextColor(m_title, m_content.titleIsWarning ? Look::color(Brand::warning) : Look::hudPrimaryText);
     m_subtitle->setText(m_content.subtitle);
 
     m_badge->setVisible(m_content.targetBadge.has_value());
@@ -297,7 +291,7 @@ void OverlayView::refresh()
     m_meter->setAccessibleDescription(m_content.meterAccessibleValue);
     m_elapsed->setVisible(m_content.elapsed.has_value());
     m_elapsed->setText(m_content.elapsed.value_or(QString()));
-    setTextColor(m_elapsed, m_content.elapsedIsWarning ? toQColor(Brand::warning) : secondaryText);
+    Look::setTextColor(m_elapsed, m_content.elapsedIsWarning ? Look::color(Brand::warning) : Look::hudSecondaryText);
 
     m_liveSection->setVisible(m_content.liveText.has_value());
     m_liveText->setText(m_content.liveText.value_or(QString()));

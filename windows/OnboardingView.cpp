@@ -4,6 +4,7 @@
 #include "base/Brand.h"
 #include "shell/BrandHeroView.h"
 #include "shell/style/BrandNotice.h"
+#include "shell/style/Divider.h"
 #include "shell/style/Look.h"
 #include "shell/style/MarrowFootnote.h"
 #include "shell/style/SectionHeading.h"
@@ -71,10 +72,7 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     scroll->setWidget(makeContent(workspace));
     column->addWidget(scroll, 1);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    column->addWidget(line);
+    column->addWidget(new Divider(this));
 
     auto *footer = new QWidget(this);
     auto *footerRow = new QHBoxLayout(footer);

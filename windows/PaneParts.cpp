@@ -1,5 +1,6 @@
 #include "windows/PaneParts.h"
 
+#include "shell/style/Divider.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
 
@@ -30,10 +31,7 @@ namespace PaneParts {
 
 QFrame *divider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
+    return new Divider(parent);
 }
 
 SearchBar searchBar(QWidget *parent, const QString &placeholder, const QString &fieldName, const QString &clearName)

@@ -1,8 +1,8 @@
 #include "shell/style/FormSection.h"
 
+#include "shell/style/Divider.h"
 #include "shell/style/Look.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,12 +27,9 @@ FormSection::FormSection(const QString &headline, QWidget *parent) : QWidget(par
     Look::styleCaption(m_footer);
     m_footer->hide();
     layout->addWidget(m_footer);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    m_divider = divider;
+    m_divider = new Divider(this);
     layout->addSpacing(4);
-    layout->addWidget(divider);
+    layout->addWidget(m_divider);
 }
 
 void FormSection::addRow(QWidget *row)

@@ -39,6 +39,8 @@ QString actionText(const QString &text);
 inline const QColor hudPrimaryText{236, 238, 241};
 inline const QColor hudSecondaryText{168, 172, 178};
 inline const QColor hudTertiaryText{120, 125, 132};
+// The hairline between the parts of a dark card.
+inline const QColor hudDivider{255, 255, 255, 40};
 
 // A symbol in a colour, sized like text of the designed size, as a label.
 QLabel *symbolLabel(const QString &symbolName, double designPoints, const QColor &color, QWidget *parent);

@@ -3,6 +3,7 @@
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 
@@ -78,10 +79,8 @@ class AtspiDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "not running inside scripts/with-desktop";
-        if (!accessibility.isAvailable())
-            GTEST_SKIP() << "no accessibility bus";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::accessibilityBus}))
+            GTEST_SKIP() << *why;
         ASSERT_TRUE(target.start());
     }
 
@@ -198,8 +197,8 @@ TEST_F(AtspiDesktop, applicationElementAndOurOwnProcess)
 // Old Xt programs set no _NET_WM_PID: the window class still names the application.
 TEST(WorkspaceDesktop, windowWithoutProcessIdIsNamedByItsClass)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+        GTEST_SKIP() << *why;
     const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
     if (xmessage.isEmpty())
         GTEST_SKIP() << "xmessage not installed";

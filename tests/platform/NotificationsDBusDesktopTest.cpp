@@ -148,12 +148,13 @@ TEST_F(NotificationsLinuxTest, PostSendsOneFreshNotificationWithTheDefaultSound)
     EXPECT_EQ(call.body, QStringLiteral("Text „x…“"));
     EXPECT_TRUE(call.hints.contains(QStringLiteral("sound-name")));
     EXPECT_EQ(call.timeout, -1);
-    TestSupport::processEventsFor(std::chrono::milliseconds(100));
-    EXPECT_TRUE(failures.isEmpty());
 
+    // The answers come back in the order of the calls: once the refusal is in, the first answer
+    // was handled, and it reported nothing.
     server.refuse = true;
     notifications.post(QStringLiteral("T"), QStringLiteral("B"), [&](const QString &e) { failures << e; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !failures.isEmpty(); }));
+    ASSERT_EQ(failures.size(), 1) << failures.join(u'|').toStdString();
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Der Mitteilungsdienst meldet einen Fehler"))) << failures[0].toStdString();
 }
 

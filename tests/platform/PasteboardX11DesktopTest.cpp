@@ -3,7 +3,7 @@
 
 #include "platform/linux/PasteboardX11.h"
 
-#include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,8 @@ private:
 
 TEST(PasteboardX11DesktopTest, OutlivesTheProgramOnlyWhileAClipboardManagerRuns)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "needs the desktop harness";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+        GTEST_SKIP() << *why;
     PasteboardX11 pasteboard;
     EXPECT_FALSE(pasteboard.outlivesProgram()) << "the harness runs no clipboard manager";
     {

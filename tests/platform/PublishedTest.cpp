@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 
@@ -60,13 +62,17 @@ TEST(Published, SubscriberMayCancelItselfOrOthersDuringDelivery)
 
 TEST(Published, SubscriptionMayOutliveThePublisher)
 {
+    const auto captured = std::make_shared<int>(0);
     Subscription sub;
     {
         Published<int> value;
-        sub = value.subscribe([](const int &) {});
+        sub = value.subscribe([captured](const int &) {});
+        EXPECT_EQ(captured.use_count(), 2);
     }
+    EXPECT_EQ(captured.use_count(), 1) << "the callback goes with its publisher";
     sub.cancel(); // must not touch the gone publisher
-    SUCCEED();
+    sub.cancel();
+    EXPECT_EQ(captured.use_count(), 1);
 }
 
 TEST(Event, EveryListenerHearsItAndEachLeavesOnItsOwn)

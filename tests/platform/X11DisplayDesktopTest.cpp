@@ -1,5 +1,5 @@
 #include "platform/linux/X11Display.h"
-#include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ constexpr Window kNoSuchWindow = 0x1;
 
 TEST(X11ErrorTrapDesktop, ARefusedRequestIsAValueOfItsOwnTrapAndTheProcessGoesOn)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+        GTEST_SKIP() << *why;
     const X11Display display;
     ASSERT_TRUE(display);
     X11ErrorTrap outer(display);

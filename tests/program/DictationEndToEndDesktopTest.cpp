@@ -21,51 +21,15 @@
 #include "support/DesktopTarget.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
+#include "support/XTestKeys.h"
 
 #include <gtest/gtest.h>
-
-#include <QRegularExpression>
-
-#include <algorithm>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kSpeech = DesktopHarness::testRecording();
-
-// Exact key presses through XTest on a connection of its own (xdotool adds stray modifiers).
-class KeySender {
-public:
-    KeySender() : m_display(XOpenDisplay(nullptr)) {}
-    ~KeySender()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    KeySender(const KeySender &) = delete;
-    KeySender &operator=(const KeySender &) = delete;
-
-    bool isOpen() const { return m_display != nullptr; }
-    bool send(const char *keySymbol, bool press)
-    {
-        if (!m_display)
-            return false;
-        const KeySym symbol = XStringToKeysym(keySymbol);
-        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(m_display, symbol);
-        if (code == 0)
-            return false;
-        XTestFakeKeyEvent(m_display, code, press ? True : False, CurrentTime);
-        XSync(m_display, False);
-        return true;
-    }
-
-private:
-    Display *m_display;
-};
 
 class RecordingWindows final : public WindowCoordinating {
 public:
@@ -138,13 +102,13 @@ protected:
             controller->shutdown();
         controller.reset();
         // The hotkey must never be left held for the next test.
-        keys.send("Control_R", false);
+        keys.up(QStringLiteral("Control_R"));
     }
 
     void startRecording()
     {
         if (GetParam() == Trigger::hotkey)
-            ASSERT_TRUE(keys.send("Control_R", true));
+            ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
         else
             controller->toggleDictation();
     }
@@ -152,12 +116,12 @@ protected:
     void endRecording()
     {
         if (GetParam() == Trigger::hotkey)
-            ASSERT_TRUE(keys.send("Control_R", false));
+            ASSERT_TRUE(keys.up(QStringLiteral("Control_R")));
         else
             controller->toggleDictation();
     }
 
-    KeySender keys;
+    XTestKeys keys;
     MemorySettingsDomain domain;
     AppSettings settings{domain};
     UsageStatistics statistics{domain};
@@ -219,8 +183,10 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     // The hotkey's cross-check runs beside the tap and sees the modifier go down and up.
     const QStringList monitor = LogReader::messages(QStringLiteral("monitor"));
     if (GetParam() == Trigger::hotkey) {
-        const QRegularExpression down(QStringLiteral("^flagsChanged Taste=Control_R \\(X-Keycode \\d+\\) XInput2-Zustand=0x42000$"));
-        EXPECT_TRUE(std::any_of(monitor.begin(), monitor.end(), [&](const QString &line) { return down.match(line).hasMatch(); }))
+        // Named as X names it: the key, its keycode on this server, the XInput2 modifier state.
+        const QString held = QStringLiteral("flagsChanged Taste=Control_R (X-Keycode %1) XInput2-Zustand=0x42000")
+                                 .arg(keys.keycode(QStringLiteral("Control_R")));
+        EXPECT_TRUE(monitor.contains(held))
             << monitor.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(QStringLiteral("XInput2-Gegenprobe aktiv")));

@@ -17,6 +17,7 @@
 #include "shell/WindowCoordinator.h"
 
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 
@@ -62,8 +63,8 @@ class GermanDictationDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+            GTEST_SKIP() << *why;
         if (!DesktopHarness::hasMicrophone())
             GTEST_SKIP() << "the harness has no virtual microphone (PulseAudio missing)";
         if (!SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))

@@ -2,20 +2,22 @@
 // dictation arrives in the focused field, and a SIGTERM in the middle of a dictation ends it
 // cleanly, with the recording and its live text in the rescue folder.
 
-#include "app/AppSettings.h"
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "audio/AudioRecorder.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/LegalManifest.h"
 #include "platform/core/SettingsDomain.h"
+#include "ProgramUnderTest.h"
 
 #include "legal/support/PortalServer.h"
 #include "legal/support/ZipBuilder.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
+#include "support/DesktopWindows.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
+#include "support/XTestKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -24,74 +26,13 @@
 #include <QFile>
 #include <QProcess>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <csignal>
-#include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kSpeech = DesktopHarness::testRecording();
-
-// One key by its X key symbol, through XTest on a connection of its own (to the given display, by
-// default the harness's).
-bool sendKey(const char *keySymbol, bool press, const QByteArray &displayName = {})
-{
-    Display *display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-    if (!display)
-        return false;
-    const KeySym symbol = XStringToKeysym(keySymbol);
-    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
-    if (code != 0) {
-        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
-    return code != 0;
-}
-
-// How many windows of the process are on screen now (the overlay, say), found by _NET_WM_PID.
-int viewableWindowsOf(qint64 pid)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return -1;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    int count = 0;
-    std::vector<Window> pending{DefaultRootWindow(display)};
-    while (!pending.empty()) {
-        const Window window = pending.back();
-        pending.pop_back();
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int childCount = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
-            pending.insert(pending.end(), children, children + childCount);
-            if (children)
-                XFree(children);
-        }
-        if (pidAtom == None)
-            continue;
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
-                == Success
-            && data) {
-            const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long *>(data)) == pid;
-            XFree(data);
-            XWindowAttributes attributes;
-            if (ours && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
-                ++count;
-        }
-    }
-    XCloseDisplay(display);
-    return count;
-}
 
 // Whether somebody records from the sound server right now.
 bool microphoneInUse()
@@ -150,27 +91,13 @@ protected:
         DictationHistory().deleteAll();
         LogReader::clear();
 
-        // The program reads the same settings file: this process has the same HOME.
-        const auto defaults = AppSettings::openStandardDomain();
-        AppSettings settings(*defaults);
-        settings.hasCompletedOnboarding = true;
-        // Never the law portal from a test.
-        settings.updateLawsAutomatically = false;
-        settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::pocketSphinx;
-        settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::altSpace};
-        settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
+        ProgramUnderTest::presetSettings();
     }
 
     void TearDown() override
     {
         QDir(LegalCorpusStore::directory()).removeRecursively();
-        sendKey("Control_R", false);
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        ProgramUnderTest::end(program, keys);
     }
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
@@ -201,6 +128,18 @@ protected:
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
     }
 
+    // Starts the program and holds its hotkey down, where it stays; once the program records, the
+    // test recording is spoken.
+    void startProgramAndSpeak()
+    {
+        startProgram();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
+        ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+        ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
+    }
+
     // Ends the program as the desktop would at log-out (SIGTERM) or a closed terminal (SIGHUP).
     void terminateProgram(int signalNumber = SIGTERM)
     {
@@ -211,6 +150,7 @@ protected:
     }
 
     QProcess program;
+    XTestKeys keys;
     DesktopTarget target;
     bool targetStarted = false;
 };
@@ -240,19 +180,15 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
         SCOPED_TRACE(signalNumber);
         QDir(DictationRescue::folderURL()).removeRecursively();
         LogReader::clear();
-        startProgram();
+        startProgramAndSpeak();
         if (HasFatalFailure())
             return;
-
-        ASSERT_TRUE(sendKey("Control_R", true));
-        ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-        ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
 
         // The key is still held: the dictation is open when the end comes.
         terminateProgram(signalNumber);
         if (HasFatalFailure())
             return;
-        sendKey("Control_R", false);
+        keys.up(QStringLiteral("Control_R"));
 
         const QString log = LogReader::text();
         EXPECT_TRUE(log.contains(QStringLiteral("[app] Signal %1 – Programm wird beendet.").arg(signalNumber)))
@@ -272,7 +208,11 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
     if (HasFatalFailure())
         return;
 
-    ASSERT_TRUE(sendKey("Control_R", true, display.display()));
+    {
+        // Closed before the server goes: Xlib ends a process whose open display is lost.
+        XTestKeys privateKeys(display.display());
+        ASSERT_TRUE(privateKeys.down(QStringLiteral("Control_R")));
+    }
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // The live text must have reached the controller before the end comes.
@@ -293,19 +233,16 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
 // next start rescues them and says so once.
 TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextStart)
 {
-    startProgram();
+    startProgramAndSpeak();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(sendKey("Control_R", true));
-    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     const QDir recordings(AudioRecorder::recordingsFolder());
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
     }, 10s)) << "the live text lies beside the recording";
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
-    sendKey("Control_R", false);
+    keys.up(QStringLiteral("Control_R"));
     // The recording, its live text and the note of the process that recorded it.
     EXPECT_EQ(recordings.entryList(QDir::Files).size(), 3) << recordings.entryList(QDir::Files).join(u',').toStdString();
     EXPECT_FALSE(QDir(DictationRescue::folderURL()).exists());
@@ -379,19 +316,15 @@ TEST_F(QuillmarProgramDesktopTest, AStartWithoutARuntimeFolderSaysWhyAndEnds)
 
 TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAndTheHistory)
 {
-    startProgram();
+    startProgramAndSpeak();
     if (HasFatalFailure())
         return;
-
-    ASSERT_TRUE(sendKey("Control_R", true));
-    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 1; }))
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(program.processId()).size() == 1; }))
         << "the recording overlay is up";
-    ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // A short pause after the words, as a speaker leaves before letting go of the key.
     auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
     ASSERT_TRUE(silence->waitForFinished(10000));
-    ASSERT_TRUE(sendKey("Control_R", false));
+    ASSERT_TRUE(keys.up(QStringLiteral("Control_R")));
 
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[timing] ")); }, 40s))
         << LogReader::text().toStdString();
@@ -400,7 +333,7 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
     })) << "field: " << target.lastChange(QStringLiteral("text")).toStdString();
     const QString field = target.lastChange(QStringLiteral("text"));
     // The clipboard is back and the overlay gone: the dictation has ended in full.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(program.processId()) == 0; }))
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(program.processId()).empty(); }))
         << "the overlay is still up";
     terminateProgram();
 

@@ -2,15 +2,20 @@
 // is the language of the very next dictation, without a restart. The test reaches the tray
 // menu and the window the way a screen reader does, through AT-SPI, and types like a user.
 
-#include "app/AppSettings.h"
-#include "platform/core/SettingsDomain.h"
+#include "ProgramUnderTest.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "shell/StatusMenuModel.h"
 
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
+#include "support/DesktopWindows.h"
+#include "support/GObjectPtr.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
+#include "support/TrayHost.h"
+#include "support/XTestKeys.h"
+#include "support/XTestPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +24,8 @@
 #include <QRect>
 #include <QProcessEnvironment>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
 #include <atspi/atspi.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,14 +43,7 @@ constexpr auto kBriefHold = 600ms;
 // A menu or list opened by a click is ready for keys after this.
 constexpr auto kPopupSettle = 400ms;
 
-struct GObjectUnref {
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-using Accessible = std::unique_ptr<AtspiAccessible, GObjectUnref>;
+using Accessible = GObjectPtr<AtspiAccessible>;
 
 QString nameOf(AtspiAccessible *accessible)
 {
@@ -91,36 +84,10 @@ Accessible applicationOf(qint64 pid)
     return {};
 }
 
-bool sendKey(const char *keySymbol, bool press)
+// A key pressed and let go, at the pace of a hand.
+void tap(XTestKeys &keys, const QString &keySymbol)
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const KeySym symbol = XStringToKeysym(keySymbol);
-    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
-    if (code != 0) {
-        XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-        XSync(display, False);
-    }
-    XCloseDisplay(display);
-    return code != 0;
-}
-
-bool movePointer(QPoint at)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return true;
-}
-
-void tap(const char *keySymbol)
-{
-    sendKey(keySymbol, true);
-    sendKey(keySymbol, false);
+    keys.tap(keySymbol);
     TestSupport::processEventsFor(kKeyPacing);
 }
 
@@ -140,109 +107,32 @@ int stepsToSettingsItem()
 }
 
 // A click as a hand makes it: the pointer arrives first, then the button goes down and up.
-bool click(QPoint at, unsigned int button)
+bool handClick(QPoint at, XTestPointer::Button button)
 {
-    const auto send = [](const std::function<void(Display *)> &events) {
-        Display *display = XOpenDisplay(nullptr);
-        if (!display)
-            return false;
-        events(display);
-        XSync(display, False);
-        XCloseDisplay(display);
-        return true;
-    };
-    if (!send([&](Display *d) { XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime); }))
+    if (!XTestPointer::move(at))
         return false;
     TestSupport::processEventsFor(kPointerRest);
-    send([&](Display *d) { XTestFakeButtonEvent(d, button, True, CurrentTime); });
+    XTestPointer::press(button);
     TestSupport::processEventsFor(kKeyPacing);
-    return send([&](Display *d) { XTestFakeButtonEvent(d, button, False, CurrentTime); });
-}
-
-// The viewable windows of the process, found by _NET_WM_PID, in root coordinates.
-std::vector<QRect> viewableWindowsOf(qint64 pid)
-{
-    std::vector<QRect> found;
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return found;
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-    std::vector<Window> pending{DefaultRootWindow(display)};
-    while (!pending.empty() && pidAtom != None) {
-        const Window window = pending.back();
-        pending.pop_back();
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int childCount = 0;
-        if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
-            pending.insert(pending.end(), children, children + childCount);
-            if (children)
-                XFree(children);
-        }
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data)
-                != Success
-            || !data)
-            continue;
-        const bool ours = format == 32 && items == 1 && qint64(*reinterpret_cast<unsigned long *>(data)) == pid;
-        XFree(data);
-        XWindowAttributes attributes;
-        if (!ours || !XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-            continue;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-        found.emplace_back(x, y, attributes.width, attributes.height);
-    }
-    XCloseDisplay(display);
-    return found;
+    return XTestPointer::release(button);
 }
 
 // The centre of the program's tray item: its small window in the tray along the top edge.
 std::optional<QPoint> trayItemOf(qint64 pid)
 {
-    for (const QRect &window : viewableWindowsOf(pid)) {
+    for (const QRect &window : DesktopWindows::viewableWindowsOf(pid)) {
         if (window.width() <= 64 && window.height() <= 64 && window.top() < 64)
             return window.center();
     }
     return std::nullopt;
 }
 
-class TrayHost {
-public:
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                  QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                                  QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--transparent"), QStringLiteral("false")});
-        return m_process.waitForStarted();
-    }
-    ~TrayHost()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
-
 class SettingsLanguageDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::xtest}))
+            GTEST_SKIP() << *why;
         if (!SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
             GTEST_SKIP() << "no PocketSphinx model (pocketsphinx-en-us)";
         if (!tray.start())
@@ -251,27 +141,10 @@ protected:
             GTEST_SKIP() << "no AT-SPI bus";
         LogReader::clear();
 
-        const auto defaults = AppSettings::openStandardDomain();
-        AppSettings settings(*defaults);
-        settings.hasCompletedOnboarding = true;
-        settings.updateLawsAutomatically = false;
-        settings.checkForUpdatesAtLaunch = false;
-        settings.language = DictationLanguage::english;
-        settings.engine = TranscriptionEngine::pocketSphinx;
-        settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl,
-                                       ComboHotkey::altSpace};
-        if (DesktopHarness::hasMicrophone())
-            settings.inputDeviceUID = QString::fromUtf8(DesktopHarness::microphoneId());
+        ProgramUnderTest::presetSettings();
     }
 
-    void TearDown() override
-    {
-        sendKey("Control_R", false);
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { ProgramUnderTest::end(program, keys); }
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 
@@ -279,12 +152,13 @@ protected:
     void dictateBriefly()
     {
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
-        ASSERT_TRUE(sendKey("Control_R", true));
+        ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
         TestSupport::processEventsFor(kBriefHold);
-        ASSERT_TRUE(sendKey("Control_R", false));
+        ASSERT_TRUE(keys.up(QStringLiteral("Control_R")));
     }
 
     TrayHost tray;
+    XTestKeys keys;
     DesktopTarget target;
     QProcess program;
 };
@@ -307,17 +181,17 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
     // The tray menu's "Einstellungen…".
     std::optional<QPoint> item;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return (item = trayItemOf(pid)).has_value(); }, 10s)) << "no tray item";
-    ASSERT_TRUE(click(*item, Button3));
+    ASSERT_TRUE(handClick(*item, XTestPointer::Button::right));
     // Popup menus are not on the accessibility bus: the keyboard walks to the item, as a user
     // would, once the pointer is off the menu.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(pid).size() == 2; }, 10s)) << "the menu did not open";
-    ASSERT_TRUE(movePointer(QPoint(10, 700)));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(pid).size() == 2; }, 10s)) << "the menu did not open";
+    ASSERT_TRUE(XTestPointer::move(QPoint(10, 700)));
     TestSupport::processEventsFor(kPointerRest);
     const int steps = stepsToSettingsItem();
     ASSERT_GT(steps, 0);
     for (int i = 0; i < steps; ++i)
-        tap("Down");
-    tap("Return");
+        tap(keys, QStringLiteral("Down"));
+    tap(keys, QStringLiteral("Return"));
 
     // The General tab's language picker, named on the bus by the language it shows: from
     // "Englisch" one up to "Deutsch", by keyboard.
@@ -337,18 +211,17 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[speech] Erkenner für en-US angefordert.")); }, 10s))
         << LogReader::text().toStdString();
 
-    AtspiComponent *component = atspi_accessible_get_component_iface(language.get());
+    const GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(language.get()));
     ASSERT_NE(component, nullptr);
-    AtspiRect *extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-    g_object_unref(component);
+    AtspiRect *extents = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, nullptr);
     ASSERT_NE(extents, nullptr);
     const QPoint centre(extents->x + extents->width / 2, extents->y + extents->height / 2);
     g_free(extents);
     // A click opens the list on the current language; one up is "Deutsch".
-    ASSERT_TRUE(click(centre, Button1));
+    ASSERT_TRUE(handClick(centre, XTestPointer::Button::left));
     TestSupport::processEventsFor(kPopupSettle);
-    tap("Up");
-    tap("Return");
+    tap(keys, QStringLiteral("Up"));
+    tap(keys, QStringLiteral("Return"));
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         const Accessible app = applicationOf(pid);
         if (app)
@@ -356,7 +229,7 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
         return app && findDescendant(app.get(), ATSPI_ROLE_COMBO_BOX, QStringLiteral("Deutsch")) != nullptr;
     }, 5s)) << "the picker does not show the new language";
     // The first dictation's notice has gone: the tray item and the settings window are left.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return viewableWindowsOf(pid).size() == 2; }, 15s)) << "the overlay stays up";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(pid).size() == 2; }, 15s)) << "the overlay stays up";
 
     dictateBriefly();
     if (HasFatalFailure())

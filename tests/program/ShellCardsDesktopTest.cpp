@@ -3,8 +3,10 @@
 #include "support/TestSupport.h"
 
 #include "shell/ShellFixture.h"
-#include "shell/support/XTestPointer.h"
-#include "system/support/XTestKeys.h"
+#include "support/DesktopNeeds.h"
+#include "support/DesktopWindows.h"
+#include "support/XTestKeys.h"
+#include "support/XTestPointer.h"
 
 #include "program/WindowMakers.h"
 #include "shell/SuggestionPanel.h"
@@ -17,19 +19,14 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool activeWindowIs(quint64 window)
-{
-    return DesktopHarness::rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW"))
-        .contains(QStringLiteral("0x") + QString::number(window, 16));
-}
+using DesktopWindows::activeWindowIs;
 
 // The hint card comes up over the program the user writes in, leaves its field focused, and its
 // button works by a real mouse click.
 TEST(ShellCardsDesktop, HintCardKeepsTheFocusedFieldAndItsButtonWorksByMouse)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "needs the desktop harness";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::xtest}))
+        GTEST_SKIP() << *why;
     DesktopTarget target;
     ASSERT_TRUE(target.start());
     ASSERT_TRUE(target.focus(QStringLiteral("line")));
@@ -41,8 +38,8 @@ TEST(ShellCardsDesktop, HintCardKeepsTheFocusedFieldAndItsButtonWorksByMouse)
     models.windows.showMarrowHintIfDue();
     SuggestionPanel *panel = models.windows.suggestionPanel();
     ASSERT_NE(panel, nullptr);
+    // Exposed means mapped by the window manager, which decides about the focus as it maps.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panel->isVisible() && panel->windowHandle()->isExposed(); }));
-    TestSupport::processEventsFor(300ms);
     EXPECT_TRUE(activeWindowIs(target.window())) << "the card took the focus";
     EXPECT_FALSE(panel->isActiveWindow());
 
@@ -56,8 +53,7 @@ TEST(ShellCardsDesktop, HintCardKeepsTheFocusedFieldAndItsButtonWorksByMouse)
     EXPECT_FALSE(models.settings.marrowLinkOpened());
 
     // The field the user wrote in still takes the keys.
-    TestSupport::processEventsFor(200ms);
-    EXPECT_TRUE(activeWindowIs(target.window()));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return activeWindowIs(target.window()); }));
     XTestKeys keys;
     ASSERT_TRUE(keys.isOpen());
     ASSERT_TRUE(keys.down(QStringLiteral("x")));

@@ -103,6 +103,17 @@ const ShotRegistration shots({
              c.livePartialText = QStringLiteral("sehr geehrte damen und herren");
          });
      }},
+    {QStringLiteral("overlay-recording-into-a-program"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::recording();
+             c.context = DictationContext{QStringLiteral("LibreOffice Writer"), QStringLiteral("libreoffice-writer"),
+                                          DictationContext::FieldKind::multiLine};
+             c.elapsedDescription = QStringLiteral("0:12");
+             c.inputLevel = 0.7f;
+             c.livePartialText = QStringLiteral("der betreute wurde heute besucht");
+         });
+     }},
     {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},
 });
 

@@ -4,8 +4,9 @@
 
 #include "settings/SettingsView.h"
 
+#include <QListView>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -51,7 +52,7 @@ const ShotRegistration shots({
     shot("settings-profiles", SettingsSection::profiles),
     shot("settings-profiles-selected", SettingsSection::profiles, {},
          [](QWidget &view) {
-             if (auto *table = view.findChild<QTableWidget *>(QStringLiteral("profilesTable")))
+             if (auto *table = view.findChild<QTableView *>(QStringLiteral("profilesTable")))
                  table->selectRow(2);
          }),
     shot("settings-profiles-empty", SettingsSection::profiles,
@@ -59,8 +60,8 @@ const ShotRegistration shots({
     shot("settings-blocks", SettingsSection::blocks),
     shot("settings-blocks-selected", SettingsSection::blocks, {},
          [](QWidget &view) {
-             if (auto *list = view.findChild<QListWidget *>(QStringLiteral("blockList")))
-                 list->setCurrentRow(2);
+             if (auto *list = view.findChild<QListView *>(QStringLiteral("blockList")))
+                 list->setCurrentIndex(list->model()->index(2, 0));
          }),
     shot("settings-vocabulary", SettingsSection::vocabulary, withTerms,
          [](QWidget &view) {

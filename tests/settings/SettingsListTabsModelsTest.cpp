@@ -1,6 +1,8 @@
 #include "settings/DesktopEntryName.h"
 #include "settings/LawsTabModel.h"
+#include "settings/ProfilesListModel.h"
 #include "settings/ProfilesTabModel.h"
+#include "settings/TextBlocksListModel.h"
 #include "settings/TextBlocksTabModel.h"
 #include "settings/VocabularyTabModel.h"
 
@@ -12,9 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using Stage = LegalUpdateService::Stage;
 
@@ -306,4 +311,104 @@ TEST(LawsTabModel, SummaryRowsAndDates)
     EXPECT_EQ(LawsTabModel::lastChecked(checked), QStringLiteral("05.03.2026, 09:07"));
     EXPECT_TRUE(LawsTabModel::portalNotice().startsWith(QStringLiteral("Geprüft wird bei www.gesetze-im-internet.de, und zwar")));
     EXPECT_TRUE(LawsTabModel::sourceCaption().startsWith(QStringLiteral("Quelle: www.gesetze-im-internet.de (Bundesministerium")));
+}
+
+// A cell edit must keep the rows: fresh rows would take the open style picker away while it
+// signals, and a keyboard user's focus with it. Only a change of the rows themselves resets.
+TEST(ProfilesListModel, CellEditsChangeCellsAndOnlyNewRowsResetTheModel)
+{
+    MemorySettingsDomain domain;
+    AppSettings settings(domain);
+    const AppProfile mail{QStringLiteral("thunderbird"), QStringLiteral("Thunderbird"), WritingStyle::brief, true};
+    const AppProfile akten{QStringLiteral("org.example.Akten"), QStringLiteral("Akten"), WritingStyle::neutral, false};
+    const AppProfile twin{QStringLiteral("org.example.Akten"), QStringLiteral("zweiter"), WritingStyle::locker, true};
+    settings.appProfiles = {mail, akten, twin};
+    ProfilesListModel model(settings);
+    const int aktenstil = optionIndex(ProfilesListModel::styleOptions(), WritingStyle::aktenstil);
+    ASSERT_GE(aktenstil, 0);
+
+    // The twin's row shows the first profile of its id, in every role.
+    EXPECT_EQ(model.index(2, ProfilesListModel::styleColumn).data(ProfilesListModel::styleRole),
+              optionIndex(ProfilesListModel::styleOptions(), WritingStyle::neutral));
+    EXPECT_EQ(model.index(2, ProfilesListModel::polishColumn).data(Qt::CheckStateRole), Qt::Unchecked);
+    EXPECT_EQ(model.index(2, ProfilesListModel::nameColumn).data(ProfilesListModel::idRole), akten.id());
+    EXPECT_EQ(model.roleNames().value(ProfilesListModel::polishRole), QByteArray("polish"));
+
+    struct Case {
+        const char *what;
+        std::function<bool()> change;
+        QList<AppProfile> stored;
+        bool resets;
+    };
+    AppProfile aktenChanged = akten;
+    aktenChanged.style = WritingStyle::aktenstil;
+    AppProfile polished = aktenChanged;
+    polished.polishEnabled = true;
+    const Case cases[] = {
+        {"the style picked in a row",
+         [&] { return model.setData(model.index(1, ProfilesListModel::styleColumn), aktenstil, ProfilesListModel::styleRole); },
+         {mail, aktenChanged, twin}, false},
+        {"the box ticked in the twin's row: the first of its id",
+         [&] { return model.setData(model.index(2, ProfilesListModel::polishColumn), Qt::Checked, Qt::CheckStateRole); },
+         {mail, polished, twin}, false},
+        {"a change made elsewhere to a value",
+         [&] {
+             settings.appProfiles = QList<AppProfile>{mail, polished, twin};
+             return true;
+         },
+         {mail, polished, twin}, false},
+        {"a profile removed", [&] {
+             settings.appProfiles = QList<AppProfile>{mail};
+             return true;
+         },
+         {mail}, true},
+    };
+    for (const Case &c : cases) {
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        EXPECT_TRUE(c.change()) << c.what;
+        EXPECT_EQ(settings.appProfiles(), c.stored) << c.what;
+        EXPECT_EQ(resets.count(), c.resets ? 1 : 0) << c.what;
+        EXPECT_EQ(changes.isEmpty(), c.resets) << c.what;
+        EXPECT_EQ(model.rowCount(), c.stored.size()) << c.what;
+    }
+    EXPECT_FALSE(model.setData(model.index(0, ProfilesListModel::styleColumn), -1, ProfilesListModel::styleRole))
+        << "no style of that index";
+    EXPECT_EQ(settings.appProfiles(), QList<AppProfile>{mail});
+}
+
+// Every keystroke in the editor stores the blocks: the rows, and the selection on them, must stay.
+TEST(TextBlocksListModel, ContentChangesKeepTheRowsAndNameChangesResetThem)
+{
+    MemorySettingsDomain domain;
+    AppSettings settings(domain);
+    TextBlocksListModel model(settings);
+    ASSERT_EQ(model.rowCount(), TextBlock::builtIn().size());
+    EXPECT_EQ(model.index(0).data().toString(), TextBlock::builtIn()[0].name);
+    EXPECT_EQ(model.rowOf(TextBlock::builtIn()[2].id()), 2);
+    EXPECT_EQ(model.rowOf(QStringLiteral("fehlt")), -1);
+
+    QList<TextBlock> typed = TextBlock::builtIn();
+    typed[1].content += QStringLiteral(" x");
+    QList<TextBlock> renamed = typed;
+    renamed[1].name = renamed[1].name.toUpper();
+    const struct {
+        const char *what;
+        QList<TextBlock> stored;
+        bool resets;
+    } cases[] = {
+        {"a keystroke in a block", typed, false},
+        {"a block renamed in its letter case", renamed, true},
+        {"a block added", renamed + QList<TextBlock>{{QStringLiteral("Neu"), QString()}}, true},
+    };
+    for (const auto &c : cases) {
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        settings.textBlocks = c.stored;
+        EXPECT_EQ(resets.count(), c.resets ? 1 : 0) << c.what;
+        EXPECT_EQ(changes.isEmpty(), c.resets) << c.what;
+        ASSERT_EQ(model.rowCount(), c.stored.size()) << c.what;
+        EXPECT_EQ(model.index(1).data(TextBlocksListModel::contentRole).toString(), c.stored[1].content) << c.what;
+        EXPECT_EQ(model.index(1).data().toString(), c.stored[1].name) << c.what;
+    }
 }

@@ -1,6 +1,7 @@
 #include "SettingsWidgets.h"
 
 #include "base/Brand.h"
+#include "settings/ProfilesListModel.h"
 #include "settings/ProfilesSettingsTab.h"
 #include "settings/TextBlockSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
@@ -16,12 +17,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,20 +35,46 @@ RunningApplication application(qint32 pid, const QString &id, const QString &nam
     return RunningApplication{pid, name, id};
 }
 
-QStringList shownNames(QTableWidget *table)
+// The first column of every row, as the view shows it.
+QStringList listed(const QAbstractItemView *view)
 {
     QStringList names;
-    for (int row = 0; row < table->rowCount(); ++row)
-        names << table->item(row, 0)->text();
+    const QAbstractItemModel *model = view->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, 0).data().toString();
     return names;
 }
 
-QStringList listed(QListWidget *list)
+QModelIndex polishCell(const QTableView *table, int row)
 {
-    QStringList names;
-    for (int row = 0; row < list->count(); ++row)
-        names << list->item(row)->text();
-    return names;
+    return table->model()->index(row, ProfilesListModel::polishColumn);
+}
+
+bool polishShown(const QTableView *table, int row)
+{
+    return polishCell(table, row).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+// The "Feinschliff" box of a row, switched as a keyboard user does: the cell made current, then Space.
+void togglePolish(QTableView *table, int row)
+{
+    table->setCurrentIndex(polishCell(table, row));
+    QTest::keyClick(table, Qt::Key_Space);
+}
+
+bool nothingSelected(const QAbstractItemView *view)
+{
+    return view->selectionModel()->selectedIndexes().isEmpty();
+}
+
+QString current(const QAbstractItemView *view)
+{
+    return view->currentIndex().data().toString();
+}
+
+void makeCurrent(QAbstractItemView *view, int row)
+{
+    view->setCurrentIndex(view->model()->index(row, 0));
 }
 
 void type(QLineEdit *field, const QString &text)
@@ -65,10 +93,10 @@ TEST(ProfilesTab, AddsTheApplicationWorkedInAndNeverThisProgramThoughItIsInFront
     AppSettings &settings = shown.fixture.settings;
     settings.appProfiles = QList<AppProfile>();
     settings.writingStyle = WritingStyle::locker;
-    auto *table = shown.find<QTableWidget>(QStringLiteral("profilesTable"));
+    auto *table = shown.find<QTableView>(QStringLiteral("profilesTable"));
     auto *add = shown.find<QPushButton>(QStringLiteral("addFrontmost"));
     ASSERT_TRUE(table && add);
-    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(table->model()->rowCount(), 0);
 
     // The button is pressed in our own window, so this process is in front: it is never added,
     // whatever id the desktop gives it, and without an application worked in before nothing is.
@@ -85,12 +113,11 @@ TEST(ProfilesTab, AddsTheApplicationWorkedInAndNeverThisProgramThoughItIsInFront
     ASSERT_EQ(settings.appProfiles().size(), 1);
     EXPECT_EQ(settings.appProfiles().first(),
               (AppProfile{QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"), WritingStyle::locker, true}));
-    EXPECT_EQ(shownNames(table), QStringList({QStringLiteral("LibreOffice Writer")}));
+    EXPECT_EQ(listed(table), QStringList({QStringLiteral("LibreOffice Writer")}));
     auto *style = shown.find<QComboBox>(QStringLiteral("profileStyle_0"));
-    auto *polish = shown.find<QCheckBox>(QStringLiteral("profilePolish_0"));
-    ASSERT_TRUE(style && polish);
+    ASSERT_TRUE(style);
     EXPECT_EQ(style->currentText(), displayName(WritingStyle::locker));
-    EXPECT_TRUE(polish->isChecked());
+    EXPECT_TRUE(polishShown(table, 0));
 
     // Again: already there, nothing changes. A later change of the general style leaves it.
     settings.writingStyle = WritingStyle::brief;
@@ -115,11 +142,11 @@ TEST(ProfilesTab, CellsWriteTheirRowAtOnceAndTheNameComesFromTheDesktopEntry)
     const AppProfile mail{QStringLiteral("thunderbird"), QStringLiteral("Thunderbird"), WritingStyle::brief, true};
     settings.appProfiles = {mail, akten, twin};
     shown.view->select(SettingsSection::profiles);
-    auto *table = shown.find<QTableWidget>(QStringLiteral("profilesTable"));
+    auto *table = shown.find<QTableView>(QStringLiteral("profilesTable"));
     ASSERT_NE(table, nullptr);
     const QString akte = QLocale().name().startsWith(QStringLiteral("de")) ? QStringLiteral("Aktenverwaltung")
                                                                            : QStringLiteral("Case Files");
-    EXPECT_EQ(shownNames(table), QStringList({QStringLiteral("Thunderbird"), akte, akte}));
+    EXPECT_EQ(listed(table), QStringList({QStringLiteral("Thunderbird"), akte, akte}));
 
     auto *style = shown.find<QComboBox>(QStringLiteral("profileStyle_1"));
     ASSERT_NE(style, nullptr);
@@ -130,9 +157,7 @@ TEST(ProfilesTab, CellsWriteTheirRowAtOnceAndTheNameComesFromTheDesktopEntry)
     EXPECT_EQ(AppProfile::decodeList(shown.fixture.domain.value(QStringLiteral("appProfiles")).toByteArray()),
               settings.appProfiles())
         << "stored at once";
-    auto *polish = shown.find<QCheckBox>(QStringLiteral("profilePolish_1"));
-    ASSERT_NE(polish, nullptr);
-    polish->click();
+    togglePolish(table, 1);
     changed.polishEnabled = true;
     EXPECT_EQ(settings.appProfiles(), QList<AppProfile>({mail, changed, twin}));
     // The twin's row shows the first profile of its id.
@@ -142,7 +167,7 @@ TEST(ProfilesTab, CellsWriteTheirRowAtOnceAndTheNameComesFromTheDesktopEntry)
     QList<AppProfile> elsewhere = settings.appProfiles();
     elsewhere[0].polishEnabled = false;
     settings.appProfiles = elsewhere;
-    EXPECT_FALSE(shown.find<QCheckBox>(QStringLiteral("profilePolish_0"))->isChecked());
+    EXPECT_FALSE(polishShown(table, 0));
 }
 
 TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutARow)
@@ -153,7 +178,7 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
     QList<AppProfile> withOwn = AppProfile::builtIn();
     withOwn.append(own);
     settings.appProfiles = withOwn;
-    auto *table = shown.find<QTableWidget>(QStringLiteral("profilesTable"));
+    auto *table = shown.find<QTableView>(QStringLiteral("profilesTable"));
     auto *remove = shown.find<QPushButton>(QStringLiteral("removeProfile"));
     auto *restore = shown.find<QPushButton>(QStringLiteral("restoreProfiles"));
     auto *tab = qobject_cast<ProfilesSettingsTab *>(shown.view->currentTab());
@@ -167,15 +192,15 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
     EXPECT_EQ(settings.appProfiles(), withOwn.mid(1));
     EXPECT_EQ(tab->selection(), std::nullopt);
     EXPECT_FALSE(remove->isEnabled());
-    EXPECT_TRUE(table->selectedItems().isEmpty());
+    EXPECT_TRUE(nothingSelected(table));
 
-    table->selectRow(table->rowCount() - 1);
+    table->selectRow(table->model()->rowCount() - 1);
     EXPECT_EQ(tab->selection(), own.bundleIdentifier);
     restore->click();
     EXPECT_EQ(settings.appProfiles(), AppProfile::builtIn());
-    EXPECT_EQ(table->rowCount(), AppProfile::builtIn().size());
+    EXPECT_EQ(table->model()->rowCount(), AppProfile::builtIn().size());
     EXPECT_EQ(tab->selection(), own.bundleIdentifier) << "kept, with no row to show it";
-    EXPECT_TRUE(table->selectedItems().isEmpty());
+    EXPECT_TRUE(nothingSelected(table));
     EXPECT_TRUE(remove->isEnabled());
     remove->click();
     EXPECT_EQ(settings.appProfiles(), AppProfile::builtIn());
@@ -186,7 +211,7 @@ TEST(TextBlocksTab, AddsSelectsEditsAndRemovesBlocks)
 {
     ShownSettings shown(SettingsSection::blocks);
     AppSettings &settings = shown.fixture.settings;
-    auto *list = shown.find<QListWidget>(QStringLiteral("blockList"));
+    auto *list = shown.find<QListView>(QStringLiteral("blockList"));
     auto *name = shown.find<QLineEdit>(QStringLiteral("newBlockName"));
     auto *add = shown.find<QPushButton>(QStringLiteral("addBlock"));
     auto *remove = shown.find<QPushButton>(QStringLiteral("removeBlock"));
@@ -215,7 +240,7 @@ TEST(TextBlocksTab, AddsSelectsEditsAndRemovesBlocks)
     add->click();
     EXPECT_EQ(settings.textBlocks().last(), (TextBlock{QStringLiteral("Bericht ans Gericht"), QString()}));
     EXPECT_EQ(listed(list).last(), QStringLiteral("Bericht ans Gericht"));
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Bericht ans Gericht"));
+    EXPECT_EQ(current(list), QStringLiteral("Bericht ans Gericht"));
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_EQ(detail->currentWidget(), editor->parentWidget());
     EXPECT_EQ(shown.find<QLabel>(QStringLiteral("blockName"))->text(), QStringLiteral("Bericht ans Gericht"));
@@ -229,9 +254,9 @@ TEST(TextBlocksTab, AddsSelectsEditsAndRemovesBlocks)
               settings.textBlocks());
 
     // Another block shows its own content.
-    list->setCurrentRow(2);
+    makeCurrent(list, 2);
     EXPECT_EQ(editor->toPlainText(), TextBlock::builtIn()[2].content);
-    list->setCurrentRow(3);
+    makeCurrent(list, 3);
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Am {Datum}"));
 
     remove->click();
@@ -250,22 +275,22 @@ TEST(TextBlocksTab, RestoringKeepsABuiltInSelectionWithItsBuiltInContent)
     edited[2].content = QStringLiteral("Herzlich");
     edited.append({QStringLiteral("Eigener"), QStringLiteral("eigen")});
     settings.textBlocks = edited;
-    auto *list = shown.find<QListWidget>(QStringLiteral("blockList"));
+    auto *list = shown.find<QListView>(QStringLiteral("blockList"));
     auto *editor = shown.find<QPlainTextEdit>(QStringLiteral("blockContent"));
     auto *restore = shown.find<QPushButton>(QStringLiteral("restoreBlocks"));
     auto *detail = shown.view->currentTab()->findChild<QStackedWidget *>();
     ASSERT_TRUE(list && editor && restore && detail);
 
-    list->setCurrentRow(2);
+    makeCurrent(list, 2);
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Herzlich"));
     restore->click();
     EXPECT_EQ(settings.textBlocks(), TextBlock::builtIn());
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Grußformel"));
+    EXPECT_EQ(current(list), QStringLiteral("Grußformel"));
     EXPECT_EQ(editor->toPlainText(), TextBlock::builtIn()[2].content);
     EXPECT_EQ(detail->currentWidget(), editor->parentWidget());
 
     settings.textBlocks = edited;
-    list->setCurrentRow(3);
+    makeCurrent(list, 3);
     editor->setFocus();
     restore->click();
     EXPECT_EQ(detail->currentIndex(), 1) << "the user's block is gone";

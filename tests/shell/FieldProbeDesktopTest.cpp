@@ -11,6 +11,7 @@
 
 #include "SelfTestSupport.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 
@@ -26,11 +27,9 @@ const QString kText = QStringLiteral("Aktenvermerk vom Montag\nDer Betreute wurd
 
 TEST(FieldProbeDesktop, TheTargetsFocusedFieldIsReadable)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "not running inside scripts/with-desktop";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::accessibilityBus}))
+        GTEST_SKIP() << *why;
     AccessibilityAtspi accessibility;
-    if (!accessibility.isAvailable())
-        GTEST_SKIP() << "no accessibility bus";
     WorkspaceX11 workspace;
     // Accessibility trust comes from the AT-SPI backend; microphone and speech do not matter here.
     FakePermissions permissionsService;

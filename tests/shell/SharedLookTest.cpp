@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "shell/style/BrandNotice.h"
+#include "shell/style/Divider.h"
 #include "shell/style/LinkButton.h"
 #include "shell/style/Look.h"
 #include "shell/style/MarrowFootnote.h"
@@ -14,9 +15,13 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPalette>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -155,3 +160,39 @@ TEST(SectionHeading, ShowsItsTextSemiboldAtTheDesignedSize)
 }
 
 } // namespace
+
+// The line is painted in the palette's colour of the moment, so a colour scheme changed while the
+// window is open reaches it; a faint row line keeps its share of that colour.
+TEST(Divider, PaintsThePalettesColourOfTheMomentOrItsOwn)
+{
+    const QColor mid(200, 40, 40);
+    const struct {
+        const char *what;
+        std::function<Divider *()> make;
+        QColor painted;
+    } cases[] = {
+        {"a plain line", [] { return new Divider; }, mid},
+        {"a faint row line", [] { return new Divider(nullptr, 0.5); }, QColor(200, 40, 40, 128)},
+        {"a line on a dark card", [] { return new Divider(Look::hudDivider, nullptr); }, Look::hudDivider},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<Divider> line(c.make());
+        line->resize(40, 1);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Mid, mid);
+        line->setPalette(palette);
+        QImage picture(line->size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        line->render(&picture, QPoint(), QRegion(), QWidget::RenderFlags()); // the line alone, no window ground
+        const QColor pixel = picture.pixelColor(20, 0);
+        // Within the rounding of a blend.
+        constexpr int tolerance = 2;
+        EXPECT_NEAR(pixel.red(), c.painted.red(), tolerance) << c.what;
+        EXPECT_NEAR(pixel.green(), c.painted.green(), tolerance) << c.what;
+        EXPECT_NEAR(pixel.blue(), c.painted.blue(), tolerance) << c.what;
+        EXPECT_NEAR(pixel.alpha(), c.painted.alpha(), tolerance) << c.what;
+    }
+    const Divider column(Qt::Vertical, nullptr);
+    EXPECT_EQ(column.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(column.maximumWidth(), 1);
+}

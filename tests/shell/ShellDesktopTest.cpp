@@ -3,20 +3,26 @@
 #include "support/TestSupport.h"
 
 #include "ShellFixture.h"
+#include "support/DesktopNeeds.h"
+#include "support/DesktopWindows.h"
+#include "support/TrayHost.h"
 #include "support/XTestPointer.h"
 
 #include "shell/OverlayMetrics.h"
 #include "shell/OverlayPanel.h"
 #include "shell/StatusItemController.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,46 +30,10 @@ using namespace std::chrono_literals;
 
 constexpr auto trayTimeout = 10s;
 
-// An XEmbed tray host along the top edge, stopped when the test ends.
-class TrayHost {
-public:
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                                                  QStringLiteral("right"), QStringLiteral("--widthtype"),
-                                                  QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("120"),
-                                                  QStringLiteral("--height"), QStringLiteral("24"),
-                                                  QStringLiteral("--transparent"), QStringLiteral("false")});
-        if (!m_process.waitForStarted())
-            return false;
-        return TestSupport::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, trayTimeout);
-    }
-    ~TrayHost()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
-
-bool activeWindowIs(quint64 window)
-{
-    return DesktopHarness::rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW"))
-        .contains(QStringLiteral("0x") + QString::number(window, 16));
-}
-
 TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "needs the desktop harness";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::xtest}))
+        GTEST_SKIP() << *why;
     TrayHost host;
     if (!host.start())
         GTEST_SKIP() << "no tray host (trayer) could be started";
@@ -73,7 +43,7 @@ TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !status.statusItem().geometry().isEmpty(); }, trayTimeout))
         << "the host never embedded the item";
     const QRect item = status.statusItem().geometry();
-    EXPECT_LT(item.top(), 24) << "inside the tray along the top edge";
+    EXPECT_LT(item.top(), TrayHost::height) << "inside the tray along the top edge";
     // The first values arrive on a later turn of the event loop.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return status.statusItem().toolTip() == QStringLiteral("Quillmar – Bereit"); }));
 
@@ -85,6 +55,13 @@ TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
     // A right click on the item opens its menu; choosing "Aufnahme stoppen" reaches the controller.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return status.menuModel().items.size() > 4
                                                   && status.menuModel().items[3].title == QStringLiteral("Aufnahme stoppen"); }));
+    // The host reports the place before it has mapped the item there; a click before lands on the
+    // host's own window.
+    const qint64 self = QCoreApplication::applicationPid();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const std::vector<QRect> shown = DesktopWindows::viewableWindowsOf(self);
+        return std::find(shown.begin(), shown.end(), status.statusItem().geometry()) != shown.end();
+    }, trayTimeout)) << "the item is not on screen where it says";
     ASSERT_TRUE(XTestPointer::click(status.statusItem().geometry().center(), XTestPointer::Button::right));
     QMenu &menu = status.menu();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return menu.isVisible(); }, trayTimeout)) << "the menu did not open";
@@ -102,12 +79,12 @@ TEST(ShellDesktop, TrayItemIsEmbeddedByTheHostAndFollowsThePhase)
 
 TEST(ShellDesktop, OverlayAppearsAtTheBottomCentreWithoutTakingTheFocus)
 {
-    if (!DesktopHarness::inside())
-        GTEST_SKIP() << "needs the desktop harness";
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+        GTEST_SKIP() << *why;
     DesktopTarget target;
     ASSERT_TRUE(target.start());
     ASSERT_TRUE(target.focus(QStringLiteral("line")));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return activeWindowIs(target.window()); }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::activeWindowIs(target.window()); }, 10s));
 
     ShellModels models;
     models.windows.setController(models.link.get());
@@ -125,8 +102,14 @@ TEST(ShellDesktop, OverlayAppearsAtTheBottomCentreWithoutTakingTheFocus)
 
     // The window the user dictates into keeps the focus, also after the overlay grows.
     models.controller.livePartialText = QStringLiteral("guten morgen");
-    TestSupport::processEventsFor(300ms);
-    EXPECT_TRUE(activeWindowIs(target.window()));
+    // Grown as the X server sees it: the window manager has placed the larger window.
+    auto *live = panel->findChild<QLabel *>(QStringLiteral("liveText"));
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return live->isVisible() && live->text() == QStringLiteral("guten morgen")
+            && panel->frameGeometry().height() > frame.height();
+    })) << "the overlay did not grow for the live text";
+    EXPECT_TRUE(DesktopWindows::activeWindowIs(target.window()));
     EXPECT_FALSE(panel->isActiveWindow());
     EXPECT_EQ(panel->frameGeometry().bottom(), frame.bottom());
 

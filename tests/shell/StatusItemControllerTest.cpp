@@ -79,6 +79,18 @@ const QStringList menuTail{
     QStringLiteral("Quillmar beenden"),
 };
 
+// A menu model as lines: title, state and place of every item, submenus indented.
+QStringList outline(const QList<StatusMenuModel::Item> &items, const QString &indent = QString())
+{
+    QStringList result;
+    for (const StatusMenuModel::Item &item : items) {
+        result << indent + item.title + u'|' + QString::number(int(item.kind)) + u'|' + QString::number(int(item.action))
+                + u'|' + item.shortcut + u'|' + QString::number(item.enabled);
+        result += outline(item.children, indent + u' ');
+    }
+    return result;
+}
+
 class StatusItemTest : public ::testing::Test {
 protected:
     ShellModels models;
@@ -86,8 +98,16 @@ protected:
     StatusItemController status{*models.link, models.settings, models.windows, models.permissions};
     QString hotkeyLine = QStringLiteral("Hotkey: ") + models.settings.hotkey().displayName();
 
-    // Changes reach the menu on a later turn of the event loop.
-    void settle() { TestSupport::processEventsFor(std::chrono::milliseconds(20)); }
+    // Changes reach the menu on a later turn of the event loop: waits until the menu is the one of
+    // the models' current values.
+    void settle()
+    {
+        const StatusMenuModel current = StatusMenuModel::of({controller.phase(), models.settings.hotkey().displayName(),
+                                                             controller.hotkeyBlocked(), models.windows.lastNotice(),
+                                                             controller.lastInsertedText()});
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return outline(status.menuModel().items) == outline(current.items); }))
+            << "the menu did not follow the models";
+    }
 };
 
 TEST_F(StatusItemTest, MenuPerState)

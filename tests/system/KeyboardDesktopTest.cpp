@@ -9,6 +9,7 @@
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 #include "support/XTestKeys.h"
@@ -25,12 +26,30 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The default hotkey over the tap and the real permissions, its reports as words.
+struct HotkeyCalls {
+    explicit HotkeyCalls(KeyEventTap &tap) : manager(HotkeyConfig::defaultConfig(), tap, permissions)
+    {
+        QObject::connect(&manager, &HotkeyManager::pressed, [this] { calls << QStringLiteral("press"); });
+        QObject::connect(&manager, &HotkeyManager::released, [this] { calls << QStringLiteral("release"); });
+        QObject::connect(&manager, &HotkeyManager::holdInterrupted, [this] { calls << QStringLiteral("interrupted"); });
+    }
+
+    AccessibilityAtspi accessibility;
+    WorkspaceX11 workspace;
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
+    PermissionsManager permissions{permissionsService, accessibility, workspace};
+    HotkeyManager manager;
+    QStringList calls;
+};
+
 class KeyboardDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness}))
+            GTEST_SKIP() << *why;
         if (!keys.isOpen() || !tap.isAvailable())
             GTEST_SKIP() << "no X server with XInput 2.2 and XTest";
     }
@@ -97,19 +116,11 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
 
 TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrCombination)
 {
-    AccessibilityAtspi accessibility;
-    if (!accessibility.isProcessTrusted())
+    if (!AccessibilityAtspi().isProcessTrusted())
         GTEST_SKIP() << "no enabled AT-SPI bus";
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions(permissionsService, accessibility, workspace);
-    HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
-    QStringList calls;
-    QObject::connect(&manager, &HotkeyManager::pressed, [&] { calls << QStringLiteral("press"); });
-    QObject::connect(&manager, &HotkeyManager::released, [&] { calls << QStringLiteral("release"); });
-    QObject::connect(&manager, &HotkeyManager::holdInterrupted, [&] { calls << QStringLiteral("interrupted"); });
-    ASSERT_TRUE(manager.start());
+    HotkeyCalls hotkey(tap);
+    QStringList &calls = hotkey.calls;
+    ASSERT_TRUE(hotkey.manager.start());
 
     keys.down(QStringLiteral("Alt_R"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 1; }));
@@ -141,17 +152,9 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
 
     std::vector<KeyEvent> events;
     QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions(permissionsService, accessibility, workspace);
-    HotkeyManager manager(HotkeyConfig::defaultConfig(), tap, permissions);
-    QStringList calls;
-    QObject::connect(&manager, &HotkeyManager::pressed, [&] { calls << QStringLiteral("press"); });
-    QObject::connect(&manager, &HotkeyManager::released, [&] { calls << QStringLiteral("release"); });
-    QObject::connect(&manager, &HotkeyManager::holdInterrupted, [&] { calls << QStringLiteral("interrupted"); });
-    if (!manager.start())
+    HotkeyCalls hotkey(tap);
+    QStringList &calls = hotkey.calls;
+    if (!hotkey.manager.start())
         GTEST_SKIP() << "no enabled AT-SPI bus";
 
     keys.downKeycode(rightAlt);

@@ -2,16 +2,11 @@
 // workspace knows it for a terminal by its desktop entry, the paste goes as Control+Shift+V, and
 // the text stands at the shell's prompt, read back through AT-SPI.
 
-#include "platform/core/Clock.h"
-#include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
+#include "support/InsertRun.h"
+#include "support/LinuxInsertion.h"
 #include "support/TestSupport.h"
-#include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 #include "text/ContextDetector.h"
 
@@ -27,34 +22,15 @@ namespace {
 constexpr auto kTerminalStart = 20s;
 constexpr auto kInsertion = 10s;
 
-struct InsertRun {
-    std::optional<TextInserter::Outcome> outcome;
-    std::optional<QString> error;
-    bool done = false;
-};
-
-QCoro::Task<> runInsert(TextInserter *inserter, QString text, std::shared_ptr<InsertRun> run)
-{
-    try {
-        run->outcome = co_await inserter->insert(std::move(text));
-    } catch (const QuillmarError &error) {
-        run->error = error.errorDescription();
-    }
-    run->done = true;
-}
-
-class TerminalInsertionDesktopTest : public ::testing::Test {
+class TerminalInsertionDesktopTest : public ::testing::Test, protected LinuxInsertion {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
+        using Need = DesktopNeeds::Need;
+        if (const auto why = DesktopNeeds::unmet({Need::harness, Need::trustedAccessibility, Need::xtest}))
+            GTEST_SKIP() << *why;
         if (QStandardPaths::findExecutable(QStringLiteral("sakura")).isEmpty())
             GTEST_SKIP() << "no VTE terminal (sakura) installed";
-        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
-            GTEST_SKIP() << "no enabled AT-SPI bus";
-        if (!poster.isAvailable() || !pasteboard.isAvailable())
-            GTEST_SKIP() << "no X server with XTest";
         // A plain shell with a known prompt, so the line holds only the prompt and the paste.
         terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         terminal.start(QStringLiteral("sakura"),
@@ -80,15 +56,6 @@ protected:
         return element ? context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
     }
 
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions{permissionsService, accessibility, workspace};
-    PasteboardX11 pasteboard;
-    KeyPosterX11 poster;
-    ContextDetector context{workspace, accessibility};
-    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     QProcess terminal;
 };
 

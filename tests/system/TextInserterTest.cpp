@@ -5,6 +5,7 @@
 #include "platform/fakes/FakeKeyPoster.h"
 #include "platform/fakes/FakePasteboard.h"
 #include "support/Fields.h"
+#include "support/InsertRun.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 
@@ -17,22 +18,6 @@ using namespace std::chrono_literals;
 using Outcome = TextInserter::Outcome;
 
 namespace {
-
-struct InsertRun {
-    std::optional<Outcome> outcome;
-    std::optional<QString> error;
-    bool done = false;
-};
-
-QCoro::Task<> runInsert(TextInserter *inserter, QString text, double restoreDelay, std::shared_ptr<InsertRun> run)
-{
-    try {
-        run->outcome = co_await inserter->insert(std::move(text), restoreDelay);
-    } catch (const QuillmarError &error) {
-        run->error = error.errorDescription();
-    }
-    run->done = true;
-}
 
 const QString plain = Pasteboard::plainTextType;
 const QString rtf = QStringLiteral("text/rtf");
@@ -54,7 +39,7 @@ public:
     std::shared_ptr<InsertRun> start(const QString &text, double restoreDelay = TextInserter::defaultRestoreDelay)
     {
         auto run = std::make_shared<InsertRun>();
-        tasks.push_back(runInsert(&inserter, text, restoreDelay, run));
+        tasks.push_back(runInsert(&inserter, text, run, restoreDelay));
         return run;
     }
 

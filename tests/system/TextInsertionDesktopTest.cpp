@@ -1,20 +1,15 @@
 // Text insertion on a private desktop: the target program's fields, read back through AT-SPI, and
 // the real CLIPBOARD, which this test process owns while the target pulls the text from it.
 
-#include "platform/core/Clock.h"
-#include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
+#include "support/InsertRun.h"
+#include "support/LinuxInsertion.h"
+#include "support/LogReader.h"
 #include "support/TestSupport.h"
 #include "support/XTestKeys.h"
-#include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
-#include "support/LogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -23,32 +18,13 @@ using Outcome = TextInserter::Outcome;
 
 namespace {
 
-struct InsertRun {
-    std::optional<Outcome> outcome;
-    std::optional<QString> error;
-    bool done = false;
-};
-
-QCoro::Task<> runInsert(TextInserter *inserter, QString text, std::shared_ptr<InsertRun> run)
-{
-    try {
-        run->outcome = co_await inserter->insert(std::move(text));
-    } catch (const QuillmarError &error) {
-        run->error = error.errorDescription();
-    }
-    run->done = true;
-}
-
-class TextInsertionDesktopTest : public ::testing::Test {
+class TextInsertionDesktopTest : public ::testing::Test, protected LinuxInsertion {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
-            GTEST_SKIP() << "no enabled AT-SPI bus";
-        if (!poster.isAvailable() || !pasteboard.isAvailable())
-            GTEST_SKIP() << "no X server with XTest";
+        using Need = DesktopNeeds::Need;
+        if (const auto why = DesktopNeeds::unmet({Need::harness, Need::trustedAccessibility, Need::xtest}))
+            GTEST_SKIP() << *why;
         ASSERT_TRUE(target.start());
     }
 
@@ -61,15 +37,6 @@ protected:
         return run->outcome;
     }
 
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions{permissionsService, accessibility, workspace};
-    PasteboardX11 pasteboard;
-    KeyPosterX11 poster;
-    ContextDetector context{workspace, accessibility};
-    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     DesktopTarget target;
 };
 

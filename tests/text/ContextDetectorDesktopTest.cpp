@@ -7,6 +7,7 @@
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
 #include "system/PermissionsManager.h"
@@ -26,10 +27,8 @@ class ContextDetectorDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "not running inside scripts/with-desktop";
-        if (!accessibility.isAvailable())
-            GTEST_SKIP() << "no accessibility bus";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::accessibilityBus}))
+            GTEST_SKIP() << *why;
         if (!workspace.isAvailable())
             GTEST_SKIP() << "no X display";
     }

@@ -2,21 +2,15 @@
 // front, yet the section must arrive in the field the user worked in before, in another program.
 
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
+#include "support/LinuxInsertion.h"
 #include "support/TestSupport.h"
 
 #include "app/Notifier.h"
 #include "legal/LegalCorpus.h"
-#include "platform/core/Clock.h"
 #include "platform/fakes/FakeNotifications.h"
-#include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
 #include "shell/LegalTextInsertion.h"
-#include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"
@@ -33,18 +27,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class LegalLookupInsertionDesktopTest : public ::testing::Test {
+class LegalLookupInsertionDesktopTest : public ::testing::Test, protected LinuxInsertion {
 protected:
     void SetUp() override
     {
-        if (!DesktopHarness::inside())
-            GTEST_SKIP() << "needs the desktop harness";
-        if (!accessibility.isAvailable() || !accessibility.isProcessTrusted())
-            GTEST_SKIP() << "no enabled AT-SPI bus";
-        if (!poster.isAvailable() || !pasteboard.isAvailable())
-            GTEST_SKIP() << "no X server with XTest";
-        if (DesktopHarness::rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW")).contains(QStringLiteral("no such")))
-            GTEST_SKIP() << "no window manager";
+        using Need = DesktopNeeds::Need;
+        if (const auto why = DesktopNeeds::unmet({Need::harness, Need::trustedAccessibility, Need::xtest, Need::windowManager}))
+            GTEST_SKIP() << *why;
         if (LegalCorpus::shared().laws().isEmpty())
             GTEST_SKIP() << "the built-in corpus holds no laws (built without the law documents)";
         ASSERT_TRUE(target.start());
@@ -89,15 +78,6 @@ protected:
         QTest::mouseClick(insert, Qt::LeftButton);
     }
 
-    AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
-    FakeSpeechRecognizerService recognizer;
-    PermissionsLinux permissionsService{recognizer};
-    PermissionsManager permissions{permissionsService, accessibility, workspace};
-    PasteboardX11 pasteboard;
-    KeyPosterX11 poster;
-    ContextDetector context{workspace, accessibility};
-    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
     FakeNotifications notifications;
     Notifier notifier{notifications};
 

@@ -28,9 +28,9 @@ struct XTestKeys::Connection {
     }
 };
 
-XTestKeys::XTestKeys() : m_connection(std::make_unique<Connection>())
+XTestKeys::XTestKeys(const QByteArray &displayName) : m_connection(std::make_unique<Connection>())
 {
-    m_connection->display = XOpenDisplay(nullptr);
+    m_connection->display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
 }
 
 XTestKeys::~XTestKeys() = default;
@@ -48,6 +48,11 @@ bool XTestKeys::down(const QString &keySymbol)
 bool XTestKeys::up(const QString &keySymbol)
 {
     return isOpen() && m_connection->send(keySymbol, false);
+}
+
+bool XTestKeys::tap(const QString &keySymbol)
+{
+    return down(keySymbol) && up(keySymbol);
 }
 
 int XTestKeys::keycode(const QString &keySymbol) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -8,7 +9,8 @@
 // stray Control presses). Keys are named by their X key symbol ("Alt_R", "v").
 class XTestKeys {
 public:
-    XTestKeys();
+    // The harness's X server, or the one named (":5").
+    explicit XTestKeys(const QByteArray &displayName = {});
     ~XTestKeys();
     XTestKeys(const XTestKeys &) = delete;
     XTestKeys &operator=(const XTestKeys &) = delete;
@@ -16,6 +18,8 @@ public:
     bool isOpen() const;
     bool down(const QString &keySymbol);
     bool up(const QString &keySymbol);
+    // Down and up at once.
+    bool tap(const QString &keySymbol);
     // The physical key, by its X keycode, whatever the layout puts on it.
     int keycode(const QString &keySymbol) const;
     bool downKeycode(int keycode);

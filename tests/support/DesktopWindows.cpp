@@ -1,0 +1,78 @@
+#include "DesktopWindows.h"
+
+#include "support/DesktopHarness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <optional>
+
+namespace DesktopWindows {
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display *display) const { XCloseDisplay(display); }
+};
+
+struct XFreer {
+    void operator()(void *data) const { XFree(data); }
+};
+
+std::optional<qint64> pidOf(Display *display, Window window, Atom pidAtom)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *raw = nullptr;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &raw)
+        != Success)
+        return std::nullopt;
+    const std::unique_ptr<unsigned char, XFreer> data(raw);
+    if (!data || format != 32 || items != 1)
+        return std::nullopt;
+    return qint64(*reinterpret_cast<unsigned long *>(data.get()));
+}
+
+} // namespace
+
+bool activeWindowIs(quint64 window)
+{
+    return DesktopHarness::rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW"))
+        .contains(QStringLiteral("0x") + QString::number(window, 16));
+}
+
+std::vector<QRect> viewableWindowsOf(qint64 pid)
+{
+    std::vector<QRect> found;
+    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display)
+        return found;
+    const Atom pidAtom = XInternAtom(display.get(), "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return found;
+    const Window rootWindow = DefaultRootWindow(display.get());
+    std::vector<Window> pending{rootWindow};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(display.get(), window, &root, &parent, &children, &childCount)) {
+            const std::unique_ptr<Window, XFreer> owned(children);
+            pending.insert(pending.end(), children, children + childCount);
+        }
+        XWindowAttributes attributes;
+        if (pidOf(display.get(), window, pidAtom) != pid || !XGetWindowAttributes(display.get(), window, &attributes)
+            || attributes.map_state != IsViewable)
+            continue;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display.get(), window, rootWindow, 0, 0, &x, &y, &child);
+        found.emplace_back(x, y, attributes.width, attributes.height);
+    }
+    return found;
+}
+
+} // namespace DesktopWindows

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+#include <QtGlobal>
+
+#include <vector>
+
+// What the window manager of the harness's X server shows, as another program sees it.
+namespace DesktopWindows {
+
+// Whether the window manager names this X window the active one (_NET_ACTIVE_WINDOW).
+bool activeWindowIs(quint64 window);
+
+// The mapped, viewable windows of a process, found by _NET_WM_PID, in root coordinates; none
+// without an X server.
+std::vector<QRect> viewableWindowsOf(qint64 pid);
+
+} // namespace DesktopWindows

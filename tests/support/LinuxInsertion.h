@@ -1,0 +1,28 @@
+#pragma once
+
+// The text insertion of the program over the real Linux backends, for desktop tests: a fixture
+// derives from it and reaches the parts by their names. Header only, for desktop tests.
+
+#include "platform/core/Clock.h"
+#include "platform/fakes/FakeSpeechRecognizer.h"
+#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/KeyPosterX11.h"
+#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/WorkspaceX11.h"
+#include "system/PermissionsManager.h"
+#include "system/TextInserter.h"
+#include "text/ContextDetector.h"
+
+struct LinuxInsertion {
+    AccessibilityAtspi accessibility;
+    WorkspaceX11 workspace;
+    // Speech plays no part in inserting text.
+    FakeSpeechRecognizerService recognizer;
+    PermissionsLinux permissionsService{recognizer};
+    PermissionsManager permissions{permissionsService, accessibility, workspace};
+    PasteboardX11 pasteboard;
+    KeyPosterX11 poster;
+    ContextDetector context{workspace, accessibility};
+    TextInserter inserter{pasteboard, poster, context, workspace, permissions, Clock::system()};
+};
