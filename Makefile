@@ -19,14 +19,20 @@ build: configure
 install: build
 	cmake --install build/$(PRESET) $(if $(PREFIX),--prefix $(PREFIX))
 
-run: build
+# Only the program is built, not the tests.
+run: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target quillmar
 	build/$(PRESET)/program/quillmar
 
 # Unit tests in parallel; desktop tests one program at a time inside the harness. A desktop test
 # that fails is run once more, and every first-run failure is named in the output.
+# Every test that skipped itself is named afterwards with its reason (a build without the law
+# documents skips the tests that read them).
 test: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS) -LE desktop
+	@scripts/skipped-tests build/$(PRESET)
 	scripts/run-desktop-tests build/$(PRESET)
+	@scripts/skipped-tests build/$(PRESET)
 
 asan:
 	$(MAKE) test PRESET=asan

@@ -1,10 +1,13 @@
 # `make install`: a self-contained version folder <prefix>/lib/quillmar/<version>/ and the launcher
 # <prefix>/bin/quillmar, a link that names the current version and is switched by one rename, so
-# the updater can put a new version beside the running one. Plus the desktop entry and the icon.
+# the updater can put a new version beside the running one. Plus the desktop entry and the icons.
 set(QUILLMAR_VERSION_FOLDER "lib/quillmar/${PROJECT_VERSION}")
 install(TARGETS quillmar RUNTIME DESTINATION "${QUILLMAR_VERSION_FOLDER}/bin")
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/com.marrowgate.quillmar.svg"
         DESTINATION share/icons/hicolor/scalable/apps)
+# The tray item's symbolic icons, which a StatusNotifierItem host looks up by name and recolours.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/icons/hicolor/scalable/status/"
+        DESTINATION share/icons/hicolor/scalable/status FILES_MATCHING PATTERN "*-symbolic.svg")
 install(CODE "
     set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     file(MAKE_DIRECTORY \"\${root}/bin\")

@@ -57,7 +57,7 @@ function(quillmar_tests folder)
         target_link_libraries(${folder}_tests PRIVATE quillmar_test_main ${libs})
         quillmar_warnings(${folder}_tests)
         gtest_discover_tests(${folder}_tests TEST_PREFIX "${folder}." DISCOVERY_MODE PRE_TEST
-                             DISCOVERY_TIMEOUT 60)
+                             DISCOVERY_TIMEOUT 60 PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     endif()
     if(desktop)
         add_executable(${folder}_desktop_tests ${desktop} ${support})
@@ -70,6 +70,6 @@ function(quillmar_tests folder)
             CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-desktop)
         gtest_discover_tests(${folder}_desktop_tests TEST_PREFIX "${folder}.desktop."
                              DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                             PROPERTIES LABELS desktop RUN_SERIAL TRUE)
+                             PROPERTIES LABELS desktop RUN_SERIAL TRUE SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     endif()
 endfunction()

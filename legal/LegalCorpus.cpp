@@ -1,5 +1,7 @@
 #include "legal/LegalCorpus.h"
 
+#include "base/LocalDates.h"
+
 #include "base/DiagnosticsLog.h"
 #include "legal/CompactCorpus.h"
 #include "legal/LegalCorpusFormat.h"
@@ -10,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocale>
 #include <QResource>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -39,20 +40,6 @@ qsizetype characterCount(const QString &text)
     while (finder.toNextBoundary() > 0)
         ++count;
     return count;
-}
-
-// A medium-style date: the locale's short numeric form with a four-digit year (31.01.2024).
-QString mediumDate(const QDate &date)
-{
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    if (format.count(QLatin1Char('d')) == 1)
-        format.replace(QLatin1Char('d'), QStringLiteral("dd"));
-    if (format.count(QLatin1Char('M')) == 1)
-        format.replace(QLatin1Char('M'), QStringLiteral("MM"));
-    return locale.toString(date, format);
 }
 
 } // namespace
@@ -261,6 +248,8 @@ bool LegalCorpus::performLoad()
     }
     note(QStringLiteral("Geladen: ") + QString::number(sectionCount) + QStringLiteral(" Paragraphen aus ")
          + names.join(QStringLiteral(", ")));
+    if (sectionCount == 0)
+        note(QStringLiteral("Gesetzessammlung leer: ") + emptyNotice());
     // The load's scratch (the inflated document, the readers' buffers) was freed on the arenas of
     // several threads, where glibc keeps it; hand the free pages back to the system.
     malloc_trim(0);
@@ -323,6 +312,18 @@ bool LegalCorpus::isLoaded() const
     return m_loaded;
 }
 
+qsizetype LegalCorpus::sectionCount()
+{
+    const std::shared_ptr<const Loaded> data = loaded();
+    return data ? data->corpus.sectionCount() : 0;
+}
+
+QString LegalCorpus::emptyNotice()
+{
+    return QStringLiteral("Noch keine Gesetzestexte vorhanden – dieses Programm wurde ohne sie gebaut. Die "
+                          "Gesetzesprüfung lädt sie, sobald sie das Gesetzesportal erreicht.");
+}
+
 QStringList LegalCorpus::standSummary()
 {
     const std::shared_ptr<const Loaded> data = loaded();
@@ -332,7 +333,7 @@ QStringList LegalCorpus::standSummary()
     lines.reserve(qsizetype(data->corpus.laws().size()));
     for (const CompactCorpus::Law &law : data->corpus.laws()) {
         const std::optional<QDateTime> built = LegalLaw::parseBuildStamp(law.builddate);
-        const QString date = built ? mediumDate(built->toLocalTime().date()) : QStringLiteral("?");
+        const QString date = built ? LocalDates::mediumDate(built->toLocalTime().date()) : QStringLiteral("?");
         lines.append(law.abbr + QStringLiteral(": ") + QString::number(law.sections.size())
                      + QStringLiteral(" §§, Stand ") + date + QStringLiteral(" – ") + law.stand);
     }

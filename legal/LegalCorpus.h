@@ -49,6 +49,10 @@ public:
 
     QList<LegalLaw> laws();
     bool isLoaded() const;
+    // Sections of all laws; 0 for a corpus built without law texts or one that cannot be loaded.
+    qsizetype sectionCount();
+    // What an empty corpus means and what fills it, for every place that shows the laws.
+    static QString emptyNotice();
     // One line per law: "BGB: 2385 §§, Stand 31.01.2024 – <stand>".
     QStringList standSummary();
     // The id is lower-cased and the law upper-cased for the lookup.

@@ -6,9 +6,11 @@
 #include "app/Migration.h"
 #include "app/UsageStatistics.h"
 #include "audio/AudioRecorder.h"
+#include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
+#include "platform/linux/NotificationsDBus.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/services/LanguageModel.h"
@@ -32,6 +34,7 @@
 #include <QSysInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -39,6 +42,9 @@
 namespace {
 
 const QString kCategory = QStringLiteral("app");
+// A second copy tells the user before it ends; a notification service that does not answer in
+// this time does not hold it up.
+constexpr std::chrono::milliseconds kSecondStartNoticeTimeout{2000};
 
 // The attached delegate, for an end of the process that bypasses the event loop: Qt's X11
 // connection calls exit() when the display goes away, without aboutToQuit.
@@ -87,6 +93,16 @@ void AppDelegate::attach(QCoreApplication &application)
         DiagnosticsLog::note(kCategory, QStringLiteral("Signale zum Beenden lassen sich nicht abfangen."));
 }
 
+std::optional<QString> AppDelegate::displayProblem()
+{
+    // A platform chosen by hand (offscreen, a test's) is Qt's to check.
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return std::nullopt;
+    return Brand::productName
+           + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist leer). "
+                            "Bitte in einer grafischen Sitzung starten.");
+}
+
 bool AppDelegate::mayRun(const InstanceLock &instance)
 {
     QString line;
@@ -103,8 +119,16 @@ bool AppDelegate::mayRun(const InstanceLock &instance)
     }
     DiagnosticsLog::note(kCategory, line);
     DiagnosticsLog::flush();
-    // Started from a terminal, the user reads it there; the log keeps it for everyone else.
+    // Started from a terminal, the user reads it there; started from the desktop's menu, in a
+    // notification; the log keeps it for everyone else.
     std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+    if (instance.state() == InstanceLock::State::heldElsewhere) {
+        if (const auto failed = NotificationsDBus(Brand::productName)
+                                    .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
+            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + *failed);
+            DiagnosticsLog::flush();
+        }
+    }
     return false;
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -55,8 +56,12 @@ public:
     void attach(QCoreApplication &application);
 
     // Whether this copy may run: false when another holds the lock or the lock cannot be taken,
-    // after telling the user why in one line on the terminal and in the log.
+    // after telling the user why in one line on the terminal and in the log (and,
+    // when another copy runs, in a notification).
     static bool mayRun(const InstanceLock &instance);
+    // Why the program cannot start here: no display to show its windows on (checked before Qt
+    // starts, which would abort). None where a display or a chosen platform is set.
+    static std::optional<QString> displayProblem();
 
     // The start-up sequence; runs once.
     void applicationDidFinishLaunching();

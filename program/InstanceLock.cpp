@@ -81,6 +81,11 @@ QString InstanceLock::alreadyRunningText()
     return Brand::productName + QStringLiteral(" läuft bereits.");
 }
 
+QString InstanceLock::whereItRunsText()
+{
+    return QStringLiteral("Sein Symbol im Infobereich der Leiste öffnet das Menü.");
+}
+
 QString InstanceLock::unavailableText(const QString &problem)
 {
     return QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ") + problem + QStringLiteral(" – ")

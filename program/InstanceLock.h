@@ -35,6 +35,8 @@ public:
     static QStringList defaultPaths();
     // The one line a second start tells the user.
     static QString alreadyRunningText();
+    // The notification's second line: where the running copy is found.
+    static QString whereItRunsText();
     // The line a start without its lock tells the user.
     static QString unavailableText(const QString &problem);
 

@@ -5,10 +5,17 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     // Before Qt Multimedia starts: its GStreamer backend crashed here, the FFmpeg one works.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Without a display Qt would abort with its own English message.
+    if (const auto problem = AppDelegate::displayProblem()) {
+        std::fputs(qPrintable(*problem + QLatin1Char('\n')), stderr);
+        return 1;
+    }
     // Before Qt starts: it makes a missing runtime folder on its own, and the lock must see it missing.
     const InstanceLock instance;
     QApplication app(argc, argv);

@@ -1,23 +1,20 @@
 #include "settings/LawsTabModel.h"
 
+#include "base/LocalDates.h"
+#include "legal/LegalCorpus.h"
 #include "settings/EnhancementTabModel.h"
 
 namespace LawsTabModel {
 
 using Kind = LegalUpdateService::Stage::Kind;
 
-namespace {
-
-// An explicit pattern: Qt's German short date has a two-digit year.
-const QString kDatePattern = QStringLiteral("dd.MM.yyyy");
-
-} // namespace
-
 QString summary(const QList<LegalManifestEntry> &laws)
 {
     qint64 sections = 0;
     for (const LegalManifestEntry &law : laws)
         sections += law.sectionCount;
+    if (sections == 0)
+        return LegalCorpus::emptyNotice();
     return QString::number(laws.size()) + QStringLiteral(" Gesetze mit ") + QString::number(sections)
            + QStringLiteral(" Paragraphen liegen vollständig in der App. Nachschlagen, Zitieren und Einfügen brauchen ")
            + QStringLiteral("keine Netzverbindung.");
@@ -56,7 +53,7 @@ QString lastChecked(const std::optional<QDateTime> &checked)
 {
     if (!checked)
         return QStringLiteral("noch nie");
-    return checked->toLocalTime().toString(kDatePattern + QStringLiteral(", HH:mm"));
+    return LocalDates::mediumDateShortTime(*checked);
 }
 
 QString lastCheckedLine(const std::optional<QDateTime> &checked)
@@ -71,11 +68,13 @@ QString standDate(const LegalManifestEntry &law)
     if (!built)
         return QStringLiteral("–");
     // The portal's stamps are German time: the date as stamped, not shifted into another zone.
-    return built->date().toString(kDatePattern);
+    return LocalDates::mediumDate(built->date());
 }
 
 QString rowLine(const LegalManifestEntry &law)
 {
+    if (law.sectionCount == 0 && !law.buildDate())
+        return QStringLiteral("noch nicht geladen");
     return QString::number(law.sectionCount) + QStringLiteral(" Paragraphen · Stand ") + standDate(law);
 }
 

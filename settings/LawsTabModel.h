@@ -13,6 +13,7 @@
 // The Laws tab's texts, from the update service's published values and the last check.
 namespace LawsTabModel {
 
+// How many laws and sections lie in the program; without any section, what fills the corpus.
 QString summary(const QList<LegalManifestEntry> &laws);
 // While a check runs, "Gesetzesstände jetzt prüfen…" waits.
 bool busy(const LegalUpdateService::Stage &stage);
@@ -27,11 +28,12 @@ struct Status {
 // None while idle: no label.
 std::optional<Status> status(const LegalUpdateService::Stage &stage);
 
-// "noch nie", else date and time in the German numeric form ("05.03.2026, 09:07"), local time.
+// "noch nie", else the medium date and short time in the user's locale ("05.03.2026, 09:07").
 QString lastChecked(const std::optional<QDateTime> &checked);
 QString lastCheckedLine(const std::optional<QDateTime> &checked);
-// "–" without a build date, else "dd.MM.yyyy".
+// "–" without a build date, else the medium date in the user's locale.
 QString standDate(const LegalManifestEntry &law);
+// "noch nicht geladen" for a law without sections or build date.
 QString rowLine(const LegalManifestEntry &law);
 QString rowNote(const LegalManifestEntry &law);
 

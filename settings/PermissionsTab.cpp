@@ -29,6 +29,8 @@ PermissionsTab::PermissionsTab(PermissionsManager &permissions, QWidget *parent)
     m_hint->hide();
     layout->addWidget(m_hint);
     layout->addStretch(1);
+    // A fixed beat without the coarse timers' tolerance: the states are read every 1.5 s.
+    m_ticker->setTimerType(Qt::PreciseTimer);
     m_ticker->setInterval(PermissionsTabModel::refreshInterval);
     connect(m_ticker, &QTimer::timeout, this, &PermissionsTab::refresh);
 }

@@ -27,6 +27,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A list whose ideal width is the sidebar's, between its minimum and maximum.
+class SidebarList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    QSize sizeHint() const override { return {SettingsView::sidebarWidth, QListWidget::sizeHint().height()}; }
+};
+
 constexpr int kRowPadding = 2;
 constexpr int kFooterSidePadding = int(Brand::Spacing::normal);
 constexpr int kFooterBottomPadding = 10;
@@ -40,13 +48,15 @@ SettingsView::SettingsView(SettingsServices services, SettingsSection initialSec
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_sidebar = new QListWidget(this);
+    m_sidebar = new SidebarList(this);
     m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
-    m_sidebar->setFixedWidth(sidebarWidth);
+    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(sidebarMaximumWidth);
+    m_sidebar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_sidebar->setIconSize(QSize(16, 16));
     m_sidebar->setFrameShape(QFrame::NoFrame);
     m_sidebar->setSpacing(1);
-    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { padding: 8px 6px; } QListWidget::item { padding: %1px 4px; }").arg(kRowPadding + 2));
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { padding: 8px 6px; } QListWidget::item { padding: %1px 4px; }").arg(kRowPadding));
     for (const SettingsSection section : allCases<SettingsSection>()) {
         auto *item = new QListWidgetItem(SymbolIcon::icon(systemImage(section)), title(section), m_sidebar);
         item->setData(Qt::UserRole, rawValue(section));

@@ -17,7 +17,10 @@ class QScrollArea;
 class SettingsView final : public QWidget {
     Q_OBJECT
 public:
+    // The sidebar keeps its ideal width and gives way down to the minimum or grows up to the maximum.
+    static constexpr int sidebarMinimumWidth = 196;
     static constexpr int sidebarWidth = 204;
+    static constexpr int sidebarMaximumWidth = 240;
 
     // Starts with no selection (the General tab); the initial section is selected when the view
     // is first shown.

@@ -21,6 +21,9 @@
 namespace {
 constexpr int kListWidth = 180;
 constexpr int kListHeight = 220;
+constexpr int kEditorCornerRadius = 4;
+// The faintest of the text tones (a quaternary label): about a fifth of the text colour.
+constexpr int kEditorBorderAlpha = 46;
 constexpr int kEditorMinimumHeight = 190;
 
 } // namespace
@@ -83,6 +86,16 @@ TextBlockSettingsTab::TextBlockSettingsTab(AppSettings &settings, QWidget *paren
     m_editor->setObjectName(QStringLiteral("blockContent"));
     m_editor->setFont(Look::font(12));
     m_editor->setMinimumHeight(kEditorMinimumHeight);
+    // A hairline in a faint text colour, rounded: the editor stands out without a sunken frame.
+    QColor line = m_editor->palette().color(QPalette::WindowText);
+    line.setAlpha(kEditorBorderAlpha);
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit#blockContent { border: 1px solid rgba(%1, %2, %3, %4); "
+                                           "border-radius: %5px; }")
+                                .arg(line.red())
+                                .arg(line.green())
+                                .arg(line.blue())
+                                .arg(line.alpha())
+                                .arg(kEditorCornerRadius));
     editorLayout->addWidget(m_name);
     editorLayout->addWidget(m_editor, 1);
     auto *emptyPage = new QWidget(m_detail);

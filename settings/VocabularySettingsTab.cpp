@@ -27,6 +27,14 @@ namespace {
 constexpr int kStepperWidth = 130;
 constexpr int kMinimumListHeight = 120;
 
+// The list asks only for its minimum and takes whatever height is left: asking for Qt's default
+// would push the page past the window and the last note under the footer.
+class DictionaryList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    QSize sizeHint() const override { return {QListWidget::sizeHint().width(), kMinimumListHeight}; }
+};
+
 } // namespace
 
 VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyProvider &vocabulary, QWidget *parent)
@@ -71,7 +79,7 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     addRow->addWidget(m_add);
     layout->addLayout(addRow);
 
-    m_list = new QListWidget(this);
+    m_list = new DictionaryList(this);
     m_list->setObjectName(QStringLiteral("dictionaryList"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setMinimumHeight(kMinimumListHeight);

@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "platform/services/Workspace.h"
 #include "shell/BrandHeroView.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "shell/style/LinkButton.h"
 #include "shell/style/Look.h"
 
@@ -85,7 +86,7 @@ AboutView::AboutView(Workspace &workspace, QWidget *parent) : QWidget(parent)
     auto *link = new LinkButton(host, 10.5, Look::color(Brand::heroAccent), false, this);
     link->setObjectName(QStringLiteral("link"));
     link->setToolTip(host + QStringLiteral(" öffnen"));
-    connect(link, &LinkButton::clicked, this, [&workspace] { workspace.openUrl(Brand::marrowURL()); });
+    connect(link, &LinkButton::clicked, this, [this, &workspace] { CannotOpenNotice::openLink(workspace, Brand::marrowURL(), this); });
     details->addSpacing(5);
     details->addWidget(link, 0, Qt::AlignHCenter);
     layout->addLayout(details);

@@ -1,8 +1,11 @@
 #include "shell/FloatingPanel.h"
 
 #include "shell/PanelPlacement.h"
+#include "shell/VisualEffectView.h"
 
 #include <QLayout>
+#include <QPainterPath>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -49,6 +52,26 @@ void FloatingPanel::hidePanel()
     hide();
 }
 
+void FloatingPanel::setCompositing(bool compositing)
+{
+    m_compositing = compositing;
+    updateShape();
+}
+
+void FloatingPanel::updateShape()
+{
+    auto *card = qobject_cast<VisualEffectView *>(m_content);
+    if (card)
+        card->setOpaque(!m_compositing);
+    if (m_compositing || !card) {
+        clearMask();
+        return;
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size())), card->cornerRadius(), card->cornerRadius());
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}
+
 void FloatingPanel::placeOn(QScreen *screen)
 {
     if (!screen)
@@ -59,6 +82,8 @@ void FloatingPanel::placeOn(QScreen *screen)
 void FloatingPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!m_compositing)
+        updateShape();
     // The overlay grows with its live text: keep the bottom edge where the placement put it.
     if (m_screen)
         placeOn(m_screen);

@@ -24,13 +24,18 @@ public:
     // Shows the panel without activating the program.
     void showWithoutActivating();
     void hidePanel();
+    // Without a compositor a window's transparent corners show black: the panel then takes the
+    // rounded shape of its content as a window mask, and the content is drawn opaque.
+    void setCompositing(bool compositing);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void placeOn(QScreen *screen);
+    void updateShape();
 
     QWidget *m_content = nullptr;
     QPointer<QScreen> m_screen;
+    bool m_compositing = true;
 };

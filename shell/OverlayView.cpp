@@ -95,12 +95,34 @@ private:
 
 class OverlayView::LevelMeter final : public QWidget {
 public:
-    explicit LevelMeter(QWidget *parent) : QWidget(parent) { setFixedSize(OverlayContent::meterWidth, 4); }
+    explicit LevelMeter(QWidget *parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+    {
+        setFixedSize(OverlayContent::meterWidth, 4);
+        // The bar glides to each new level instead of jumping, as the levels arrive in steps.
+        m_animation->setDuration(int(OverlayMetrics::meterAnimation.count()));
+        m_animation->setEasingCurve(QEasingCurve::Linear);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_fill = value.toDouble();
+            update();
+        });
+    }
     void setFill(double width)
     {
-        m_fill = width;
-        update();
+        if (width == m_target)
+            return;
+        m_target = width;
+        if (!isVisible()) {
+            m_animation->stop();
+            m_fill = width;
+            return;
+        }
+        m_animation->stop();
+        m_animation->setStartValue(m_fill);
+        m_animation->setEndValue(width);
+        m_animation->start();
     }
+    // The width drawn now, on its way to the last level asked for.
+    double fill() const { return m_fill; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -117,7 +139,9 @@ protected:
     }
 
 private:
+    QVariantAnimation *m_animation;
     double m_fill = OverlayContent::meterMinimumFill;
+    double m_target = OverlayContent::meterMinimumFill;
 };
 
 OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &settings, QWidget *parent)
@@ -210,6 +234,11 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     root->addWidget(m_liveSection);
 
     // The pulse runs forward and back: 1.0 → 1.18 → 1.0, eased both ways.
+    m_scroll = new QVariantAnimation(this);
+    m_scroll->setDuration(int(OverlayMetrics::liveTextScroll.count()));
+    m_scroll->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scroll, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_liveScroll->verticalScrollBar()->setValue(value.toInt()); });
     m_pulse = new QVariantAnimation(this);
     m_pulse->setDuration(2 * pulseHalfPeriodMs);
     m_pulse->setStartValue(1.0);
@@ -306,9 +335,19 @@ void OverlayView::refresh()
 
 void OverlayView::scrollLiveTextToEnd()
 {
-    // After the label has taken its new height: the newest words stay in view.
+    // After the label has taken its new height: the newest words slide into view, easing out.
     QTimer::singleShot(0, this, [this] {
         QScrollBar *bar = m_liveScroll->verticalScrollBar();
-        bar->setValue(bar->maximum());
+        if (bar->value() == bar->maximum())
+            return;
+        m_scroll->stop();
+        m_scroll->setStartValue(bar->value());
+        m_scroll->setEndValue(bar->maximum());
+        m_scroll->start();
     });
+}
+
+double OverlayView::meterFillDrawn() const
+{
+    return m_meter->fill();
 }

@@ -26,6 +26,8 @@ public:
     const OverlayContent &content() const { return m_content; }
     // The indicator circle's current scale (1.0 at rest, up to 1.18 while pulsing).
     double indicatorScale() const;
+    // The level meter's bar width as drawn now (it glides to content().meterFill).
+    double meterFillDrawn() const;
 
     // Always the card's fixed width, and the height its wrapped texts need at that width.
     QSize sizeHint() const override;
@@ -49,6 +51,7 @@ private:
     QScrollArea *m_liveScroll = nullptr;
     QLabel *m_liveText = nullptr;
     QVariantAnimation *m_pulse = nullptr;
+    QVariantAnimation *m_scroll = nullptr;
     bool m_refreshing = false;
     std::vector<Subscription> m_subscriptions;
 };

@@ -6,12 +6,12 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/Workspace.h"
-#include "shell/BrandMark.h"
 #include "shell/DictationControllerLink.h"
-#include "shell/PhaseSymbol.h"
 #include "shell/UpdateController.h"
+#include "shell/TrayIcon.h"
 #include "shell/WindowCoordinator.h"
 #include "shell/selftest/SelfTests.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "shell/style/Look.h"
 #include "system/PermissionsManager.h"
 
@@ -22,38 +22,11 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
-#include <QPalette>
 #include <QSystemTrayIcon>
-
-#include <array>
 
 namespace {
 
-// Tray hosts ask for a few square sizes; each image is drawn for its size.
-constexpr std::array<int, 5> iconHeights{16, 22, 24, 32, 48};
 const QString brandSymbol = QStringLiteral("brand");
-
-// Tray icons have no template rendering here: the mark takes the desktop theme's text colour.
-QColor trayForeground()
-{
-    return QApplication::palette().color(QPalette::WindowText);
-}
-
-QIcon brandIcon()
-{
-    QIcon icon;
-    for (int height : iconHeights)
-        icon.addPixmap(QPixmap::fromImage(BrandMark::tinted(BrandMark::statusItemImage(height), trayForeground())));
-    return icon;
-}
-
-QIcon symbolIcon(const QString &symbolName)
-{
-    QIcon icon;
-    for (int height : iconHeights)
-        icon.addPixmap(QPixmap::fromImage(PhaseSymbol::image(symbolName, height, trayForeground())));
-    return icon;
-}
 
 } // namespace
 
@@ -63,7 +36,7 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
       m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
 {
     m_iconSymbol = brandSymbol;
-    m_statusItem->setIcon(brandIcon());
+    m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::idle));
     m_statusItem->setToolTip(Brand::productName);
     rebuildMenu();
     m_statusItem->setContextMenu(m_menu.get());
@@ -105,13 +78,8 @@ StatusItemController::~StatusItemController()
 
 void StatusItemController::updateIcon(const DictationPhase &phase)
 {
-    if (phase.kind() == DictationPhase::Kind::idle) {
-        m_iconSymbol = brandSymbol;
-        m_statusItem->setIcon(brandIcon());
-    } else {
-        m_iconSymbol = phase.symbolName();
-        m_statusItem->setIcon(symbolIcon(m_iconSymbol));
-    }
+    m_iconSymbol = phase.kind() == DictationPhase::Kind::idle ? brandSymbol : phase.symbolName();
+    m_statusItem->setIcon(TrayIcon::icon(TrayIcon::stateOf(phase)));
     m_statusItem->setToolTip(Brand::productName + QStringLiteral(" – ") + phase.statusText());
 }
 
@@ -205,7 +173,10 @@ void StatusItemController::perform(Action action)
         break;
     case Action::writeDiagnostics:
         m_controller.writeDiagnostics();
-        workspace.revealFile(DiagnosticsLog::filePath());
+        if (!workspace.revealFile(DiagnosticsLog::filePath()))
+            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
+                QStringLiteral("Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."),
+                DiagnosticsLog::filePath()));
         break;
     case Action::runBenchmark:
         if (m_selfTests)
@@ -226,7 +197,9 @@ void StatusItemController::perform(Action action)
             selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
-        workspace.openFile(DiagnosticsLog::filePath());
+        if (!workspace.openFile(DiagnosticsLog::filePath()))
+            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
+                QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."), DiagnosticsLog::filePath()));
         break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.

@@ -66,11 +66,12 @@ void UpdateController::start()
 {
     std::unique_ptr<Updater> updater = m_makeUpdater ? m_makeUpdater(*this) : nullptr;
     if (!updater) {
-        DiagnosticsLog::note(kCategory,
-                             QStringLiteral("Aktualisierung nicht startbar: Kein Aktualisierungsdienst vorhanden."));
+        m_unavailableReason = QStringLiteral("Kein Aktualisierungsdienst vorhanden.");
+        DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisierung nicht startbar: ") + m_unavailableReason);
         return;
     }
     if (const std::optional<QString> error = updater->start()) {
+        m_unavailableReason = *error;
         DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisierung nicht startbar: ") + *error);
         return;
     }
@@ -93,7 +94,11 @@ void UpdateController::start()
 void UpdateController::checkForUpdates()
 {
     if (!m_updater) {
-        stage = Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar."));
+        // Why, where it is known: a copy run from the build folder learns that it needs `make install`.
+        QString text = QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar.");
+        if (!m_unavailableReason.isEmpty())
+            text += QLatin1Char(' ') + m_unavailableReason;
+        stage = Stage::failed(text);
         present();
         return;
     }

@@ -88,6 +88,8 @@ private:
     UpdaterMaker m_makeUpdater;
     QString m_currentVersion;
     std::unique_ptr<Updater> m_updater;
+    // Why there is no updater, once start() found out.
+    QString m_unavailableReason;
     Subscription m_automaticChecks;
     bool m_userInitiated = false;
     bool m_installChosen = false;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kNotesMaxHeight = 150;
 constexpr int kNotesPadding = 10;
+// Three lines of notes at least, scrolling, when the offer has little room.
+constexpr int kNotesMinimumHeight = 68;
 constexpr int kSymbolPoints = 15;
 
 const QString kWorkingNote = QStringLiteral("Das Programm beendet sich dafür kurz und startet von selbst wieder. "
@@ -132,7 +134,9 @@ UpdateContent UpdateContent::of(const UpdateController::Stage &stage, const QStr
 UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("update"));
-    setFixedWidth(fixedWidth);
+    // One size in every stage, as the window is made; the notes box gives way where the offer
+    // would not fit.
+    setFixedSize(fixedWidth, fixedHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -291,7 +295,8 @@ void UpdateView::showContent(const UpdateContent &content)
         const int width = fixedWidth - 2 * int(Brand::Spacing::wide);
         measure.setTextWidth(width - m_notes->verticalScrollBar()->sizeHint().width());
         const int height = int(std::ceil(measure.size().height())) + 2;
-        m_notes->setFixedHeight(std::min(height, kNotesMaxHeight + 2 * kNotesPadding));
+        m_notes->setMinimumHeight(std::min(height, kNotesMinimumHeight));
+        m_notes->setMaximumHeight(std::min(height, kNotesMaxHeight + 2 * kNotesPadding));
         showPage(0);
         break;
     }
@@ -326,8 +331,6 @@ void UpdateView::showContent(const UpdateContent &content)
     for (QLayout *each : findChildren<QLayout *>())
         each->invalidate();
     layout()->invalidate();
-    // Also as the window: each stage has its own height.
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fixedWidth) : sizeHint().height());
 }
 
 void UpdateView::addPage(QWidget *page)

@@ -37,6 +37,7 @@ class UpdateView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int fixedWidth = 460;
+    static constexpr int fixedHeight = 320;
 
     // The controller must outlive the view.
     explicit UpdateView(UpdateController &controller, QWidget *parent = nullptr);

@@ -17,6 +17,14 @@ VisualEffectView::VisualEffectView(int cornerRadius, QWidget *parent) : QWidget(
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+void VisualEffectView::setOpaque(bool opaque)
+{
+    if (opaque == m_opaque)
+        return;
+    m_opaque = opaque;
+    update();
+}
+
 void VisualEffectView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -25,7 +33,10 @@ void VisualEffectView::paintEvent(QPaintEvent *)
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(card, m_cornerRadius, m_cornerRadius);
-    painter.fillPath(path, hudFill);
+    QColor fill = hudFill;
+    if (m_opaque)
+        fill.setAlpha(255);
+    painter.fillPath(path, fill);
     painter.setPen(QPen(toQColor(Brand::primary.withOpacity(borderOpacity)), 1));
     painter.drawPath(path);
 }

@@ -10,9 +10,16 @@ class VisualEffectView : public QWidget {
 public:
     explicit VisualEffectView(int cornerRadius, QWidget *parent = nullptr);
 
+    int cornerRadius() const { return m_cornerRadius; }
+    // Without a compositor nothing shows through a window: the fill is drawn fully opaque, and the
+    // panel cuts the rounded shape with a mask instead of with transparent corners.
+    void setOpaque(bool opaque);
+    bool isOpaque() const { return m_opaque; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     int m_cornerRadius;
+    bool m_opaque = false;
 };

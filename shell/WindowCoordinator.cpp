@@ -10,6 +10,7 @@
 #include "shell/OverlayView.h"
 #include "shell/SuggestionPanel.h"
 #include "shell/UpdateController.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "system/CorrectionSuggestion.h"
 
 #include <QCursor>
@@ -61,8 +62,7 @@ WindowFrame windowFrame(WindowKind kind)
     case WindowKind::history:
         return {QStringLiteral("Diktatverlauf"), QSize(780, 520), true};
     case WindowKind::update:
-        // The view follows its stage's height itself.
-        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 0), false, false};
+        return {Brand::productName + QStringLiteral(" aktualisieren"), QSize(460, 320), false, false};
     case WindowKind::marrow:
         return {QStringLiteral("Die ") + Brand::marrowName + QStringLiteral(" kennenlernen"), QSize(460, 0), false, false};
     }
@@ -200,7 +200,8 @@ void WindowCoordinator::showOverlay()
             return;
         m_overlayPanel = std::make_unique<OverlayPanel>(std::make_unique<OverlayView>(*m_controller, m_settings));
     }
-    // Every show follows the pointer's screen.
+    // Every show follows the pointer's screen, and the desktop's compositing as it is now.
+    m_overlayPanel->setCompositing(m_workspace.hasCompositor());
     m_overlayPanel->positionAtBottomCenter();
     if (!m_overlayPanel->isVisible())
         m_workspace.keepOnEveryDesktop(m_overlayPanel->winId());
@@ -226,6 +227,7 @@ bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
     if (!card)
         return false;
     m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
+    m_suggestionPanel->setCompositing(m_workspace.hasCompositor());
     m_suggestionPanel->positionAboveOverlay();
     m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
     m_suggestionPanel->showWithoutActivating();
@@ -278,7 +280,7 @@ void WindowCoordinator::showMarrowHintIfDue()
         if (!alive)
             return;
         m_settings.recordMarrowLinkOpened();
-        m_workspace.openUrl(Brand::marrowURL());
+        CannotOpenNotice::openLink(m_workspace, Brand::marrowURL());
         dismissSuggestion();
     };
     auto later = [this, alive] {

@@ -7,36 +7,22 @@
 QList<AppProfile> AppProfile::builtIn()
 {
     using S = WritingStyle;
+    // The Linux programs in the roles of the original eleven (mail, messenger, word processor,
+    // editors, browsers), each once, by the desktop-entry id Debian installs it under and the name
+    // its menu entry shows.
     return {
-        {QStringLiteral("com.apple.mail"), QStringLiteral("Mail"), S::brief, true},
-        {QStringLiteral("com.microsoft.Outlook"), QStringLiteral("Outlook"), S::brief, true},
-        {QStringLiteral("com.apple.iChat"), QStringLiteral("Nachrichten"), S::locker, true},
-        {QStringLiteral("com.microsoft.Word"), QStringLiteral("Microsoft Word"), S::aktenstil, true},
-        {QStringLiteral("com.apple.iWork.Pages"), QStringLiteral("Pages"), S::aktenstil, true},
-        {QStringLiteral("com.apple.TextEdit"), QStringLiteral("TextEdit"), S::aktenstil, true},
-        {QStringLiteral("com.apple.Notes"), QStringLiteral("Notizen"), S::aktenstil, true},
-        {QStringLiteral("com.apple.Safari"), QStringLiteral("Safari"), S::neutral, false},
-        {QStringLiteral("com.google.Chrome"), QStringLiteral("Chrome"), S::neutral, false},
-        {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"), S::neutral, false},
-        {QStringLiteral("com.microsoft.edgemac"), QStringLiteral("Edge"), S::neutral, false},
-        // The same applications (or the one in the same role) on Linux, named by desktop-entry id:
-        // the reverse-DNS id where the application has one (as Flatpak applications do), else the
-        // desktop file's base name. The Flatpak ids of Chrome and Firefox are the ones above.
         {QStringLiteral("thunderbird"), QStringLiteral("Thunderbird"), S::brief, true},
-        {QStringLiteral("org.mozilla.Thunderbird"), QStringLiteral("Thunderbird"), S::brief, true},
+        {QStringLiteral("org.gnome.Evolution"), QStringLiteral("Evolution"), S::brief, true},
+        {QStringLiteral("org.telegram.desktop"), QStringLiteral("Telegram Desktop"), S::locker, true},
         {QStringLiteral("libreoffice-writer"), QStringLiteral("LibreOffice Writer"), S::aktenstil, true},
-        {QStringLiteral("org.libreoffice.LibreOffice.writer"), QStringLiteral("LibreOffice Writer"), S::aktenstil, true},
         {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Texteditor"), S::aktenstil, true},
         {QStringLiteral("org.gnome.gedit"), QStringLiteral("gedit"), S::aktenstil, true},
+        {QStringLiteral("org.xfce.mousepad"), QStringLiteral("Mousepad"), S::aktenstil, true},
         {QStringLiteral("org.kde.kate"), QStringLiteral("Kate"), S::aktenstil, true},
-        {QStringLiteral("org.kde.kwrite"), QStringLiteral("KWrite"), S::aktenstil, true},
-        {QStringLiteral("google-chrome"), QStringLiteral("Chrome"), S::neutral, false},
+        {QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"), S::neutral, false},
         {QStringLiteral("chromium"), QStringLiteral("Chromium"), S::neutral, false},
-        {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium"), S::neutral, false},
-        {QStringLiteral("firefox-esr"), QStringLiteral("Firefox"), S::neutral, false},
-        {QStringLiteral("firefox"), QStringLiteral("Firefox"), S::neutral, false},
-        {QStringLiteral("microsoft-edge"), QStringLiteral("Edge"), S::neutral, false},
-        {QStringLiteral("com.microsoft.Edge"), QStringLiteral("Edge"), S::neutral, false},
+        {QStringLiteral("google-chrome"), QStringLiteral("Google Chrome"), S::neutral, false},
+        {QStringLiteral("microsoft-edge"), QStringLiteral("Microsoft Edge"), S::neutral, false},
     };
 }
 

@@ -1,10 +1,10 @@
 #include "windows/HistoryModel.h"
 
 #include "app/DictationHistory.h"
+#include "base/LocalDates.h"
 #include "platform/core/Clock.h"
 #include "platform/services/Pasteboard.h"
 
-#include <QLocale>
 
 HistoryModel::HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock)
     : m_history(history), m_pasteboard(pasteboard), m_clock(clock)
@@ -61,14 +61,12 @@ QString HistoryModel::storageText() const
 
 QString HistoryModel::shortDate(const QDateTime &date)
 {
-    // Explicit patterns: Qt's own German formats have a two-digit year or a weekday.
-    return QLocale(QLocale::German, QLocale::Germany).toString(date.toLocalTime(), QStringLiteral("d. MMM, HH:mm"));
+    return LocalDates::shortDateTime(date);
 }
 
 QString HistoryModel::longDate(const QDateTime &date)
 {
-    return QLocale(QLocale::German, QLocale::Germany)
-        .toString(date.toLocalTime(), QStringLiteral("dddd, d. MMMM yyyy 'um' HH:mm"));
+    return LocalDates::longDateTime(date);
 }
 
 QString HistoryModel::detailLine(const DictationEntry &entry)

@@ -23,10 +23,13 @@ QCoro::Task<> LegalLookupModel::readSummary(LifetimeToken alive)
 {
     LegalCorpus &corpus = m_corpus;
     // Reading the summary loads the corpus when needed: never on the main thread.
-    QFuture<QStringList> future = QtConcurrent::run([&corpus] { return corpus.standSummary(); });
-    const QStringList lines = co_await std::move(future);
-    if (alive)
-        summary = lines;
+    QFuture<std::pair<QStringList, bool>> future =
+        QtConcurrent::run([&corpus] { return std::pair(corpus.standSummary(), corpus.sectionCount() == 0); });
+    const auto [lines, empty] = co_await std::move(future);
+    if (!alive)
+        co_return;
+    corpusEmpty = empty;
+    summary = empty ? QStringList{LegalCorpus::emptyNotice()} : lines;
 }
 
 void LegalLookupModel::setQuery(const QString &text)
@@ -85,6 +88,8 @@ void LegalLookupModel::select(const std::optional<LegalHit> &hit)
 
 QString LegalLookupModel::emptyStateText() const
 {
+    if (corpusEmpty())
+        return QStringLiteral("Keine Gesetzestexte vorhanden");
     if (query().isEmpty())
         return QStringLiteral("BGB und FamFG durchsuchen");
     return searching() ? QStringLiteral("Suche…") : QStringLiteral("Kein Treffer");

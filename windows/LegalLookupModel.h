@@ -43,8 +43,10 @@ public:
     Published<std::optional<LegalHit>> selection{std::nullopt, &objectWillChange};
     Published<bool> searching{false, &objectWillChange};
     Published<bool> copied{false, &objectWillChange};
-    // One line per law; read off the main thread each time the window is shown.
+    // One line per law; read off the main thread each time the window is shown. For a corpus
+    // without law texts, the notice saying so instead.
     Published<QStringList> summary{{}, &objectWillChange};
+    Published<bool> corpusEmpty{false, &objectWillChange};
 
     // The window came forward: load the corpus in the background and read its summary once.
     void windowShown();
@@ -57,7 +59,8 @@ public:
     void clear();
     void select(const std::optional<LegalHit> &hit);
 
-    // "BGB und FamFG durchsuchen", "Suche…" or "Kein Treffer".
+    // "BGB und FamFG durchsuchen", "Suche…" or "Kein Treffer"; "Keine Gesetzestexte vorhanden"
+    // for a corpus without them.
     QString emptyStateText() const;
     static QString heading(const LegalHit &hit);
     static QString rowTitle(const LegalHit &hit);

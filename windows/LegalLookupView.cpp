@@ -138,6 +138,7 @@ LegalLookupView::LegalLookupView(LegalLookupModel &model, QWidget *footer, QWidg
         refreshEmptyState();
     }));
     m_subscriptions.push_back(m_model.searching.subscribe([this](bool) { refreshEmptyState(); }));
+    m_subscriptions.push_back(m_model.corpusEmpty.subscribe([this](bool) { refreshEmptyState(); }));
     m_subscriptions.push_back(m_model.hits.subscribe([this](const QList<LegalHit> &) { refreshHits(); }));
     m_subscriptions.push_back(m_model.selection.subscribe([this](const std::optional<LegalHit> &) {
         refreshDetail();

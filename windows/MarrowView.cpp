@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "platform/services/Workspace.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "shell/style/LinkButton.h"
 #include "shell/style/Look.h"
 #include "windows/MarrowContent.h"
@@ -91,7 +92,7 @@ MarrowView::MarrowView(Workspace &workspace, QWidget *parent) : QWidget(parent)
     link->setObjectName(QStringLiteral("link"));
     link->setToolTip(MarrowContent::linkToolTip());
     link->setAccessibleName(MarrowContent::linkAccessibleName());
-    connect(link, &LinkButton::clicked, this, [&workspace] { workspace.openUrl(Brand::marrowURL()); });
+    connect(link, &LinkButton::clicked, this, [this, &workspace] { CannotOpenNotice::openLink(workspace, Brand::marrowURL(), this); });
     body->addSpacing(2);
     body->addWidget(link);
 

@@ -16,9 +16,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +60,60 @@ QPixmap badgePixmap(int number, bool granted, qreal scale)
     return pixmap;
 }
 
+// A segment of the clean-up picker whose name wraps: the three names side by side are wider than
+// the window, and a push button's own text never wraps.
+class WrappingSegment final : public QPushButton {
+public:
+    WrappingSegment(const QString &text, QWidget *parent) : QPushButton(parent)
+    {
+        setAccessibleName(text);
+        setToolTip(text);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+        m_label = new QLabel(text, this);
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setWordWrap(true);
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(m_label);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString name() const { return m_label->text(); }
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QPushButton::sizeHint()); }
+    QSize minimumSizeHint() const override { return {kMinimumWidth, QPushButton::minimumSizeHint().height()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return std::max(layout()->totalHeightForWidth(width), QPushButton::sizeHint().height());
+    }
+
+private:
+    static constexpr int kPadding = 6;
+    static constexpr int kMinimumWidth = 80;
+    QLabel *m_label;
+};
+
+// The hotkey hint's box: the control background on a rounded rectangle, without a frame.
+class RoundedBox final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kControlRadius, kControlRadius);
+        painter.fillPath(shape, palette().color(QPalette::Base));
+    }
+
+private:
+    static constexpr double kControlRadius = 6;
+};
+
 } // namespace
 
 OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Workspace &workspace, QWidget *parent)
@@ -67,7 +125,10 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     column->addWidget(new BrandHeroView(10, 30, this));
 
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("onboardingScroll"));
     scroll->setWidgetResizable(true);
+    // The content follows the window's width and its texts wrap; only the height may scroll.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(makeContent(workspace));
     column->addWidget(scroll, 1);
@@ -91,6 +152,12 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     footerRow->addWidget(m_finish);
     column->addWidget(footer);
     connect(m_finish, &QPushButton::clicked, this, &OnboardingView::finishRequested);
+    // A default button answers Return only inside a dialog; this window is none.
+    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, m_finish, &QPushButton::click);
+    }
 
     m_ticker.setInterval(OnboardingModel::refreshInterval);
     m_ticker.setTimerType(Qt::PreciseTimer);
@@ -177,7 +244,7 @@ QWidget *OnboardingView::makeContent(Workspace &)
     m_cleanup->setExclusive(true);
     int id = 0;
     for (const CleanupMode mode : m_model.cleanupModes()) {
-        auto *segment = new QPushButton(displayName(mode), content);
+        auto *segment = new WrappingSegment(displayName(mode), content);
         segment->setObjectName(QStringLiteral("onboardingCleanup-") + rawValue(mode));
         segment->setCheckable(true);
         m_cleanup->addButton(segment, id++);
@@ -197,13 +264,8 @@ QWidget *OnboardingView::makeContent(Workspace &)
     cleanup->addWidget(m_effective);
     column->addLayout(cleanup);
 
-    auto *hint = new QFrame(content);
+    auto *hint = new RoundedBox(content);
     hint->setObjectName(QStringLiteral("onboardingHotkeyBox"));
-    hint->setAutoFillBackground(true);
-    QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::Window, hintPalette.color(QPalette::Base));
-    hint->setPalette(hintPalette);
-    hint->setFrameShape(QFrame::StyledPanel);
     auto *hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(12, 10, 12, 10);
     hintRow->setSpacing(8);

@@ -11,6 +11,8 @@
 class FakeWorkspace : public Workspace {
 public:
     bool available = true;
+    // What hasCompositor() answers.
+    bool compositor = true;
     std::optional<RunningApplication> frontmost;
     std::map<qint32, RunningApplication> running;
     // What lastOtherApplication() answers.
@@ -57,6 +59,7 @@ public:
     }
 
     void keepOnEveryDesktop(quintptr) override { m_transcript << QStringLiteral("keepOnEveryDesktop"); }
+    bool hasCompositor() const override { return compositor; }
 
     const QStringList &transcript() const { return m_transcript; }
 

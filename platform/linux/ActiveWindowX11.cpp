@@ -258,6 +258,16 @@ bool ActiveWindowX11::requestActivation(unsigned long window) const
     return true;
 }
 
+bool ActiveWindowX11::hasCompositor() const
+{
+    Connection *c = connection();
+    if (!c)
+        return false;
+    Display *display = c->x11.get();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != None;
+}
+
 void ActiveWindowX11::keepOnEveryDesktop(unsigned long nativeWindow) const
 {
     Connection *c = connection();

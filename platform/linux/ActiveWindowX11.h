@@ -36,6 +36,8 @@ public:
     void drainEvents() const;
     // Sticky on every desktop, left out of task bar and pager.
     void keepOnEveryDesktop(unsigned long window) const;
+    // Whether a compositing manager owns _NET_WM_CM_S<screen> (EWMH).
+    bool hasCompositor() const;
 
 private:
     struct Connection;

@@ -2,8 +2,10 @@
 
 #include <QCoro/QCoroDBusPendingReply>
 #include <QCoro/QCoroTask>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -39,6 +41,18 @@ bool reveal(const QString &path, QDBusConnection bus)
     call.setArguments({QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()}, QString()});
     showItem(bus, call, info.absolutePath());
     return true;
+}
+
+bool hasFileManager(QDBusConnection bus)
+{
+    QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    const QString fileManager = QStringLiteral("org.freedesktop.FileManager1");
+    if (names->isServiceRegistered(fileManager).value())
+        return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(fileManager);
 }
 
 } // namespace FileRevealDBus

@@ -10,5 +10,7 @@ namespace FileRevealDBus {
 
 // False when the file does not exist or nothing could be asked to show it.
 bool reveal(const QString &path, QDBusConnection bus = QDBusConnection::sessionBus());
+// Whether a file manager runs on the bus or the bus can start one. Asks the bus and waits for it.
+bool hasFileManager(QDBusConnection bus = QDBusConnection::sessionBus());
 
 } // namespace FileRevealDBus

@@ -80,12 +80,8 @@ void NotificationsDBus::requestAuthorization(AuthorizationHandler done)
     askAuthorization(m_connection, std::move(done));
 }
 
-void NotificationsDBus::post(const QString &title, const QString &body, FailureHandler failed)
+QDBusMessage NotificationsDBus::notifyMessage(const QString &title, const QString &body) const
 {
-    if (!m_connection.isConnected()) {
-        failed(kNoBus);
-        return;
-    }
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QVariantMap hints;
     // The sound theme's name for an arriving message: the desktop's default notification sound.
@@ -94,5 +90,26 @@ void NotificationsDBus::post(const QString &title, const QString &body, FailureH
            << uint(0)                    // replaces_id: 0, every notification stands on its own
            << QString()                  // app_icon
            << title << body << QStringList() << hints << int(kDefaultTimeout);
-    sendNotification(m_connection, std::move(notify), std::move(failed));
+    return notify;
+}
+
+void NotificationsDBus::post(const QString &title, const QString &body, FailureHandler failed)
+{
+    if (!m_connection.isConnected()) {
+        failed(kNoBus);
+        return;
+    }
+    sendNotification(m_connection, notifyMessage(title, body), std::move(failed));
+}
+
+std::optional<QString> NotificationsDBus::postBeforeExit(const QString &title, const QString &body,
+                                                         std::chrono::milliseconds timeout)
+{
+    if (!m_connection.isConnected())
+        return kNoBus;
+    QDBusPendingCall call = m_connection.asyncCall(notifyMessage(title, body), int(timeout.count()));
+    call.waitForFinished();
+    if (call.isError())
+        return describe(call.error());
+    return std::nullopt;
 }

@@ -18,6 +18,8 @@ SystemSoundsQt::SystemSoundsQt()
     initSoundResources();
 }
 
+// Each shipped sound ends in silence up to about half a second: PulseAudio starts a stream only
+// once its pre-buffer (some 0.15 s for Qt's sink) is full, and a shorter sound is never heard.
 void SystemSoundsQt::play(const QString &name)
 {
     auto it = m_effects.find(name);

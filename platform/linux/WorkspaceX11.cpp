@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -138,19 +140,50 @@ std::optional<RunningApplication> WorkspaceX11::runningApplication(qint32 pid) c
     return app;
 }
 
+bool WorkspaceX11::hasHandler(const QString &mimeType)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(int(handlerQueryTimeout.count())) || query.exitStatus() != QProcess::NormalExit)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// xdg-open starts at once even when no program handles the type, and then fails unseen: ask first.
 bool WorkspaceX11::openUrl(const QUrl &url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid())
+        return false;
+    if (url.isLocalFile())
+        return openFile(url.toLocalFile());
+    return hasHandler(QStringLiteral("x-scheme-handler/") + url.scheme()) && QDesktopServices::openUrl(url);
 }
 
 bool WorkspaceX11::openFile(const QString &path)
 {
-    return QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QString type = info.isDir() ? QStringLiteral("inode/directory") : QMimeDatabase().mimeTypeForFile(info).name();
+    return hasHandler(type) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool WorkspaceX11::revealFile(const QString &path)
 {
+    // A file manager on the bus shows the file; without one, the folder opens with the program
+    // named for folders, and without either there is nothing to show it with. The bus is asked
+    // only when no program is named for folders: the answer must be known now, for the menu.
+    if (QFileInfo::exists(path) && !hasHandler(QStringLiteral("inode/directory")) && !FileRevealDBus::hasFileManager())
+        return false;
     return FileRevealDBus::reveal(path);
+}
+
+bool WorkspaceX11::hasCompositor() const
+{
+    return m_windows.hasCompositor();
 }
 
 void WorkspaceX11::keepOnEveryDesktop(quintptr nativeWindow)

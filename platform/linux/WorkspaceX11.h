@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <chrono>
+
 // The workspace on X11: the active window names the frontmost application through _NET_WM_PID and
 // WM_CLASS; its identity comes from the desktop entries in the XDG data folders. Files are opened
 // with the default handler and shown through the file manager. Main thread only.
@@ -27,6 +29,11 @@ public:
     bool openFile(const QString &path) override;
     bool revealFile(const QString &path) override;
     void keepOnEveryDesktop(quintptr nativeWindow) override;
+    bool hasCompositor() const override;
+
+    // Whether the desktop names a program for the MIME type (xdg-mime); true when it cannot be asked.
+    static bool hasHandler(const QString &mimeType);
+    static constexpr std::chrono::milliseconds handlerQueryTimeout{3000};
 
 private:
     std::optional<RunningApplication> applicationOfWindow(unsigned long window) const;

@@ -57,4 +57,6 @@ public:
     // it out of the task bar and the pager (a floating panel). Call before each show: the window
     // manager forgets it when the window is hidden.
     virtual void keepOnEveryDesktop(quintptr nativeWindow) = 0;
+    // Whether a compositing manager runs: without one, a window's transparent pixels show black.
+    virtual bool hasCompositor() const = 0;
 };

@@ -43,6 +43,8 @@ void SelfTests::openLog()
 
 QCoro::Task<> SelfTests::runEngineComparison()
 {
+    // The comparison runs unseen for a while: the log says so at once.
+    DiagnosticsLog::note(QStringLiteral("bench"), QStringLiteral("Vergleich gestartet – dauert rund zwei Minuten."));
     const LifetimeToken alive = m_lifetime.token();
     AppSettings &settings = m_services.settings;
     const int limit = int(std::clamp<qint64>(settings.contextualLimit(), 0, INT_MAX));

@@ -26,7 +26,9 @@ Brand::Color BrandNotice::accent(Tone tone)
 void BrandNotice::build()
 {
     setObjectName(QStringLiteral("brandNotice"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Not "Maximum" vertically: that caps the height at the size hint's, taken at the text's widest,
+    // and a narrow notice would cut off its wrapped lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(10, 10, 10, 10);
     m_layout->setSpacing(8);

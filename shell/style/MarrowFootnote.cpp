@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "platform/services/Workspace.h"
 #include "shell/style/AccentBar.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "shell/style/LinkButton.h"
 #include "shell/style/Look.h"
 
@@ -26,7 +27,7 @@ MarrowFootnote::MarrowFootnote(Workspace &workspace, QWidget *parent) : QWidget(
     m_link->setObjectName(QStringLiteral("marrowFootnoteLink"));
     m_link->setToolTip(Brand::marrowURLLabel + QStringLiteral(" im Browser öffnen"));
     m_link->setAccessibleName(QStringLiteral("Website ") + Brand::marrowURLLabel + QStringLiteral(" öffnen"));
-    connect(m_link, &LinkButton::clicked, this, [&workspace] { workspace.openUrl(Brand::marrowURL()); });
+    connect(m_link, &LinkButton::clicked, this, [this, &workspace] { CannotOpenNotice::openLink(workspace, Brand::marrowURL(), this); });
     layout->addWidget(m_link, 0, Qt::AlignVCenter);
     layout->addStretch(1);
 }

@@ -161,6 +161,29 @@ TEST_F(SearchTest, LoadLogsSectionsAndLawsOnce)
     EXPECT_TRUE(log.contains(QStringLiteral("Korpus entpackt und gelesen in "))) << log.toStdString();
 }
 
+TEST_F(CorpusFolder, ACorpusWithoutSectionsSaysSoInTheLogWithWhatFillsIt)
+{
+    const struct {
+        const char *name;
+        LegalCorpusFile file;
+        qsizetype sections;
+    } cases[] = {
+        {"no law", {QStringLiteral("leer"), {}}, 0},
+        {"laws without sections", {QStringLiteral("leer"), {law(QStringLiteral("BGB"), {}), law(QStringLiteral("FamFG"), {})}}, 0},
+        {"one section", {QStringLiteral("eins"), {law(QStringLiteral("BGB"), {section(QStringLiteral("1"))})}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCorpus(builtInPath(), c.file);
+        clearLog();
+        LegalCorpus corpus({QString(), builtInPath()});
+        EXPECT_EQ(corpus.sectionCount(), c.sections);
+        EXPECT_EQ(countOf(logText(), QStringLiteral("Gesetzessammlung leer: ") + LegalCorpus::emptyNotice()),
+                  c.sections == 0 ? 1 : 0)
+            << logText().toStdString();
+    }
+}
+
 TEST(SearchIndex, BlobsEndEachEntryWithALineFeedAndMatchOncePerEntry)
 {
     const QList<LegalLaw> laws = {

@@ -1,5 +1,6 @@
 // The desktop harness itself: every service it promises is there and usable.
 
+#include "platform/linux/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,8 @@
 
 #include <cmath>
 
+#include <X11/Xlib.h>
+
 namespace {
 
 #define REQUIRE_HARNESS() \
@@ -27,6 +30,26 @@ TEST(DesktopHarness, providesXServerWindowManagerAndSessionBus)
     EXPECT_TRUE(QDBusConnection::sessionBus().isConnected());
     EXPECT_TRUE(DesktopHarness::rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")).contains(QLatin1String("window id")))
         << "no window manager on the display";
+}
+
+// openbox composites nothing, so the panels are drawn without transparent corners there; a
+// compositing manager is seen as soon as it runs.
+TEST(DesktopHarness, theWorkspaceSeesWhetherACompositorRuns)
+{
+    REQUIRE_HARNESS();
+    WorkspaceX11 workspace;
+    EXPECT_FALSE(workspace.hasCompositor());
+
+    // A compositing manager announces itself by owning _NET_WM_CM_S<screen>; stand in for one.
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, XInternAtom(display, name.constData(), False), owner, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(workspace.hasCompositor());
+    XDestroyWindow(display, owner);
+    XCloseDisplay(display);
 }
 
 TEST(DesktopHarness, accessibilityBusIsEnabled)

@@ -6,13 +6,16 @@
 #include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/WorkspaceX11.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -239,6 +242,66 @@ TEST(LinuxSecureInput, neverActiveOnX11)
     PermissionsLinux permissions{recognizer};
     EXPECT_FALSE(permissions.isSecureInputEnabled());
     EXPECT_FALSE(permissions.secureInputProcess().has_value());
+}
+
+} // namespace
+
+namespace {
+
+// Sets an environment variable for the test's lifetime; the child processes see it too.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Links and the log are opened only where the desktop names a program for them; without one the
+// caller says so instead of a click that does nothing.
+TEST(WorkspaceHandlers, APageOrFolderWithoutAProgramForItIsNotOpened)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-utils is not installed";
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(config);
+    QDir().mkpath(data);
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const ScopedEnvironment configDirs("XDG_CONFIG_DIRS", QFile::encodeName(config));
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+    const ScopedEnvironment dataDirs("XDG_DATA_DIRS", QFile::encodeName(data));
+    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "");
+    const ScopedEnvironment browser("BROWSER", "");
+
+    const QString web = QStringLiteral("x-scheme-handler/https");
+    const QString folder = QStringLiteral("inode/directory");
+    EXPECT_FALSE(WorkspaceX11::hasHandler(web));
+    EXPECT_FALSE(WorkspaceX11::hasHandler(folder));
+    WorkspaceX11 workspace;
+    EXPECT_FALSE(workspace.openUrl(QUrl(QStringLiteral("https://www.marrowgate.de"))));
+
+    writeFile(data + QStringLiteral("/applications/browser.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %u\nMimeType=x-scheme-handler/https;\n");
+    writeFile(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
+    EXPECT_TRUE(WorkspaceX11::hasHandler(web));
+    EXPECT_FALSE(WorkspaceX11::hasHandler(folder));
 }
 
 } // namespace

@@ -194,3 +194,34 @@ TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQui
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppDelegateDisplay, WithoutADisplayTheProgramSaysItNeedsADesktop)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const struct {
+        const char *name;
+        const char *display;
+        const char *platform;
+        bool problem;
+    } cases[] = {
+        {"no display, no platform", "", "", true},
+        {"an X display", ":7", "", false},
+        {"a platform chosen by hand", "", "offscreen", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("DISPLAY", c.display);
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        const std::optional<QString> problem = AppDelegate::displayProblem();
+        EXPECT_EQ(problem.has_value(), c.problem);
+        if (problem)
+            EXPECT_TRUE(problem->startsWith(QStringLiteral("Quillmar braucht einen Desktop (X11)"))) << problem->toStdString();
+    }
+    qputenv("DISPLAY", display);
+    qputenv("QT_QPA_PLATFORM", platform);
+}
+
+} // namespace

@@ -201,4 +201,37 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
 INSTANTIATE_TEST_SUITE_P(Triggers, DictationEndToEndDesktopTest, ::testing::Values(Trigger::hotkey, Trigger::toggle),
                          triggerName);
 
+// The start and stop sounds reach the speakers: the sink's monitor is recorded around a dictation.
+class DictationSoundsDesktopTest : public DictationEndToEndDesktopTest {};
+
+TEST_P(DictationSoundsDesktopTest, StartAndStopSoundsAreHeardOnTheSpeakers)
+{
+    if (DesktopHarness::speakerSink().isEmpty())
+        GTEST_SKIP() << "the harness has no speaker sink (PulseAudio missing)";
+    // Far above the null sink's silence, far below the sounds' own peaks at the program's volume.
+    constexpr int audible = 2000;
+    settings.playStartSound = true;
+    settings.playStopSound = true;
+    controller->start();
+
+    auto heard = std::make_unique<DesktopHarness::SpeakerRecording>();
+    ASSERT_TRUE(heard->isRunning()) << "parec did not start";
+    startRecording();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return heard->peak() > audible; }, 10s))
+        << "no start sound on the speakers; loudest sample " << heard->peak() << " in "
+        << heard->samples().size() / 2 << " samples\nlog:\n" << LogReader::text().toStdString();
+    heard.reset();
+
+    auto player = DesktopHarness::playIntoMicrophone(kSpeech);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return player->state() == QProcess::NotRunning; }, 30s));
+    heard = std::make_unique<DesktopHarness::SpeakerRecording>();
+    endRecording();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::idle; }, 40s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return heard->peak() > audible; }, 10s))
+        << "no stop sound on the speakers; loudest sample " << heard->peak() << "\nlog:\n"
+        << LogReader::text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, DictationSoundsDesktopTest, ::testing::Values(Trigger::hotkey), triggerName);
+
 } // namespace

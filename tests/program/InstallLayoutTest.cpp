@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "platform/linux/UpdaterLinux.h"
+#include "shell/TrayIcon.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,13 @@ TEST(InstallLayout, InstallsAVersionFolderALauncherLinkAndTheMenuEntry)
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + launcher + QStringLiteral("\"\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Icon=com.marrowgate.quillmar\n")));
     EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/share/icons/hicolor/scalable/apps/com.marrowgate.quillmar.svg")));
+    // The tray item's icons, where a StatusNotifierItem host looks them up by name.
+    for (const TrayIcon::State state : {TrayIcon::State::idle, TrayIcon::State::recording, TrayIcon::State::busy,
+                                        TrayIcon::State::error}) {
+        const QString icon = prefix + QStringLiteral("/share/icons/hicolor/scalable/status/") + TrayIcon::themeName(state)
+                             + QStringLiteral(".svg");
+        EXPECT_TRUE(QFileInfo::exists(icon)) << icon.toStdString();
+    }
 
     // The build folder's own program is no installation.
     EXPECT_TRUE(std::holds_alternative<QString>(UpdateInstallation::of(QStringLiteral(QUILLMAR_BUILD_DIR "/program/quillmar"))));

@@ -58,7 +58,12 @@ TEST(InstanceLockTest, TheFirstCopyRunsASecondIsToldAndTheLockGoesWithTheFirst)
         const InstanceLock second;
         EXPECT_EQ(second.state(), InstanceLock::State::heldElsewhere);
         EXPECT_FALSE(AppDelegate::mayRun(second));
-        EXPECT_EQ(LogReader::messages(QStringLiteral("app")), QStringList{QStringLiteral("Quillmar läuft bereits.")});
+        // The notification goes to the session bus; where none answers, the log says so as well.
+        const QStringList lines = LogReader::messages(QStringLiteral("app"));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), QStringLiteral("Quillmar läuft bereits."));
+        for (const QString &line : lines.mid(1))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("Mitteilung nicht gezeigt: "))) << line.toStdString();
     }
     EXPECT_TRUE(QFile::exists(lockPath())) << "the file stays; only the lock goes";
     EXPECT_TRUE(freeForAnotherProcess(lockPath()));

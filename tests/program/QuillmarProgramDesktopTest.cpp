@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +33,41 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A notification server of the test's own on the private session bus; it records the summaries.
+class NoticeServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    NoticeServer() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notice-server"))) {}
+    ~NoticeServer() override
+    {
+        m_bus.unregisterService(kService);
+        m_bus.unregisterObject(kPath);
+        QDBusConnection::disconnectFromBus(QStringLiteral("notice-server"));
+    }
+    bool start()
+    {
+        if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kService))
+            return false;
+        return m_bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) && m_bus.registerService(kService);
+    }
+    QStringList summaries;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &summary, const QString &, const QStringList &,
+                const QVariantMap &, int)
+    {
+        summaries << summary;
+        return uint(summaries.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+
+private:
+    inline static const QString kService = QStringLiteral("org.freedesktop.Notifications");
+    inline static const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+    QDBusConnection m_bus;
+};
 
 const QString kSpeech = DesktopHarness::testRecording();
 
@@ -264,6 +301,10 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
     startProgram();
     if (HasFatalFailure())
         return;
+    // Started from the desktop's menu, nobody reads the terminal: the notification tells.
+    NoticeServer notices;
+    if (!notices.start())
+        GTEST_SKIP() << "the harness already runs a notification server";
     const QString otherRuntime = TestSupport::homeFolder() + QStringLiteral("/andere-Sitzung");
     QDir().mkpath(otherRuntime);
     QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -286,12 +327,15 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
             second.setProcessEnvironment(environment);
         }
         second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
-        ASSERT_TRUE(second.waitForFinished(10000)) << "the second copy kept running";
+        // The event loop runs meanwhile: the notification server answers from this process.
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)))
+            << "the second copy kept running";
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), c.exitCode);
         EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), c.said + QLatin1Char('\n'));
         EXPECT_TRUE(logContains(QStringLiteral("[app] ") + c.said));
         EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
+        EXPECT_EQ(notices.summaries.count(c.said), &c - cases + 1);
     }
     terminateProgram();
 }
@@ -403,3 +447,5 @@ TEST_F(QuillmarProgramDesktopTest, TerminationWhileALawIsReadEndsTheProgramAtOnc
     RecordProperty("end_ms", int(ending.elapsed()));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
 }
+
+#include "QuillmarProgramDesktopTest.moc"

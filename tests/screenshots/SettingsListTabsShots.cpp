@@ -87,6 +87,17 @@ const ShotRegistration shots({
              checkedBefore(f);
              f.legalUpdates.stage = Stage::upToDate();
          }),
+    // Built without the law documents: every law listed, none of them with sections yet.
+    shot("settings-laws-empty-corpus", SettingsSection::laws,
+         [](SettingsFixture &f) {
+             QList<LegalManifestEntry> laws = f.legalUpdates.laws();
+             for (LegalManifestEntry &law : laws) {
+                 law.sectionCount = 0;
+                 law.builddate.clear();
+                 law.stand.clear();
+             }
+             f.legalUpdates.laws = laws;
+         }),
     shot("settings-laws-failed", SettingsSection::laws,
          [](SettingsFixture &f) { f.legalUpdates.stage = Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar.")); }),
 });

@@ -3,6 +3,7 @@
 #include "platform/fakes/FakeWorkspace.h"
 #include "shell/AboutView.h"
 #include "shell/CorrectionSuggestionView.h"
+#include "shell/TrayIcon.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 #include "shell/style/Look.h"
@@ -13,11 +14,13 @@
 #include "windows/MarrowHintView.h"
 #include "windows/MarrowView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -142,7 +145,51 @@ std::unique_ptr<QWidget> correctionCard(const QString &recognized, const QString
                       desktop);
 }
 
+// The tray icon in its three states (and the one for the work after a recording) on a light and a
+// dark panel, each drawn in the panel's text colour as the palette gives it.
+class TrayIconStrip final : public QWidget {
+public:
+    TrayIconStrip() { setFixedSize(2 * kMargin + kStates * kPitch + kLabel, 2 * kPanel); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const struct {
+            QColor panel;
+            QColor text;
+            const char *name;
+        } panels[] = {{QColor(236, 236, 236), QColor(46, 52, 54), "hell"}, {QColor(36, 36, 38), QColor(238, 238, 236), "dunkel"}};
+        const TrayIcon::State states[] = {TrayIcon::State::idle, TrayIcon::State::recording, TrayIcon::State::busy,
+                                          TrayIcon::State::error};
+        const QPalette saved = QApplication::palette();
+        for (int row = 0; row < 2; ++row) {
+            const QRect strip(0, row * kPanel, width(), kPanel);
+            painter.fillRect(strip, panels[row].panel);
+            QPalette palette = saved;
+            palette.setColor(QPalette::WindowText, panels[row].text);
+            QApplication::setPalette(palette);
+            painter.setPen(panels[row].text);
+            painter.drawText(QRect(kMargin, strip.top(), kLabel, kPanel), Qt::AlignVCenter, QString::fromUtf8(panels[row].name));
+            for (int i = 0; i < kStates; ++i) {
+                const QRect cell(kMargin + kLabel + i * kPitch, strip.top() + (kPanel - kIcon) / 2, kIcon, kIcon);
+                TrayIcon::icon(states[i]).paint(&painter, cell);
+            }
+        }
+        QApplication::setPalette(saved);
+    }
+
+private:
+    static constexpr int kStates = 4;
+    static constexpr int kIcon = 22;
+    static constexpr int kPitch = 40;
+    static constexpr int kPanel = 36;
+    static constexpr int kMargin = 12;
+    static constexpr int kLabel = 60;
+};
+
 const ShotRegistration shots({
+    {QStringLiteral("shell-tray-icons"), [] { return std::unique_ptr<QWidget>(new TrayIconStrip); }},
     {QStringLiteral("shell-correction-card"),
      [] { return correctionCard(QStringLiteral("maier"), QStringLiteral("Meyer"), lightDesktop); }},
     {QStringLiteral("shell-correction-card-three-words"),

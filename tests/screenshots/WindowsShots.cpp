@@ -70,23 +70,51 @@ const ShotRegistration shots({
 } // namespace
 
 #include "legal/LegalCorpus.h"
+#include "legal/LegalCorpusFormat.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"
 
 #include <QLineEdit>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
 
-// The law lookup window over the built-in corpus; with a query it searches and selects.
+// A corpus file without any law, as a build without the law documents embeds.
+class EmptyCorpus {
+public:
+    EmptyCorpus()
+    {
+        QSaveFile file(path());
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(LegalCorpusFormat::deflate(LegalCorpusFile{QStringLiteral("leer"), {}}.encode()).value());
+            file.commit();
+        }
+    }
+    LegalCorpus::Locations locations() const { return {m_folder.filePath(QStringLiteral("none")), path()}; }
+
+private:
+    QString path() const { return m_folder.filePath(QStringLiteral("LegalCorpus.deflate")); }
+    QTemporaryDir m_folder;
+};
+
+// The law lookup window over the built-in corpus (or an empty one); with a query it searches and
+// selects.
 class LegalLookupShot final : public QWidget {
 public:
-    explicit LegalLookupShot(const QString &query, bool keepSelection)
+    explicit LegalLookupShot(const QString &query, bool keepSelection, bool emptyCorpus = false)
+        : m_corpus(emptyCorpus ? std::make_unique<LegalCorpus>(m_empty.locations()) : nullptr),
+          m_model(m_corpus ? *m_corpus : LegalCorpus::shared(), m_pasteboard, m_clock,
+                  {[] { return true; }, [](const QString &) {}})
     {
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new LegalLookupView(m_model, nullptr, this));
         resize(820, 520);
+        m_model.windowShown();
+        while (m_model.summary().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (!query.isEmpty()) {
             m_model.setQuery(query);
             m_model.searchNow();
@@ -98,9 +126,11 @@ public:
     }
 
 private:
+    EmptyCorpus m_empty;
+    std::unique_ptr<LegalCorpus> m_corpus;
     FakeClock m_clock;
     FakePasteboard m_pasteboard;
-    LegalLookupModel m_model{LegalCorpus::shared(), m_pasteboard, m_clock, {[] { return true; }, [](const QString &) {}}};
+    LegalLookupModel m_model;
 };
 
 const ShotRegistration lawShots({
@@ -108,6 +138,8 @@ const ShotRegistration lawShots({
     {QStringLiteral("law-lookup-results"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("Betreuer"), false); }},
     {QStringLiteral("law-lookup-selected"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("1814 BGB"), true); }},
     {QStringLiteral("law-lookup-no-hit"), [] { return std::make_unique<LegalLookupShot>(QStringLiteral("zzzqqq"), true); }},
+    {QStringLiteral("law-lookup-empty-corpus"),
+     [] { return std::make_unique<LegalLookupShot>(QStringLiteral("1814 BGB"), true, true); }},
 });
 
 } // namespace

@@ -32,6 +32,11 @@ int main(int argc, char **argv)
         if (!filter.isEmpty() && !shot.name.contains(filter))
             continue;
         std::unique_ptr<QWidget> widget = shot.make();
+        // A page of fixed width takes the height its wrapped texts need at that width, as the
+        // program's windows do; a fixed width alone leaves the first guess of a height.
+        if (widget->minimumWidth() == widget->maximumWidth() && widget->minimumHeight() != widget->maximumHeight()
+            && widget->hasHeightForWidth())
+            widget->resize(widget->width(), widget->heightForWidth(widget->width()));
         widget->show();
         // Let layouts, timers of zero delay and the window manager settle.
         for (int i = 0; i < 5; ++i) {

@@ -8,6 +8,7 @@
 
 #include "app/AppSettings.h"
 #include "base/Brand.h"
+#include "legal/LegalCorpus.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
@@ -299,7 +300,12 @@ TEST(LawsTabModel, SummaryRowsAndDates)
     EXPECT_EQ(LawsTabModel::summary({bgb, one}),
               QStringLiteral("2 Gesetze mit 2386 Paragraphen liegen vollständig in der App. Nachschlagen, Zitieren und "
                              "Einfügen brauchen keine Netzverbindung."));
-    EXPECT_EQ(LawsTabModel::summary({}).left(23), QStringLiteral("0 Gesetze mit 0 Paragra"));
+    // Without any section the summary says what fills the corpus, not "0 Paragraphen … in der App".
+    LegalManifestEntry unloaded;
+    unloaded.abbr = QStringLiteral("FamFG");
+    for (const QList<LegalManifestEntry> &laws : {QList<LegalManifestEntry>{}, QList<LegalManifestEntry>{unloaded}})
+        EXPECT_EQ(LawsTabModel::summary(laws), LegalCorpus::emptyNotice());
+    EXPECT_EQ(LawsTabModel::rowLine(unloaded), QStringLiteral("noch nicht geladen"));
     EXPECT_EQ(LawsTabModel::rowLine(bgb), QStringLiteral("2385 Paragraphen · Stand 14.03.2025"));
     EXPECT_EQ(LawsTabModel::rowLine(one), QStringLiteral("1 Paragraphen · Stand –"));
     EXPECT_EQ(LawsTabModel::rowNote(bgb), bgb.stand);

@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -205,6 +207,40 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
     remove->click();
     EXPECT_EQ(settings.appProfiles(), AppProfile::builtIn());
     EXPECT_EQ(tab->selection(), std::nullopt);
+}
+
+// The block editor's frame: a 1-pixel line along its edges, with the corners rounded off.
+// In the window as it opens, the tab fits: the list takes the height that is left and the last
+// note stands above the footer, not under it.
+TEST(VocabularyTabLayout, TheLastNoteIsVisibleWithoutScrolling)
+{
+    ShownSettings shown(SettingsSection::vocabulary);
+    for (const char *term : {"Amtsgericht Köln", "Betreuungsbehörde Bonn", "Dr. Maier"})
+        shown.fixture.settings.addUserTerm(QString::fromUtf8(term));
+    auto *detail = shown.find<QScrollArea>(QStringLiteral("settingsDetail"));
+    auto *note = shown.find<QLabel>(QStringLiteral("importNote"));
+    ASSERT_TRUE(detail && note);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return note->isVisible() && note->height() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(detail->verticalScrollBar()->isVisible());
+    const QPoint bottom = note->mapTo(detail->viewport(), QPoint(0, note->height()));
+    EXPECT_LE(bottom.y(), detail->viewport()->height());
+}
+
+TEST(TextBlocksTabLook, EditorHasAThinLineWithRoundedCorners)
+{
+    ShownSettings shown(SettingsSection::blocks);
+    shown.find<QListWidget>(QStringLiteral("blockList"))->setCurrentRow(0);
+    auto *editor = shown.find<QPlainTextEdit>(QStringLiteral("blockContent"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->isVisible(); }));
+    const QImage drawn = editor->grab().toImage();
+    const int middle = drawn.width() / 2;
+    const QRgb inside = drawn.pixel(middle, drawn.height() / 2);
+    // The top edge's middle carries the line; the corner pixel, cut off by the rounding, does not.
+    EXPECT_NE(drawn.pixel(middle, 0), inside);
+    EXPECT_NE(drawn.pixel(0, 0), drawn.pixel(middle, 0));
+    EXPECT_EQ(drawn.pixel(middle, 2), inside) << "the line is one pixel, not a sunken frame";
 }
 
 TEST(TextBlocksTab, AddsSelectsEditsAndRemovesBlocks)

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -393,6 +394,10 @@ TEST(PermissionsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)
     auto *tab = qobject_cast<PermissionsTab *>(shown.view->currentTab());
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isTicking());
+    // Every 1.5 s, not whenever a coarse timer's tolerance lets it fire.
+    const QList<QTimer *> timers = tab->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers.first()->timerType(), Qt::PreciseTimer);
     tab->refresh();
     auto *microphone = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_Microphone"));
     auto *accessibility = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_Accessibility"));

@@ -10,6 +10,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 
@@ -44,6 +45,12 @@ TEST(SettingsView, SidebarListsTheElevenSectionsInOrder)
     for (int row = 0; row < sidebar->count(); ++row)
         EXPECT_EQ(sidebar->item(row)->text(), title(cases[size_t(row)]));
     EXPECT_EQ(sidebar->item(8)->text(), QStringLiteral("Verlauf & Lernen"));
+    // At its ideal width in the window; never narrower than 196 or wider than 240.
+    EXPECT_EQ(sidebar->minimumWidth(), 196);
+    EXPECT_EQ(sidebar->maximumWidth(), 240);
+    shown.view->resize(800, 580);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebar->width(), 204);
     // Clicking a row is selecting it.
     sidebar->setCurrentRow(9);
     EXPECT_EQ(shown.view->selection(), SettingsSection::statistics);

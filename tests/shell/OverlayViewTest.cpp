@@ -127,6 +127,24 @@ TEST_F(OverlayViewTest, LevelMeterFollowsTheSettingAndNeverDrawsNarrowerThanTwo)
     EXPECT_TRUE(shown("levelMeter"));
 }
 
+TEST_F(OverlayViewTest, TheLevelMeterGlidesToEachNewLevelInsteadOfJumping)
+{
+    view.show();
+    controller.phase = DictationPhase::recording();
+    controller.inputLevel = 0.0f;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view.meterFillDrawn() == view.content().meterFill; }));
+    const double before = view.meterFillDrawn();
+    for (const float level : {1.0f, 0.5f}) {
+        SCOPED_TRACE(level);
+        controller.inputLevel = level;
+        const double target = view.content().meterFill;
+        ASSERT_NE(target, before);
+        // Drawn where it was a moment ago, then on its way, then at the new level.
+        EXPECT_NE(view.meterFillDrawn(), target);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return view.meterFillDrawn() == target; }));
+    }
+}
+
 TEST_F(OverlayViewTest, LiveTextTurnsTheSubtitleIntoTheStyleLineUnlessTheDictationIsLong)
 {
     controller.effectiveStyle = FakeDictationController::Style{WritingStyle::brief, true, QStringLiteral("Profil Mail"), false};

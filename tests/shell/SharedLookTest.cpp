@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QPalette>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,29 @@ TEST(BrandNotice, LongTextWrapsAndTheBoxGrows)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice));
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_EQ(text->font().pixelSize(), 11);
+}
+
+// In a narrow column of a window, the notice is as tall as its wrapped text needs: nothing is cut off.
+TEST(BrandNotice, InANarrowColumnTheWholeTextShows)
+{
+    for (const int width : {220, 260, 320}) {
+        SCOPED_TRACE(width);
+        QWidget page;
+        page.setFixedWidth(width);
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(24, 24, 24, 24);
+        auto *notice = new BrandNotice(BrandNotice::Tone::warning, QStringLiteral("exclamationmark.triangle"),
+                                       QStringLiteral("Diese Zahlen bleiben auf diesem Rechner. Gespeichert werden nur "
+                                                      "Summen – kein diktierter Text, keine Programmnamen, keine "
+                                                      "Zeitpunkte einzelner Diktate."));
+        layout->addWidget(notice);
+        // As the program's windows take their height: from the width, wrapped text included.
+        page.resize(width, page.heightForWidth(width));
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QLabel *text = notice->findChild<QLabel *>(QStringLiteral("brandNoticeText"));
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    }
 }
 
 TEST(BrandNotice, ContentWidgetTakesTheNoticeTextSize)

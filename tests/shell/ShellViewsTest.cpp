@@ -4,11 +4,13 @@
 #include "platform/fakes/FakeWorkspace.h"
 #include "shell/AboutView.h"
 #include "shell/CorrectionSuggestionView.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "shell/style/LinkButton.h"
 #include "system/CorrectionSuggestion.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,16 @@ TEST(AboutView, ShowsTheVersionAndTheLinkOpensTheMakersSite)
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(workspace.transcript(), QStringList{QStringLiteral("openUrl(https://marrowgate.de)")});
     EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(about.findChild<QMessageBox *>(QLatin1String(CannotOpenNotice::objectName)), nullptr);
+
+    // Without a browser the click says so instead of doing nothing visible.
+    workspace.opens = false;
+    QTest::mouseClick(link, Qt::LeftButton);
+    auto *notice = about.findChild<QMessageBox *>(QLatin1String(CannotOpenNotice::objectName));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("Auf diesem Rechner ist kein Browser eingerichtet, der „marrowgate.de“ öffnen könnte."));
+    notice->close();
     QCoreApplication::setApplicationVersion(QString());
 }
 

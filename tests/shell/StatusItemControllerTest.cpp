@@ -7,8 +7,10 @@
 #include "legal/LegalCorpus.h"
 #include "platform/fakes/FakeAudioFiles.h"
 #include "shell/StatusItemController.h"
+#include "shell/TrayIcon.h"
 #include "shell/UpdateController.h"
 #include "shell/selftest/SelfTests.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "speech/StreamingTranscriber.h"
 
 #include <QTemporaryDir>
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -193,15 +197,18 @@ TEST_F(StatusItemTest, IconAndTooltipFollowThePhase)
         DictationPhase phase;
         QString icon;
         QString tooltip;
+        const char *themeIcon;
     };
     const Case cases[] = {
-        {DictationPhase::recording(), "mic.fill", "Quillmar – Aufnehmen"},
-        {DictationPhase::transcribing(), "waveform", "Quillmar – Transkribieren"},
-        {DictationPhase::enhancing(), "sparkles", "Quillmar – Nachbearbeiten"},
-        {DictationPhase::inserting(), "text.cursor", "Quillmar – Einfügen"},
-        {DictationPhase::notice(QStringLiteral("Nichts erkannt.")), "info.circle", "Quillmar – Nichts erkannt."},
-        {DictationPhase::error(QStringLiteral("Kein Mikrofon.")), "exclamationmark.triangle", "Quillmar – Kein Mikrofon."},
-        {DictationPhase::idle(), "brand", "Quillmar – Bereit"},
+        {DictationPhase::recording(), "mic.fill", "Quillmar – Aufnehmen", "com.marrowgate.quillmar-recording-symbolic"},
+        {DictationPhase::transcribing(), "waveform", "Quillmar – Transkribieren", "com.marrowgate.quillmar-busy-symbolic"},
+        {DictationPhase::enhancing(), "sparkles", "Quillmar – Nachbearbeiten", "com.marrowgate.quillmar-busy-symbolic"},
+        {DictationPhase::inserting(), "text.cursor", "Quillmar – Einfügen", "com.marrowgate.quillmar-busy-symbolic"},
+        {DictationPhase::notice(QStringLiteral("Nichts erkannt.")), "info.circle", "Quillmar – Nichts erkannt.",
+         "com.marrowgate.quillmar-idle-symbolic"},
+        {DictationPhase::error(QStringLiteral("Kein Mikrofon.")), "exclamationmark.triangle", "Quillmar – Kein Mikrofon.",
+         "com.marrowgate.quillmar-error-symbolic"},
+        {DictationPhase::idle(), "brand", "Quillmar – Bereit", "com.marrowgate.quillmar-idle-symbolic"},
     };
     for (const Case &c : cases) {
         controller.phase = c.phase;
@@ -209,7 +216,41 @@ TEST_F(StatusItemTest, IconAndTooltipFollowThePhase)
         EXPECT_EQ(status.iconSymbol(), c.icon) << c.tooltip.toStdString();
         EXPECT_EQ(status.statusItem().toolTip(), c.tooltip);
         EXPECT_FALSE(status.statusItem().icon().isNull()) << c.tooltip.toStdString();
+        // The name a StatusNotifierItem host looks up in its theme and recolours.
+        EXPECT_EQ(status.statusItem().icon().name(), QLatin1String(c.themeIcon)) << c.tooltip.toStdString();
     }
+}
+
+// Where the host draws the pixmaps: the palette's text colour, so the icon stands out on a light and
+// on a dark panel alike, and the three states look different.
+TEST(TrayIcon, PixmapsTakeThePalettesTextColourAndTheStatesDiffer)
+{
+    const QPalette saved = QApplication::palette();
+    constexpr int side = 22;
+    QList<QImage> states;
+    for (const QColor &text : {QColor(Qt::black), QColor(Qt::white)}) {
+        SCOPED_TRACE(text.name().toStdString());
+        QPalette palette = saved;
+        palette.setColor(QPalette::WindowText, text);
+        QApplication::setPalette(palette);
+        states.clear();
+        for (const TrayIcon::State state : {TrayIcon::State::idle, TrayIcon::State::recording, TrayIcon::State::error}) {
+            const QImage drawn = TrayIcon::icon(state).pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+            qsizetype opaque = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (qAlpha(drawn.pixel(x, y)) == 255) {
+                        ++opaque;
+                        EXPECT_EQ(QColor(drawn.pixel(x, y)).rgb(), text.rgb()) << x << "," << y;
+                    }
+            EXPECT_GT(opaque, 0) << TrayIcon::themeName(state).toStdString();
+            states.append(drawn);
+        }
+        EXPECT_NE(states[0], states[1]);
+        EXPECT_NE(states[0], states[2]);
+        EXPECT_NE(states[1], states[2]);
+    }
+    QApplication::setPalette(saved);
 }
 
 // A law text inserted from the lookup changes the last text without any phase change.
@@ -260,6 +301,31 @@ TEST_F(StatusItemTest, MenuItemsCallTheControllerAndThePlatform)
         QStringList permissionCalls = models.accessibility.transcript().filter(QStringLiteral("requestTrust"));
         permissionCalls += models.permissionStore.transcript().mid(permissionsBefore);
         EXPECT_EQ(permissionCalls, c.permissionCalls) << int(c.action);
+    }
+}
+
+TEST_F(StatusItemTest, WithoutAFileManagerOrEditorTheLogItemsSayWhereTheLogIs)
+{
+    const QString log = DiagnosticsLog::filePath();
+    models.workspace.opens = false;
+    const struct {
+        Action action;
+        const char *reason;
+    } cases[] = {
+        {Action::writeDiagnostics, "Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."},
+        {Action::openLog, "Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.action));
+        status.perform(c.action);
+        QMessageBox *notice = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String(CannotOpenNotice::objectName) && window->isVisible())
+                notice = qobject_cast<QMessageBox *>(window);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text(), QString::fromUtf8(c.reason) + QStringLiteral(" Das Protokoll liegt hier: ") + log);
+        notice->close();
+        settle();
     }
 }
 
@@ -332,12 +398,15 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
         // The field probe's countdown runs on the clock.
         std::chrono::milliseconds wait;
         QString lastLine;
+        // Written at once, before the run; none when the run's own lines begin.
+        QString firstLine;
     };
     const Case cases[] = {
-        {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm.")},
+        {Action::runBenchmark, "bench", {}, QStringLiteral("Testdiktat.flac fehlt im Programm."),
+         QStringLiteral("Vergleich gestartet – dauert rund zwei Minuten.")},
         {Action::runFieldProbe, "feldprobe", std::chrono::seconds(8),
-         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert).")},
-        {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ===")},
+         QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert)."), {}},
+        {Action::runProbe, "probe", {}, QStringLiteral("=== Ende Kettenprüfung ==="), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.category);
@@ -347,6 +416,8 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
         models.clock.advance(c.wait);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return models.workspace.transcript().count(opened) > before; }));
         EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).last(), c.lastLine);
+        if (!c.firstLine.isEmpty())
+            EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).first(), c.firstLine);
     }
     status.setSelfTests(nullptr);
 }

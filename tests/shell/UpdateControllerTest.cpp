@@ -65,7 +65,8 @@ TEST(UpdateController, WithoutAnUpdaterStartOnlyLogsAndTheMenuSaysUpdatesAreUnav
     EXPECT_EQ(driver.updates.currentVersion(), Brand::version());
 
     driver.updates.checkForUpdates();
-    EXPECT_EQ(driver.updates.stage(), Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar.")));
+    EXPECT_EQ(driver.updates.stage(), Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar. "
+                                                                   "Kein Aktualisierungsdienst vorhanden.")));
     EXPECT_EQ(driver.windows, QStringList{QStringLiteral("present")});
 }
 
@@ -79,6 +80,11 @@ TEST(UpdateController, AnUpdaterThatCannotStartIsLoggedWithItsReasonAndKeptNot)
               QStringList{QStringLiteral("Aktualisierung nicht startbar: Das Programm läuft nicht aus einer installierten Kopie.")});
     EXPECT_FALSE(driver.updates.hasUpdater());
     EXPECT_TRUE(driver.windows.isEmpty());
+
+    // The window says why, not only that it cannot.
+    driver.updates.checkForUpdates();
+    EXPECT_EQ(driver.updates.stage(), Stage::failed(QStringLiteral("Die Aktualisierung ist auf diesem Rechner nicht verfügbar. "
+                                                                   "Das Programm läuft nicht aus einer installierten Kopie.")));
 }
 
 TEST(UpdateController, StartAppliesTheLaunchSettingAndFollowsItsChanges)

@@ -87,7 +87,8 @@ TEST(UpdateView, ShowsTheTextsOfEveryStage)
         EXPECT_EQ(f.page(), QLatin1String(c.page));
         for (const auto &[name, expected] : c.texts)
             EXPECT_EQ(f.text(name), expected) << name;
-        EXPECT_EQ(f.view.width(), UpdateView::fixedWidth);
+        // One window size in every stage: the window neither grows nor shrinks from one to the next.
+        EXPECT_EQ(f.view.size(), QSize(460, 320));
     }
     EXPECT_EQ(f.text("caption"), QStringLiteral("AKTUALISIERUNG"));
     EXPECT_EQ(f.text("product"), Brand::productName);
@@ -141,11 +142,15 @@ TEST(UpdateView, LongNotesScrollInsideTheBoxAndCannotBeEdited)
     EXPECT_LE(notes->height(), 170);
     EXPECT_TRUE(notes->isReadOnly());
     EXPECT_EQ(f.view.width(), UpdateView::fixedWidth);
+    EXPECT_EQ(f.view.size(), QSize(460, 320));
+    // The box gives way so that the buttons stay inside the window.
+    auto *install = f.child<QPushButton>("install");
+    ASSERT_NE(install, nullptr);
+    EXPECT_LE(install->mapTo(&f.view, QPoint(0, install->height())).y(), f.view.height());
     const int longHeight = notes->height();
-    const int longView = f.view.height();
     f.updates.stage = Stage::offered(QStringLiteral("1.4"), QStringLiteral("Kurz"));
     EXPECT_LT(notes->height(), longHeight) << "short notes make the box shorter";
-    EXPECT_LT(f.view.height(), longView) << "and the window with it";
+    EXPECT_EQ(f.view.size(), QSize(460, 320)) << "the window keeps its size";
 }
 
 TEST(UpdateView, ButtonsAndReturnCallTheDriver)

@@ -105,6 +105,34 @@ TEST_F(WindowCoordinatorTest, OverlayNeedsTheControllerThenIsKeptAndPlaced)
     windows.setController(nullptr);
 }
 
+// Without a compositor a translucent window's corners would show black: the overlay then takes its
+// rounded shape as a window mask and draws its fill opaque; with one, it stays translucent.
+TEST_F(WindowCoordinatorTest, WithoutACompositorTheOverlayCutsItsCornersInsteadOfShowingThemBlack)
+{
+    windows.setController(models.link.get());
+    for (const bool compositor : {false, true, false}) {
+        SCOPED_TRACE(compositor);
+        models.workspace.compositor = compositor;
+        windows.showOverlay();
+        OverlayPanel *panel = windows.overlayPanel();
+        ASSERT_NE(panel, nullptr);
+        auto *card = panel->findChild<OverlayView *>();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->isOpaque(), !compositor);
+        const QRegion shape = panel->mask();
+        if (compositor) {
+            EXPECT_TRUE(shape.isEmpty());
+        } else {
+            EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the corner is cut off";
+            EXPECT_FALSE(shape.contains(QPoint(panel->width() - 1, panel->height() - 1)));
+            EXPECT_TRUE(shape.contains(panel->rect().center()));
+            EXPECT_TRUE(shape.contains(QPoint(panel->width() / 2, 0))) << "the straight edges stay";
+        }
+        windows.hideOverlay();
+    }
+    windows.setController(nullptr);
+}
+
 TEST_F(WindowCoordinatorTest, NoticeClearsItselfThirtySecondsAfterTheLatestOne)
 {
     windows.showEnhancementFailureNotice(QStringLiteral("erste"));

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +82,63 @@ inline bool resetMicrophone()
     process.start(qEnvironmentVariable("QUILLMAR_MIC_PLAY"), {QStringLiteral("--reset")});
     return process.waitForFinished(10000) && process.exitCode() == 0;
 }
+
+// The PulseAudio sink that stands for the speakers; its monitor hears what the program plays.
+inline QString speakerSink() { return qEnvironmentVariable("QUILLMAR_SPEAKER_SINK"); }
+
+// Records the speakers' monitor as s16le 22050 Hz mono until stopped. A short fragment size,
+// since parec's default hands audio over in blocks of seconds and a short sound may never
+// arrive before the recording is stopped.
+class SpeakerRecording {
+public:
+    static constexpr int sampleRate = 22050;
+
+    SpeakerRecording()
+    {
+        m_process.start(QStringLiteral("parec"),
+                        {QStringLiteral("--device=") + speakerSink() + QStringLiteral(".monitor"),
+                         QStringLiteral("--latency-msec=20"), QStringLiteral("--format=s16le"),
+                         QStringLiteral("--rate=%1").arg(sampleRate), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+        m_process.waitForStarted();
+    }
+    ~SpeakerRecording() { stop(); }
+    SpeakerRecording(const SpeakerRecording &) = delete;
+    SpeakerRecording &operator=(const SpeakerRecording &) = delete;
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // Samples recorded so far (the process keeps recording).
+    QByteArray samples()
+    {
+        m_pcm += m_process.readAllStandardOutput();
+        return m_pcm;
+    }
+
+    // The loudest sample recorded so far, 0 … 32768.
+    int peak()
+    {
+        const QByteArray pcm = samples();
+        const auto *data = reinterpret_cast<const qint16 *>(pcm.constData());
+        int loudest = 0;
+        for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+            loudest = std::max(loudest, std::abs(int(data[i])));
+        return loudest;
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_pcm;
+};
 
 // Runs a small command-line tool and returns its standard output; nothing when it failed.
 inline std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs = 10000)

@@ -34,25 +34,27 @@ TEST(EffectiveStyle, ResolutionTable)
         EffectiveStyle expected;
     };
     const Case cases[] = {
-        {"search field beats the browser's profile", context(QStringLiteral("org.mozilla.firefox"), Field::search),
+        {"search field beats the browser's profile", context(QStringLiteral("firefox-esr"), Field::search),
          builtIn, {WritingStyle::neutral, false, QStringLiteral("Suchfeld – roh und schnell"), true}},
         {"search field without any profile", context(std::nullopt, Field::search), {},
          {WritingStyle::neutral, false, QStringLiteral("Suchfeld – roh und schnell"), true}},
-        {"mail profile", context(QStringLiteral("com.apple.mail")), builtIn,
-         {WritingStyle::brief, true, QStringLiteral("Profil Mail"), false}},
-        {"letter case of the identifier counts", context(QStringLiteral("com.apple.Mail")), builtIn,
+        {"mail profile", context(QStringLiteral("org.gnome.Evolution")), builtIn,
+         {WritingStyle::brief, true, QStringLiteral("Profil Evolution"), false}},
+        {"letter case of the identifier counts", context(QStringLiteral("Thunderbird")), builtIn,
          {WritingStyle::aktenstil, true, QStringLiteral("allgemeine Einstellung"), false}},
         {"the earlier of two equal identifiers wins", context(QStringLiteral("com.example.twin")), twins,
          {WritingStyle::locker, true, QStringLiteral("Profil Erster"), false}},
         {"no identifier never matches", context(std::nullopt), builtIn,
          {WritingStyle::aktenstil, true, QStringLiteral("allgemeine Einstellung"), false}},
-        {"empty list", context(QStringLiteral("com.apple.mail")), {},
+        {"empty list", context(QStringLiteral("thunderbird")), {},
          {WritingStyle::aktenstil, true, QStringLiteral("allgemeine Einstellung"), false}},
-        {"password field is no raw-text field", context(QStringLiteral("com.apple.Safari"), Field::secure), builtIn,
-         {WritingStyle::neutral, false, QStringLiteral("Profil Safari"), false}},
-        {"Linux mail program", context(QStringLiteral("thunderbird")), builtIn,
+        {"password field is no raw-text field", context(QStringLiteral("chromium"), Field::secure), builtIn,
+         {WritingStyle::neutral, false, QStringLiteral("Profil Chromium"), false}},
+        {"mail program", context(QStringLiteral("thunderbird")), builtIn,
          {WritingStyle::brief, true, QStringLiteral("Profil Thunderbird"), false}},
-        {"Linux word processor", context(QStringLiteral("libreoffice-writer"), Field::unknown), builtIn,
+        {"editor", context(QStringLiteral("org.xfce.mousepad")), builtIn,
+         {WritingStyle::aktenstil, true, QStringLiteral("Profil Mousepad"), false}},
+        {"word processor", context(QStringLiteral("libreoffice-writer"), Field::unknown), builtIn,
          {WritingStyle::aktenstil, true, QStringLiteral("Profil LibreOffice Writer"), false}},
     };
     for (const Case &c : cases) {
@@ -67,61 +69,46 @@ TEST(EffectiveStyle, TextModeFollowsCompactFlag)
     EXPECT_EQ((EffectiveStyle{WritingStyle::neutral, false, {}, false}.textMode()), DictationCommands::Mode::prose);
 }
 
-TEST(AppProfile, BuiltInListKeepsTheOriginalElevenFirstAndAddsLinuxIdentifiers)
+TEST(AppProfile, BuiltInListHoldsEachLinuxProgramOnceWithTheStyleOfItsRole)
 {
     const QList<AppProfile> list = AppProfile::builtIn();
-    const QStringList original{
-        QStringLiteral("com.apple.mail"),        QStringLiteral("com.microsoft.Outlook"),
-        QStringLiteral("com.apple.iChat"),       QStringLiteral("com.microsoft.Word"),
-        QStringLiteral("com.apple.iWork.Pages"), QStringLiteral("com.apple.TextEdit"),
-        QStringLiteral("com.apple.Notes"),       QStringLiteral("com.apple.Safari"),
-        QStringLiteral("com.google.Chrome"),     QStringLiteral("org.mozilla.firefox"),
-        QStringLiteral("com.microsoft.edgemac"),
-    };
-    ASSERT_GT(list.size(), original.size());
-    for (qsizetype i = 0; i < original.size(); ++i)
-        EXPECT_EQ(list.at(i).bundleIdentifier, original.at(i)) << i;
-
-    // A second profile with an identifier already listed could never take effect.
-    QSet<QString> seen;
+    // A second profile with an identifier already listed could never take effect, and two rows
+    // of one name could not be told apart.
+    QSet<QString> identifiers, names;
     for (const AppProfile &p : list) {
-        EXPECT_FALSE(seen.contains(p.bundleIdentifier)) << p.bundleIdentifier.toStdString();
-        seen.insert(p.bundleIdentifier);
+        EXPECT_FALSE(identifiers.contains(p.bundleIdentifier)) << p.bundleIdentifier.toStdString();
+        EXPECT_FALSE(names.contains(p.appName)) << p.appName.toStdString();
+        EXPECT_FALSE(p.bundleIdentifier.startsWith(QLatin1String("com.apple."))) << p.bundleIdentifier.toStdString();
+        identifiers.insert(p.bundleIdentifier);
+        names.insert(p.appName);
     }
 
-    // Each Linux identifier carries the style of the application it stands for.
+    // The roles of the original list: mail and messenger write letters or casually, word
+    // processors and editors in file style with polish, browsers neutrally without it.
     struct Case {
         const char *identifier;
-        const char *standsFor;
+        const char *appName;
+        WritingStyle style;
+        bool polish;
     };
     const Case cases[] = {
-        {"thunderbird", "com.apple.mail"},
-        {"org.mozilla.Thunderbird", "com.apple.mail"},
-        {"libreoffice-writer", "com.microsoft.Word"},
-        {"org.libreoffice.LibreOffice.writer", "com.microsoft.Word"},
-        {"org.gnome.TextEditor", "com.apple.TextEdit"},
-        {"google-chrome", "com.google.Chrome"},
-        {"chromium", "com.google.Chrome"},
-        {"firefox-esr", "org.mozilla.firefox"},
-        {"firefox", "org.mozilla.firefox"},
-        {"microsoft-edge", "com.microsoft.edgemac"},
-        {"com.microsoft.Edge", "com.microsoft.edgemac"},
+        {"thunderbird", "Thunderbird", WritingStyle::brief, true},
+        {"org.gnome.Evolution", "Evolution", WritingStyle::brief, true},
+        {"org.telegram.desktop", "Telegram Desktop", WritingStyle::locker, true},
+        {"libreoffice-writer", "LibreOffice Writer", WritingStyle::aktenstil, true},
+        {"org.gnome.TextEditor", "Texteditor", WritingStyle::aktenstil, true},
+        {"org.gnome.gedit", "gedit", WritingStyle::aktenstil, true},
+        {"org.xfce.mousepad", "Mousepad", WritingStyle::aktenstil, true},
+        {"org.kde.kate", "Kate", WritingStyle::aktenstil, true},
+        {"firefox-esr", "Firefox ESR", WritingStyle::neutral, false},
+        {"chromium", "Chromium", WritingStyle::neutral, false},
+        {"google-chrome", "Google Chrome", WritingStyle::neutral, false},
+        {"microsoft-edge", "Microsoft Edge", WritingStyle::neutral, false},
     };
-    const auto find = [&list](const char *identifier) {
-        for (const AppProfile &p : list) {
-            if (p.bundleIdentifier == QLatin1String(identifier))
-                return std::optional<AppProfile>(p);
-        }
-        return std::optional<AppProfile>();
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.identifier);
-        const auto counterpart = find(c.identifier);
-        const auto original = find(c.standsFor);
-        ASSERT_TRUE(counterpart && original);
-        EXPECT_EQ(counterpart->style, original->style);
-        EXPECT_EQ(counterpart->polishEnabled, original->polishEnabled);
-    }
+    QList<AppProfile> expected;
+    for (const Case &c : cases)
+        expected.append(profile(c.identifier, c.appName, c.style, c.polish));
+    EXPECT_EQ(list, expected);
 }
 
 TEST(AppProfile, JsonKeepsEveryFieldAndRejectsBrokenLists)

@@ -21,7 +21,7 @@ TEST(AppProfile, ListRoundTripsAndRejectsIncompleteEntries)
 {
     const auto builtIn = AppProfile::builtIn();
     ASSERT_GE(builtIn.size(), 11);
-    EXPECT_EQ(builtIn.first(), (AppProfile{QStringLiteral("com.apple.mail"), QStringLiteral("Mail"), WritingStyle::brief, true}));
+    EXPECT_EQ(builtIn.first(), (AppProfile{QStringLiteral("thunderbird"), QStringLiteral("Thunderbird"), WritingStyle::brief, true}));
     EXPECT_EQ(AppProfile::decodeList(AppProfile::encodeList(builtIn)), builtIn);
 
     EXPECT_FALSE(AppProfile::decodeList(R"([{"bundleIdentifier":"a","appName":"A","style":"brief"}])"));

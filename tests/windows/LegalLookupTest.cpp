@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "legal/LegalCorpus.h"
+#include "legal/support/LegalFixtures.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
 #include "windows/LegalLookupModel.h"
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -148,6 +150,36 @@ TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
     QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("lawInsert")), Qt::LeftButton);
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_TRUE(inserted.first().startsWith(QStringLiteral("§ 1814 BGB")));
+}
+
+// A build without the law documents: the window says there are no law texts and what fills them,
+// rather than "Kein Treffer" to every citation.
+TEST(LegalLookupEmptyCorpus, SaysThereAreNoLawTextsAndWhatLoadsThem)
+{
+    QTemporaryDir folder;
+    const QString builtIn = folder.filePath(QStringLiteral("LegalCorpus.deflate"));
+    LegalFixtures::writeCorpus(builtIn, {QStringLiteral("leer"), {}});
+    LegalCorpus corpus({folder.filePath(QStringLiteral("none")), builtIn});
+    FakeClock clock;
+    FakePasteboard pasteboard;
+    LegalLookupModel model{corpus, pasteboard, clock};
+    LegalLookupView view(model);
+    view.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.summary().isEmpty(); }));
+    EXPECT_TRUE(model.corpusEmpty());
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawSummary"))->text(), LegalCorpus::emptyNotice());
+    EXPECT_TRUE(LegalCorpus::emptyNotice().contains(QStringLiteral("Gesetzesprüfung")));
+
+    auto *empty = view.findChild<QLabel *>(QStringLiteral("lawEmpty"));
+    for (const QString &query : {QString(), QStringLiteral("1814 BGB")}) {
+        SCOPED_TRACE(query.toStdString());
+        model.setQuery(query);
+        // Past the typing pause: the delayed search runs to its end, as the window's would.
+        clock.advance(LegalLookupModel::searchDelay);
+        model.searchNow();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.searching(); }));
+        EXPECT_EQ(empty->text(), QStringLiteral("Keine Gesetzestexte vorhanden"));
+    }
 }
 
 // Rows are as high as their titles' lines, so the gaps between rows are even; the path under the

@@ -13,6 +13,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,6 +57,50 @@ TEST_F(OnboardingViewTest, RowsFollowThePermissionStatesAndTheFooterFollowsThem)
     EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("onboardingWarning"))->isVisible());
     QTest::mouseClick(button(QStringLiteral("onboardingFinish")), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
+}
+
+// At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
+TEST_F(OnboardingViewTest, AtTheWindowsWidthNothingScrollsSidewaysAndTheTextsWrap)
+{
+    view.setFixedSize(620, 720);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("onboardingScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    for (const char *segment : {"onboardingCleanup-none", "onboardingCleanup-rules", "onboardingCleanup-local"}) {
+        SCOPED_TRACE(segment);
+        QPushButton *shown = button(QLatin1String(segment));
+        ASSERT_NE(shown, nullptr);
+        const QRect inContent(shown->mapTo(scroll->widget(), QPoint(0, 0)), shown->size());
+        EXPECT_LE(inContent.right(), scroll->viewport()->width()) << "cut off at the right";
+    }
+}
+
+TEST_F(OnboardingViewTest, ReturnTriggersTheFooterButton)
+{
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view) || QTest::qWaitForWindowExposed(&view));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const qsizetype before = finished.count();
+        QTest::keyClick(button(QStringLiteral("onboardingStep1Button")), key);
+        EXPECT_EQ(finished.count(), before + 1) << key;
+    }
+}
+
+// The hotkey hint sits on the control background, its corners rounded off rather than framed.
+TEST_F(OnboardingViewTest, HotkeyHintBoxIsARoundedControlBackground)
+{
+    view.show();
+    auto *box = view.findChild<QWidget *>(QStringLiteral("onboardingHotkeyBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return box->isVisible() && box->width() > 0; }));
+    const QImage drawn = box->grab().toImage();
+    const QColor control = box->palette().color(QPalette::Base);
+    for (const int y : {0, drawn.height() - 1})
+        EXPECT_EQ(QColor(drawn.pixel(drawn.width() / 2, y)).rgb(), control.rgb()) << "no frame line along the edge";
+    EXPECT_NE(QColor(drawn.pixel(0, 0)).rgb(), control.rgb()) << "the corner is rounded off";
 }
 
 TEST_F(OnboardingViewTest, TheCleanupPickerWritesTheChoiceAndTheTextsFollow)

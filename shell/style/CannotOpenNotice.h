@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+class Workspace;
+
+// Says so when a link or file found no program to open it, rather than a click that does nothing
+// visible: a small message window that does not block. Main thread only.
+namespace CannotOpenNotice {
+
+// The window's object name, for tests.
+inline constexpr const char *objectName = "cannotOpenNotice";
+
+// Opens the page in the browser, or tells that there is none.
+void openLink(Workspace &workspace, const QUrl &url, QWidget *parent = nullptr);
+// The message window with this text.
+void tell(const QString &text, QWidget *parent = nullptr);
+// "… Das Protokoll liegt hier: <path>" after the reason none could show it.
+QString logLocationText(const QString &reason, const QString &path);
+
+} // namespace CannotOpenNotice
