@@ -10,7 +10,7 @@
 PermissionsTab::PermissionsTab(PermissionsManager &permissions, QWidget *parent)
     : QWidget(parent), m_permissions(permissions), m_ticker(new QTimer(this))
 {
-    QVBoxLayout *layout = ListPage::makeLayout(this);
+    QVBoxLayout *layout = ListPage::makeLayout(this, ListPage::permissionsFrame);
     for (const PermissionsTabModel::Row &row : PermissionsTabModel::rows(m_permissions)) {
         auto *widget = new PermissionRow(row, this);
         widget->setObjectName(QStringLiteral("permission_") + rawValue(row.pane));

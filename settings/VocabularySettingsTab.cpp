@@ -40,7 +40,7 @@ public:
 VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyProvider &vocabulary, QWidget *parent)
     : QWidget(parent), m_settings(settings)
 {
-    QVBoxLayout *layout = ListPage::makeLayout(this);
+    QVBoxLayout *layout = ListPage::makeLayout(this, ListPage::vocabularyFrame);
 
     auto *legal = new QCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
     legal->setObjectName(QStringLiteral("legalVocabularyEnabled"));
@@ -66,7 +66,7 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     layout->addWidget(FormPage::caption(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
                            QStringLiteral("vocabularyCounts")));
     ListPage::addDivider(layout);
-    ListPage::addHeading(layout, QStringLiteral("Eigenes Wörterbuch"));
+    ListPage::addHeadline(layout, QStringLiteral("Eigenes Wörterbuch"));
     layout->addWidget(FormPage::caption(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
 
     auto *addRow = new QHBoxLayout;

@@ -209,7 +209,6 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
     EXPECT_EQ(tab->selection(), std::nullopt);
 }
 
-// The block editor's frame: a 1-pixel line along its edges, with the corners rounded off.
 // In the window as it opens, the tab fits: the list takes the height that is left and the last
 // note stands above the footer, not under it.
 TEST(VocabularyTabLayout, TheLastNoteIsVisibleWithoutScrolling)
@@ -227,10 +226,13 @@ TEST(VocabularyTabLayout, TheLastNoteIsVisibleWithoutScrolling)
     EXPECT_LE(bottom.y(), detail->viewport()->height());
 }
 
+// The block editor's frame: a 1-pixel line along its edges, with the corners rounded off.
 TEST(TextBlocksTabLook, EditorHasAThinLineWithRoundedCorners)
 {
     ShownSettings shown(SettingsSection::blocks);
-    shown.find<QListWidget>(QStringLiteral("blockList"))->setCurrentRow(0);
+    auto *list = shown.find<QListView>(QStringLiteral("blockList"));
+    ASSERT_NE(list, nullptr);
+    list->setCurrentIndex(list->model()->index(0, 0));
     auto *editor = shown.find<QPlainTextEdit>(QStringLiteral("blockContent"));
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return editor->isVisible(); }));
