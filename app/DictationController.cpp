@@ -33,6 +33,7 @@ constexpr auto kElapsedInterval = 500ms;
 constexpr auto kHotkeyRetryInterval = 2s;
 constexpr auto kErrorDuration = 2200ms;
 constexpr auto kNoticeDuration = 1600ms;
+constexpr auto kHeldErrorRecheck = 200ms;
 constexpr auto kOverlayHideDelay = 250ms;
 
 const QString kSleepReason = QStringLiteral("Der Rechner wurde gesperrt oder ging in den Ruhezustand");
@@ -224,7 +225,9 @@ void DictationController::beginDictation()
         return;
     }
     if (m_settings.engine() == TranscriptionEngine::pocketSphinx && !isGranted(m_services.permissions.speechState())) {
-        fail(QStringLiteral("Spracherkennung nicht erlaubt"));
+        // Where the platform knows what is missing (no recognizer for the language), that is the message.
+        const QString advice = m_services.permissions.speechAdvice();
+        fail(advice.isEmpty() ? QStringLiteral("Spracherkennung nicht erlaubt") : advice);
         m_windows.showOnboarding();
         return;
     }
@@ -247,13 +250,21 @@ void DictationController::beginDictation()
     }
 
     std::shared_ptr<StreamingTranscriber> transcriber;
-    if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
-        transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
-    if (!transcriber) {
-        if (m_settings.engine() == TranscriptionEngine::speechAnalyzer)
-            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("SpeechAnalyzer nicht verfügbar – nutze PocketSphinx."));
-        transcriber = m_services.makeTranscriber(TranscriptionEngine::pocketSphinx);
+    if (m_settings.engine() == TranscriptionEngine::speechAnalyzer) {
+        // The analyzer only when it serves the dictation's language.
+        const QString localeIdentifier = recognizerLocaleIdentifier(locale(m_settings.language()));
+        const std::optional<QString> reason =
+            m_services.analyzerUnavailableReason ? m_services.analyzerUnavailableReason(localeIdentifier) : std::nullopt;
+        if (!reason)
+            transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
+        if (!transcriber) {
+            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx."));
+            if (reason)
+                DiagnosticsLog::note(QStringLiteral("speech"), *reason);
+        }
     }
+    if (!transcriber)
+        transcriber = m_services.makeTranscriber(TranscriptionEngine::pocketSphinx);
 
     const LifetimeToken alive = m_lifetime.token();
     QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this, alive](const QString &text) {
@@ -403,6 +414,10 @@ QCoro::Task<> DictationController::returnToIdleAfter(std::chrono::milliseconds d
 {
     const LifetimeToken alive = m_lifetime.token();
     co_await m_services.clock.sleep(delay);
+    // A refusal stays while the key that asked for the dictation is still held: a message that
+    // says what to install is longer than a glance, and the user is waiting for it.
+    while (alive && kind == DictationPhase::Kind::error && phase().kind() == kind && m_hotkeyManager->isHotkeyDown())
+        co_await m_services.clock.sleep(kHeldErrorRecheck);
     if (!alive || phase().kind() != kind)
         co_return;
     phase = DictationPhase::idle();

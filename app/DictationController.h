@@ -68,6 +68,9 @@ struct DictationServices {
     DictationHistory &history;
     // The hotkey's diagnostic cross-check: a second tap whose modifier changes are only counted.
     KeyEventTap *hotkeyMonitor = nullptr;
+    // Why the analyzer engine cannot serve a locale ("de-DE"); none when it can. Unset: the
+    // engine is taken whenever makeTranscriber gives one.
+    std::function<std::optional<QString>(const QString &localeIdentifier)> analyzerUnavailableReason = {};
 };
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and

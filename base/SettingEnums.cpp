@@ -30,7 +30,7 @@ QString displayName(TranscriptionEngine engine)
 {
     switch (engine) {
     case TranscriptionEngine::speechAnalyzer:
-        return QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)");
+        return QStringLiteral("Whisper (neuer Erkenner)");
     case TranscriptionEngine::pocketSphinx:
         return QStringLiteral("PocketSphinx (klassisch)");
     }

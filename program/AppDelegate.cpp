@@ -159,7 +159,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statistics = std::make_unique<UsageStatistics>(*m_defaults, m_clock);
 
     // The platform services the windows and the controller are made over.
-    m_services = std::make_unique<LinuxServices>();
+    m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); });
     // Before the first recording of this run: what lies in the recordings folder without a running
     // owner was left by a run that could not end cleanly.
     m_services->rescue().rescueLeftBehind(AudioRecorder::recordingsFolder());
@@ -207,6 +207,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // Loaded off the main thread now, so that the first dictation does not wait for them.
     LegalCorpus::shared().preload();
     VocabularyProvider::shared().preload();
+    if (m_settings->engine() == TranscriptionEngine::speechAnalyzer)
+        m_services->preloadAnalyzer(locale(m_settings->language()));
 
     // The model server is looked for in the background. In the mode local the model is warmed,
     // with the general style rather than an application profile's, once the look has found it.

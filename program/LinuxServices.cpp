@@ -19,8 +19,9 @@
 #include "platform/linux/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/SessionEventsDBus.h"
-#include "platform/linux/SpeechAnalyzerUnavailable.h"
+#include "platform/linux/SpeechAnalyzerWhisper.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/SpeechRecognizersLinux.h"
 #include "platform/linux/SystemSoundsQt.h"
 #include "platform/linux/WorkspaceX11.h"
 #include "platform/services/AudioEngine.h"
@@ -37,6 +38,9 @@
 // Declared in the order of their dependencies: each part is made after, and destroyed before,
 // the parts it holds references to.
 struct LinuxServices::Parts {
+    explicit Parts(std::function<QString()> locale) : dictationLocale(std::move(locale)) {}
+
+    std::function<QString()> dictationLocale;
     Clock &clock = Clock::system();
     InputDevicesQt inputDevices;
     AudioFilesSndfile audioFiles;
@@ -44,9 +48,13 @@ struct LinuxServices::Parts {
     KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
 
     // The recognizer's notes come from its worker thread; the log takes lines from any thread.
-    SpeechRecognizerPocketSphinx recognizer{
+    SpeechRecognizerPocketSphinx pocketSphinx{
         [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
-    PermissionsLinux platformPermissions{recognizer};
+    SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{},
+                                   [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
+    // Both engines answer whether a language can be dictated, and how to make it so.
+    SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
+    PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
     PermissionsManager permissions{platformPermissions, accessibility, workspace};
@@ -66,13 +74,17 @@ struct LinuxServices::Parts {
     LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(
         [](const QString &message) { DiagnosticsLog::note(QStringLiteral("cleanup"), message); })};
 
-    SpeechAnalyzerUnavailable analyzer;
-
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
     DictationHistory history;
 };
 
-LinuxServices::LinuxServices() : m_parts(std::make_unique<Parts>()) {}
+LinuxServices::LinuxServices(std::function<QLocale()> dictationLocale)
+    : m_parts(std::make_unique<Parts>(dictationLocale ? std::function<QString()>([dictationLocale] {
+                                          return recognizerLocaleIdentifier(dictationLocale());
+                                      })
+                                                      : std::function<QString()>()))
+{
+}
 
 LinuxServices::~LinuxServices() = default;
 
@@ -87,6 +99,11 @@ std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(Transcripti
         return SpeechAnalyzerTranscriber::create(m_parts->analyzer);
     }
     return nullptr;
+}
+
+void LinuxServices::preloadAnalyzer(const QLocale &locale)
+{
+    m_parts->analyzer.preload(recognizerLocaleIdentifier(locale));
 }
 
 DictationServices LinuxServices::dictationServices()
@@ -111,6 +128,7 @@ DictationServices LinuxServices::dictationServices()
         .correctionWatcher = p.correctionWatcher,
         .history = p.history,
         .hotkeyMonitor = &p.hotkeyMonitor,
+        .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.unavailableReason(localeIdentifier); },
     };
 }
 

@@ -2,6 +2,9 @@
 
 #include "app/DictationController.h"
 
+#include <QLocale>
+
+#include <functional>
 #include <memory>
 
 class Accessibility;
@@ -27,7 +30,9 @@ class Workspace;
 // widgets, so the tests and the program build it the same way.
 class LinuxServices {
 public:
-    LinuxServices();
+    // dictationLocale: the dictation language now, so the speech step is granted only where it can
+    // be dictated; without it any installed language counts.
+    explicit LinuxServices(std::function<QLocale()> dictationLocale = {});
     ~LinuxServices();
     LinuxServices(const LinuxServices &) = delete;
     LinuxServices &operator=(const LinuxServices &) = delete;
@@ -53,9 +58,12 @@ public:
     CorrectionWatcher &correctionWatcher();
     DictationHistory &history();
 
-    // A new transcriber for the engine; none when that engine is not available here (the
-    // analyzer service has no backend on Linux, so its engine only runs where one reports itself).
+    // A new transcriber for the engine; none when that engine is not available here (the analyzer
+    // needs at least one whisper model; whether it serves the dictation's language the controller
+    // asks first).
     std::shared_ptr<StreamingTranscriber> makeTranscriber(TranscriptionEngine engine);
+    // Loads the whisper model of the locale in the background, so the first dictation does not wait.
+    void preloadAnalyzer(const QLocale &locale);
 
 private:
     struct Parts;

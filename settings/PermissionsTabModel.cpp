@@ -24,5 +24,10 @@ QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManag
     const PermissionState microphone = permissions.microphoneState();
     const PermissionState speech = permissions.speechState();
     const PermissionState accessibility = permissions.accessibilityState();
-    return rows(microphone, speech, accessibility);
+    QList<Row> made = rows(microphone, speech, accessibility);
+    // Without a recognizer for the dictation language the row says what to install.
+    const QString advice = isGranted(speech) ? QString() : permissions.speechAdvice();
+    if (!advice.isEmpty())
+        made[1].detail = advice;
+    return made;
 }

@@ -8,8 +8,10 @@ QString TranscriptionTabModel::caption(TranscriptionEngine engine)
 {
     switch (engine) {
     case TranscriptionEngine::speechAnalyzer:
-        return QStringLiteral("Die neuere Erkennung mit Live-Vorschau im Overlay gibt es unter Linux nicht; beim "
-                              "Diktieren wird automatisch auf PocketSphinx zurückgefallen.");
+        return QStringLiteral("Whisper erkennt auf diesem Rechner, ohne Netz, und liefert die Live-Vorschau im Overlay. "
+                              "Das Modell (eine Datei ggml-….bin) gehört in den Ordner "
+                              "~/.local/share/Quillmar/models/whisper; ohne Modell für die Diktiersprache wird auf "
+                              "PocketSphinx zurückgefallen.");
     case TranscriptionEngine::pocketSphinx:
         return QStringLiteral("Der klassische Erkenner. PocketSphinx erkennt immer auf diesem Rechner; Audio wird "
                               "nie verschickt.");

@@ -41,6 +41,9 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     case DictationPhase::Kind::notice:
         return QStringLiteral("Es wurde nichts aufgenommen");
     case DictationPhase::Kind::error:
+        // Without a recognizer a second try fails the same way; the title says what to install.
+        if (state.phase.message().startsWith(QStringLiteral("Spracherkennung nicht verfügbar: ")))
+            return QStringLiteral("Erst einen Erkenner installieren");
         return QStringLiteral("Bitte erneut versuchen");
     }
     return {};

@@ -47,6 +47,11 @@ PermissionState PermissionsManager::speechState() const
     return stateFor(m_permissions.speechAuthorization());
 }
 
+QString PermissionsManager::speechAdvice() const
+{
+    return m_permissions.speechAdvice();
+}
+
 void PermissionsManager::requestSpeech(std::function<void(bool granted)> completion)
 {
     m_permissions.requestSpeechAuthorization([completion = std::move(completion)](AuthorizationStatus status) {

@@ -33,6 +33,8 @@ public:
     // The answer is always delivered later on the main thread, never inside this call.
     void requestMicrophone(std::function<void(bool granted)> completion);
     PermissionState speechState() const;
+    // What to install when speech cannot be recognized; empty otherwise.
+    QString speechAdvice() const;
     void requestSpeech(std::function<void(bool granted)> completion);
 
     bool isAccessibilityTrusted() const;

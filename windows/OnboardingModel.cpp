@@ -66,12 +66,15 @@ std::array<OnboardingModel::Step, 3> OnboardingModel::steps() const
         return button(state, state == PermissionState::notDetermined ? QStringLiteral("Erlauben")
                                                                      : QStringLiteral("Einstellungen öffnen"));
     };
+    // Without a recognizer for the dictation language the step says what to install.
+    const QString speechAdvice = isGranted(speech()) ? QString() : m_permissions.speechAdvice();
     return {{
         {1, QStringLiteral("Mikrofon"), QStringLiteral("Nimmt Ihr Diktat auf, solange Sie die Taste halten."),
          microphone(), askOrOpen(microphone())},
         {2, QStringLiteral("Spracherkennung"),
-         QStringLiteral("Wandelt die Aufnahme in Text – immer auf diesem Rechner, ohne Netzverbindung."), speech(),
-         askOrOpen(speech())},
+         speechAdvice.isEmpty() ? QStringLiteral("Wandelt die Aufnahme in Text – immer auf diesem Rechner, ohne Netzverbindung.")
+                                : speechAdvice,
+         speech(), askOrOpen(speech())},
         {3, QStringLiteral("Bedienungshilfen"),
          QStringLiteral("Für den globalen Hotkey und um den fertigen Text an der Cursorposition einzusetzen – in Ihrer "
                         "Aktenführung, in Word, im Browser. „Erlauben“ schaltet die Bedienungshilfen (AT-SPI) für Ihre "

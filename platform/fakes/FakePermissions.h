@@ -20,6 +20,7 @@ public:
     bool secureInput = false;
     std::optional<qint64> secureInputPid;
     bool settingsAvailable = true;
+    QString advice;
 
     AuthorizationStatus microphoneAuthorization() const override { return microphone; }
     void requestMicrophoneAccess(std::function<void(bool granted)> answer) override;
@@ -28,6 +29,7 @@ public:
     bool isSecureInputEnabled() const override { return secureInput; }
     std::optional<qint64> secureInputProcess() const override { return secureInputPid; }
     bool openSettings(SettingsPage page) override;
+    QString speechAdvice() const override { return advice; }
 
     // Delivers the answers held back while answerAtOnce was false.
     void answerPending();

@@ -1,46 +1,6 @@
 #include "platform/fakes/FakeSpeechAnalyzer.h"
 
 
-QCoro::Task<std::optional<SpeechTranscriberResult>> FakeSpeechTranscriberModule::nextResult()
-{
-    while (!m_stopped && m_results.empty() && !m_ended && !m_failure)
-        co_await m_changed.next();
-    if (m_stopped)
-        co_return std::nullopt;
-    if (!m_results.empty()) {
-        SpeechTranscriberResult result = m_results.front();
-        m_results.pop_front();
-        co_return result;
-    }
-    if (m_failure)
-        throw SpeechAnalyzerFailure(*m_failure);
-    co_return std::nullopt;
-}
-
-void FakeSpeechTranscriberModule::stopResults()
-{
-    m_stopped = true;
-    m_changed.wake();
-}
-
-void FakeSpeechTranscriberModule::deliver(const QString &text, bool isFinal)
-{
-    m_results.push_back({text, isFinal});
-    m_changed.wake();
-}
-
-void FakeSpeechTranscriberModule::endResults()
-{
-    m_ended = true;
-    m_changed.wake();
-}
-
-void FakeSpeechTranscriberModule::failResults(const QString &description)
-{
-    m_failure = description;
-    m_changed.wake();
-}
-
 class FakeAnalyzer final : public SpeechAnalyzer {
 public:
     FakeAnalyzer(FakeSpeechAnalyzerService &service, std::shared_ptr<FakeSpeechTranscriberModule> module)

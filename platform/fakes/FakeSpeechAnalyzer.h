@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/services/SpeechAnalyzer.h"
+#include "platform/services/SpeechTranscriberResults.h"
 
 #include <QStringList>
 
@@ -45,23 +46,19 @@ public:
 
     QString localeIdentifier() const override { return m_localeIdentifier; }
     int reporting() const { return m_reporting; }
-    QCoro::Task<std::optional<SpeechTranscriberResult>> nextResult() override;
-    void stopResults() override;
+    QCoro::Task<std::optional<SpeechTranscriberResult>> nextResult() override { return m_results.next(); }
+    void stopResults() override { m_results.stop(); }
 
-    void deliver(const QString &text, bool isFinal);
-    void endResults();
-    void failResults(const QString &description);
-    bool isStopped() const { return m_stopped; }
-    bool hasEnded() const { return m_ended; }
+    void deliver(const QString &text, bool isFinal) { m_results.deliver({text, isFinal}); }
+    void endResults() { m_results.end(); }
+    void failResults(const QString &description) { m_results.fail(description); }
+    bool isStopped() const { return m_results.isStopped(); }
+    bool hasEnded() const { return m_results.hasEnded(); }
 
 private:
-    FakeWakeUp m_changed;
     QString m_localeIdentifier;
     int m_reporting = 0;
-    std::deque<SpeechTranscriberResult> m_results;
-    bool m_ended = false;
-    bool m_stopped = false;
-    std::optional<QString> m_failure;
+    SpeechTranscriberResults m_results;
 };
 
 // Scripted analysis service: the set-up can be held open, the context, start and finalization can

@@ -9,8 +9,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-PermissionsLinux::PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath)
-    : m_recognizer(recognizer), m_programPath(std::move(programPath))
+PermissionsLinux::PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath,
+                                   std::function<QString()> dictationLocale)
+    : m_recognizer(recognizer), m_programPath(std::move(programPath)), m_dictationLocale(std::move(dictationLocale))
 {
 }
 
@@ -38,7 +39,19 @@ void PermissionsLinux::requestMicrophoneAccess(std::function<void(bool granted)>
 
 AuthorizationStatus PermissionsLinux::speechAuthorization() const
 {
-    return m_recognizer.hasAnyRecognizer() ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+    const bool recognizable = m_dictationLocale ? m_recognizer.hasRecognizer(m_dictationLocale()) : m_recognizer.hasAnyRecognizer();
+    return recognizable ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
+}
+
+QString PermissionsLinux::speechAdvice() const
+{
+    if (!m_dictationLocale || speechAuthorization() == AuthorizationStatus::authorized)
+        return {};
+    // The dictation's refusal in the same words (the classic engine's "unavailable" error).
+    const QString id = m_dictationLocale();
+    const QString advice = m_recognizer.installAdvice(id);
+    return QStringLiteral("Spracherkennung nicht verfügbar: Für ") + id + QStringLiteral(" ist kein Erkenner installiert.")
+           + (advice.isEmpty() ? QString() : QLatin1Char(' ') + advice);
 }
 
 void PermissionsLinux::requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer)

@@ -5,19 +5,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class SpeechRecognizerService;
 
 // Permissions on a Linux desktop. Nothing here asks the user: speech recognition is granted when
-// the recognizer can recognize any language; the microphone is never refused (asking tries to open
+// the recognizer can recognize the dictation's language (any language when none is given); the
+// microphone is never refused (asking tries to open
 // the default input, and a missing device is the recorder's error, not a refusal). The search path for settings programs can be given, for tests; by default $PATH.
 class PermissionsLinux : public Permissions {
 public:
-    explicit PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath = {});
+    // dictationLocale gives the locale identifier of the dictation language ("de-DE"), read on
+    // each question, so a change of the language setting counts at once.
+    explicit PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath = {},
+                              std::function<QString()> dictationLocale = {});
 
     AuthorizationStatus microphoneAuthorization() const override;
     void requestMicrophoneAccess(std::function<void(bool granted)> answer) override;
     AuthorizationStatus speechAuthorization() const override;
     void requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer) override;
+    QString speechAdvice() const override;
 
     bool isSecureInputEnabled() const override { return false; }
     std::optional<qint64> secureInputProcess() const override { return std::nullopt; }
@@ -37,4 +44,5 @@ public:
 private:
     const SpeechRecognizerService &m_recognizer;
     QStringList m_programPath;
+    std::function<QString()> m_dictationLocale;
 };

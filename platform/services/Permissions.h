@@ -27,6 +27,9 @@ public:
     virtual void requestMicrophoneAccess(std::function<void(bool granted)> answer) = 0;
     virtual AuthorizationStatus speechAuthorization() const = 0;
     virtual void requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer) = 0;
+    // Why speech cannot be recognized and what to install, in the words the dictation's own
+    // refusal uses; empty when it can be, or when the platform has nothing to say.
+    virtual QString speechAdvice() const { return {}; }
 
     virtual bool isSecureInputEnabled() const = 0;
     // The process that holds secure input, as the session reports it (unchecked).

@@ -15,14 +15,14 @@
 
 namespace {
 
-// The engines of the comparison, the classic one first; the analyzer only where it reports itself.
+// The engines of the comparison, the classic one first; Whisper wherever a whisper model is installed.
 std::vector<EngineBenchmark::Engine>
 comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make)
 {
     std::vector<EngineBenchmark::Engine> engines{
         {QStringLiteral("PocketSphinx"), [make] { return make(TranscriptionEngine::pocketSphinx); }}};
     if (make(TranscriptionEngine::speechAnalyzer))
-        engines.push_back({QStringLiteral("SpeechAnalyzer"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
+        engines.push_back({QStringLiteral("Whisper"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
     return engines;
 }
 

@@ -694,6 +694,12 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
          "Mikrofon-Zugriff fehlt", true},
         {"speech", [](DictationControllerTest &t) { t.permissions.speech = AuthorizationStatus::denied; },
          "Spracherkennung nicht erlaubt", true},
+        {"no recognizer for the language",
+         [](DictationControllerTest &t) {
+             t.permissions.speech = AuthorizationStatus::denied;
+             t.permissions.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+         },
+         "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.", true},
         {"password field",
          [](DictationControllerTest &t) { t.context.field = DictationContext::FieldKind::secure; },
          "Passwortfeld – hier wird nicht eingefügt", false},
@@ -704,6 +710,7 @@ TEST_F(DictationControllerTest, RefusalsShowAnErrorThatGoesAway)
         devices.setDevices({FakeInputDevices::input(7, QStringLiteral("mic-7"), QStringLiteral("Testmikrofon"))});
         permissions.microphone = AuthorizationStatus::authorized;
         permissions.speech = AuthorizationStatus::authorized;
+        permissions.advice.clear();
         context.field = DictationContext::FieldKind::multiLine;
         windows.calls.clear();
         c.arrange(*this);
@@ -723,7 +730,89 @@ TEST_F(DictationControllerTest, AnalyzerChosenFallsBackToTheClassicEngineWithout
     permissions.speech = AuthorizationStatus::denied;
     controller->beginDictation();
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
-    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] SpeechAnalyzer nicht verfügbar – nutze PocketSphinx.")));
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[speech] Whisper nicht verfügbar – nutze PocketSphinx.")));
+}
+
+TEST_F(DictationControllerTest, ARefusalStaysWhileTheHotkeyIsHeld)
+{
+    constexpr std::int64_t kRightControl = 62;
+    constexpr std::uint64_t kRightControlDown = ModifierBits::rightControl | ModifierBits::control;
+    settings.hotkey = HotkeyConfig{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::altSpace};
+    permissions.microphone = AuthorizationStatus::denied;
+    controller->start();
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "tapped");
+        tap.press(kRightControl, kRightControlDown);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
+        if (!held)
+            tap.release(kRightControl);
+        clock.advance(2200ms);
+        TestSupport::processEventsFor(5ms);
+        EXPECT_EQ(controller->phase().kind(), held ? DictationPhase::Kind::error : DictationPhase::Kind::idle);
+        clock.advance(10s);
+        TestSupport::processEventsFor(5ms);
+        EXPECT_EQ(controller->phase().kind(), held ? DictationPhase::Kind::error : DictationPhase::Kind::idle);
+        if (held) {
+            tap.release(kRightControl);
+            TestSupport::processEventsFor(5ms);
+            clock.advance(200ms);
+            TestSupport::processEventsFor(5ms);
+            EXPECT_EQ(controller->phase(), DictationPhase::idle());
+        }
+    }
+}
+
+TEST_F(DictationControllerTest, TheAnalyzerIsTakenOnlyWhereItServesTheDictationLanguage)
+{
+    const QString noModel = QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner ~/.local/share/Quillmar/models/whisper.");
+    struct Case {
+        const char *what;
+        TranscriptionEngine engine;
+        DictationLanguage language;
+        std::optional<QString> reason;
+        QStringList made;
+        QStringList asked;
+        bool fellBack;
+    };
+    const Case cases[] = {
+        {"chosen, with a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, std::nullopt,
+         {QStringLiteral("speechAnalyzer")}, {QStringLiteral("de-DE")}, false},
+        {"chosen, without a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, noModel,
+         {QStringLiteral("appleSpeech")}, {QStringLiteral("de-DE")}, true},
+        {"chosen, English", TranscriptionEngine::speechAnalyzer, DictationLanguage::english, std::nullopt,
+         {QStringLiteral("speechAnalyzer")}, {QStringLiteral("en-US")}, false},
+        {"the classic engine chosen", TranscriptionEngine::pocketSphinx, DictationLanguage::german, std::nullopt,
+         {QStringLiteral("appleSpeech")}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LogReader::clear();
+        settings.engine = c.engine;
+        settings.language = c.language;
+        QStringList made;
+        QStringList asked;
+        DictationServices s = services();
+        s.makeTranscriber = [this, &made](TranscriptionEngine engine) -> std::shared_ptr<StreamingTranscriber> {
+            made << rawValue(engine);
+            transcriber = std::make_shared<ScriptedTranscriber>();
+            return transcriber;
+        };
+        s.analyzerUnavailableReason = [&asked, &c](const QString &localeIdentifier) {
+            asked << localeIdentifier;
+            return c.reason;
+        };
+        controller.reset();
+        controller = std::make_unique<DictationController>(settings, windows, statistics, s);
+        controller->beginDictation();
+        EXPECT_EQ(controller->phase(), DictationPhase::recording());
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(asked, c.asked);
+        const QStringList speech = LogReader::messages(QStringLiteral("speech"));
+        EXPECT_EQ(speech.contains(QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx.")), c.fellBack);
+        // The reason follows the note, so the log says what to install.
+        EXPECT_EQ(speech.contains(noModel), c.fellBack);
+        controller->cancelDictation();
+    }
 }
 
 TEST_F(DictationControllerTest, BeginFailureOfTheRecognizerIsShown)

@@ -40,7 +40,7 @@ TEST(SettingEnums, RawValuesDisplayNamesAndOrder)
         EXPECT_EQ(displayName(value), c.display);
         EXPECT_EQ(fromRawValue<CleanupMode>(c.raw), value);
     }
-    EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("Neuer Erkenner (unter Linux nicht verfügbar)"));
+    EXPECT_EQ(displayName(TranscriptionEngine::speechAnalyzer), QStringLiteral("Whisper (neuer Erkenner)"));
     EXPECT_EQ(displayName(TranscriptionEngine::pocketSphinx), QStringLiteral("PocketSphinx (klassisch)"));
 }
 

@@ -8,6 +8,7 @@
 #include "app/DictationHistory.h"
 #include "app/UsageStatistics.h"
 #include "app/WindowCoordinating.h"
+#include "platform/core/Folders.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/linux/SpeechRecognizerPocketSphinx.h"
 #include "platform/services/Accessibility.h"
@@ -23,8 +24,11 @@
 #include "support/TestSupport.h"
 #include "support/XTestKeys.h"
 
+#include "speech/WhisperTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 using namespace std::chrono_literals;
 
 namespace {
@@ -113,6 +117,17 @@ protected:
             controller->toggleDictation();
     }
 
+    // Starts the controller and a recording, and waits until it runs.
+    void startAndRecord()
+    {
+        controller->start();
+        ASSERT_FALSE(controller->hotkeyBlocked()) << "the hotkey tap did not start";
+        startRecording();
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return controller->phase().kind() != DictationPhase::Kind::idle; }, 5s));
+        ASSERT_EQ(controller->phase(), DictationPhase::recording()) << controller->phase().statusText().toStdString();
+    }
+
     void endRecording()
     {
         if (GetParam() == Trigger::hotkey)
@@ -134,13 +149,7 @@ protected:
 
 TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithHistoryAndTiming)
 {
-    controller->start();
-    ASSERT_FALSE(controller->hotkeyBlocked()) << "the hotkey tap did not start";
-
-    startRecording();
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return controller->phase().kind() != DictationPhase::Kind::idle; }, 5s));
-    ASSERT_EQ(controller->phase(), DictationPhase::recording()) << controller->phase().statusText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAndRecord());
 
     // Played only once the recording runs: the microphone hands earlier audio to the next recording.
     auto player = DesktopHarness::playIntoMicrophone(kSpeech);
@@ -196,6 +205,39 @@ TEST_P(DictationEndToEndDesktopTest, SpokenSentenceArrivesInTheFocusedFieldWithH
     EXPECT_TRUE(TestSupport::waitUntil([&] { return windows.calls.last() == QStringLiteral("hideOverlay"); }))
         << windows.calls.join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(windows.calls.contains(QStringLiteral("showOnboarding")));
+}
+
+TEST_P(DictationEndToEndDesktopTest, WithWhisperChosenTheOverlayShowsVolatileTextAndATextArrives)
+{
+    // A generated model (random weights) where a user puts a downloaded one: its words mean
+    // nothing, but every step from the microphone to the field is the real one.
+    const QString models = Folders::programFolder() + QStringLiteral("/models/whisper");
+    QDir(models).removeRecursively();
+    ASSERT_TRUE(WhisperTest::makeModel(models + QStringLiteral("/ggml-tiny.bin")));
+    settings.language = DictationLanguage::german;
+    settings.engine = TranscriptionEngine::speechAnalyzer;
+    ASSERT_NO_FATAL_FAILURE(startAndRecord());
+    auto player = DesktopHarness::playIntoMicrophone(kSpeech);
+    // The live text of the overlay comes from the volatile results while the words still play.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->livePartialText().isEmpty(); }, 30s))
+        << LogReader::text().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return player->state() == QProcess::NotRunning; }, 30s));
+    auto silence = DesktopHarness::playIntoMicrophone(QStringLiteral("0.6"), {QStringLiteral("--silence")});
+    silence->waitForFinished(10000);
+    endRecording();
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !target.lastChange(QStringLiteral("text")).isEmpty(); }, 60s))
+        << "phase: " << controller->phase().statusText().toStdString() << "\nlog:\n" << LogReader::text().toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return controller->phase().kind() == DictationPhase::Kind::idle; }, 10s));
+    EXPECT_EQ(controller->lastInsertedText(), *target.value(QStringLiteral("text")));
+    const QStringList speech = LogReader::messages(QStringLiteral("speech"));
+    EXPECT_FALSE(speech.contains(QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx.")));
+    EXPECT_FALSE(speech.filter(QStringLiteral("Whisper: Äußerung 1 ")).isEmpty()) << speech.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(windows.calls.contains(QStringLiteral("showOverlay")));
+    controller->shutdown();
+    controller.reset();
+    QDir(models).removeRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, DictationEndToEndDesktopTest, ::testing::Values(Trigger::hotkey, Trigger::toggle),

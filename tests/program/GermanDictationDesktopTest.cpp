@@ -32,8 +32,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Whisper first: it is the engine that dictates German well.
 const QString kRefusal = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. "
-                                        "Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner "
+                                        "Ein Whisper-Modell (etwa ggml-small.bin) dafür gehört in den Ordner "
+                                        "~/.local/share/Quillmar/models/whisper, dann in Einstellungen → Transkription "
+                                        "„Whisper“ wählen. Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner "
                                         "~/.local/share/Quillmar/models/de-DE.");
 
 QString germanModelFolder()

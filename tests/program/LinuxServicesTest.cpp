@@ -2,34 +2,59 @@
 // and goes down again, and each engine yields the transcriber this system can run.
 
 #include "base/SettingEnums.h"
+#include "platform/core/Folders.h"
 #include "program/LinuxServices.h"
 #include "speech/AppleSpeechTranscriber.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
 #include "speech/StreamingTranscriber.h"
+#include "system/PermissionsManager.h"
 
+#include "speech/WhisperTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
 {
-    LinuxServices services;
-    const struct {
+    const QString models = Folders::programFolder() + QStringLiteral("/models/whisper");
+    QDir(models).removeRecursively();
+    struct Case {
+        const char *what;
+        bool whisperModel;
         TranscriptionEngine engine;
+        bool expectAnalyzer;
         bool expectClassic;
-    } cases[] = {
-        // No analyzer service exists on Linux: the controller must get none and fall back.
-        {TranscriptionEngine::speechAnalyzer, false},
-        {TranscriptionEngine::pocketSphinx, true},
     };
-    const DictationServices dictation = services.dictationServices();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(rawValue(c.engine).toStdString());
+    const Case cases[] = {
+        // Without a whisper model the controller gets none and falls back.
+        {"analyzer, no model", false, TranscriptionEngine::speechAnalyzer, false, false},
+        {"classic, no model", false, TranscriptionEngine::pocketSphinx, false, true},
+        {"analyzer, a German model", true, TranscriptionEngine::speechAnalyzer, true, false},
+        {"classic, a German model", true, TranscriptionEngine::pocketSphinx, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.whisperModel && !QFile::exists(models + QStringLiteral("/ggml-tiny.bin"))) {
+            ASSERT_TRUE(WhisperTest::makeModel(models + QStringLiteral("/ggml-tiny.bin")));
+        }
+        LinuxServices services;
+        const DictationServices dictation = services.dictationServices();
+        ASSERT_TRUE(dictation.analyzerUnavailableReason);
+        EXPECT_EQ(!dictation.analyzerUnavailableReason(QStringLiteral("de-DE")).has_value(), c.whisperModel);
+        // A whisper model counts for the speech step as a PocketSphinx model does.
+        if (c.whisperModel) {
+            EXPECT_TRUE(isGranted(services.permissions().speechState()));
+        }
         const auto transcriber = dictation.makeTranscriber(c.engine);
-        EXPECT_EQ(transcriber != nullptr, c.expectClassic);
+        EXPECT_EQ(std::dynamic_pointer_cast<SpeechAnalyzerTranscriber>(transcriber) != nullptr, c.expectAnalyzer);
+        EXPECT_EQ(std::dynamic_pointer_cast<AppleSpeechTranscriber>(transcriber) != nullptr, c.expectClassic);
+        // Each dictation gets a transcriber of its own.
         if (transcriber) {
-            EXPECT_NE(std::dynamic_pointer_cast<AppleSpeechTranscriber>(transcriber), nullptr);
-            // Each dictation gets a transcriber of its own.
             EXPECT_NE(dictation.makeTranscriber(c.engine), transcriber);
         }
     }
+    QDir(models).removeRecursively();
 }

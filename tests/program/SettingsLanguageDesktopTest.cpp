@@ -234,8 +234,11 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
     dictateBriefly();
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[speech] Erkenner für de-DE angefordert.")); }, 10s))
-        << LogReader::text().toStdString();
+    // German has no recognizer on the harness: the dictation asks for one, or is refused naming it.
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return logContains(QStringLiteral("[speech] Erkenner für de-DE angefordert."))
+               || logContains(QStringLiteral("Für de-DE ist kein Erkenner installiert."));
+    }, 10s)) << LogReader::text().toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(program.processId(), pid) << "the same program, not restarted";
     EXPECT_EQ(LogReader::text().count(QStringLiteral("=== Start ===")), 1);

@@ -80,8 +80,10 @@ private:
 };
 
 const QString kNoGermanModel = QStringLiteral(
-    "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein PocketSphinx-Sprachmodell dafür "
-    "gehört in den Ordner ~/.local/share/Quillmar/models/de-DE.");
+    "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein Whisper-Modell (etwa "
+    "ggml-small.bin) dafür gehört in den Ordner ~/.local/share/Quillmar/models/whisper, dann in Einstellungen → "
+    "Transkription „Whisper“ wählen. Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner "
+    "~/.local/share/Quillmar/models/de-DE.");
 
 const ShotRegistration shots({
     {QStringLiteral("overlay-error-no-german-model"),

@@ -86,6 +86,9 @@ const ShotRegistration shots({
          [](SettingsFixture &f) {
              f.permissionStore.microphone = AuthorizationStatus::authorized;
              f.permissionStore.speech = AuthorizationStatus::denied;
+             f.permissionStore.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein Whisper-Modell "
+                                      "(etwa ggml-small.bin) dafür gehört in den Ordner ~/.local/share/Quillmar/models/whisper, "
+                                      "dann in Einstellungen → Transkription „Whisper“ wählen.");
              f.accessibility.trusted = false;
          }),
     {QStringLiteral("settings-permissions-no-settings-program"), [] {

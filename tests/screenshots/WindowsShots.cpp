@@ -174,7 +174,12 @@ public:
             m_permissions.microphone = AuthorizationStatus::authorized;
             m_permissions.speech = AuthorizationStatus::authorized;
         } else {
+            // A fresh machine: no recognizer for German yet.
             m_accessibility.trusted = false;
+            m_permissions.speech = AuthorizationStatus::denied;
+            m_permissions.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein Whisper-Modell "
+                              "(etwa ggml-small.bin) dafür gehört in den Ordner ~/.local/share/Quillmar/models/whisper, "
+                              "dann in Einstellungen → Transkription „Whisper“ wählen.");
         }
         m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
         auto *layout = new QHBoxLayout(this);

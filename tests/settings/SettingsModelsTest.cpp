@@ -8,9 +8,13 @@
 #include "settings/TranscriptionTabModel.h"
 
 #include "app/UsageStatistics.h"
+#include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "system/PermissionsManager.h"
 
 #include "support/TestSupport.h"
 
@@ -59,7 +63,7 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
     EXPECT_EQ(PrivacyTabModel::retentionOptions().back().value, 0);
     // What runs on Linux, by name; the stored raw values stay.
     EXPECT_EQ(labels(TranscriptionTabModel::engineOptions()),
-              (QStringList{"Neuer Erkenner (unter Linux nicht verfügbar)", "PocketSphinx (klassisch)"}));
+              (QStringList{"Whisper (neuer Erkenner)", "PocketSphinx (klassisch)"}));
     EXPECT_EQ(labels(EnhancementTabModel::modeOptions()),
               (QStringList{"Sofort (regelbasiert)", "Lokal (Sprachmodell)", "Keine Bereinigung"}));
     EXPECT_EQ(labels(EnhancementTabModel::styleOptions()),
@@ -116,7 +120,10 @@ TEST(TranscriptionTabModel, TheToggleBelongsToTheClassicRecognizerAndTheTextsAre
         for (const char *apple : {"Mac", "Apple", "macOS"})
             EXPECT_FALSE(text.contains(QLatin1String(apple))) << text.toStdString();
     }
-    EXPECT_TRUE(TranscriptionTabModel::caption(TranscriptionEngine::speechAnalyzer).contains(QStringLiteral("PocketSphinx")));
+    const QString analyzer = TranscriptionTabModel::caption(TranscriptionEngine::speechAnalyzer);
+    // Where the model goes, that it stays offline, and that the live preview comes from it.
+    for (const char *part : {"~/.local/share/Quillmar/models/whisper", "ohne Netz", "Live-Vorschau", "PocketSphinx"})
+        EXPECT_TRUE(analyzer.contains(QString::fromUtf8(part))) << part;
 }
 
 TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)
@@ -220,4 +227,19 @@ TEST(PermissionsTabModel, ThreeRowsInOrderWithAButtonOnlyWhileMissing)
     EXPECT_FALSE(rows[0].showsOpenButton());
     EXPECT_TRUE(rows[1].showsOpenButton());
     EXPECT_TRUE(rows[2].showsOpenButton());
+}
+
+TEST(PermissionsTabModel, TheSpeechRowSaysWhatToInstallWhereTheLanguageHasNoRecognizer)
+{
+    FakePermissions platform;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager manager(platform, accessibility, workspace);
+    platform.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    for (AuthorizationStatus speech : {AuthorizationStatus::denied, AuthorizationStatus::authorized}) {
+        platform.speech = speech;
+        const auto rows = PermissionsTabModel::rows(manager);
+        EXPECT_EQ(rows[1].detail, speech == AuthorizationStatus::authorized ? QStringLiteral("Wandelt die Aufnahme in Text um.")
+                                                                          : platform.advice);
+    }
 }

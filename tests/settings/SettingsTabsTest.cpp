@@ -253,7 +253,7 @@ TEST(TranscriptionTab, TheClassicRecognizersToggleKeepsItsValueWhileHidden)
     const bool onDeviceBefore = shown.fixture.settings.onDeviceRecognitionOnly();
     engine->setCurrentIndex(0);
     EXPECT_FALSE(onDevice->isVisible());
-    EXPECT_TRUE(caption->text().contains(QStringLiteral("unter Linux nicht")));
+    EXPECT_TRUE(caption->text().contains(QStringLiteral("Whisper erkennt auf diesem Rechner")));
     EXPECT_EQ(shown.fixture.settings.onDeviceRecognitionOnly(), onDeviceBefore);
     engine->setCurrentIndex(1);
     EXPECT_TRUE(onDevice->isVisible());

@@ -62,6 +62,11 @@ TEST_F(OverlayViewTest, ShowsEachPhasesTitleSubtitleSymbolAndAccent)
          "Es wurde nichts aufgenommen", "info.circle", Brand::primary},
         {"error", DictationPhase::error(QStringLiteral("Mikrofon fehlt.")), "Mikrofon fehlt.", "Bitte erneut versuchen",
          "exclamationmark.triangle", Brand::warning},
+        // Trying again cannot help without a recognizer: the subtitle points at the title's advice.
+        {"no recognizer",
+         DictationPhase::error(QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.")),
+         "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.", "Erst einen Erkenner installieren",
+         "exclamationmark.triangle", Brand::warning},
     };
     for (const Case &c : cases) {
         controller.phase = c.phase;

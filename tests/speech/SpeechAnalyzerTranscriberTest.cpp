@@ -1,7 +1,7 @@
 #include "speech/SpeechAnalyzerTranscriber.h"
 
 #include "platform/fakes/FakeSpeechAnalyzer.h"
-#include "platform/linux/SpeechAnalyzerUnavailable.h"
+#include "platform/linux/SpeechAnalyzerWhisper.h"
 
 #include "TranscriberTestSupport.h"
 #include "support/TestSupport.h"
@@ -240,9 +240,11 @@ TEST_F(SpeechAnalyzerTranscriberTest, BuffersAfterFinishAreDropped)
     EXPECT_TRUE(input->takeAll().empty());
 }
 
-TEST_F(SpeechAnalyzerTranscriberTest, WithoutAnAnalyzerOnThisSystemNothingFailsAndNothingIsHeard)
+TEST_F(SpeechAnalyzerTranscriberTest, WithoutAWhisperModelNothingFailsAndNothingIsHeard)
 {
-    SpeechAnalyzerUnavailable linux;
+    SpeechAnalyzerWhisper::Settings settings;
+    settings.modelFolders = {TestSupport::homeFolder() + QStringLiteral("/no-models")};
+    SpeechAnalyzerWhisper linux(settings);
     EXPECT_FALSE(linux.isAvailable());
     auto transcriber = SpeechAnalyzerTranscriber::create(linux);
     transcriber->begin(kGerman, false);

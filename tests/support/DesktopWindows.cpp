@@ -43,6 +43,30 @@ bool activeWindowIs(quint64 window)
         .contains(QStringLiteral("0x") + QString::number(window, 16));
 }
 
+bool activeWindowBelongsTo(qint64 pid)
+{
+    const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display)
+        return false;
+    const Atom activeAtom = XInternAtom(display.get(), "_NET_ACTIVE_WINDOW", True);
+    const Atom pidAtom = XInternAtom(display.get(), "_NET_WM_PID", True);
+    if (activeAtom == None || pidAtom == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *raw = nullptr;
+    if (XGetWindowProperty(display.get(), DefaultRootWindow(display.get()), activeAtom, 0, 1, False, XA_WINDOW, &type,
+                           &format, &items, &after, &raw)
+        != Success)
+        return false;
+    const std::unique_ptr<unsigned char, XFreer> data(raw);
+    if (!data || format != 32 || items != 1)
+        return false;
+    const Window active = *reinterpret_cast<Window *>(data.get());
+    return active != None && pidOf(display.get(), active, pidAtom) == pid;
+}
+
 std::vector<QRect> viewableWindowsOf(qint64 pid)
 {
     std::vector<QRect> found;

@@ -4,6 +4,7 @@
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
+#include "support/DesktopWindows.h"
 #include "support/InsertRun.h"
 #include "support/LinuxInsertion.h"
 #include "support/LogReader.h"
@@ -110,9 +111,24 @@ TEST_F(TextInsertionDesktopTest, AnOpenWindowMenuGetsNoPasteAndTheTextIsNotTaken
     const QString field = QStringLiteral("line");
     ASSERT_TRUE(target.focus(field));
     ASSERT_TRUE(target.setValue(field, QStringLiteral("vorher")));
-    ASSERT_TRUE(keys.down(QStringLiteral("Alt_L")) && keys.down(QStringLiteral("space")));
-    ASSERT_TRUE(keys.up(QStringLiteral("space")) && keys.up(QStringLiteral("Alt_L")));
-    if (!TestSupport::waitUntil([&] { return poster.keyboardHeldElsewhere(); }))
+    // The window menu is the active window's: until the window manager has made the freshly started
+    // target active, Alt+Space opens nothing.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::activeWindowBelongsTo(target.pid()); }));
+    // The first keys this test's XTest device sends switch the core keyboard to it: the server
+    // announces a new key mapping, the window manager takes its key grabs off and on again while it
+    // reads it, and a press that arrives in between is lost. So the menu is asked for until it holds
+    // the keyboard.
+    constexpr int kMenuAttempts = 5;
+    const auto openWindowMenu = [&] {
+        for (int attempt = 0; attempt < kMenuAttempts; ++attempt) {
+            if (!keys.down(QStringLiteral("Alt_L")) || !keys.tap(QStringLiteral("space")) || !keys.up(QStringLiteral("Alt_L")))
+                return false;
+            if (TestSupport::waitUntil([&] { return poster.keyboardHeldElsewhere(); }, std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    };
+    if (!openWindowMenu())
         GTEST_SKIP() << "the window manager shows no window menu on Alt+Space";
 
     LogReader::clear();

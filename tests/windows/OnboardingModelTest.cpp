@@ -116,3 +116,20 @@ TEST_F(OnboardingModelTest, TheNetworkSentenceNamesBothHosts)
 }
 
 } // namespace
+
+TEST_F(OnboardingModelTest, TheSpeechStepSaysWhatToInstallWhereTheLanguageHasNoRecognizer)
+{
+    const QString advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. "
+                                          "Ein Whisper-Modell dafür gehört in den Ordner ~/x.");
+    permissions.advice = advice;
+    struct Case {
+        AuthorizationStatus speech;
+        bool saysWhatToInstall;
+    };
+    for (const Case &c : {Case{AuthorizationStatus::denied, true}, Case{AuthorizationStatus::authorized, false}}) {
+        permissions.speech = c.speech;
+        OnboardingModel model(settings, manager, languageModel);
+        EXPECT_EQ(model.steps()[1].detail == advice, c.saysWhatToInstall);
+        EXPECT_EQ(isGranted(model.speech()), !c.saysWhatToInstall);
+    }
+}

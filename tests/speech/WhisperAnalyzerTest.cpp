@@ -1,0 +1,444 @@
+// The analyzer service on whisper.cpp, with generated models (random weights) and generated
+// speech-like audio. The words of a random model mean nothing: these tests look at the structure
+// (which results come, in which order, when the work ends, which errors).
+
+#include "platform/linux/SpeechAnalyzerWhisper.h"
+#include "speech/SpeechAnalyzerTranscriber.h"
+
+#include "TranscriberTestSupport.h"
+#include "WhisperTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+using namespace std::chrono_literals;
+using namespace WhisperTest;
+
+namespace {
+
+constexpr AudioFormat kWhisperFormat{16000, 1};
+// Decodes of the one-layer model take milliseconds; these bounds only catch a hang.
+constexpr auto kDecodeDeadline = 60s;
+constexpr auto kLongDeadline = 300s;
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
+struct Collected {
+    std::vector<SpeechTranscriberResult> results;
+    std::optional<QString> failure;
+    bool ended = false;
+
+    std::size_t finals() const
+    {
+        return std::size_t(std::count_if(results.begin(), results.end(), [](const auto &r) { return r.isFinal; }));
+    }
+    std::size_t volatiles() const { return results.size() - finals(); }
+};
+
+QCoro::Task<> collectInto(std::shared_ptr<SpeechTranscriberModule> module, std::shared_ptr<Collected> out)
+{
+    try {
+        while (auto result = co_await module->nextResult())
+            out->results.push_back(*result);
+    } catch (const SpeechAnalyzerFailure &failure) {
+        out->failure = failure.errorDescription();
+    }
+    out->ended = true;
+}
+
+QCoro::Task<> awaitTask(QCoro::Task<> task, std::shared_ptr<bool> done)
+{
+    co_await task;
+    *done = true;
+}
+
+class Notes {
+public:
+    SpeechAnalyzerWhisper::NoteSink sink()
+    {
+        return [this](const QString &line) {
+            std::lock_guard guard(m_lock);
+            m_lines << line;
+        };
+    }
+    int count(const QString &part) const
+    {
+        std::lock_guard guard(m_lock);
+        return int(std::count_if(m_lines.begin(), m_lines.end(), [&](const QString &l) { return l.contains(part); }));
+    }
+    QStringList lines() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+};
+
+class WhisperAnalyzerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_models = new QTemporaryDir;
+        s_tiny = s_models->filePath(QStringLiteral("tiny.bin"));
+        s_tinyMade = makeModel(s_tiny);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_models;
+        s_models = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_tinyMade) << "make-whisper-model failed";
+        folder = std::make_unique<QTemporaryDir>();
+    }
+
+    // A model file in the service's folder under the given name.
+    void install(const QString &name, const QString &from = s_tiny)
+    {
+        ASSERT_TRUE(QFile::copy(from, folder->filePath(name)));
+    }
+
+    std::unique_ptr<SpeechAnalyzerWhisper> service(bool fallback = false)
+    {
+        SpeechAnalyzerWhisper::Settings settings;
+        settings.modelFolders = {folder->path()};
+        settings.threads = 2;
+        // Random weights never look sure: without this every decode would be retried five times.
+        settings.temperatureFallback = fallback;
+        return std::make_unique<SpeechAnalyzerWhisper>(settings, notes.sink());
+    }
+
+    struct Run {
+        std::shared_ptr<SpeechTranscriberModule> module;
+        std::shared_ptr<SpeechAnalyzer> analyzer;
+        std::shared_ptr<AnalyzerInputStream> input = std::make_shared<AnalyzerInputStream>();
+        std::shared_ptr<Collected> collected = std::make_shared<Collected>();
+
+        void feed(const std::vector<float> &audio) { input->yield(AudioBufferCopy(audio, kWhisperFormat)); }
+        // Ends the input and finalizes; true once the results have ended.
+        bool finishAndWait(std::chrono::milliseconds deadline = kDecodeDeadline)
+        {
+            input->finish();
+            auto done = std::make_shared<bool>(false);
+            awaitTask(analyzer->finalizeAndFinishThroughEndOfInput(), done);
+            return TestSupport::waitUntil([&] { return *done && collected->ended; }, deadline);
+        }
+    };
+
+    Run start(SpeechAnalyzerWhisper &analyzers, const QStringList &hints = {})
+    {
+        Run run;
+        run.module = analyzers.makeTranscriber(QStringLiteral("de-DE"), int(SpeechTranscriberReporting::volatileResults));
+        if (!run.module)
+            return run;
+        run.analyzer = analyzers.makeAnalyzer(run.module);
+        AnalysisContext context;
+        if (!hints.isEmpty())
+            context.contextualStrings.insert(QStringLiteral("general"), hints);
+        run.analyzer->setContext(context);
+        run.analyzer->start(run.input);
+        collectInto(run.module, run.collected);
+        return run;
+    }
+
+    static QTemporaryDir *s_models;
+    static QString s_tiny;
+    static bool s_tinyMade;
+    std::unique_ptr<QTemporaryDir> folder;
+    Notes notes;
+};
+
+QTemporaryDir *WhisperAnalyzerTest::s_models = nullptr;
+QString WhisperAnalyzerTest::s_tiny;
+bool WhisperAnalyzerTest::s_tinyMade = false;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST_F(WhisperAnalyzerTest, AGeneratedModelLoadsAndBrokenFilesAreRefusedWithTheirReason)
+{
+    const QByteArray good = readAll(s_tiny);
+    ASSERT_GT(good.size(), 100000);
+    const QString misshapen = s_models->filePath(QStringLiteral("misshapen.bin"));
+    ASSERT_TRUE(makeModel(misshapen, {QStringLiteral("--misshapen")}));
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> make;
+        // Empty: the model serves.
+        QString reason;
+    };
+    const auto bytes = [](QByteArray content) { return [content](const QString &path) { writeAll(path, content); }; };
+    QByteArray foreignMagic = good;
+    foreignMagic.replace(0, 4, "GGUF");
+    const Case cases[] = {
+        {"generated", bytes(good), {}},
+        {"empty", bytes({}), QStringLiteral("ist kein Whisper-Modell im ggml-Format.")},
+        {"another magic", bytes(foreignMagic), QStringLiteral("ist kein Whisper-Modell im ggml-Format.")},
+        {"cut in the header", bytes(good.left(20)), QStringLiteral("ist unvollständig – bitte neu herunterladen.")},
+        {"cut in the vocabulary", bytes(good.left(200000)), QStringLiteral("ist unvollständig – bitte neu herunterladen.")},
+        {"cut in the last tensor", bytes(good.left(good.size() - 1000)), QStringLiteral("ist unvollständig – bitte neu herunterladen.")},
+        {"a tensor short", bytes(good.left(good.size() - 40)), QStringLiteral("ist unvollständig – bitte neu herunterladen.")},
+        {"trailing bytes", bytes(good + QByteArray(64, '\0')), QStringLiteral("ist beschädigt oder hat ein unbekanntes Format.")},
+        {"a tensor of the wrong shape", [&](const QString &path) { QFile::copy(misshapen, path); },
+         QStringLiteral("ließ sich nicht laden (falsches Format oder falsche Größe).")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = std::make_unique<QTemporaryDir>();
+        const QString path = folder->filePath(QStringLiteral("ggml-test.bin"));
+        c.make(path);
+        auto analyzers = service();
+        const std::optional<QString> unavailable = analyzers->unavailableReason(QStringLiteral("de-DE"));
+        Run run = start(*analyzers);
+        if (unavailable) {
+            // Refused before any dictation: the controller falls back and names the reason.
+            EXPECT_TRUE(unavailable->endsWith(c.reason)) << unavailable->toStdString();
+            EXPECT_TRUE(unavailable->contains(QStringLiteral("„ggml-test.bin“")));
+            EXPECT_EQ(run.module, nullptr);
+            continue;
+        }
+        ASSERT_NE(run.module, nullptr);
+        run.feed(utterances({1.0}));
+        ASSERT_TRUE(run.finishAndWait());
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(run.collected->failure, std::nullopt);
+            EXPECT_EQ(run.collected->finals(), 1u);
+            EXPECT_EQ(notes.count(QStringLiteral("Whisper-Modell ggml-test.bin geladen")), 1);
+        } else {
+            ASSERT_TRUE(run.collected->failure.has_value());
+            EXPECT_TRUE(run.collected->failure->endsWith(c.reason)) << run.collected->failure->toStdString();
+        }
+    }
+}
+
+TEST_F(WhisperAnalyzerTest, AMissingFolderOrFileSaysWhereAModelGoes)
+{
+    SpeechAnalyzerWhisper::Settings settings;
+    settings.modelFolders = {folder->filePath(QStringLiteral("nowhere"))};
+    SpeechAnalyzerWhisper analyzers(settings);
+    EXPECT_FALSE(analyzers.isAvailable());
+    const auto reason = analyzers.unavailableReason(QStringLiteral("de-DE"));
+    ASSERT_TRUE(reason.has_value());
+    // The folder as the user would type it.
+    EXPECT_TRUE(reason->startsWith(QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner ~/"))) << reason->toStdString();
+    EXPECT_TRUE(reason->endsWith(QStringLiteral("/nowhere."))) << reason->toStdString();
+    EXPECT_EQ(WhisperModelFile::inspect(folder->filePath(QStringLiteral("ggml-gone.bin"))).index(), 1u);
+}
+
+TEST_F(WhisperAnalyzerTest, EnglishOnlyModelsServeEnglishAloneAndTheLargestServingModelIsPreferred)
+{
+    const QString englishVocabulary = s_models->filePath(QStringLiteral("english.bin"));
+    ASSERT_TRUE(makeModel(englishVocabulary, {QStringLiteral("--english-only")}));
+    const auto padded = [&](const QString &name, qint64 extra) {
+        // preferredModel() goes by names and sizes alone.
+        QByteArray content = readAll(s_tiny);
+        content.append(QByteArray(extra, '\0'));
+        writeAll(folder->filePath(name), content);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> install;
+        QString german;  // preferred file for de, empty when none
+        QString english; // preferred file for en
+    };
+    const Case cases[] = {
+        {"an English-only name", [&] { install(QStringLiteral("ggml-base.en.bin")); }, {}, QStringLiteral("ggml-base.en.bin")},
+        {"the largest multilingual for German, the largest of all for English",
+         [&] {
+             padded(QStringLiteral("ggml-base.bin"), 0);
+             padded(QStringLiteral("ggml-small.bin"), 1000);
+             padded(QStringLiteral("ggml-medium.en.bin"), 2000);
+         },
+         QStringLiteral("ggml-small.bin"), QStringLiteral("ggml-medium.en.bin")},
+        {"other files are not models",
+         [&] {
+             install(QStringLiteral("base.bin"));
+             install(QStringLiteral("ggml-base.txt"));
+         },
+         {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = std::make_unique<QTemporaryDir>();
+        c.install();
+        auto analyzers = service();
+        const auto preferred = [&](const char *language) {
+            const auto path = analyzers->catalog().preferredModel(QString::fromLatin1(language));
+            return path ? QFileInfo(*path).fileName() : QString();
+        };
+        EXPECT_EQ(preferred("de"), c.german);
+        EXPECT_EQ(preferred("en"), c.english);
+        if (c.german.isEmpty()) {
+            EXPECT_EQ(analyzers->makeTranscriber(QStringLiteral("de-DE"), 0), nullptr);
+        }
+    }
+
+    // A multilingual name over an English-only vocabulary is found out when it is read.
+    folder = std::make_unique<QTemporaryDir>();
+    install(QStringLiteral("ggml-renamed.bin"), englishVocabulary);
+    auto analyzers = service();
+    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")),
+              QStringLiteral("Das Whisper-Modell „ggml-renamed.bin“ versteht nur Englisch."));
+    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("en-US")), std::nullopt);
+}
+
+TEST_F(WhisperAnalyzerTest, VolatileResultsWhileAnUtteranceIsOpenThenOneFinalPerUtterance)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    Run run = start(*analyzers);
+    ASSERT_NE(run.module, nullptr);
+
+    run.feed(pause(0.3));
+    run.feed(voiced(2.5));
+    // Still open: only volatile results, about once a second.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->volatiles() > 0; }, kDecodeDeadline));
+    EXPECT_EQ(run.collected->finals(), 0u);
+
+    run.feed(pause(1.0));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->finals() == 1; }, kDecodeDeadline));
+    run.feed(utterances({1.0, 1.5}));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->finals() == 3; }, kDecodeDeadline));
+    run.feed(voiced(1.0));
+    ASSERT_TRUE(run.finishAndWait());
+
+    // The open utterance at the end gives the fourth final; nothing comes after the end.
+    EXPECT_EQ(run.collected->finals(), 4u);
+    EXPECT_TRUE(run.collected->results.back().isFinal);
+    EXPECT_EQ(run.collected->failure, std::nullopt);
+    EXPECT_EQ(notes.count(QStringLiteral("Whisper: Äußerung ")), 4);
+    const std::size_t seen = run.collected->results.size();
+    TestSupport::processEventsFor(200ms);
+    EXPECT_EQ(run.collected->results.size(), seen);
+}
+
+TEST_F(WhisperAnalyzerTest, TheTranscribersTextIsTheConcatenationOfTheFinals)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    const std::vector<float> audio = utterances({1.0, 1.5, 0.8});
+
+    // The finals as the module delivers them...
+    QStringList finals;
+    {
+        auto analyzers = service();
+        Run run = start(*analyzers);
+        run.feed(audio);
+        ASSERT_TRUE(run.finishAndWait());
+        for (const auto &result : run.collected->results) {
+            if (result.isFinal)
+                finals << result.text;
+        }
+    }
+    ASSERT_EQ(finals.size(), 3);
+
+    // ...and the dictation's text through the transcriber, fed as a 48 kHz stereo microphone would.
+    auto analyzers = service();
+    auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers);
+    transcriber->begin(kGerman, true);
+    constexpr AudioFormat kMicrophone{48000, 2};
+    std::vector<float> microphone;
+    for (float sample : audio) {
+        for (int i = 0; i < 6; ++i)
+            microphone.push_back(sample);
+    }
+    constexpr std::uint32_t kFrames = 4800;
+    for (std::size_t at = 0; at + kFrames * 2 <= microphone.size(); at += kFrames * 2)
+        transcriber->append(AudioBuffer(microphone.data() + at, kFrames, kMicrophone));
+    const auto outcome = TranscriberTest::startFinish(transcriber);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, kDecodeDeadline));
+    EXPECT_EQ(outcome->text, finals.join(QString()).trimmed());
+}
+
+TEST_F(WhisperAnalyzerTest, CancelReturnsAtOnceAndAbandonsTheWork)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    Run run = start(*analyzers);
+    std::vector<float> audio;
+    for (int i = 0; i < 40; ++i)
+        append(audio, utterances({1.0}));
+    run.feed(audio);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->finals() > 0; }, kDecodeDeadline));
+
+    auto cancelled = run.analyzer->cancelAndFinishNow();
+    EXPECT_TRUE(cancelled.isReady());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->ended; }));
+    const std::size_t seen = run.collected->results.size();
+    EXPECT_LT(run.collected->finals(), 40u);
+    TestSupport::processEventsFor(300ms);
+    EXPECT_EQ(run.collected->results.size(), seen);
+    // The worker has stopped: the service's end joins it without a decode to wait for.
+    analyzers.reset();
+}
+
+TEST_F(WhisperAnalyzerTest, FinishAfterThreeMinutesOfSpeechDecodesOnlyTheOpenUtterance)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    Run run = start(*analyzers);
+    constexpr int kClosed = 60;
+    std::vector<float> audio;
+    for (int i = 0; i < kClosed; ++i)
+        append(audio, utterances({2.0}));
+    ASSERT_GE(audio.size(), std::size_t(180 * kSampleRate));
+    run.feed(audio);
+    run.feed(voiced(2.0));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->finals() == std::size_t(kClosed); }, kLongDeadline));
+
+    // What finish has left to do does not grow with the dictation: the one utterance still open.
+    const int decodedBefore = notes.count(QStringLiteral("Whisper: Äußerung "));
+    ASSERT_TRUE(run.finishAndWait());
+    EXPECT_EQ(notes.count(QStringLiteral("Whisper: Äußerung ")) - decodedBefore, 1);
+    EXPECT_EQ(run.collected->finals(), std::size_t(kClosed + 1));
+}
+
+TEST_F(WhisperAnalyzerTest, HintsBecomeThePromptCutAtAWholeHint)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    struct Case {
+        const char *name;
+        int hints;
+        bool allFit;
+    };
+    const Case cases[] = {{"a few", 3, true}, {"more than the prompt takes", 400, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList hints;
+        for (int i = 0; i < c.hints; ++i)
+            hints << QStringLiteral("Betreuungsgericht%1").arg(i);
+        auto analyzers = service();
+        Run run = start(*analyzers, hints);
+        run.feed(utterances({1.0}));
+        ASSERT_TRUE(run.finishAndWait());
+        const QStringList lines = notes.lines().filter(QStringLiteral("Fachbegriffen als Vorgabe übergeben."));
+        ASSERT_FALSE(lines.isEmpty());
+        const QString line = lines.last();
+        const int used = line.section(QLatin1Char(' '), 1, 1).toInt();
+        EXPECT_TRUE(line.contains(QStringLiteral(" von %1 ").arg(c.hints))) << line.toStdString();
+        if (c.allFit)
+            EXPECT_EQ(used, c.hints);
+        else
+            EXPECT_TRUE(used > 0 && used < c.hints) << line.toStdString();
+    }
+}
