@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QMetaType>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -131,11 +132,16 @@ bool legacySounds(const SettingsDomain &d)
     return readBool(d, Key::playFeedbackSounds, true);
 }
 
-bool equalCaseInsensitive(const QString &a, const QString &b)
+// Two terms are the same term when their composed forms compare equal without regard to case;
+// that comparison folds each code point on its own, and so does this key, which a set can hold.
+QString caseInsensitiveKey(const QString &term)
 {
-    return a.normalized(QString::NormalizationForm_C)
-               .compare(b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive)
-        == 0;
+    const QString composed = term.normalized(QString::NormalizationForm_C);
+    QString key;
+    key.reserve(composed.size());
+    for (const char32_t c : composed.toUcs4())
+        key.append(QStringView(QChar::fromUcs4(QChar::toCaseFolded(c))));
+    return key;
 }
 
 bool equalExactly(const QString &a, const QString &b)
@@ -253,23 +259,36 @@ void AppSettings::installWriteBack()
 
 void AppSettings::addUserTerm(const QString &term)
 {
-    const QString trimmed = term.trimmed();
-    if (trimmed.isEmpty())
-        return;
+    addUserTerms({term});
+}
+
+int AppSettings::addUserTerms(const QStringList &terms)
+{
     const QStringList &current = userDictionary();
-    if (std::any_of(current.begin(), current.end(), [&](const QString &e) { return equalCaseInsensitive(e, trimmed); }))
-        return;
-
-    QStringList appended = current;
-    appended.append(trimmed);
-    userDictionary = appended;
-
+    QSet<QString> present;
+    present.reserve(current.size() + terms.size());
+    for (const QString &entry : current)
+        present.insert(caseInsensitiveKey(entry));
+    QStringList grown = current;
+    for (const QString &term : terms) {
+        const QString trimmed = term.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        const QString key = caseInsensitiveKey(trimmed);
+        if (present.contains(key))
+            continue;
+        present.insert(key);
+        grown.append(trimmed);
+    }
+    const int added = int(grown.size() - current.size());
+    if (added == 0)
+        return 0;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QStringList sorted = userDictionary();
-    std::stable_sort(sorted.begin(), sorted.end(),
+    std::stable_sort(grown.begin(), grown.end(),
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    userDictionary = sorted;
+    userDictionary = grown;
+    return added;
 }
 
 void AppSettings::removeUserTerm(const QString &term)

@@ -92,6 +92,8 @@ public:
     // The user's recognition dictionary. Adding trims, ignores a term already present in any
     // letter case, and keeps the list sorted; removing matches exactly and never re-sorts.
     void addUserTerm(const QString &term);
+    // As many adds in a row, in one change of the list (one sort, one write); the number added.
+    int addUserTerms(const QStringList &terms);
     void removeUserTerm(const QString &term);
     void removeUserTerms(const QSet<qsizetype> &positions);
 

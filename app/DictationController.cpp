@@ -69,6 +69,8 @@ struct DictationController::Run {
     EffectiveStyle style;
     QString engineName;
     bool cancelled = false;
+    // The recognizer's bound ran out before its final text: the end may be missing.
+    bool endMayBeMissing = false;
 };
 
 DictationController::DictationController(AppSettings &settings, WindowCoordinating &windows,
@@ -315,7 +317,8 @@ void DictationController::startElapsedTimer()
             DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Diktat läuft länger als fünf Minuten."));
         }
         const qint64 limit = m_settings.maxDictationMinutes();
-        if (limit > 0 && seconds >= limit * 60) {
+        // Divided, not multiplied: a limit near the largest integer would overflow to the past.
+        if (limit > 0 && seconds / 60 >= limit) {
             DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Obergrenze von %1 Minuten erreicht – Diktat wird beendet.").arg(limit));
             endDictation();
         }
@@ -452,6 +455,7 @@ QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
     };
     try {
         QString text = co_await transcriber->finish();
+        run->endMayBeMissing = transcriber->finishWasCut();
         clear();
         co_return text;
     } catch (...) {
@@ -575,6 +579,11 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
         break;
     }
     const bool current = isCurrent(run);
+    if (run->endMayBeMissing && current) {
+        // Inserted all the same, but not silently short: the recording is kept beside the text.
+        m_services.rescue.rescue(text, m_recorder->detachRecording(),
+                                 QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
+    }
     deliver(run, text, startMs, recognitionSeconds, deterministicSeconds);
     if (!current)
         co_return;

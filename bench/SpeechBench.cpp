@@ -1,6 +1,7 @@
 // Recognition speed of the PocketSphinx backend on a human recording (real-time factor: decoding
-// time over audio length; below 1 keeps up with the microphone), and the cost of the format
-// conversion every captured buffer goes through.
+// time over audio length; below 1 keeps up with the microphone), the processor time the
+// recognition worker spends on a minute of audio beside the decoder's own, and the cost of the
+// format conversion every captured buffer goes through.
 
 #include "platform/core/AudioConverter.h"
 #include "platform/fakes/FakeAudioEngine.h"
@@ -8,13 +9,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <pocketsphinx.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,6 +31,16 @@ constexpr std::uint32_t kBufferFrames = 1600; // 100 ms
 std::vector<float> readRecording()
 {
     return FakeAudioEngine::readRaw16(kRecording);
+}
+
+// The English recognizer over the recording, or none with the benchmark marked as skipped.
+std::unique_ptr<SpeechRecognizer> englishRecognizer(benchmark::State &state, SpeechRecognizerPocketSphinx &service,
+                                                    const std::vector<float> &recording)
+{
+    std::unique_ptr<SpeechRecognizer> recognizer = recording.empty() ? nullptr : service.makeRecognizer(QStringLiteral("en-US"));
+    if (!recognizer)
+        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+    return recognizer;
 }
 
 // One recognition run: stream the recording, end the audio, wait for the final hypothesis.
@@ -104,11 +119,9 @@ void BM_PocketSphinxReleaseToTextAfterMinutes(benchmark::State &state)
 {
     const std::vector<float> recording = readRecording();
     SpeechRecognizerPocketSphinx service;
-    auto recognizer = service.makeRecognizer(QStringLiteral("en-US"));
-    if (recording.empty() || !recognizer) {
-        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+    const auto recognizer = englishRecognizer(state, service, recording);
+    if (!recognizer)
         return;
-    }
     const std::size_t length = std::size_t(state.range(0)) * 60 * kRecordingFormat.sampleRate;
     std::vector<float> audio;
     int repeats = 0;
@@ -156,6 +169,132 @@ void BM_PocketSphinxReleaseToTextAfterMinutes(benchmark::State &state)
     state.counters["words_spoken"] = double(repeats * 4);
 }
 BENCHMARK(BM_PocketSphinxReleaseToTextAfterMinutes)->Arg(1)->Arg(5)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Processor seconds of the whole process so far (every thread).
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A minute of dictation: the recording again and again with a second of silence between.
+std::vector<float> oneMinuteOf(const std::vector<float> &recording)
+{
+    std::vector<float> audio;
+    while (audio.size() < std::size_t(60 * kRecordingFormat.sampleRate)) {
+        audio.insert(audio.end(), recording.begin(), recording.end());
+        audio.insert(audio.end(), kRecordingFormat.sampleRate, 0.0f);
+    }
+    audio.resize(std::size_t(60 * kRecordingFormat.sampleRate));
+    return audio;
+}
+
+// The decoder on its own, as its own tools use it: the minute fed in 100 ms pieces into one
+// utterance. What the worker below costs beyond this is the worker's.
+void BM_DirectDecodingCpuPerMinute(benchmark::State &state)
+{
+    const std::vector<float> recording = readRecording();
+    const QByteArray folder = QFile::encodeName(SpeechRecognizerPocketSphinx::defaultSystemModelFolder());
+    const QByteArray hmm = folder + "/en-us";
+    const QByteArray lm = folder + "/en-us.lm.bin";
+    const QByteArray dict = folder + "/cmudict-en-us.dict";
+    cmd_ln_t *config = recording.empty() ? nullptr
+                                         : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
+                                                       "-dict", dict.constData(), "-logfn", "/dev/null", nullptr);
+    ps_decoder_t *decoder = config ? ps_init(config) : nullptr;
+    if (!decoder) {
+        state.SkipWithError("pocketsphinx-en-us or pocketsphinx-testdata is not installed");
+        if (config)
+            cmd_ln_free_r(config);
+        return;
+    }
+    std::vector<std::int16_t> pcm;
+    AudioConverter::toInt16(oneMinuteOf(recording), pcm);
+    double seconds = 0;
+    for (auto _ : state) {
+        const double start = processorSeconds();
+        ps_start_utt(decoder);
+        for (std::size_t offset = 0; offset < pcm.size(); offset += kBufferFrames)
+            ps_process_raw(decoder, pcm.data() + offset, std::min<std::size_t>(kBufferFrames, pcm.size() - offset), FALSE, FALSE);
+        ps_end_utt(decoder);
+        benchmark::DoNotOptimize(ps_get_hyp(decoder, nullptr));
+        seconds += processorSeconds() - start;
+    }
+    state.counters["cpu_s_per_audio_min"] = seconds / double(state.iterations());
+    ps_free(decoder);
+    cmd_ln_free_r(config);
+}
+BENCHMARK(BM_DirectDecodingCpuPerMinute)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The recognition worker on the same minute, with partial results as a dictation asks for them,
+// from a 16 kHz mono source (first Arg 1) or a 48 kHz stereo microphone (3), fed at once in 100 ms
+// buffers (second Arg 0) or at the microphone's pace in 10 ms buffers (1, a minute per run): the
+// processor time of every thread from the first buffer to the final text.
+void BM_RecognitionWorkerCpuPerMinute(benchmark::State &state)
+{
+    const std::vector<float> recording = readRecording();
+    SpeechRecognizerPocketSphinx service;
+    const auto recognizer = englishRecognizer(state, service, recording);
+    if (!recognizer)
+        return;
+    const std::vector<float> minute = oneMinuteOf(recording);
+    const int upsampled = int(state.range(0));
+    const AudioFormat format = upsampled == 1 ? kRecordingFormat : AudioFormat{48000, 2};
+    std::vector<float> audio;
+    if (upsampled == 1) {
+        audio = minute;
+    } else {
+        // Each sample held for three frames of both channels: crude, but the same speech.
+        audio.reserve(minute.size() * 6);
+        for (const float sample : minute)
+            audio.insert(audio.end(), 6, sample);
+    }
+    const bool paced = state.range(1) != 0;
+    const std::uint32_t bufferFrames =
+        (paced ? kBufferFrames / 10 : kBufferFrames) * std::uint32_t(format.sampleRate / kRecordingFormat.sampleRate);
+    const auto bufferDuration = std::chrono::microseconds(std::int64_t(double(bufferFrames) * 1e6 / format.sampleRate));
+    QString text;
+    recognizeOnce(*recognizer, recording, text); // the model loaded
+    double seconds = 0;
+    for (auto _ : state) {
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        bool done = false;
+        auto task = recognizer->recognitionTask(request, [&](const std::optional<SpeechRecognitionResult> &result,
+                                                             const std::optional<SpeechRecognitionFailure> &failure) {
+            if (result && result->isFinal) {
+                text = result->formattedString;
+                done = true;
+            }
+            if (failure)
+                done = true;
+        });
+        const double start = processorSeconds();
+        const std::size_t frames = audio.size() / std::size_t(format.channelCount);
+        const auto began = std::chrono::steady_clock::now();
+        std::size_t sent = 0;
+        for (std::size_t offset = 0; offset < frames; offset += bufferFrames, ++sent) {
+            if (paced) {
+                QCoreApplication::processEvents();
+                std::this_thread::sleep_until(began + bufferDuration * sent);
+            }
+            const auto count = std::uint32_t(std::min<std::size_t>(bufferFrames, frames - offset));
+            request->append(AudioBuffer(audio.data() + offset * std::size_t(format.channelCount), count, format));
+        }
+        request->endAudio();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        seconds += processorSeconds() - start;
+    }
+    state.counters["cpu_s_per_audio_min"] = seconds / double(state.iterations());
+    state.counters["words"] = double(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+BENCHMARK(BM_RecognitionWorkerCpuPerMinute)
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A 10 ms stereo buffer from a 48 kHz microphone down to the recognizer's 16 kHz mono.
 void BM_ConvertMicrophoneBuffer(benchmark::State &state)

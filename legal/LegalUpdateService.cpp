@@ -167,7 +167,10 @@ LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, Clock &clock,
         laws.set(manifest->laws);
 }
 
-LegalUpdateService::~LegalUpdateService() = default;
+LegalUpdateService::~LegalUpdateService()
+{
+    m_stopReading->store(true);
+}
 
 QString LegalUpdateService::userAgent()
 {
@@ -196,6 +199,8 @@ void LegalUpdateService::checkNow()
 void LegalUpdateService::stop()
 {
     m_stopped = true;
+    // A law being read ends at once too: the program's end waits for the pool's threads.
+    m_stopReading->store(true);
     for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
         reply->abort();
 }
@@ -273,10 +278,10 @@ QCoro::Task<LegalUpdateService::Download> LegalUpdateService::download(LegalMani
         LegalXMLParser::Result result;
         std::exception_ptr error;
     };
-    QFuture<Parsed> reading = QtConcurrent::run([body = answer.body, ranges = entry.ranges()] {
+    QFuture<Parsed> reading = QtConcurrent::run([body = answer.body, ranges = entry.ranges(), stop = m_stopReading] {
         Parsed out;
         try {
-            out.result = LegalXMLParser::parse(ZipReader::firstFile(body, QStringLiteral(".xml")), ranges);
+            out.result = LegalXMLParser::parse(ZipReader::firstFile(body, QStringLiteral(".xml")), ranges, stop.get());
         } catch (...) {
             out.error = std::current_exception();
         }

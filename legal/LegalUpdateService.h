@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -122,4 +123,6 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     bool m_running = false;
     bool m_stopped = false;
+    // Shared with the pool thread that reads a download, which may outlive the service.
+    std::shared_ptr<std::atomic<bool>> m_stopReading = std::make_shared<std::atomic<bool>>(false);
 };

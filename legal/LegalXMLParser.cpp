@@ -4,18 +4,62 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
 
 namespace {
 
 // Documents that declare entities are refused; this bounds what the reader expands before it
 // reports the declarations.
 constexpr int kEntityExpansionLimit = 4096;
-// The reader gets the document in pieces of this size and so decodes no more than one at a time.
-constexpr qsizetype kPieceSize = 64 * 1024;
 // Without entities no document yields more characters than it has bytes.
 constexpr qsizetype kMaxCollectedCharacters = LegalXMLParser::kMaxDocumentSize;
+// What the sections hold in all, each outline path counted for every section that shows it: a
+// long heading over many small sections would otherwise multiply a small download.
+constexpr qsizetype kMaxProducedCharacters = LegalXMLParser::kMaxDocumentSize;
+// The portal's elements carry at most eight; the reader compares every attribute of an element
+// with every other, so thousands of them take minutes.
+constexpr qsizetype kMaxAttributesPerElement = 64;
+
+// True when some start tag carries more attributes than the reader may compare. Comments, CDATA,
+// instructions and declarations are stepped over so that their content counts for nothing.
+bool hasCrowdedStartTag(std::string_view xml)
+{
+    const auto skipPast = [&xml](std::size_t from, std::string_view end) {
+        const std::size_t at = xml.find(end, from);
+        return at == std::string_view::npos ? xml.size() : at + end.size();
+    };
+    std::size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(at);
+        if (rest.starts_with("<!--")) {
+            at = skipPast(at + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            at = skipPast(at + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            at = skipPast(at + 2, "?>");
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            at = skipPast(at + 2, ">");
+        } else {
+            qsizetype values = 0;
+            ++at;
+            while (at < xml.size() && xml[at] != '>' && xml[at] != '<') {
+                const char c = xml[at];
+                if (c == '"' || c == '\'') {
+                    if (++values > kMaxAttributesPerElement)
+                        return true;
+                    at = skipPast(at + 1, std::string_view(&c, 1));
+                } else {
+                    ++at;
+                }
+            }
+        }
+    }
+    return false;
+}
 
 const QRegularExpression &numberPattern()
 {
@@ -119,6 +163,9 @@ QString separatorBefore(QStringView name)
         return QStringLiteral("\n\n");
     if (name == u"DT" || name == u"BR" || name == u"tr" || name == u"row")
         return QStringLiteral("\n");
+    // A list item's text follows its number ("1. durch …"), not glued to it.
+    if (name == u"DD")
+        return QStringLiteral(" ");
     if (name == u"td" || name == u"entry")
         return QStringLiteral("\t");
     return {};
@@ -140,7 +187,13 @@ qint64 decimalValue(const QString &digits)
 
 class Collector {
 public:
-    explicit Collector(const QList<SectionRange> &ranges) : m_priorityRanges(ranges) {}
+    Collector(const QList<SectionRange> &ranges, const std::atomic<bool> *stop) : m_priorityRanges(ranges), m_stop(stop) {}
+
+    void checkStop() const
+    {
+        if (m_stop && m_stop->load(std::memory_order_relaxed))
+            throw LegalXMLParser::ParseError(QStringLiteral("Das Lesen wurde abgebrochen."));
+    }
 
     void startElement(QStringView name, const QXmlStreamAttributes &attributes)
     {
@@ -244,6 +297,7 @@ private:
             }
             m_hierarchy[level] = parts.join(QStringLiteral(" – "));
             m_hierarchy.erase(m_hierarchy.upper_bound(level), m_hierarchy.end());
+            m_sectionPath.reset();
             return;
         }
         const QString label = m_enbez.trimmed();
@@ -264,19 +318,34 @@ private:
         section.suffix = suffix;
         section.label = label;
         section.title = m_titel.trimmed();
-        QStringList levels;
-        for (const auto &[level, entry] : m_hierarchy)
-            levels.append(entry);
-        section.path = levels.join(QStringLiteral(" / "));
+        section.path = sectionPath();
         section.text = text;
+        m_produced += section.label.size() + section.title.size() + section.path.size() + section.text.size();
+        if (m_produced > kMaxProducedCharacters)
+            throw LegalXMLParser::ParseError(QStringLiteral("Das Dokument ergibt zu viel Text."));
         section.priority = std::any_of(m_priorityRanges.begin(), m_priorityRanges.end(),
                                        [&section](const SectionRange &range) { return range.contains(section.number); });
         m_result.sections.append(std::move(section));
     }
 
+    // Joined once per outline position; the sections under it share the one string.
+    const QString &sectionPath()
+    {
+        if (!m_sectionPath) {
+            QStringList levels;
+            for (const auto &[level, entry] : m_hierarchy)
+                levels.append(entry);
+            m_sectionPath = levels.join(QStringLiteral(" / "));
+        }
+        return *m_sectionPath;
+    }
+
     const QList<SectionRange> &m_priorityRanges;
+    const std::atomic<bool> *m_stop;
     LegalXMLParser::Result m_result;
     std::map<int, QString> m_hierarchy;
+    std::optional<QString> m_sectionPath;
+    qsizetype m_produced = 0;
     QStringList m_path;
     TextNormaliser m_text;
     qsizetype m_collected = 0;
@@ -295,30 +364,25 @@ QString LegalXMLParser::ParseError::errorDescription() const
     return QStringLiteral("Gesetzestext nicht lesbar: ") + m_message;
 }
 
-LegalXMLParser::Result LegalXMLParser::parse(const QByteArray &xml, const QList<SectionRange> &priorityRanges)
+LegalXMLParser::Result LegalXMLParser::parse(const QByteArray &xml, const QList<SectionRange> &priorityRanges,
+                                             const std::atomic<bool> *stop)
 {
     if (xml.size() > kMaxDocumentSize)
         throw ParseError(QStringLiteral("Das Dokument ist größer als %1 MB.").arg(kMaxDocumentSize / (1024 * 1024)));
-    Collector collector(priorityRanges);
+    if (hasCrowdedStartTag(std::string_view(xml.constData(), std::size_t(xml.size()))))
+        throw ParseError(QStringLiteral("Ein Element trägt mehr als %1 Attribute.").arg(kMaxAttributesPerElement));
+    Collector collector(priorityRanges, stop);
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
     reader.setEntityExpansionLimit(kEntityExpansionLimit);
-    qsizetype fed = 0;
-    const auto feed = [&] {
-        const qsizetype piece = std::min(kPieceSize, xml.size() - fed);
-        reader.addData(xml.sliced(fed, piece));
-        fed += piece;
-    };
-    feed();
+    // All at once: given in pieces, the reader reads a CDATA section, comment or instruction that
+    // spans them again from its start with every piece.
+    reader.addData(xml);
     while (true) {
+        collector.checkStop();
         const QXmlStreamReader::TokenType token = reader.readNext();
-        if (reader.hasError()) {
-            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < xml.size()) {
-                feed();
-                continue;
-            }
+        if (reader.hasError())
             break;
-        }
         switch (token) {
         case QXmlStreamReader::DTD:
             // The portal's documents declare none; an internal entity may be referenced without limit.

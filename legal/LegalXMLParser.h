@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <atomic>
+
 // Turns one law document of the federal law portal into its numbered sections, its long title,
 // its "Stand" version note and its build stamp. One streaming pass, no tree in memory. External
 // entities are never loaded; entity expansion is bounded.
@@ -33,6 +35,8 @@ public:
     // The largest law document is about 3 MB.
     static constexpr qsizetype kMaxDocumentSize = 16 * 1024 * 1024;
 
-    // Throws ParseError when the document is not well-formed; nothing of it is kept then.
-    static Result parse(const QByteArray &xml, const QList<SectionRange> &priorityRanges);
+    // Throws ParseError when the document is not well-formed, would make more text than any law,
+    // or when `stop` is set while it is read; nothing of it is kept then.
+    static Result parse(const QByteArray &xml, const QList<SectionRange> &priorityRanges,
+                        const std::atomic<bool> *stop = nullptr);
 };

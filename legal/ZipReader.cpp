@@ -87,14 +87,23 @@ QByteArray extract(const QByteArray &archive, std::int64_t localOffset, std::uin
 QByteArray firstFile(const QByteArray &archive, const QString &suffix)
 {
     const std::int64_t size = archive.size();
+    // The archive's comment may hold the record's signature too: the record is the one whose comment
+    // reaches exactly to the end; the nearest signature only where none does (bytes appended).
     std::int64_t endRecord = -1;
+    std::int64_t nearest = -1;
     for (std::int64_t pos = size - kEndRecordSize, lowest = std::max<std::int64_t>(0, size - kMaxCommentSearch);
          pos >= lowest; --pos) {
-        if (hasSignature(archive, pos, 5, 6)) {
+        if (!hasSignature(archive, pos, 5, 6))
+            continue;
+        if (nearest < 0)
+            nearest = pos;
+        if (pos + kEndRecordSize + read16(archive, pos + 20) == size) {
             endRecord = pos;
             break;
         }
     }
+    if (endRecord < 0)
+        endRecord = nearest;
     if (endRecord < 0)
         throw ZipError::notAZip();
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -86,12 +88,12 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     auto *listRow = new QHBoxLayout;
     m_remove = new QPushButton(QStringLiteral("Entfernen"), this);
     m_remove->setObjectName(QStringLiteral("removeTerms"));
-    auto *import = new QPushButton(QStringLiteral("Liste importieren…"), this);
-    import->setObjectName(QStringLiteral("importList"));
+    m_import = new QPushButton(QStringLiteral("Liste importieren…"), this);
+    m_import->setObjectName(QStringLiteral("importList"));
     m_count = FormPage::caption(QString(), QStringLiteral("dictionaryCount"));
     m_count->setWordWrap(false);
     listRow->addWidget(m_remove);
-    listRow->addWidget(import);
+    listRow->addWidget(m_import);
     listRow->addStretch(1);
     listRow->addWidget(m_count);
     layout->addLayout(listRow);
@@ -102,7 +104,7 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     connect(m_newTerm, &QLineEdit::returnPressed, this, &VocabularySettingsTab::addTerm);
     connect(m_add, &QPushButton::clicked, this, &VocabularySettingsTab::addTerm);
     connect(m_remove, &QPushButton::clicked, this, &VocabularySettingsTab::removeSelected);
-    connect(import, &QPushButton::clicked, this, &VocabularySettingsTab::chooseFile);
+    connect(m_import, &QPushButton::clicked, this, &VocabularySettingsTab::chooseFile);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_rebuilding)
             return;
@@ -161,10 +163,31 @@ void VocabularySettingsTab::chooseFile()
         importFile(path);
 }
 
-std::optional<int> VocabularySettingsTab::importFile(const QString &path)
+void VocabularySettingsTab::importFile(const QString &path)
 {
-    const std::optional<int> added = VocabularyTabModel::importFile(m_settings, path);
-    if (!added)
-        QApplication::beep();
-    return added;
+    if (isImporting())
+        return;
+    // A list of thousands of names takes a while to read: on a pool thread, the tab busy meanwhile.
+    m_import->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    m_reading = new QFutureWatcher<std::optional<QStringList>>(this);
+    connect(m_reading, &QFutureWatcherBase::finished, this, [this, path] {
+        const std::optional<QStringList> found = m_reading->result();
+        m_reading->deleteLater();
+        m_reading = nullptr;
+        std::optional<int> added;
+        if (found)
+            added = VocabularyTabModel::addTerms(m_settings, *found, path);
+        else
+            QApplication::beep();
+        unsetCursor();
+        m_import->setEnabled(true);
+        emit importFinished(added);
+    });
+    m_reading->setFuture(QtConcurrent::run([path] { return VocabularyTabModel::readTerms(path); }));
+}
+
+bool VocabularySettingsTab::isImporting() const
+{
+    return m_reading != nullptr;
 }

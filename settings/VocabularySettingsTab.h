@@ -4,12 +4,15 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
 
 class AppSettings;
+template <typename T>
+class QFutureWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -24,9 +27,15 @@ class VocabularySettingsTab final : public QWidget {
 public:
     VocabularySettingsTab(AppSettings &settings, VocabularyProvider &vocabulary, QWidget *parent = nullptr);
 
-    // What "Liste importieren…" does once a file is chosen; a file that cannot be read beeps.
-    // The number of terms that were new, none for an unreadable file.
-    std::optional<int> importFile(const QString &path);
+    // What "Liste importieren…" does once a file is chosen: the file is read off the main thread
+    // and its terms added in one change; a file that cannot be read beeps. Ends with
+    // importFinished; a second import while one runs is ignored.
+    void importFile(const QString &path);
+    bool isImporting() const;
+
+signals:
+    // The number of terms that were new; none for an unreadable file.
+    void importFinished(std::optional<int> added);
 
 private:
     void showDictionary();
@@ -39,6 +48,8 @@ private:
     QPushButton *m_add;
     QListWidget *m_list;
     QPushButton *m_remove;
+    QPushButton *m_import;
+    QFutureWatcher<std::optional<QStringList>> *m_reading = nullptr;
     QLabel *m_count;
     QSet<QString> m_selection;
     bool m_rebuilding = false;

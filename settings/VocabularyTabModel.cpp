@@ -90,7 +90,7 @@ QStringList terms(const QString &text)
     return found;
 }
 
-std::optional<int> importFile(AppSettings &settings, const QString &path)
+std::optional<QStringList> readTerms(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -98,16 +98,23 @@ std::optional<int> importFile(AppSettings &settings, const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    int added = 0;
-    for (const QString &term : terms(decode(bytes))) {
-        const qsizetype before = settings.userDictionary().size();
-        settings.addUserTerm(term);
-        if (settings.userDictionary().size() > before)
-            ++added;
-    }
+    return terms(decode(bytes));
+}
+
+int addTerms(AppSettings &settings, const QStringList &terms, const QString &path)
+{
+    const int added = settings.addUserTerms(terms);
     DiagnosticsLog::note(QStringLiteral("vocab"), QString::number(added) + QStringLiteral(" Begriffe aus ")
                                                       + QFileInfo(path).fileName() + QStringLiteral(" übernommen."));
     return added;
+}
+
+std::optional<int> importFile(AppSettings &settings, const QString &path)
+{
+    const std::optional<QStringList> found = readTerms(path);
+    if (!found)
+        return std::nullopt;
+    return addTerms(settings, *found, path);
 }
 
 } // namespace VocabularyTabModel

@@ -36,8 +36,12 @@ QString decode(const QByteArray &bytes);
 // semicolon and tab, each trimmed of blanks and then of straight quotes and byte-order marks,
 // kept with 2 to 60 user-perceived characters.
 QStringList terms(const QString &text);
-// Reads the file, adds its terms to the dictionary and logs how many were new. None when the
-// file cannot be read.
+// The candidate terms of a file; none when it cannot be read. Touches nothing else, so any
+// thread may read a long list.
+std::optional<QStringList> readTerms(const QString &path);
+// Adds the terms of the file at `path` to the dictionary in one change and logs how many were new.
+int addTerms(AppSettings &settings, const QStringList &terms, const QString &path);
+// Both in a row. None when the file cannot be read.
 std::optional<int> importFile(AppSettings &settings, const QString &path);
 
 } // namespace VocabularyTabModel

@@ -28,6 +28,24 @@ F take(F &field)
     return std::exchange(field, F{});
 }
 
+// QString::replace moves the rest of the text for every few matches when the replacement is
+// shorter: seconds for a few megabytes of entities. One pass into a new text instead.
+void replaceEvery(QString &text, QStringView before, QStringView after)
+{
+    qsizetype at = text.indexOf(before);
+    if (at < 0)
+        return;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    for (; at >= 0; at = text.indexOf(before, done)) {
+        out.append(QStringView(text).sliced(done, at - done)).append(after);
+        done = at + before.size();
+    }
+    out.append(QStringView(text).sliced(done));
+    text = std::move(out);
+}
+
 } // namespace
 
 UpdateController::UpdateController(AppSettings &settings, UpdaterMaker makeUpdater)
@@ -128,14 +146,14 @@ QString UpdateController::plainNotes(const QString &html)
     text.replace(QRegularExpression(QStringLiteral("</li>"), ci), QStringLiteral("\n"));
     text.remove(QRegularExpression(QStringLiteral("<[^>]+>")));
     // "&amp;" last: decoded first, "&amp;lt;" would become "<" instead of "&lt;".
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    text.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    replaceEvery(text, u"&lt;", u"<");
+    replaceEvery(text, u"&gt;", u">");
+    replaceEvery(text, u"&quot;", u"\"");
+    replaceEvery(text, u"&#39;", u"'");
+    replaceEvery(text, u"&nbsp;", u" ");
+    replaceEvery(text, u"&amp;", u"&");
     // A feed written with CR LF line ends: the CR belongs to the line break.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    replaceEvery(text, u"\r\n", u"\n");
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     QStringList lines;

@@ -54,6 +54,7 @@ void AppleSpeechTranscriber::begin(const QLocale &locale, bool onDeviceOnly)
         m_request = request;
         m_latestTranscript.clear();
         m_hasResumed = false;
+        m_cut = false;
     }
     std::weak_ptr<AppleSpeechTranscriber> weak = weak_from_this();
     m_task = m_recognizer->recognitionTask(request, [weak](const std::optional<SpeechRecognitionResult> &result,
@@ -104,7 +105,7 @@ void AppleSpeechTranscriber::append(const AudioBuffer &buffer)
         request->append(buffer);
 }
 
-void AppleSpeechTranscriber::resume(TranscriptContinuation::Outcome outcome)
+void AppleSpeechTranscriber::resume(TranscriptContinuation::Outcome outcome, bool cut)
 {
     std::shared_ptr<TranscriptContinuation> continuation;
     {
@@ -112,6 +113,7 @@ void AppleSpeechTranscriber::resume(TranscriptContinuation::Outcome outcome)
         if (m_hasResumed)
             return;
         m_hasResumed = true;
+        m_cut = cut;
         continuation = std::exchange(m_continuation, {});
     }
     // Without a waiting finish() the outcome is dropped; only the end of the run remains.
@@ -155,7 +157,7 @@ QCoro::Task<QString> AppleSpeechTranscriber::finish()
         std::weak_ptr<AppleSpeechTranscriber> weak = weak_from_this();
         m_timeout.start(m_finishTimeout, [weak] {
             if (auto self = weak.lock())
-                self->resume({self->latestTranscript(), std::nullopt});
+                self->resume({self->latestTranscript(), std::nullopt}, true);
         });
     }
 
@@ -164,6 +166,12 @@ QCoro::Task<QString> AppleSpeechTranscriber::finish()
         throw *outcome.error;
     dropRun();
     co_return outcome.text.trimmed();
+}
+
+bool AppleSpeechTranscriber::finishWasCut() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cut;
 }
 
 void AppleSpeechTranscriber::cancel()

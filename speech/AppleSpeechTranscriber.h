@@ -29,14 +29,15 @@ public:
     void append(const AudioBuffer &buffer) override;
     QCoro::Task<QString> finish() override;
     void cancel() override;
+    bool finishWasCut() const override;
 
 private:
     AppleSpeechTranscriber(SpeechRecognizerService &service, std::chrono::milliseconds finishTimeout);
 
     void handleResult(const std::optional<SpeechRecognitionResult> &result,
                       const std::optional<SpeechRecognitionFailure> &failure);
-    // Delivers the run's outcome once; a later call does nothing.
-    void resume(TranscriptContinuation::Outcome outcome);
+    // Delivers the run's outcome once; a later call does nothing. `cut`: the bound ran out first.
+    void resume(TranscriptContinuation::Outcome outcome, bool cut = false);
     QString latestTranscript() const;
     void dropRun();
 
@@ -53,6 +54,7 @@ private:
     QString m_latestTranscript;
     std::shared_ptr<TranscriptContinuation> m_continuation;
     bool m_hasResumed = false;
+    bool m_cut = false;
 
     QStringList m_contextualStrings;
 };

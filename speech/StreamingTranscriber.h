@@ -42,6 +42,10 @@ public:
     // Main thread. Abandons the recognition; a waiting finish() returns.
     virtual void cancel() = 0;
 
+    // Main thread, after finish(): whether finish() gave up waiting for the final transcript and
+    // returned the latest partial one, whose end may be missing.
+    virtual bool finishWasCut() const { return false; }
+
 signals:
     // The whole transcript recognized so far (not a difference) each time it changes; the engine
     // decides the thread (the analyzer's comes from its result task), so listeners hop themselves.

@@ -19,6 +19,8 @@ constexpr AudioFormat kDecoderFormat{16000, 1};
 constexpr auto kQueuePoll = 100ms;
 constexpr std::size_t kLongestUtteranceSamples =
     std::size_t(SegmentedRecognitionTask::longestUtterance.count()) * kDecoderFormat.sampleRate;
+constexpr std::size_t kDecodeBatchSamples =
+    std::size_t(SegmentedRecognitionTask::decodeBatch.count()) * std::size_t(kDecoderFormat.sampleRate) / 1000;
 
 QString joined(const QStringList &closed, const QString &open)
 {
@@ -128,7 +130,8 @@ void run(const std::shared_ptr<State> &state)
             converted.clear();
             if (converter->isValid() && converter->convert(buffer.view(), converted))
                 AudioConverter::toInt16(converted, pcm);
-            process(false);
+            if (pcm.size() >= kDecodeBatchSamples)
+                process(false);
         }
         queue.clear();
     }

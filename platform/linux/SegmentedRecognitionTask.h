@@ -18,6 +18,11 @@ public:
     // Speech without a pause for this long is closed anyway, so that no stretch grows without
     // bound (a noisy room can keep the voice-activity detection on).
     static constexpr std::chrono::seconds longestUtterance{45};
+    // The decoder is handed audio in stretches of at least this much, not buffer by buffer: woken
+    // for every 10 ms buffer of the microphone it found its models evicted from the processor's
+    // caches each time and spent several times the processor time of decoding in one go. A pause
+    // is heard, and a partial text given, at most this much later.
+    static constexpr std::chrono::milliseconds decodeBatch{200};
 
     // Receives the task's notes for the diagnostics log; called on the worker thread.
     using NoteSink = std::function<void(const QString &message)>;

@@ -369,7 +369,7 @@ TEST(AppSettings, UserDictionaryAddTrimsIgnoresDuplicatesAndSorts)
 
     s.addUserTerm(QStringLiteral("  Betreuungsgericht\n"));
     EXPECT_EQ(s.userDictionary(), QStringList{QStringLiteral("Betreuungsgericht")});
-    EXPECT_EQ(seen.size(), 2u) << "append and sort are two assignments";
+    EXPECT_EQ(seen.size(), 1u) << "added and sorted in one change";
 
     seen.clear();
     for (const QString &ignored : {QStringLiteral("BETREUUNGSGERICHT"), QString(), QStringLiteral("  \t\n")})
@@ -386,6 +386,39 @@ TEST(AppSettings, UserDictionaryAddTrimsIgnoresDuplicatesAndSorts)
     // Canonically equivalent spellings are the same term.
     s.addUserTerm(QStringLiteral("Anho\u0308rung"));
     EXPECT_EQ(s.userDictionary(), sorted);
+}
+
+// A name list adds its terms as one change: the same result as adding them one by one.
+TEST(AppSettings, UserDictionaryTakesAListInOneChange)
+{
+    struct Case {
+        const char *what;
+        QStringList before;
+        QStringList terms;
+        int added;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"new terms sorted in, present and repeated ones left out", {QStringLiteral("Betreuungsgericht")},
+         {QStringLiteral(" zustimmung\t"), QStringLiteral("BETREUUNGSGERICHT"), QString(), QStringLiteral("Anhörung"),
+          QStringLiteral("anhörung"), QStringLiteral("Anho\u0308rung"), QStringLiteral("Zustimmung")},
+         2, {QStringLiteral("Anhörung"), QStringLiteral("Betreuungsgericht"), QStringLiteral("zustimmung")}},
+        {"letters that only fold to several are different terms", {},
+         {QStringLiteral("Straße"), QStringLiteral("STRASSE")}, 2, {QStringLiteral("STRASSE"), QStringLiteral("Straße")}},
+        {"nothing new", {QStringLiteral("Zeuge"), QStringLiteral("Akte")}, {QStringLiteral("zeuge"), QStringLiteral("  ")}, 0,
+         {QStringLiteral("Zeuge"), QStringLiteral("Akte")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySettingsDomain domain;
+        AppSettings s(domain);
+        s.userDictionary = c.before;
+        int changes = 0;
+        auto sub = s.userDictionary.subscribeToChanges([&](const QStringList &) { ++changes; });
+        EXPECT_EQ(s.addUserTerms(c.terms), c.added);
+        EXPECT_EQ(s.userDictionary(), c.after);
+        EXPECT_EQ(changes, c.added > 0 ? 1 : 0);
+    }
 }
 
 TEST(AppSettings, UserDictionaryRemovalIsExactAndKeepsOrder)

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,6 +92,9 @@ public:
     std::optional<QLocale> beganWith;
     std::atomic<int> buffers{0};
     bool cancelled = false;
+    // finish() settled for the latest partial text.
+    bool cut = false;
+    bool finishWasCut() const override { return cut; }
 
 signals:
     void finalized();
@@ -478,6 +483,26 @@ TEST_F(DictationControllerTest, TextThatDidNotArriveIsRescued)
     EXPECT_EQ(statistics.dictationCount(), 0);
 }
 
+// The recognizer's bound ran out: the text goes in all the same, and its recording is kept with
+// it, since its end may be missing.
+TEST_F(DictationControllerTest, ATextWhoseEndMayBeMissingIsInsertedAndKeptWithItsRecording)
+{
+    dictate(1200ms);
+    ASSERT_TRUE(transcriber);
+    transcriber->cut = true;
+    transcriber->complete(QStringLiteral("Hallo Welt"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    EXPECT_EQ(inserted, QStringList{QStringLiteral("Hallo Welt.")});
+    ASSERT_EQ(rescuedTexts().size(), 1);
+    EXPECT_TRUE(rescuedTexts().first().contains(QStringLiteral("Hallo Welt.")));
+    const QStringList kept = QDir(folder.path() + QStringLiteral("/rescue")).entryList(QDir::Files);
+    EXPECT_EQ(kept.size(), 2) << kept.join(QLatin1Char(' ')).toStdString() << ": the text and its recording";
+    ASSERT_FALSE(notifications.posted.isEmpty());
+    EXPECT_TRUE(notifications.posted.last().body.startsWith(QStringLiteral("Das Ende des Diktats fehlt möglicherweise")))
+        << notifications.posted.last().body.toStdString();
+    EXPECT_EQ(history.entries().size(), 1) << "delivered as any dictation";
+}
+
 TEST_F(DictationControllerTest, InsertionErrorRescuesTheText)
 {
     insertError = true;
@@ -500,6 +525,20 @@ TEST_F(DictationControllerTest, ElapsedTimeLongDictationAndLengthLimit)
     const QString log = LogReader::text();
     EXPECT_EQ(log.count(QStringLiteral("Diktat läuft länger als fünf Minuten.")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Obergrenze von 15 Minuten erreicht – Diktat wird beendet.")));
+}
+
+// Limits beyond any dictation (the settings file may hold any integer) are no limit, not an overflow.
+TEST_F(DictationControllerTest, ALimitOfMoreMinutesThanTimeHasNeverEndsTheDictation)
+{
+    for (const qint64 limit : {qint64(153'722'867'280'912'931), std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(limit);
+        settings.maxDictationMinutes = limit;
+        controller->beginDictation();
+        clock.advance(2s);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->elapsedDescription() == QStringLiteral("0:02"); }));
+        EXPECT_EQ(controller->phase(), DictationPhase::recording());
+        controller->cancelDictation();
+    }
 }
 
 TEST_F(DictationControllerTest, CancelledRunDoesNotTouchTheNextDictation)

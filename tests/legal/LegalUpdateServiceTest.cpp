@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTimeZone>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -739,4 +740,26 @@ TEST_F(LegalUpdateServiceTest, StopAbortsTheWaitingRequestsAndStartsNoMore)
         const QStringList log = gesetzeLog();
         EXPECT_FALSE(log.contains(QStringLiteral("Das Gesetzesportal war nicht erreichbar."))) << log.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The program's end waits for the pool's threads: a law still being read must not hold it up.
+TEST_F(LegalUpdateServiceTest, StopEndsTheReadingOfADownloadedLaw)
+{
+    constexpr qsizetype kCdata = 15 * 1024 * 1024;
+    World w;
+    w.portal.serve("HEAD", "/bgb.zip", head(kNew));
+    w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
+    const QByteArray law = lawXml("BGB", "Bürgerliches Gesetzbuch", {"§ 1"},
+                                  "<![CDATA[" + QByteArray(kCdata, 'x') + "]]>");
+    w.portal.serve("GET", "/bgb.zip", archive(zipOf(law)));
+    w.install(kPatient);
+    w.service->checkNow();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return w.portal.requests().size() == 3 && QThreadPool::globalInstance()->activeThreadCount() > 0; }));
+
+    w.service->stop();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !w.service->isRunning(); }, kPatient.versionQuery / 4));
+    EXPECT_EQ(w.service->stage(), Stage::idle());
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(int(std::chrono::milliseconds(kPatient.versionQuery / 4).count())));
+    EXPECT_EQ(corpusOnDisk()->laws[0].sections.size(), 2) << "the old BGB stays";
 }

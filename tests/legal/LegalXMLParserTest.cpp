@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 // One unit in the portal's format.
@@ -116,7 +118,7 @@ TEST(LegalXMLParser, TextBreaksFollowTheElementsAndAreNormalised)
         {"table row", "<table><tgroup><tbody><row><entry>1</entry><entry>2</entry></row></tbody></tgroup></table>",
          "1 2"},
         {"list", "<P>Satz <DL><DT>1.</DT><DD><LA>eins</LA></DD><DT>2.</DT><DD><LA>zwei</LA></DD></DL></P>",
-         "Satz\n1.eins\n2.zwei"},
+         "Satz\n1. eins\n2. zwei"},
         {"character references and entities", "<P>&quot;a&quot; &#x3E; &amp;b</P>", "\"a\" > &b"},
         {"CDATA, comments and instructions add nothing", "<P>a<![CDATA[zz]]><!-- c --><?pi x?>b</P>", "ab"},
         {"trailing blanks of a line", "<P>a   <BR/>   b</P>", "a\nb"},
@@ -267,6 +269,89 @@ TEST(LegalXMLParser, DocumentsLargerThanAnyLawAreRefused)
     }
     padding.chop(1);
     EXPECT_EQ(parse(head + padding).sections.size(), 1);
+}
+
+// A long outline heading over many small sections: the download is small, every section would
+// show the heading again.
+TEST(LegalXMLParser, DocumentsThatWouldMakeMoreTextThanAnyLawAreRefused)
+{
+    constexpr qsizetype kHeading = 64 * 1024;
+    constexpr int kSections = 300;
+    const auto sections = [](int count) {
+        QByteArray units;
+        for (int i = 1; i <= count; ++i)
+            units += paragraph("§ " + QByteArray::number(i), "<P>x</P>");
+        return units;
+    };
+    const QByteArray outline = structure("010", "Buch 1", QByteArray(kHeading, 'h'));
+    const QByteArray tooMuch = document(outline + sections(kSections));
+    ASSERT_LT(tooMuch.size(), LegalXMLParser::kMaxDocumentSize / 64);
+    try {
+        parse(tooMuch);
+        ADD_FAILURE() << "no error";
+    } catch (const LegalXMLParser::ParseError &error) {
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("Gesetzestext nicht lesbar: Das Dokument ergibt zu viel Text."));
+    }
+
+    // Below the limit the sections of one outline position share one copy of their path.
+    const auto result = parse(document(outline + sections(2)));
+    ASSERT_EQ(result.sections.size(), 2);
+    EXPECT_EQ(result.sections[0].path.size(), QStringLiteral("Buch 1 – ").size() + kHeading);
+    EXPECT_EQ(result.sections[0].path.constData(), result.sections[1].path.constData());
+}
+
+// The reader compares every attribute of an element with every other: elements with more than any
+// law's are refused before it starts; what only looks like attributes counts for nothing.
+TEST(LegalXMLParser, ElementsWithMoreAttributesThanAnyLawsAreRefused)
+{
+    constexpr int kAllowed = 64;
+    const auto attributes = [](int count, char quote = '"') {
+        QByteArray list;
+        for (int i = 0; i < count; ++i)
+            list += " a" + QByteArray::number(i) + "=" + quote + "v" + quote;
+        return list;
+    };
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"as many as allowed", "<P" + attributes(kAllowed) + ">a</P>", false},
+        {"one more", "<P" + attributes(kAllowed + 1) + ">a</P>", true},
+        {"one more in single quotes", "<P" + attributes(kAllowed + 1, '\'') + ">a</P>", true},
+        {"in a comment", "<P>a<!-- <x" + attributes(kAllowed + 1) + "> --></P>", false},
+        {"in CDATA", "<P>a<![CDATA[<x" + attributes(kAllowed + 1) + ">]]></P>", false},
+        {"in an instruction", "<P>a<?pi <x" + attributes(kAllowed + 1) + "> ?></P>", false},
+        {"in one attribute's value", "<P title='" + attributes(kAllowed + 1) + "'>a</P>", false},
+        {"spread over elements", ("<BR" + attributes(kAllowed) + "/>").repeated(3) + "a", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            const auto result = parse(document(paragraph("§ 1", c.content)));
+            EXPECT_FALSE(c.refused);
+            ASSERT_EQ(result.sections.size(), 1);
+            EXPECT_TRUE(result.sections[0].text.endsWith(QLatin1Char('a')));
+        } catch (const LegalXMLParser::ParseError &error) {
+            EXPECT_TRUE(c.refused) << error.message().toStdString();
+            EXPECT_EQ(error.message(), QStringLiteral("Ein Element trägt mehr als 64 Attribute."));
+        }
+    }
+}
+
+TEST(LegalXMLParser, AStopEndsTheReadingWithoutSections)
+{
+    const QByteArray xml = document(paragraph("§ 1", "<P>a</P>"));
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(LegalXMLParser::parse(xml, {}, &stop).sections.size(), 1);
+    stop = true;
+    try {
+        LegalXMLParser::parse(xml, {}, &stop);
+        ADD_FAILURE() << "no error";
+    } catch (const LegalXMLParser::ParseError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Das Lesen wurde abgebrochen."));
+    }
 }
 
 // The document is read piece by piece: characters split between two pieces come out whole.

@@ -43,6 +43,8 @@ TEST(ZipReader, ReturnsStoredAndDeflatedEntriesWhateverTheirLayout)
          ZipBuilder().add({QStringLiteral("readme.txt"), "nicht das", 0}).add({QStringLiteral("Gesetz.XML"), kLaw, 8})},
         {"subfolder name", ZipBuilder().add({QStringLiteral("bgb/BJNR.xml"), kLaw, 8})},
         {"comment of 65,535 bytes", ZipBuilder().add({QStringLiteral("law.xml"), kLaw, 8}).comment(QByteArray(65535, ' '))},
+        {"comment holding the end record's signature",
+         ZipBuilder().add({QStringLiteral("law.xml"), kLaw, 8}).comment(QByteArray("Ende PK\x05\x06") + QByteArray(30, '\0'))},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ZipReader::firstFile(c.builder.build(), QStringLiteral(".xml")), kLaw) << c.what;

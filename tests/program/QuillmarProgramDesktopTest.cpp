@@ -5,8 +5,13 @@
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "audio/AudioRecorder.h"
+#include "legal/LegalCorpusStore.h"
+#include "legal/LegalManifest.h"
+#include "platform/core/SettingsDomain.h"
 #include "ProgramUnderTest.h"
 
+#include "legal/support/PortalServer.h"
+#include "legal/support/ZipBuilder.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/DesktopWindows.h"
@@ -19,6 +24,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -125,7 +131,11 @@ protected:
         ProgramUnderTest::presetSettings();
     }
 
-    void TearDown() override { ProgramUnderTest::end(program, keys); }
+    void TearDown() override
+    {
+        QDir(LegalCorpusStore::directory()).removeRecursively();
+        ProgramUnderTest::end(program, keys);
+    }
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 
@@ -380,5 +390,62 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
 }
 
 } // namespace
+
+// The law check reads a downloaded law on a pool thread, and the program's end waits for the pool:
+// a SIGTERM while a law of a long CDATA section is read must end the program at once all the same.
+TEST_F(QuillmarProgramDesktopTest, TerminationWhileALawIsReadEndsTheProgramAtOnce)
+{
+    constexpr qsizetype kCdata = 15 * 1024 * 1024;
+    // Far more than reading the law now takes, far less than it took when it held up the end.
+    constexpr int kGenerousEnd = 10'000;
+    PortalServer portal;
+    ASSERT_TRUE(portal.isListening());
+    const QByteArray law = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><dokumente><norm><metadaten><enbez>§ 1</enbez>"
+                           "</metadaten><textdaten><text><Content><P>a<![CDATA["
+        + QByteArray(kCdata, 'x') + "]]></P></Content></text></textdaten></norm></dokumente>";
+    portal.serve("HEAD", "/bgb.zip", {200, {{"Last-Modified", "Fri, 14 Mar 2025 08:00:00 GMT"}}, {}, false});
+    portal.serve("GET", "/bgb.zip",
+                 {200, {{"Last-Modified", "Fri, 14 Mar 2025 08:00:00 GMT"}},
+                  ZipBuilder().add({QStringLiteral("BJNR001950896.xml"), law, 8}).build(), false});
+    LegalManifestEntry entry;
+    entry.abbr = QStringLiteral("BGB");
+    entry.slug = QStringLiteral("bgb");
+    entry.source = portal.url(QStringLiteral("/bgb.zip"));
+    entry.tier = 1;
+    entry.lastModified = QStringLiteral("Mon, 06 Jan 2025 10:00:00 GMT");
+    LegalManifest manifest;
+    manifest.generated = QStringLiteral("2025-01-08");
+    manifest.laws = {entry};
+    LegalCorpusStore::prepareDirectory();
+    QFile file(LegalCorpusStore::updatedManifestURL());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(manifest.encode());
+    file.close();
+    {
+        const auto defaults = AppSettings::openStandardDomain();
+        // Due at once: never checked before.
+        defaults->remove(QStringLiteral("lawsLastChecked"));
+        AppSettings settings(*defaults);
+        settings.updateLawsAutomatically = true;
+    }
+
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    const auto downloaded = [&] {
+        for (const PortalServer::Request &request : portal.requests())
+            if (request.method == "GET")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(downloaded, 30s)) << LogReader::text().toStdString();
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    EXPECT_TRUE(program.waitForFinished(kGenerousEnd)) << "the program waited for the law being read";
+    RecordProperty("end_ms", int(ending.elapsed()));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
 
 #include "QuillmarProgramDesktopTest.moc"

@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -394,6 +395,31 @@ TEST(VocabularyTab, SwitchStepperAndTheDictionary)
     EXPECT_EQ(count->text(), QStringLiteral("1 eigene Begriffe"));
 }
 
+namespace {
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// Starts an import and waits for its end; the number of new terms, none for an unreadable file.
+std::optional<int> importAndWait(VocabularySettingsTab &tab, const QString &path)
+{
+    std::optional<std::optional<int>> result;
+    const QMetaObject::Connection done =
+        QObject::connect(&tab, &VocabularySettingsTab::importFinished, [&](std::optional<int> added) { result = added; });
+    tab.importFile(path);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
+    QObject::disconnect(done);
+    return result.value_or(std::nullopt);
+}
+
+} // namespace
+
 TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
 {
     ShownSettings shown(SettingsSection::vocabulary);
@@ -402,19 +428,16 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
     auto *list = shown.find<QListWidget>(QStringLiteral("dictionaryList"));
     ASSERT_TRUE(tab && list);
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("Klienten.txt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBF\"Frau M\xC3\xBCller\"; Herr Schmidt\r\nPflegeheim Abendrot\r\n");
-    file.close();
+    const QString path = writeFile(folder, QStringLiteral("Klienten.txt"),
+                                   "\xEF\xBB\xBF\"Frau M\xC3\xBCller\"; Herr Schmidt\r\nPflegeheim Abendrot\r\n");
 
-    EXPECT_EQ(tab->importFile(path), 3);
+    EXPECT_EQ(importAndWait(*tab, path), 3);
     EXPECT_EQ(listed(list), QStringList({QStringLiteral("Frau Müller"), QStringLiteral("Herr Schmidt"),
                                          QStringLiteral("Pflegeheim Abendrot")}));
     EXPECT_EQ(shown.find<QLabel>(QStringLiteral("dictionaryCount"))->text(), QStringLiteral("3 eigene Begriffe"));
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")), QStringList({QStringLiteral("3 Begriffe aus Klienten.txt übernommen.")}));
 
-    EXPECT_EQ(tab->importFile(folder.filePath(QStringLiteral("weg.csv"))), std::nullopt);
+    EXPECT_EQ(importAndWait(*tab, folder.filePath(QStringLiteral("weg.csv"))), std::nullopt);
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).size(), 1);
 
     // The note gives the built-in vocabulary's counts and what becomes of the list here.
@@ -423,4 +446,44 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
     EXPECT_TRUE(note->text().startsWith(QString::number(VocabularyProvider::shared().totalTerms())
                                         + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, davon ")));
     EXPECT_TRUE(note->text().contains(QStringLiteral("Linux")));
+}
+
+// Thousands of names: the window goes on answering while they are read, shows that it is busy,
+// and the dictionary changes once.
+TEST(VocabularyTab, ALongListIsImportedWhileTheWindowAnswers)
+{
+    constexpr int kNames = 8000;
+    ShownSettings shown(SettingsSection::vocabulary);
+    LogReader::clear();
+    auto *tab = qobject_cast<VocabularySettingsTab *>(shown.view->currentTab());
+    auto *import = shown.find<QPushButton>(QStringLiteral("importList"));
+    ASSERT_TRUE(tab && import);
+    QByteArray names;
+    for (int i = 0; i < kNames; ++i)
+        names += "Frau Name" + QByteArray::number(i) + ";Herr Name" + QByteArray::number(i) + "\n";
+    QTemporaryDir folder;
+    const QString path = writeFile(folder, QStringLiteral("Namen.csv"), names);
+    int changes = 0;
+    auto sub = shown.fixture.settings.userDictionary.subscribeToChanges([&](const QStringList &) { ++changes; });
+
+    std::optional<int> added;
+    QObject::connect(tab, &VocabularySettingsTab::importFinished, tab, [&](std::optional<int> n) { added = n; });
+    tab->importFile(path);
+    EXPECT_TRUE(tab->isImporting());
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_EQ(tab->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(shown.fixture.settings.userDictionary().isEmpty()) << "nothing added before the list is read";
+    bool answered = false;
+    QTimer::singleShot(0, tab, [&] { answered = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return added.has_value(); }));
+    EXPECT_TRUE(answered);
+
+    EXPECT_EQ(added, 2 * kNames);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(shown.fixture.settings.userDictionary().size(), 2 * kNames);
+    EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")), QStringList({QStringLiteral("16000 Begriffe aus Namen.csv übernommen.")}));
+    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("dictionaryCount"))->text(), QStringLiteral("16000 eigene Begriffe"));
+    EXPECT_FALSE(tab->isImporting());
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_NE(tab->cursor().shape(), Qt::BusyCursor);
 }

@@ -354,6 +354,8 @@ TEST(UpdateController, PlainNotesFromHTML)
         {"escaped entity", QStringLiteral("&amp;lt;p&amp;gt;"), QStringLiteral("&lt;p&gt;")},
         {"CR LF line ends", QStringLiteral("<p>eins</p>\r\n<p>zwei</p>\r\n"), QStringLiteral("eins\nzwei")},
         {"entities are case-sensitive", QStringLiteral("&AMP; &Lt;"), QStringLiteral("&AMP; &Lt;")},
+        {"many entities", QStringLiteral("&amp;").repeated(100'000) + QStringLiteral("&lt;&amp;gt;"),
+         QString(100'000, QLatin1Char('&')) + QStringLiteral("<&gt;")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(UpdateController::plainNotes(c.html), c.expected) << c.name;

@@ -116,7 +116,8 @@ TEST_F(PocketSphinxRecognitionTest, StreamedRecordingGivesPartialsThenTheFinalTe
 }
 
 // A dictation of minutes: closing it as one utterance took longer than the bound on finish(), which
-// then settled for the last partial text. Cut at the pauses, the whole text arrives.
+// then settled for the last partial text. Cut at the pauses, the whole text arrives. How long that
+// takes is measured by the speech benchmark (release to text after minutes), not here.
 TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
 {
     constexpr auto dictation = 180s;
@@ -132,11 +133,9 @@ TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
     for (int i = 0; i < repeats; ++i)
         expected << kSpoken;
 
-    // Closing the last stretch takes a fraction of this bound; closing three minutes in one piece
-    // takes seconds more.
-    constexpr auto bound = 2s;
     SpeechRecognizerPocketSphinx service;
-    auto transcriber = AppleSpeechTranscriber::create(service, bound);
+    // Bounded only against a hang: a loaded machine may take its time.
+    auto transcriber = AppleSpeechTranscriber::create(service, kRecognitionDeadline);
     QString partial;
     QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) { partial = text; });
     transcriber->begin(kEnglish, true);
@@ -150,8 +149,9 @@ TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return partial.startsWith(allButTheLast); }, 10 * kRecognitionDeadline))
         << partial.toStdString();
     auto outcome = startFinish(transcriber);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, kRecognitionDeadline));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, 2 * kRecognitionDeadline));
     ASSERT_FALSE(outcome->error);
+    EXPECT_FALSE(transcriber->finishWasCut());
     EXPECT_EQ(outcome->text, expected.join(QLatin1Char(' ')));
     EXPECT_EQ(partial, outcome->text) << "the last partial shows the whole text too";
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -34,6 +35,8 @@ struct Script {
     bool released = false;
     // Samples in each utterance closed so far, over all decoders.
     std::vector<std::size_t> closedLengths;
+    // Samples of each call that handed the decoder audio.
+    std::vector<std::size_t> handed;
     int decodersGivenBack = 0;
 
     void release()
@@ -66,6 +69,10 @@ public:
     }
     void process(const std::int16_t *samples, std::size_t count) override
     {
+        {
+            std::lock_guard lock(m_script.mutex);
+            m_script.handed.push_back(count);
+        }
         m_inSpeech = std::any_of(samples, samples + count, [](std::int16_t s) { return s > 0; });
         m_heard = m_heard || m_inSpeech;
         m_samples += count;
@@ -148,9 +155,8 @@ std::vector<float> audioOf(std::initializer_list<double> stretches)
     return samples;
 }
 
-void feed(StreamingTranscriber &transcriber, const std::vector<float> &samples)
+void feed(StreamingTranscriber &transcriber, const std::vector<float> &samples, std::size_t buffer = 1600)
 {
-    constexpr std::size_t buffer = 1600;
     for (std::size_t offset = 0; offset < samples.size(); offset += buffer)
         transcriber.append(AudioBuffer(samples.data() + offset, std::uint32_t(std::min(buffer, samples.size() - offset)), kFormat));
 }
@@ -185,6 +191,8 @@ protected:
 TEST_F(SegmentedRecognitionTest, PausesCutTheAudioIntoUtterancesWhoseTextsAreJoined)
 {
     const std::size_t longest = std::size_t(SegmentedRecognitionTask::longestUtterance.count()) * kFormat.sampleRate;
+    // A pause is heard with the stretch of audio the decoder is handed that holds it.
+    const std::size_t batch = std::size_t(SegmentedRecognitionTask::decodeBatch.count()) * std::size_t(kFormat.sampleRate) / 1000;
     struct Case {
         const char *name;
         std::vector<float> audio;
@@ -195,9 +203,9 @@ TEST_F(SegmentedRecognitionTest, PausesCutTheAudioIntoUtterancesWhoseTextsAreJoi
         QString partial = {};
     };
     const Case cases[] = {
-        {"three stretches with pauses", audioOf({-0.3, 2.0, -0.5, 1.5, -0.5, 1.0}), "eins zwei drei", std::size_t(2.4 * kFormat.sampleRate),
-         "eins zwei"},
-        {"trailing pause", audioOf({1.0, -1.0}), "eins", std::size_t(1.2 * kFormat.sampleRate)},
+        {"three stretches with pauses", audioOf({-0.3, 2.0, -0.5, 1.5, -0.5, 1.0}), "eins zwei drei",
+         std::size_t(2.4 * kFormat.sampleRate) + batch, "eins zwei"},
+        {"trailing pause", audioOf({1.0, -1.0}), "eins", std::size_t(1.2 * kFormat.sampleRate) + batch},
         {"speech without any pause", audioOf({2.2 * SegmentedRecognitionTask::longestUtterance.count()}), "eins zwei drei",
          longest + std::size_t(kFormat.sampleRate)},
         {"silence only", audioOf({-2.0}), "", std::size_t(2.1 * kFormat.sampleRate)},
@@ -215,6 +223,7 @@ TEST_F(SegmentedRecognitionTest, PausesCutTheAudioIntoUtterancesWhoseTextsAreJoi
         ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, 30s));
         EXPECT_FALSE(outcome->error);
         EXPECT_EQ(outcome->text, c.text);
+        EXPECT_FALSE(transcriber->finishWasCut());
         if (!c.partial.isEmpty()) {
             EXPECT_TRUE(TestSupport::waitUntil([&] { return partials.contains(c.partial); }))
                 << partials.join(QLatin1Char('|')).toStdString();
@@ -223,6 +232,24 @@ TEST_F(SegmentedRecognitionTest, PausesCutTheAudioIntoUtterancesWhoseTextsAreJoi
         ASSERT_FALSE(script.closedLengths.empty());
         EXPECT_LE(*std::max_element(script.closedLengths.begin(), script.closedLengths.end()), c.longestClosed);
     }
+}
+
+// A microphone delivers 10 ms at a time; the decoder is handed longer stretches, all of the audio.
+TEST_F(SegmentedRecognitionTest, MicrophoneBuffersReachTheDecoderInStretches)
+{
+    constexpr std::size_t kMicrophoneBuffer = 160;
+    const std::size_t batch = std::size_t(SegmentedRecognitionTask::decodeBatch.count()) * std::size_t(kFormat.sampleRate) / 1000;
+    const std::vector<float> audio = audioOf({1.5, -1.0, 0.75});
+    auto transcriber = begin();
+    feed(*transcriber, audio, kMicrophoneBuffer);
+    auto outcome = startFinish(transcriber);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, 30s));
+    EXPECT_EQ(outcome->text, QStringLiteral("eins zwei"));
+    std::lock_guard lock(script.mutex);
+    ASSERT_FALSE(script.handed.empty());
+    EXPECT_EQ(std::accumulate(script.handed.begin(), script.handed.end(), std::size_t(0)), audio.size());
+    for (std::size_t i = 0; i + 1 < script.handed.size(); ++i)
+        EXPECT_GE(script.handed[i], batch) << "call " << i;
 }
 
 // Closing an utterance can take many seconds; neither the bound on finish() nor a cancel may
@@ -244,6 +271,7 @@ TEST_F(SegmentedRecognitionTest, AHangingDecoderHoldsUpNeitherFinishNorCancel)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, 10 * bound));
     EXPECT_FALSE(outcome->error);
     EXPECT_EQ(outcome->text, QStringLiteral("eins"));
+    EXPECT_TRUE(finishing->finishWasCut()) << "the end may be missing";
     finishing.reset();
     EXPECT_TRUE(script.isHanging());
 
