@@ -153,7 +153,7 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     column->addWidget(footer);
     connect(m_finish, &QPushButton::clicked, this, &OnboardingView::finishRequested);
     // A default button answers Return only inside a dialog; this window is none.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto *shortcut = new QShortcut(key, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, m_finish, &QPushButton::click);

@@ -229,8 +229,9 @@ TEST(AppDelegateDisplay, WithoutADisplayTheProgramSaysItNeedsADesktop)
         qputenv("QT_QPA_PLATFORM", c.platform);
         const std::optional<QString> problem = AppDelegate::displayProblem();
         EXPECT_EQ(problem.has_value(), c.problem);
-        if (problem)
+        if (problem) {
             EXPECT_TRUE(problem->startsWith(QStringLiteral("Quillmar braucht einen Desktop (X11)"))) << problem->toStdString();
+        }
     }
     qputenv("DISPLAY", display);
     qputenv("QT_QPA_PLATFORM", platform);

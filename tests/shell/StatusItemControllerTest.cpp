@@ -416,8 +416,9 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
         models.clock.advance(c.wait);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return models.workspace.transcript().count(opened) > before; }));
         EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).last(), c.lastLine);
-        if (!c.firstLine.isEmpty())
+        if (!c.firstLine.isEmpty()) {
             EXPECT_EQ(LogReader::messages(QString::fromLatin1(c.category)).first(), c.firstLine);
+        }
     }
     status.setSelfTests(nullptr);
 }
