@@ -25,7 +25,7 @@ class SettingsDomain;
 //
 // Every setting is a Published<T>: read it with `settings.hotkey()`, assign it with
 // `settings.hotkey = value` (or `.set(value)`), follow it with `settings.hotkey.subscribe(...)`.
-// `objectWillChange` fires before any property takes a new value. The values are read once from
+// `changed` fires before any property takes a new value. The values are read once from
 // the settings domain at construction; assigning one of the settings (hotkey … updateLawsAutomatically)
 // writes it to its key at once, also when the value is unchanged. The bookkeeping values
 // (lawsLastChecked … marrowLinkOpened) reach the domain only through the record/mark operations.
@@ -53,7 +53,7 @@ private:
     SettingsDomain &m_defaults;
 
 public:
-    ChangeSignal objectWillChange;
+    ChangeSignal changed;
 
     Published<HotkeyConfig> hotkey;                 // "hotkeyConfig"
     Published<DictationLanguage> language;          // "dictationLanguage"

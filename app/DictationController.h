@@ -85,18 +85,18 @@ public:
     DictationController(const DictationController &) = delete;
     DictationController &operator=(const DictationController &) = delete;
 
-    ChangeSignal objectWillChange;
-    Published<DictationPhase> phase{DictationPhase::idle(), &objectWillChange};
-    Published<QString> livePartialText{QString(), &objectWillChange};
-    Published<QString> lastInsertedText{QString(), &objectWillChange};
-    Published<QString> lastEngineName{QStringLiteral("–"), &objectWillChange};
-    Published<QString> elapsedDescription{QStringLiteral("0:00"), &objectWillChange};
-    Published<DictationContext> context{DictationContext::unknown(), &objectWillChange};
+    ChangeSignal changed;
+    Published<DictationPhase> phase{DictationPhase::idle(), &changed};
+    Published<QString> livePartialText{QString(), &changed};
+    Published<QString> lastInsertedText{QString(), &changed};
+    Published<QString> lastEngineName{QStringLiteral("–"), &changed};
+    Published<QString> elapsedDescription{QStringLiteral("0:00"), &changed};
+    Published<DictationContext> context{DictationContext::unknown(), &changed};
     Published<EffectiveStyle> effectiveStyle{
-        EffectiveStyle{WritingStyle::aktenstil, true, QStringLiteral("–"), false}, &objectWillChange};
-    Published<bool> hotkeyBlocked{false, &objectWillChange};
-    Published<float> inputLevel{0.0f, &objectWillChange};
-    Published<bool> isLongDictation{false, &objectWillChange};
+        EffectiveStyle{WritingStyle::aktenstil, true, QStringLiteral("–"), false}, &changed};
+    Published<bool> hotkeyBlocked{false, &changed};
+    Published<float> inputLevel{0.0f, &changed};
+    Published<bool> isLongDictation{false, &changed};
 
     DictationHistory &history() const;
     UsageStatistics &statistics() const { return m_statistics; }

@@ -194,7 +194,7 @@ struct DictationHistory::Writer {
 DictationHistory::DictationHistory() : DictationHistory(Folders::programFolder(), Clock::system()) {}
 
 DictationHistory::DictationHistory(const QString &directory, Clock &clock)
-    : entries({}, &objectWillChange)
+    : entries({}, &changed)
     , m_clock(clock)
     , m_directory(directory)
     , m_indexURL(directory + QLatin1Char('/') + kIndexName)

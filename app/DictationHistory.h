@@ -27,7 +27,7 @@ public:
     DictationHistory(const DictationHistory &) = delete;
     DictationHistory &operator=(const DictationHistory &) = delete;
 
-    ChangeSignal objectWillChange;
+    ChangeSignal changed;
     Published<QList<DictationEntry>> entries;
 
     // Entries older than this many days go; 0 or less keeps everything. Every assignment prunes,
@@ -55,7 +55,7 @@ public:
     // Returns once every change so far is in the index file.
     void flush();
 
-    QString indexURL() const { return m_indexURL; }
+    QString indexPath() const { return m_indexURL; }
     QString audioDirectory() const { return m_audioDirectory; }
 
 private:

@@ -65,7 +65,7 @@ QString withoutFinalFullStop(QString reason)
 } // namespace
 
 DictationRescue::DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard)
-    : DictationRescue(notifier, std::move(placeInPasteboard), Clock::system(), folderURL())
+    : DictationRescue(notifier, std::move(placeInPasteboard), Clock::system(), folderPath())
 {
 }
 
@@ -74,7 +74,7 @@ DictationRescue::DictationRescue(Notifier &notifier, PasteboardWriter placeInPas
 {
 }
 
-QString DictationRescue::folderURL()
+QString DictationRescue::folderPath()
 {
     return Folders::programFolder() + QLatin1Char('/') + kFolderName;
 }
@@ -83,12 +83,6 @@ bool DictationRescue::hasEntries(const QString &folder)
 {
     const QFileInfoList list = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     return std::any_of(list.begin(), list.end(), [](const QFileInfo &f) { return extension(f.fileName()) == u"txt"; });
-}
-
-void DictationRescue::revealFolder(const QString &folder)
-{
-    QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 DictationRescue::Result DictationRescue::rescue(const QString &text, const std::optional<QString> &audio,

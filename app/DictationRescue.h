@@ -24,7 +24,7 @@ public:
     // Puts a text on the clipboard as its plain-text content (the text inserter's placeInPasteboard).
     using PasteboardWriter = std::function<void(const QString &)>;
 
-    // `folder` defaults to folderURL(); the notifier and the clock must outlive the rescue.
+    // `folder` defaults to folderPath(); the notifier and the clock must outlive the rescue.
     DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard);
     DictationRescue(Notifier &notifier, PasteboardWriter placeInPasteboard, Clock &clock, QString folder);
 
@@ -45,11 +45,9 @@ public:
     int rescueLeftBehind(const QString &recordingsFolder);
 
     // The program folder + "Gerettete Diktate", computed on every call; creates nothing.
-    static QString folderURL();
+    static QString folderPath();
     // True when the rescue folder holds at least one ".txt" file.
-    static bool hasEntries(const QString &folder = folderURL());
-    // Creates the folder and opens it in the file manager.
-    static void revealFolder(const QString &folder = folderURL());
+    static bool hasEntries(const QString &folder = folderPath());
 
 private:
     Result writeToDisk(const QString &text, const std::optional<QString> &audio);

@@ -53,10 +53,10 @@ UsageStatistics::UsageStatistics(std::unique_ptr<SettingsDomain> owned, Settings
     : m_ownedDefaults(std::move(owned))
     , m_defaults(borrowed ? *borrowed : *m_ownedDefaults)
     , m_clock(clock)
-    , dictationCount(storedCount(m_defaults, Key::dictationCount), &objectWillChange)
-    , wordCount(storedCount(m_defaults, Key::wordCount), &objectWillChange)
-    , spokenSeconds(storedSeconds(m_defaults, Key::spokenSeconds), &objectWillChange)
-    , firstUse(m_defaults.date(Key::firstUse), &objectWillChange)
+    , dictationCount(storedCount(m_defaults, Key::dictationCount), &changed)
+    , wordCount(storedCount(m_defaults, Key::wordCount), &changed)
+    , spokenSeconds(storedSeconds(m_defaults, Key::spokenSeconds), &changed)
+    , firstUse(m_defaults.date(Key::firstUse), &changed)
 {
 }
 

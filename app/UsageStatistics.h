@@ -36,7 +36,7 @@ private:
     Clock &m_clock;
 
 public:
-    ChangeSignal objectWillChange;
+    ChangeSignal changed;
 
     Published<qint64> dictationCount;            // "statsDictationCount"
     Published<qint64> wordCount;                 // "statsWordCount"

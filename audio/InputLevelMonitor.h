@@ -12,7 +12,7 @@ class AudioEngine;
 class InputDevices;
 
 // The live level bar of the audio settings: its own engine, no file, no recognizer. Its published
-// properties change only on the main thread, after objectWillChange fired.
+// properties change only on the main thread, after changed fired.
 class InputLevelMonitor final : public QObject {
     Q_OBJECT
 public:
@@ -24,11 +24,11 @@ public:
     void start(const std::optional<QString> &deviceUID);
     void stop();
 
-    ChangeSignal objectWillChange;
-    Published<float> level{0.0f, &objectWillChange};
-    Published<bool> isRunning{false, &objectWillChange};
+    ChangeSignal changed;
+    Published<float> level{0.0f, &changed};
+    Published<bool> isRunning{false, &changed};
     // A German reason why monitoring could not start.
-    Published<std::optional<QString>> failure{std::nullopt, &objectWillChange};
+    Published<std::optional<QString>> failure{std::nullopt, &changed};
 
 private:
     void levelArrived(float raw);

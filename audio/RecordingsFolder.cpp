@@ -77,7 +77,7 @@ namespace RecordingsFolder {
 
 QString path()
 {
-    return Folders::logFolder() + QLatin1Char('/') + Brand::productName + QStringLiteral("/recordings");
+    return Folders::stateHome() + QLatin1Char('/') + Brand::productName + QStringLiteral("/recordings");
 }
 
 std::optional<QString> prepare(const QString &folder)

@@ -76,7 +76,7 @@ void clearFile(const QString &path)
 
 class Writer {
 public:
-    Writer() : m_path(Folders::logFolder() + QLatin1Char('/') + Brand::productName + QStringLiteral(".log"))
+    Writer() : m_path(Folders::stateHome() + QLatin1Char('/') + Brand::productName + QStringLiteral(".log"))
     {
         m_thread = std::thread([this] { run(); });
     }

@@ -3,7 +3,7 @@
 #include "platform/core/Clock.h"
 #include "platform/fakes/FakeAudioEngine.h"
 #include "platform/fakes/FakeInputDevices.h"
-#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "legal/LegalXMLParser.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "settings/VocabularyTabModel.h"
-#include "shell/UpdateController.h"
+#include "shell/update/UpdateController.h"
 
 #include <QCoreApplication>
 

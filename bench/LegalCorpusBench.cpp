@@ -39,7 +39,7 @@ namespace {
 
 QByteArray builtInFile()
 {
-    QFile file(LegalCorpus::builtInCorpusURL());
+    QFile file(LegalCorpus::builtInCorpusPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -92,7 +92,7 @@ void WholeLoad(benchmark::State &state)
 {
     qsizetype sections = 0;
     for (auto _ : state) {
-        LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusURL()});
+        LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusPath()});
         benchmark::DoNotOptimize(corpus.loadIfNeeded());
         state.PauseTiming();
         sections = 0;
@@ -105,7 +105,7 @@ void WholeLoad(benchmark::State &state)
 
 void Search(benchmark::State &state, const char *query)
 {
-    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusURL()});
+    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusPath()});
     corpus.loadIfNeeded();
     qsizetype hits = 0;
     for (auto _ : state) {
@@ -559,7 +559,7 @@ void report(const char *name, double value, const char *anchor, double anchorVal
 // The built-in corpus's bytes where the program reads them: in its image, without a copy.
 QByteArrayView builtInView()
 {
-    static const QResource resource(LegalCorpus::builtInCorpusURL());
+    static const QResource resource(LegalCorpus::builtInCorpusPath());
     return QByteArrayView(resource.data(), resource.size());
 }
 
@@ -608,7 +608,7 @@ void compareWithAnchors(const char *self)
                 SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION), simdjson::get_active_implementation()->name().c_str(),
                 simdjson::builtin_implementation()->name().c_str());
     std::printf("load average before: %.2f, %u hardware threads\n", loadAverage(), std::thread::hardware_concurrency());
-    const QString builtIn = LegalCorpus::builtInCorpusURL();
+    const QString builtIn = LegalCorpus::builtInCorpusPath();
     {
         const ArenaCorpus check = anchorLoad(builtInView());
         LegalCorpus corpus({QString(), builtIn});
@@ -716,7 +716,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     // One load in this fresh process, its time printed for the parent.
     if (argc == 2 && std::strcmp(argv[1], "--fresh-program") == 0) {
-        std::printf("%.3f\n", millisecondsOf([] { programLoad(LegalCorpus::builtInCorpusURL()); }));
+        std::printf("%.3f\n", millisecondsOf([] { programLoad(LegalCorpus::builtInCorpusPath()); }));
         return 0;
     }
 #ifdef QUILLMAR_BENCH_ANCHOR

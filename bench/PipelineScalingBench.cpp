@@ -42,7 +42,7 @@ QString dictationOf(qsizetype count, const QStringList &unit)
 LegalCorpus &corpus()
 {
     static LegalCorpus *instance = [] {
-        auto *built = new LegalCorpus(LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusURL()});
+        auto *built = new LegalCorpus(LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusPath()});
         built->loadIfNeeded();
         return built;
     }();

@@ -5,7 +5,7 @@
 
 #include "platform/core/AudioConverter.h"
 #include "platform/fakes/FakeAudioEngine.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 
 #include <benchmark/benchmark.h>
 

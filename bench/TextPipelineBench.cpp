@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     QCoreApplication app(argc, argv);
 
-    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusURL()});
+    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusPath()});
     corpus.loadIfNeeded();
     const QList<TextBlock> blocks = TextBlock::builtIn();
     const QString commands = DictationCommands::apply(dictation(), DictationCommands::Mode::prose).text;

@@ -1,7 +1,7 @@
 // The two engines side by side on the same German recording (the self-test's dictation, 28.5 s):
 // PocketSphinx (its English model: German has none, and the speed is what is measured here) and
 // Whisper with models of the base and small dimensions. Whisper's weights are generated at random
-// (tools/make-whisper-model): the encoder costs the same whatever its weights are, and the decoder
+// (tests/make-whisper-model): the encoder costs the same whatever its weights are, and the decoder
 // is held to four tokens per second of audio, about what fluent German needs, since random weights
 // never decide to stop. Whisper's retries at higher temperatures are off for the same reason.
 //
@@ -10,10 +10,10 @@
 //                    key's release (finish) to the text
 // The machine's core count is printed beside them; Whisper uses cores − 1, at most 8 threads.
 
-#include "platform/linux/AudioFilesSndfile.h"
-#include "platform/linux/SpeechAnalyzerWhisper.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
+#include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
+#include "speech/ClassicTranscriber.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 
 #include <benchmark/benchmark.h>
@@ -72,7 +72,7 @@ struct Engines {
         if (engine == Engine::pocketSphinx) {
             if (!pocketSphinx.hasRecognizer(QStringLiteral("en-US")))
                 return nullptr;
-            transcriber = AppleSpeechTranscriber::create(pocketSphinx);
+            transcriber = ClassicTranscriber::create(pocketSphinx);
             transcriber->begin(QLocale(QLocale::English, QLocale::UnitedStates), true);
             return transcriber;
         }

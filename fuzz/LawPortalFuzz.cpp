@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     portal->current.body = lineEnd < 0 ? QByteArray() : input.mid(lineEnd + 1);
 
     LegalCorpusStore::prepareDirectory();
-    for (const auto &[path, bytes] : {std::pair(LegalCorpusStore::updatedCorpusURL(), startingCorpus),
-                                      std::pair(LegalCorpusStore::updatedManifestURL(), startingManifest)}) {
+    for (const auto &[path, bytes] : {std::pair(LegalCorpusStore::updatedCorpusPath(), startingCorpus),
+                                      std::pair(LegalCorpusStore::updatedManifestPath(), startingManifest)}) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 0;

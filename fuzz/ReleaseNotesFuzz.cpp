@@ -1,7 +1,7 @@
 // The release notes of an offered version, HTML from the feed, as the update window shows them.
 #include "FuzzSupport.h"
 
-#include "shell/UpdateController.h"
+#include "shell/update/UpdateController.h"
 
 QUILLMAR_FUZZ_SETUP
 

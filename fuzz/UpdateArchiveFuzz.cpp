@@ -2,7 +2,7 @@
 // outside the destination folder, and no link inside it leads out.
 #include "FuzzSupport.h"
 
-#include "platform/linux/UpdateArchiveLibarchive.h"
+#include "platform/linux/update/UpdateArchiveLibarchive.h"
 
 #include <QDir>
 #include <QDirIterator>

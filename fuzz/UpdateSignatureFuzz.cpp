@@ -2,7 +2,7 @@
 // without a crash; a signature of ours verifies, and no other signature of the same data does.
 #include "FuzzSupport.h"
 
-#include "platform/linux/UpdateSignatureSodium.h"
+#include "platform/linux/update/UpdateSignatureSodium.h"
 
 #include <cstdlib>
 

@@ -44,14 +44,14 @@ qsizetype characterCount(const QString &text)
 
 } // namespace
 
-QString LegalCorpus::builtInCorpusURL()
+QString LegalCorpus::builtInCorpusPath()
 {
     return QStringLiteral(":/legal/LegalCorpus.deflate");
 }
 
 LegalCorpus::Locations LegalCorpus::standardLocations()
 {
-    return {LegalCorpusStore::updatedCorpusURL(), builtInCorpusURL()};
+    return {LegalCorpusStore::updatedCorpusPath(), builtInCorpusPath()};
 }
 
 LegalCorpus::LegalCorpus(Locations locations) : m_locations(std::move(locations)) {}
@@ -65,7 +65,7 @@ LegalCorpus &LegalCorpus::shared()
     return *instance;
 }
 
-std::optional<QString> LegalCorpus::corpusURL()
+std::optional<QString> LegalCorpus::corpusPath()
 {
     const Locations where = standardLocations();
     if (QFile::exists(where.updated))

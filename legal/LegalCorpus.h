@@ -22,7 +22,7 @@ public:
 
     static constexpr qsizetype kDefaultSearchLimit = 80;
     // Qt resource path of the built-in copy.
-    static QString builtInCorpusURL();
+    static QString builtInCorpusPath();
     static Locations standardLocations();
 
     // The shared instance uses standardLocations(); tests make their own instances.
@@ -35,7 +35,7 @@ public:
 
     // The file to load from the standard locations: the updated copy when it exists (not read
     // here), else the built-in resource, else none.
-    static std::optional<QString> corpusURL();
+    static std::optional<QString> corpusPath();
     // Reader of the corpus file format; see LegalCorpusFormat::inflate.
     static std::optional<QByteArray> inflate(QByteArrayView file);
 

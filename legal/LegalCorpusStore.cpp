@@ -30,19 +30,14 @@ QString directory()
     return Folders::programFolder() + QStringLiteral("/Gesetze");
 }
 
-QString updatedCorpusURL()
+QString updatedCorpusPath()
 {
     return directory() + QStringLiteral("/LegalCorpus.deflate");
 }
 
-QString updatedManifestURL()
+QString updatedManifestPath()
 {
     return directory() + QStringLiteral("/LegalManifest.json");
-}
-
-bool hasUpdatedCorpus()
-{
-    return QFile::exists(updatedCorpusURL());
 }
 
 void prepareDirectory()
@@ -52,11 +47,5 @@ void prepareDirectory()
         throw FolderError(path);
 }
 
-void discardUpdated()
-{
-    QFile::remove(updatedCorpusURL());
-    QFile::remove(updatedManifestURL());
-    DiagnosticsLog::note(QStringLiteral("legal"), QStringLiteral("Nachgeladene Gesetzesfassung verworfen."));
-}
 
 } // namespace LegalCorpusStore

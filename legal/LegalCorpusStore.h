@@ -6,14 +6,11 @@
 namespace LegalCorpusStore {
 
 QString directory();
-QString updatedCorpusURL();   // directory() + "/LegalCorpus.deflate"
-QString updatedManifestURL(); // directory() + "/LegalManifest.json"
-bool hasUpdatedCorpus();
+QString updatedCorpusPath();   // directory() + "/LegalCorpus.deflate"
+QString updatedManifestPath(); // directory() + "/LegalManifest.json"
 
 // Creates directory() with its missing parents; an existing folder is fine. Throws a
 // QuillmarError when it cannot.
 void prepareDirectory();
-// Removes both updated files, ignoring every error, and always logs that it did.
-void discardUpdated();
 
 } // namespace LegalCorpusStore

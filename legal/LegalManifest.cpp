@@ -105,7 +105,7 @@ void writeEntry(QByteArray &out, const LegalManifestEntry &entry)
 
 } // namespace
 
-QString LegalManifest::builtInManifestURL()
+QString LegalManifest::builtInManifestPath()
 {
     return QStringLiteral(":/legal/LegalManifest.json");
 }
@@ -127,14 +127,14 @@ std::optional<LegalManifest> LegalManifest::read(const QString &path)
 
 std::optional<LegalManifest> LegalManifest::current()
 {
-    if (auto updated = read(LegalCorpusStore::updatedManifestURL()))
+    if (auto updated = read(LegalCorpusStore::updatedManifestPath()))
         return updated;
     return bundled();
 }
 
 std::optional<LegalManifest> LegalManifest::bundled()
 {
-    return read(builtInManifestURL());
+    return read(builtInManifestPath());
 }
 
 LegalManifest LegalManifest::decode(QByteArrayView json)

@@ -17,7 +17,7 @@ struct LegalManifest {
     static std::optional<LegalManifest> current();
     // The built-in resource, decoded, or none.
     static std::optional<LegalManifest> bundled();
-    static QString builtInManifestURL();
+    static QString builtInManifestPath();
     // Reads and decodes the file at path; none when it cannot be read or does not decode.
     static std::optional<LegalManifest> read(const QString &path);
 

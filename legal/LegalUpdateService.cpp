@@ -490,7 +490,7 @@ void LegalUpdateService::write(const LegalCorpusFile &corpus, LegalManifest mani
     if (!compressed)
         throw LegalUpdateError(LegalUpdateError::Kind::compressionFailed);
 
-    const QString target = LegalCorpusStore::updatedCorpusURL();
+    const QString target = LegalCorpusStore::updatedCorpusPath();
     const QString temporary = target + QStringLiteral(".neu");
     const TemporaryFileGuard temporaryGuard(temporary);
     {
@@ -506,7 +506,7 @@ void LegalUpdateService::write(const LegalCorpusFile &corpus, LegalManifest mani
     // that a failure leaves both old copies, or at worst a new corpus with the old manifest (its
     // older "Last-Modified" values only make the next check fetch those laws again).
     manifest.generated = m_clock.now().toUTC().date().toString(Qt::ISODate);
-    const QString manifestPath = LegalCorpusStore::updatedManifestURL();
+    const QString manifestPath = LegalCorpusStore::updatedManifestPath();
     QSaveFile manifestFile(manifestPath);
     const QByteArray json = manifest.encode();
     if (!manifestFile.open(QIODevice::WriteOnly) || manifestFile.write(json) != json.size())

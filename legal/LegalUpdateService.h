@@ -81,9 +81,9 @@ public:
     LegalUpdateService(const LegalUpdateService &) = delete;
     LegalUpdateService &operator=(const LegalUpdateService &) = delete;
 
-    ChangeSignal objectWillChange;
-    Published<Stage> stage{Stage::idle(), &objectWillChange};
-    Published<QList<LegalManifestEntry>> laws{{}, &objectWillChange};
+    ChangeSignal changed;
+    Published<Stage> stage{Stage::idle(), &changed};
+    Published<QList<LegalManifestEntry>> laws{{}, &changed};
 
     // Starts a check when the automatic update is on and the last one is 30 days old or more.
     void checkIfDue();

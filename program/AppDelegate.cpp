@@ -10,7 +10,7 @@
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
-#include "platform/linux/NotificationsDBus.h"
+#include "platform/linux/dbus/NotificationsDBus.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/services/LanguageModel.h"
@@ -20,14 +20,14 @@
 #include "program/ProgramUpdater.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
-#include "shell/DictationControllerLink.h"
-#include "shell/StatusItemController.h"
-#include "shell/UpdateController.h"
-#include "shell/WindowCoordinator.h"
+#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/tray/StatusItemController.h"
+#include "shell/update/UpdateController.h"
+#include "shell/coordinator/WindowCoordinator.h"
 #include "shell/selftest/SelfTests.h"
 #include "speech/VocabularyProvider.h"
 #include "system/PermissionsManager.h"
-#include "text/LocalFoundationEnhancer.h"
+#include "text/LocalModelEnhancer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -56,7 +56,7 @@ void terminateAtProcessExit()
     if (!delegate || delegate->hasTerminated())
         return;
     DiagnosticsLog::note(kCategory, QStringLiteral("Programmende ohne Ereignisschleife – ein offenes Diktat wird gesichert."));
-    delegate->applicationWillTerminate();
+    delegate->shutDown();
 }
 
 } // namespace
@@ -85,7 +85,7 @@ QString AppDelegate::processLine()
 
 void AppDelegate::attach(QCoreApplication &application)
 {
-    connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(&application, &QCoreApplication::aboutToQuit, this, &AppDelegate::shutDown);
     g_attached = this;
     m_termination = std::make_unique<TerminationSignals>();
     connect(m_termination.get(), &TerminationSignals::received, this, &AppDelegate::quitOnSignal);
@@ -138,7 +138,7 @@ void AppDelegate::quitOnSignal(int signalNumber)
     QCoreApplication::quit();
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::start()
 {
     if (m_launched)
         return;
@@ -217,7 +217,7 @@ void AppDelegate::applicationDidFinishLaunching()
         const WritingStyle style = m_settings->writingStyle();
         m_prewarmAfterProbe = model->probed.subscribe([this, model, style] {
             m_prewarmAfterProbe.cancel();
-            m_prewarm = QtConcurrent::run([model, style] { LocalFoundationEnhancer::prewarm(*model, style); });
+            m_prewarm = QtConcurrent::run([model, style] { LocalModelEnhancer::prewarm(*model, style); });
         });
     }
     model->refreshAvailability();
@@ -265,7 +265,7 @@ void AppDelegate::showMarrowHintIfDue()
     m_windows->showMarrowHintIfDue();
 }
 
-void AppDelegate::applicationWillTerminate()
+void AppDelegate::shutDown()
 {
     if (m_terminated)
         return;

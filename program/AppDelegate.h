@@ -64,9 +64,9 @@ public:
     static std::optional<QString> displayProblem();
 
     // The start-up sequence; runs once.
-    void applicationDidFinishLaunching();
+    void start();
     // Shuts the controller down when it exists; runs once.
-    void applicationWillTerminate();
+    void shutDown();
     bool hasTerminated() const { return m_terminated; }
 
     // "PID 1234, Debian GNU/Linux 12 (bookworm), Kernel 6.1.0-18-amd64": the second start line.

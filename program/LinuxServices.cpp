@@ -8,26 +8,26 @@
 #include "base/SettingEnums.h"
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/AudioEngineQt.h"
-#include "platform/linux/AudioFilesSndfile.h"
-#include "platform/linux/InputDevicesQt.h"
-#include "platform/linux/KeyEventTapX11.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/LanguageModelHttp.h"
-#include "platform/linux/NotificationsDBus.h"
-#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/audio/AudioEngineQt.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
+#include "platform/linux/audio/InputDevicesQt.h"
+#include "platform/linux/x11/KeyEventTapX11.h"
+#include "platform/linux/x11/KeyPosterX11.h"
+#include "platform/linux/model/LanguageModelHttp.h"
+#include "platform/linux/dbus/NotificationsDBus.h"
+#include "platform/linux/x11/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/SessionEventsDBus.h"
-#include "platform/linux/SpeechAnalyzerWhisper.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/dbus/SessionEventsDBus.h"
+#include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "platform/linux/SpeechRecognizersLinux.h"
-#include "platform/linux/SystemSoundsQt.h"
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/audio/SystemSoundsQt.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "speech/ClassicTranscriber.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 #include "system/CorrectionWatcher.h"
 #include "system/PermissionsManager.h"
@@ -92,7 +92,7 @@ std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(Transcripti
 {
     switch (engine) {
     case TranscriptionEngine::pocketSphinx:
-        return AppleSpeechTranscriber::create(m_parts->recognizer);
+        return ClassicTranscriber::create(m_parts->recognizer);
     case TranscriptionEngine::speechAnalyzer:
         if (!m_parts->analyzer.isAvailable())
             return nullptr;

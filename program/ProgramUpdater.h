@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/UpdaterLinux.h"
+#include "platform/linux/update/UpdaterLinux.h"
 
 class DictationController;
 

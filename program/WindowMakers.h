@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/WindowCoordinator.h"
-#include "shell/WindowKind.h"
+#include "shell/coordinator/WindowCoordinator.h"
+#include "shell/coordinator/WindowKind.h"
 
 class LinuxServices;
 

@@ -25,6 +25,6 @@ int main(int argc, char **argv)
         return instance.state() == InstanceLock::State::heldElsewhere ? 0 : 1;
     AppDelegate delegate;
     delegate.attach(app);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, &delegate, &AppDelegate::start);
     return app.exec();
 }

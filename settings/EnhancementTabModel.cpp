@@ -2,7 +2,7 @@
 
 #include "platform/services/LanguageModel.h"
 #include "text/EnhancementCoordinator.h"
-#include "text/LocalFoundationEnhancer.h"
+#include "text/LocalModelEnhancer.h"
 
 #include <QUrl>
 
@@ -36,7 +36,7 @@ EnhancementTabModel::StatusBox EnhancementTabModel::statusBox(CleanupMode mode, 
     case CleanupMode::rules:
         return {QStringLiteral("bolt"), Brand::primary, text};
     case CleanupMode::local:
-        if (LocalFoundationEnhancer::availability(model).isAvailable())
+        if (LocalModelEnhancer::availability(model).isAvailable())
             return {QStringLiteral("checkmark.seal.fill"), Brand::success, text};
         return {QStringLiteral("exclamationmark.circle"), Brand::warning, text};
     case CleanupMode::none:

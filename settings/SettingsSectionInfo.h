@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SettingsSection.h"
+#include "shell/coordinator/SettingsSection.h"
 
 #include <QString>
 

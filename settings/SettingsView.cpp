@@ -5,13 +5,13 @@
 #include "settings/AudioSettingsTab.h"
 #include "settings/EnhancementSettingsTab.h"
 #include "settings/GeneralSettingsTab.h"
-#include "settings/LawSettingsTab.h"
-#include "settings/PermissionsTab.h"
+#include "settings/LawsSettingsTab.h"
+#include "settings/PermissionsSettingsTab.h"
 #include "settings/PrivacySettingsTab.h"
 #include "settings/ProfilesSettingsTab.h"
 #include "settings/SettingsSectionInfo.h"
 #include "settings/StatisticsSettingsTab.h"
-#include "settings/TextBlockSettingsTab.h"
+#include "settings/TextBlocksSettingsTab.h"
 #include "settings/TranscriptionSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
 #include "shell/style/Divider.h"
@@ -151,15 +151,15 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::statistics:
         return std::make_unique<StatisticsSettingsTab>(s.statistics);
     case SettingsSection::permissions:
-        return std::make_unique<PermissionsTab>(s.permissions);
+        return std::make_unique<PermissionsSettingsTab>(s.permissions);
     case SettingsSection::profiles:
         return std::make_unique<ProfilesSettingsTab>(s.settings, s.workspace);
     case SettingsSection::blocks:
-        return std::make_unique<TextBlockSettingsTab>(s.settings);
+        return std::make_unique<TextBlocksSettingsTab>(s.settings);
     case SettingsSection::vocabulary:
         return std::make_unique<VocabularySettingsTab>(s.settings, VocabularyProvider::shared());
     case SettingsSection::laws:
-        return std::make_unique<LawSettingsTab>(s.settings, s.legalUpdates);
+        return std::make_unique<LawsSettingsTab>(s.settings, s.legalUpdates);
     }
     return std::make_unique<GeneralSettingsTab>(s.settings);
 }

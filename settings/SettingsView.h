@@ -1,7 +1,7 @@
 #pragma once
 
 #include "settings/SettingsServices.h"
-#include "shell/SettingsSection.h"
+#include "shell/coordinator/SettingsSection.h"
 
 #include <QWidget>
 

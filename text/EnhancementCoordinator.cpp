@@ -3,7 +3,7 @@
 #include "base/DiagnosticsLog.h"
 #include "platform/core/Error.h"
 #include "platform/services/LanguageModel.h"
-#include "text/LocalFoundationEnhancer.h"
+#include "text/LocalModelEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::optional<WritingStyle> style) const
@@ -34,7 +34,7 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::o
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, WritingStyle style,
                                                                  DictationLanguage language) const
 {
-    LocalFoundationEnhancer enhancer(m_model);
+    LocalModelEnhancer enhancer(m_model);
     const LocalModelAvailability availability = enhancer.availability();
     if (!availability.isAvailable()) {
         QCoro::Task<EnhancementOutcome> rules = runRuleBased(text, style, language, availability.explanation());
@@ -91,7 +91,7 @@ QString EnhancementCoordinator::effectiveDescription(CleanupMode mode, const Lan
     case CleanupMode::local:
         break;
     }
-    const LocalModelAvailability availability = LocalFoundationEnhancer::availability(model);
+    const LocalModelAvailability availability = LocalModelEnhancer::availability(model);
     if (availability.isAvailable())
         return QStringLiteral("Lokales Modell ") + model.modelName() + QStringLiteral(" – auf diesem Rechner gerechnet.");
     return availability.explanation() + QStringLiteral(" Es wird regelbasiert bereinigt.");

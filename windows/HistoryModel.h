@@ -27,10 +27,10 @@ public:
     HistoryModel(const HistoryModel &) = delete;
     HistoryModel &operator=(const HistoryModel &) = delete;
 
-    ChangeSignal objectWillChange;
-    Published<QString> query{QString(), &objectWillChange};
-    Published<std::optional<DictationEntry>> selection{std::nullopt, &objectWillChange};
-    Published<bool> copied{false, &objectWillChange};
+    ChangeSignal changed;
+    Published<QString> query{QString(), &changed};
+    Published<std::optional<DictationEntry>> selection{std::nullopt, &changed};
+    Published<bool> copied{false, &changed};
 
     DictationHistory &history() const { return m_history; }
 

@@ -37,16 +37,16 @@ public:
     LegalLookupModel(const LegalLookupModel &) = delete;
     LegalLookupModel &operator=(const LegalLookupModel &) = delete;
 
-    ChangeSignal objectWillChange;
-    Published<QString> query{QString(), &objectWillChange};
-    Published<QList<LegalHit>> hits{{}, &objectWillChange};
-    Published<std::optional<LegalHit>> selection{std::nullopt, &objectWillChange};
-    Published<bool> searching{false, &objectWillChange};
-    Published<bool> copied{false, &objectWillChange};
+    ChangeSignal changed;
+    Published<QString> query{QString(), &changed};
+    Published<QList<LegalHit>> hits{{}, &changed};
+    Published<std::optional<LegalHit>> selection{std::nullopt, &changed};
+    Published<bool> searching{false, &changed};
+    Published<bool> copied{false, &changed};
     // One line per law; read off the main thread each time the window is shown. For a corpus
     // without law texts, the notice saying so instead.
-    Published<QStringList> summary{{}, &objectWillChange};
-    Published<bool> corpusEmpty{false, &objectWillChange};
+    Published<QStringList> summary{{}, &changed};
+    Published<bool> corpusEmpty{false, &changed};
 
     // The window came forward: load the corpus in the background and read its summary once.
     void windowShown();

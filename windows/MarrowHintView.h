@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/VisualEffectView.h"
+#include "shell/panels/VisualEffectView.h"
 
 // The floating card that says the program belongs to the maker's product family, with "Später"
 // and a button that opens the maker's web site. What the buttons do beyond asking is the

@@ -7,9 +7,9 @@
 
 OnboardingModel::OnboardingModel(AppSettings &settings, PermissionsManager &permissions,
                                  LanguageModel &languageModel)
-    : microphone(permissions.microphoneState(), &objectWillChange),
-      speech(permissions.speechState(), &objectWillChange),
-      accessibility(permissions.accessibilityState(), &objectWillChange), m_settings(settings),
+    : microphone(permissions.microphoneState(), &changed),
+      speech(permissions.speechState(), &changed),
+      accessibility(permissions.accessibilityState(), &changed), m_settings(settings),
       m_permissions(permissions), m_languageModel(languageModel)
 {
 }

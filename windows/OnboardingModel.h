@@ -38,12 +38,12 @@ public:
     OnboardingModel(const OnboardingModel &) = delete;
     OnboardingModel &operator=(const OnboardingModel &) = delete;
 
-    ChangeSignal objectWillChange;
+    ChangeSignal changed;
     Published<PermissionState> microphone;
     Published<PermissionState> speech;
     Published<PermissionState> accessibility;
     // What to do by hand when the desktop has no settings program for a pane; none otherwise.
-    Published<std::optional<QString>> hint{std::nullopt, &objectWillChange};
+    Published<std::optional<QString>> hint{std::nullopt, &changed};
 
     static QString subtitle();
     static QString privacyHeading();

@@ -2,7 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/Brand.h"
-#include "shell/BrandHeroView.h"
+#include "shell/style/BrandHeroView.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/Divider.h"
 #include "shell/style/Look.h"

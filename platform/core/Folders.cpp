@@ -23,17 +23,17 @@ QString home()
     return value.isEmpty() ? QDir::homePath() : QDir::cleanPath(value);
 }
 
-QString applicationSupport()
+QString dataHome()
 {
     return xdg("XDG_DATA_HOME", ".local/share");
 }
 
 QString programFolder()
 {
-    return applicationSupport() + QStringLiteral("/Quillmar");
+    return dataHome() + QStringLiteral("/Quillmar");
 }
 
-QString logFolder()
+QString stateHome()
 {
     return xdg("XDG_STATE_HOME", ".local/state");
 }

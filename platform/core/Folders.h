@@ -7,11 +7,11 @@
 namespace Folders {
 
 // $XDG_DATA_HOME (default ~/.local/share), the stand-in for Application Support.
-QString applicationSupport();
-// The program folder: applicationSupport() + "/" + product name. Not created here.
+QString dataHome();
+// The program folder: dataHome() + "/" + product name. Not created here.
 QString programFolder();
 // $XDG_STATE_HOME (default ~/.local/state), the stand-in for the user's log folder.
-QString logFolder();
+QString stateHome();
 // $XDG_CONFIG_HOME (default ~/.config): the settings domains live here.
 QString configFolder();
 QString home();

@@ -1,6 +1,6 @@
 #include "platform/linux/SpeechRecognizersLinux.h"
 
-#include "platform/linux/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 
 SpeechRecognizersLinux::SpeechRecognizersLinux(SpeechRecognizerService &classic, const SpeechAnalyzerWhisper &whisper)
     : m_classic(classic), m_whisper(whisper)

@@ -18,7 +18,7 @@ class UpdaterDriver {
 public:
     using Reply = std::function<void(UpdateChoice)>;
     using Action = std::function<void()>;
-    using PermissionReply = std::function<void(bool automaticChecks, bool sendSystemProfile)>;
+    using PermissionReply = std::function<void(bool automaticChecks)>;
 
     virtual ~UpdaterDriver() = default;
 

@@ -1,7 +1,7 @@
 #include "shell/style/BrandTile.h"
 
 #include "base/Brand.h"
-#include "shell/BrandMark.h"
+#include "shell/style/BrandMark.h"
 #include "shell/style/Look.h"
 
 #include <QPainter>

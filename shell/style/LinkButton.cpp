@@ -1,6 +1,6 @@
 #include "shell/style/LinkButton.h"
 
-#include "shell/PointingHandCursor.h"
+#include "shell/style/PointingHandCursor.h"
 #include "shell/style/Look.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "shell/style/SymbolIcon.h"
 
-#include "shell/BrandMark.h"
+#include "shell/style/BrandMark.h"
 #include "shell/style/SymbolDrawing.h"
 
 #include <QApplication>

@@ -322,7 +322,7 @@ TEST(AppSettings, ChangeStreamsDeliverCurrentValueThenEveryAssignmentAfterTheWil
     AppSettings s(domain);
 
     std::vector<std::string> events;
-    auto willChange = s.objectWillChange.subscribe([&] { events.push_back("willChange"); });
+    auto willChange = s.changed.subscribe([&] { events.push_back("willChange"); });
     auto days = s.historyRetentionDays.subscribe([&](const qint64 &v) {
         events.push_back("days=" + std::to_string(v));
         // The key is already written when a subscriber hears of the value.
@@ -350,7 +350,7 @@ TEST(AppSettings, AssigningBookkeepingDirectlyOnlyNotifies)
     MemorySettingsDomain domain;
     AppSettings s(domain);
     int notified = 0;
-    auto sub = s.objectWillChange.subscribe([&] { ++notified; });
+    auto sub = s.changed.subscribe([&] { ++notified; });
     s.installedAt = at(1);
     s.lawsLastChecked = at(1);
     s.marrowHintLastShown = at(1);

@@ -22,7 +22,7 @@
 #include "platform/fakes/FakeSystemSounds.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "platform/linux/LanguageModelHttp.h"
+#include "platform/linux/model/LanguageModelHttp.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"

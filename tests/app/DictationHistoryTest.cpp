@@ -385,9 +385,9 @@ TEST_F(DictationHistoryTest, FolderAndStorageDescription)
     auto history = open();
     EXPECT_TRUE(QFileInfo(folder()).isDir()) << "made at construction";
     EXPECT_EQ(history->storageDescription(), folder());
-    EXPECT_EQ(history->indexURL(), index());
+    EXPECT_EQ(history->indexPath(), index());
     EXPECT_EQ(history->retentionDays(), 30);
-    EXPECT_EQ(DictationHistory().indexURL(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Verlauf.json"));
+    EXPECT_EQ(DictationHistory().indexPath(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Verlauf.json"));
 }
 
 namespace {

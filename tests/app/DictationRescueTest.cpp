@@ -246,7 +246,7 @@ TEST_F(DictationRescueTest, HasEntriesOnlyForTextFiles)
     EXPECT_FALSE(DictationRescue::hasEntries(folder()));
     writeFile(file(QStringLiteral("Diktat.txt")), "a");
     EXPECT_TRUE(DictationRescue::hasEntries(folder()));
-    EXPECT_EQ(DictationRescue::folderURL(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Gerettete Diktate"));
+    EXPECT_EQ(DictationRescue::folderPath(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Gerettete Diktate"));
 }
 
 TEST(Notifier, AsksOncePerRunAndLogsTheAnswer)

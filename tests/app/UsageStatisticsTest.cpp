@@ -72,7 +72,7 @@ TEST(UsageStatistics, EachCounterNotifiesAfterTheWillChangeSignal)
     MemorySettingsDomain domain;
     UsageStatistics stats(domain);
     std::vector<std::string> events;
-    auto w = stats.objectWillChange.subscribe([&] { events.push_back("will"); });
+    auto w = stats.changed.subscribe([&] { events.push_back("will"); });
     auto c = stats.dictationCount.subscribe([&](const qint64 &v) { events.push_back("count=" + std::to_string(v)); });
     auto s = stats.spokenSeconds.subscribeToChanges([&](const double &) { events.push_back("seconds"); });
     stats.record(QStringLiteral("ein Wort"), -1.0);

@@ -5,9 +5,9 @@
 #include "audio/AudioRecorder.h"
 #include "audio/InputLevelMonitor.h"
 #include "platform/core/Clock.h"
-#include "platform/linux/AudioEngineQt.h"
-#include "platform/linux/AudioFilesSndfile.h"
-#include "platform/linux/InputDevicesQt.h"
+#include "platform/linux/audio/AudioEngineQt.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
+#include "platform/linux/audio/InputDevicesQt.h"
 
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include "platform/fakes/FakeAudioFiles.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeInputDevices.h"
-#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
 
 #include "support/LogReader.h"
 #include "support/TestSupport.h"

@@ -142,7 +142,7 @@ TEST_F(InputLevelMonitorTest, StopOfAMonitorThatNeverRanChangesNothing)
     devices.setDevices({});
     monitor->start(std::nullopt);
     int announcements = 0;
-    auto willChange = monitor->objectWillChange.subscribe([&] { ++announcements; });
+    auto willChange = monitor->changed.subscribe([&] { ++announcements; });
     engine->clearTranscript();
     monitor->stop();
     EXPECT_EQ(announcements, 0);

@@ -42,12 +42,12 @@ protected:
 
 TEST_F(DiagnosticsLogTest, FileLivesInTheStateFolderUnderTheProductName)
 {
-    EXPECT_EQ(DiagnosticsLog::filePath(), Folders::logFolder() + QStringLiteral("/Quillmar.log"));
+    EXPECT_EQ(DiagnosticsLog::filePath(), Folders::stateHome() + QStringLiteral("/Quillmar.log"));
 }
 
 TEST_F(DiagnosticsLogTest, FirstEntryCreatesFolderAndWritesOneFormattedLine)
 {
-    QDir(Folders::logFolder()).removeRecursively();
+    QDir(Folders::stateHome()).removeRecursively();
     DiagnosticsLog::note(QStringLiteral("app"), QStringLiteral("Start – Grüße"));
     const QString log = readLog();
     static const QRegularExpression line(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}\\.\\d{3}  \\[app\\] Start – Grüße\\n$"));
@@ -92,7 +92,7 @@ TEST_F(DiagnosticsLogTest, FileIsEmptiedOnlyWhenAboveTwoMillionBytes)
 {
     for (const qint64 size : {qint64(2'000'000), qint64(2'000'001)}) {
         removeLog();
-        QDir().mkpath(Folders::logFolder());
+        QDir().mkpath(Folders::stateHome());
         {
             QFile file(DiagnosticsLog::filePath());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));

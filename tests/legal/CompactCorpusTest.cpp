@@ -115,7 +115,7 @@ QByteArray withText(const QByteArray &text)
 
 QByteArray builtInJson()
 {
-    QFile file(LegalCorpus::builtInCorpusURL());
+    QFile file(LegalCorpus::builtInCorpusPath());
     return file.open(QIODevice::ReadOnly) ? LegalCorpus::inflate(file.readAll()).value_or(QByteArray()) : QByteArray();
 }
 
@@ -242,7 +242,7 @@ TEST(CompactCorpus, TheBuiltInCorpusMaterialisesAsTheDocumentReaderReadsIt)
     ASSERT_FALSE(json.isEmpty()) << "the built-in corpus is missing or does not inflate";
     expectSameAsDocument(json, "built-in corpus");
 
-    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusURL()});
+    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusPath()});
     EXPECT_EQ(corpus.laws(), LegalCorpusFile::decode(json).laws);
     // The load hands the resource's pages back; they read as before.
     EXPECT_TRUE(builtInJson() == json);

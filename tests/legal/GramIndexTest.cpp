@@ -93,7 +93,7 @@ TEST(GramIndex, LeavesOutBlocksThatCannotHoldTheNeedle)
 
 TEST(GramIndex, SearchesTheBuiltInCorpusLikeAWholeScan)
 {
-    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusURL()});
+    LegalCorpus corpus({QString(), LegalCorpus::builtInCorpusPath()});
     const QList<LegalLaw> laws = corpus.laws();
     if (laws.isEmpty())
         GTEST_SKIP() << "the built-in corpus was made without the law documents";

@@ -301,32 +301,26 @@ TEST_F(CorpusFolder, ConcurrentCallersShareOneLoad)
     EXPECT_EQ(countOf(logText(), QStringLiteral("Geladen: ")), 1);
 }
 
-TEST(LegalCorpusStore, NamesTheCorpusFolderAndDiscardsBothCopies)
+TEST(LegalCorpusStore, NamesTheCorpusFolderAndTheUpdatedCopyIsReadWhenPresent)
 {
     EXPECT_EQ(LegalCorpusStore::directory(), TestSupport::homeFolder() + QStringLiteral("/.local/share/Quillmar/Gesetze"));
-    EXPECT_EQ(LegalCorpusStore::updatedCorpusURL(), LegalCorpusStore::directory() + QStringLiteral("/LegalCorpus.deflate"));
-    EXPECT_EQ(LegalCorpusStore::updatedManifestURL(), LegalCorpusStore::directory() + QStringLiteral("/LegalManifest.json"));
-
-    clearLog();
-    LegalCorpusStore::discardUpdated();
-    EXPECT_EQ(countOf(logText(), QStringLiteral("Nachgeladene Gesetzesfassung verworfen.")), 1);
+    EXPECT_EQ(LegalCorpusStore::updatedCorpusPath(), LegalCorpusStore::directory() + QStringLiteral("/LegalCorpus.deflate"));
+    EXPECT_EQ(LegalCorpusStore::updatedManifestPath(), LegalCorpusStore::directory() + QStringLiteral("/LegalManifest.json"));
 
     LegalCorpusStore::prepareDirectory();
     LegalCorpusStore::prepareDirectory();
-    writeFile(LegalCorpusStore::updatedCorpusURL(), "x");
-    writeFile(LegalCorpusStore::updatedManifestURL(), "x");
-    EXPECT_TRUE(LegalCorpusStore::hasUpdatedCorpus());
-    EXPECT_EQ(LegalCorpus::corpusURL(), LegalCorpusStore::updatedCorpusURL());
-    LegalCorpusStore::discardUpdated();
-    EXPECT_FALSE(LegalCorpusStore::hasUpdatedCorpus());
-    EXPECT_FALSE(QFile::exists(LegalCorpusStore::updatedManifestURL()));
-    EXPECT_EQ(LegalCorpus::corpusURL(), LegalCorpus::builtInCorpusURL());
+    writeFile(LegalCorpusStore::updatedCorpusPath(), "x");
+    writeFile(LegalCorpusStore::updatedManifestPath(), "x");
+    EXPECT_EQ(LegalCorpus::corpusPath(), LegalCorpusStore::updatedCorpusPath());
+    QFile::remove(LegalCorpusStore::updatedCorpusPath());
+    QFile::remove(LegalCorpusStore::updatedManifestPath());
+    EXPECT_EQ(LegalCorpus::corpusPath(), LegalCorpus::builtInCorpusPath());
 }
 
 TEST(BuiltInCorpus, LoadsAndListsTheSameLawsAsTheBuiltInManifest)
 {
     const std::optional<QByteArray> json = [] {
-        QFile file(LegalCorpus::builtInCorpusURL());
+        QFile file(LegalCorpus::builtInCorpusPath());
         return file.open(QIODevice::ReadOnly) ? LegalCorpus::inflate(file.readAll()) : std::nullopt;
     }();
     ASSERT_TRUE(json) << "the built-in corpus is missing or does not inflate";
@@ -335,7 +329,7 @@ TEST(BuiltInCorpus, LoadsAndListsTheSameLawsAsTheBuiltInManifest)
     EXPECT_TRUE(corpus.encode() == *json);
     // Made as a file of parts, one per law, so that its laws are inflated side by side.
     const std::optional<LegalCorpusFormat::Inflated> parts = [] {
-        QFile file(LegalCorpus::builtInCorpusURL());
+        QFile file(LegalCorpus::builtInCorpusPath());
         return file.open(QIODevice::ReadOnly) ? LegalCorpusFormat::inflateWithParts(file.readAll()) : std::nullopt;
     }();
     ASSERT_TRUE(parts);

@@ -39,7 +39,7 @@ bool decodes(const QByteArray &json)
 class UpdatedManifest : public ::testing::Test {
 protected:
     void SetUp() override { LegalCorpusStore::prepareDirectory(); }
-    void TearDown() override { QFile::remove(LegalCorpusStore::updatedManifestURL()); }
+    void TearDown() override { QFile::remove(LegalCorpusStore::updatedManifestPath()); }
 };
 
 } // namespace
@@ -127,7 +127,7 @@ TEST_F(UpdatedManifest, CurrentPrefersAReadableUpdatedCopy)
     ASSERT_TRUE(bundled);
     EXPECT_EQ(LegalManifest::current(), bundled);
 
-    writeFile(LegalCorpusStore::updatedManifestURL(), manifestJson(entryJson(), R"("extra":1,)"));
+    writeFile(LegalCorpusStore::updatedManifestPath(), manifestJson(entryJson(), R"("extra":1,)"));
     const std::optional<LegalManifest> updated = LegalManifest::current();
     ASSERT_TRUE(updated);
     ASSERT_EQ(updated->laws.size(), 1);
@@ -135,10 +135,10 @@ TEST_F(UpdatedManifest, CurrentPrefersAReadableUpdatedCopy)
 
     QByteArray broken = entryJson();
     broken.replace(R"(,"sha256":"abc")", "");
-    writeFile(LegalCorpusStore::updatedManifestURL(), manifestJson(broken));
+    writeFile(LegalCorpusStore::updatedManifestPath(), manifestJson(broken));
     EXPECT_EQ(LegalManifest::current(), bundled);
     // An undecodable copy is passed over, not removed.
-    EXPECT_TRUE(QFile::exists(LegalCorpusStore::updatedManifestURL()));
+    EXPECT_TRUE(QFile::exists(LegalCorpusStore::updatedManifestPath()));
 }
 
 TEST(LegalManifest, BuiltInCopyListsTheLawsOfTheSpokenAliasesAndSgbBooks)

@@ -105,7 +105,7 @@ QByteArray readBytes(const QString &path)
 
 std::optional<LegalCorpusFile> corpusOnDisk()
 {
-    const auto json = LegalCorpus::inflate(readBytes(LegalCorpusStore::updatedCorpusURL()));
+    const auto json = LegalCorpus::inflate(readBytes(LegalCorpusStore::updatedCorpusPath()));
     if (!json)
         return std::nullopt;
     return LegalCorpusFile::decode(*json);
@@ -113,7 +113,7 @@ std::optional<LegalCorpusFile> corpusOnDisk()
 
 QString temporaryCorpusPath()
 {
-    return LegalCorpusStore::updatedCorpusURL() + QStringLiteral(".neu");
+    return LegalCorpusStore::updatedCorpusPath() + QStringLiteral(".neu");
 }
 
 // The messages of the update service's log lines, in order.
@@ -172,8 +172,8 @@ struct World {
     {
         QDir(LegalCorpusStore::directory()).removeRecursively();
         LegalCorpusStore::prepareDirectory();
-        LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusURL(), corpusFile);
-        LegalFixtures::writeFile(LegalCorpusStore::updatedManifestURL(), manifest.encode());
+        LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusPath(), corpusFile);
+        LegalFixtures::writeFile(LegalCorpusStore::updatedManifestPath(), manifest.encode());
         LegalFixtures::clearLog();
         service = std::make_unique<LegalUpdateService>(settings, clock, corpus, timeouts);
     }
@@ -238,8 +238,8 @@ TEST_F(LegalUpdateServiceTest, LawsWithoutANewVersionAreNotDownloaded)
         w.portal.serve("HEAD", "/bgb.zip", c.bgb);
         w.portal.serve("HEAD", "/famfg.zip", c.famfg);
         w.install();
-        const QByteArray corpusBefore = readBytes(LegalCorpusStore::updatedCorpusURL());
-        const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestURL());
+        const QByteArray corpusBefore = readBytes(LegalCorpusStore::updatedCorpusPath());
+        const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestPath());
 
         EXPECT_EQ(w.check(c.userInitiated), askedTwoLaws({c.end}));
         EXPECT_EQ(gesetzeLog(), QStringList({QStringLiteral("Prüfe 2 Gesetze auf neue Fassungen…"),
@@ -247,8 +247,8 @@ TEST_F(LegalUpdateServiceTest, LawsWithoutANewVersionAreNotDownloaded)
         EXPECT_EQ(w.settings.lawsLastChecked(), kNow);
         EXPECT_EQ(w.portal.count("HEAD"), 2);
         EXPECT_EQ(w.portal.count("GET"), 0);
-        EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusURL()), corpusBefore);
-        EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestURL()), manifestBefore);
+        EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusPath()), corpusBefore);
+        EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestPath()), manifestBefore);
         EXPECT_EQ(w.service->laws(), w.manifest.laws);
     }
 }
@@ -297,7 +297,7 @@ TEST_F(LegalUpdateServiceTest, ChangedLawReplacesItsOldVersionInCorpusManifestAn
     EXPECT_FALSE(bgb.sections[1].priority);
     EXPECT_EQ(written->laws[1], w.corpusFile.laws[1]);
 
-    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestURL());
+    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestPath());
     ASSERT_TRUE(manifest);
     EXPECT_EQ(manifest->generated, QStringLiteral("2026-03-05"));
     LegalManifestEntry renewed = w.manifest.laws[0];
@@ -337,7 +337,7 @@ TEST_F(LegalUpdateServiceTest, NewLawIsAppendedUnderItsAbbreviationAndKeepsItsSt
     ASSERT_EQ(written->laws.size(), 3);
     EXPECT_EQ(written->laws[2].abbr, QStringLiteral("BtOG"));
     EXPECT_EQ(written->laws[2].name, QStringLiteral("BtOG"));
-    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestURL());
+    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestPath());
     ASSERT_TRUE(manifest);
     EXPECT_EQ(manifest->laws[2].lastModified, QString()) << "the download carried no Last-Modified";
     EXPECT_EQ(manifest->laws[2].sectionCount, 1);
@@ -406,14 +406,14 @@ TEST_F(LegalUpdateServiceTest, WhenEveryDownloadFailsNothingIsWritten)
     w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
     w.portal.serve("GET", "/bgb.zip", {404, {}, "Nicht gefunden", false});
     w.install();
-    const QByteArray corpusBefore = readBytes(LegalCorpusStore::updatedCorpusURL());
-    const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestURL());
+    const QByteArray corpusBefore = readBytes(LegalCorpusStore::updatedCorpusPath());
+    const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestPath());
 
     EXPECT_EQ(w.check(), askedTwoLaws({Stage::downloading(QStringLiteral("BGB"), 0, 1),
                                        Stage::failed(QStringLiteral("Keine der neuen Fassungen ließ sich laden."))}));
     EXPECT_EQ(gesetzeLog().last(), QStringLiteral("BGB fehlgeschlagen: Die Antwort ist kein ZIP-Archiv."));
-    EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusURL()), corpusBefore);
-    EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestURL()), manifestBefore);
+    EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusPath()), corpusBefore);
+    EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestPath()), manifestBefore);
     EXPECT_EQ(w.settings.lawsLastChecked(), kNow) << "the portal answered: the check counts";
     EXPECT_FALSE(w.corpus.isLoaded());
 }
@@ -514,8 +514,8 @@ TEST_F(LegalUpdateServiceTest, AFailedWriteKeepsTheEarlierUpdateAndLeavesNoTempo
         w.install();
         // A temporary file left by an earlier crash must go as well.
         LegalFixtures::writeFile(temporaryCorpusPath(), "Rest");
-        const QByteArray corpusBefore = readBytes(LegalCorpusStore::updatedCorpusURL());
-        const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestURL());
+        const QByteArray corpusBefore = readBytes(LegalCorpusStore::updatedCorpusPath());
+        const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestPath());
 
         std::vector<Stage> stages;
         {
@@ -531,8 +531,8 @@ TEST_F(LegalUpdateServiceTest, AFailedWriteKeepsTheEarlierUpdateAndLeavesNoTempo
         EXPECT_EQ(stages[stages.size() - 2], Stage::applying());
         EXPECT_EQ(gesetzeLog().last(), end.message);
 
-        EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusURL()), corpusBefore);
-        EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestURL()), manifestBefore);
+        EXPECT_EQ(readBytes(LegalCorpusStore::updatedCorpusPath()), corpusBefore);
+        EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestPath()), manifestBefore);
         EXPECT_FALSE(QFile::exists(temporaryCorpusPath()));
         EXPECT_EQ(QDir(LegalCorpusStore::directory()).entryList(QDir::Files | QDir::Hidden),
                   QStringList({QStringLiteral("LegalCorpus.deflate"), QStringLiteral("LegalManifest.json")}));
@@ -584,9 +584,9 @@ TEST_F(LegalUpdateServiceTest, AnUnreadableUpdatedCorpusIsReplacedByTheNextUpdat
     // The built-in manifest holds other versions than the broken update's: FamFG is fetched again.
     w.portal.serve("GET", "/famfg.zip", archive(zipOf(lawXml("FamFG", "FamFG", {"§ 7"})), kOldFamfg));
     w.install();
-    LegalFixtures::writeFile(LegalCorpusStore::updatedCorpusURL(), "kein Korpus");
+    LegalFixtures::writeFile(LegalCorpusStore::updatedCorpusPath(), "kein Korpus");
     const QList<LegalLaw> builtIn =
-        LegalCorpus(LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusURL()}).laws();
+        LegalCorpus(LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusPath()}).laws();
 
     const std::vector<Stage> stages = w.check();
     ASSERT_FALSE(stages.empty());
@@ -605,7 +605,7 @@ TEST_F(LegalUpdateServiceTest, AnUnreadableUpdatedCorpusIsReplacedByTheNextUpdat
     EXPECT_TRUE(abbreviations.contains(QStringLiteral("FamFG")));
     EXPECT_EQ(w.corpus.section(QStringLiteral("7"), QStringLiteral("FamFG")).value_or(LegalSection()).text,
               QStringLiteral("Neu § 7"));
-    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestURL());
+    const auto manifest = LegalManifest::read(LegalCorpusStore::updatedManifestPath());
     ASSERT_TRUE(manifest);
     ASSERT_EQ(manifest->laws.size(), 2);
     EXPECT_EQ(manifest->laws[0].lastModified, kNew);

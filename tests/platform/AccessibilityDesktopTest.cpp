@@ -1,7 +1,7 @@
 // The AT-SPI and X11 backends against the target window.
 
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"

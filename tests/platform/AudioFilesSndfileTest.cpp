@@ -1,4 +1,4 @@
-#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
 
 #include "platform/fakes/FakeAudioEngine.h"
 

@@ -1,6 +1,6 @@
 // The desktop harness itself: every service it promises is there and usable.
 
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/LanguageModelHttp.h"
+#include "platform/linux/model/LanguageModelHttp.h"
 
 #include "support/ModelServer.h"
 #include "support/TestSupport.h"

@@ -3,10 +3,10 @@
 
 #include "platform/core/DesktopEntries.h"
 #include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

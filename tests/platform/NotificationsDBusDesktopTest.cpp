@@ -1,4 +1,4 @@
-#include "platform/linux/NotificationsDBus.h"
+#include "platform/linux/dbus/NotificationsDBus.h"
 
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Whether the clipboard outlives the program: only when a clipboard manager owns the
 // CLIPBOARD_MANAGER selection, which Qt hands the contents to at exit.
 
-#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/x11/PasteboardX11.h"
 
 #include "support/DesktopNeeds.h"
 

@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "platform/core/UpdateFeed.h"
-#include "platform/linux/UpdateArchiveLibarchive.h"
-#include "platform/linux/UpdateSignatureSodium.h"
+#include "platform/linux/update/UpdateArchiveLibarchive.h"
+#include "platform/linux/update/UpdateSignatureSodium.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/linux/SessionEventsDBus.h"
+#include "platform/linux/dbus/SessionEventsDBus.h"
 
 #include "support/TestSupport.h"
 

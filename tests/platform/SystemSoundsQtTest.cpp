@@ -1,6 +1,6 @@
 // The shipped sounds are long enough to be heard at all.
 
-#include "platform/linux/SystemSoundsQt.h"
+#include "platform/linux/audio/SystemSoundsQt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "platform/linux/UpdateArchiveLibarchive.h"
+#include "platform/linux/update/UpdateArchiveLibarchive.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Display.h"
+#include "platform/linux/x11/X11Display.h"
 #include "support/DesktopNeeds.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "legal/LegalCorpus.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeClock.h"
-#include "shell/WindowCoordinator.h"
+#include "shell/coordinator/WindowCoordinator.h"
 #include "speech/VocabularyProvider.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
@@ -96,7 +96,7 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
         LogReader::clear();
         AppDelegate delegate(defaults, clock);
         EXPECT_EQ(delegate.settings(), nullptr) << "construction makes nothing";
-        delegate.applicationDidFinishLaunching();
+        delegate.start();
 
         EXPECT_TRUE(delegate.settings() && delegate.statistics() && delegate.controller()
                     && delegate.statusItemController() && delegate.windows() && delegate.updates()
@@ -122,7 +122,7 @@ TEST_F(AppDelegateTest, StartUpWritesTheStartLinesAndRunsItsStepsInOrder)
 
         // A second call changes nothing.
         AppSettings *settings = delegate.settings();
-        delegate.applicationDidFinishLaunching();
+        delegate.start();
         EXPECT_EQ(delegate.settings(), settings);
         EXPECT_EQ(logLines().count(lines[0]), 1);
     }
@@ -150,7 +150,7 @@ TEST_F(AppDelegateTest, TheModeLocalWarmsTheModelOnceTheServerIsFound)
         LogReader::clear();
         {
             AppDelegate delegate(defaults, clock);
-            delegate.applicationDidFinishLaunching();
+            delegate.start();
             // Looked for in every mode.
             ASSERT_TRUE(TestSupport::waitUntil([&server] { return !server.requests("/v1/models").isEmpty(); }));
             if (c.warmed)
@@ -185,12 +185,12 @@ TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQui
     QElapsedTimer elapsed;
     elapsed.start();
     AppDelegate delegate(domain, clock);
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     {
         // Quits right after its launch: its tasks must never run.
         AppDelegate quitter(quitterDomain, clock);
-        quitter.applicationDidFinishLaunching();
-        quitter.applicationWillTerminate();
+        quitter.start();
+        quitter.shutDown();
     }
 
     ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kMarrowHint); }, 7s));

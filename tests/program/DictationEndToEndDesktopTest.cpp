@@ -10,7 +10,7 @@
 #include "app/WindowCoordinating.h"
 #include "platform/core/Folders.h"
 #include "platform/core/SettingsDomain.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "platform/services/Accessibility.h"
 #include "platform/services/KeyEventTap.h"
 #include "program/LinuxServices.h"

@@ -12,9 +12,9 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
-#include "shell/OverlayPanel.h"
-#include "shell/WindowCoordinator.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
+#include "shell/overlay/OverlayPanel.h"
+#include "shell/coordinator/WindowCoordinator.h"
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
@@ -90,7 +90,7 @@ protected:
 TEST_F(GermanDictationDesktopTest, WithoutAGermanModelTheUserReadsWhatToDo)
 {
     AppDelegate delegate(defaults, clock);
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     ASSERT_EQ(delegate.settings()->language(), DictationLanguage::german) << "German is the default";
 
     delegate.controller()->beginDictation();
@@ -123,7 +123,7 @@ TEST_F(GermanDictationDesktopTest, WithoutAGermanModelTheUserReadsWhatToDo)
                                 .value_or(QString());
     EXPECT_TRUE(desktop.contains(QStringLiteral("4294967295"))) << desktop.toStdString();
 
-    delegate.applicationWillTerminate();
+    delegate.shutDown();
 }
 
 TEST_F(GermanDictationDesktopTest, AGermanModelInTheProgramFolderIsFoundByThePermissionAndTheDictation)
@@ -137,11 +137,11 @@ TEST_F(GermanDictationDesktopTest, AGermanModelInTheProgramFolderIsFoundByThePer
     EXPECT_EQ(permissions.speechAuthorization(), AuthorizationStatus::authorized);
 
     AppDelegate delegate(defaults, clock);
-    delegate.applicationDidFinishLaunching();
+    delegate.start();
     delegate.controller()->beginDictation();
     EXPECT_EQ(delegate.controller()->phase(), DictationPhase::recording());
     delegate.controller()->cancelDictation();
-    delegate.applicationWillTerminate();
+    delegate.shutDown();
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "base/Brand.h"
-#include "platform/linux/UpdaterLinux.h"
-#include "shell/TrayIcon.h"
+#include "platform/linux/update/UpdaterLinux.h"
+#include "shell/tray/TrayIcon.h"
 
 #include <QDir>
 #include <QFile>

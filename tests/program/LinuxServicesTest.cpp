@@ -4,7 +4,7 @@
 #include "base/SettingEnums.h"
 #include "platform/core/Folders.h"
 #include "program/LinuxServices.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "speech/ClassicTranscriber.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 #include "speech/StreamingTranscriber.h"
 #include "system/PermissionsManager.h"
@@ -50,7 +50,7 @@ TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
         }
         const auto transcriber = dictation.makeTranscriber(c.engine);
         EXPECT_EQ(std::dynamic_pointer_cast<SpeechAnalyzerTranscriber>(transcriber) != nullptr, c.expectAnalyzer);
-        EXPECT_EQ(std::dynamic_pointer_cast<AppleSpeechTranscriber>(transcriber) != nullptr, c.expectClassic);
+        EXPECT_EQ(std::dynamic_pointer_cast<ClassicTranscriber>(transcriber) != nullptr, c.expectClassic);
         // Each dictation gets a transcriber of its own.
         if (transcriber) {
             EXPECT_NE(dictation.makeTranscriber(c.engine), transcriber);

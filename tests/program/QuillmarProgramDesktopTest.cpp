@@ -124,7 +124,7 @@ protected:
         if (!DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("info")}))
             GTEST_SKIP() << "pactl cannot reach the sound server";
         ASSERT_TRUE(DesktopHarness::resetMicrophone());
-        QDir(DictationRescue::folderURL()).removeRecursively();
+        QDir(DictationRescue::folderPath()).removeRecursively();
         DictationHistory().deleteAll();
         LogReader::clear();
 
@@ -196,7 +196,7 @@ protected:
 // text, and nothing left in the recordings folder.
 void expectOneRescueWithTheLiveText(const QString &log)
 {
-    const QDir rescue(DictationRescue::folderURL());
+    const QDir rescue(DictationRescue::folderPath());
     const QStringList texts = rescue.entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_EQ(texts.size(), 1) << log.toStdString();
     QFile textFile(rescue.filePath(texts.front()));
@@ -215,7 +215,7 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
     // A closed terminal or a log-out sends SIGHUP, often right after SIGTERM.
     for (const int signalNumber : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
-        QDir(DictationRescue::folderURL()).removeRecursively();
+        QDir(DictationRescue::folderPath()).removeRecursively();
         LogReader::clear();
         startProgramAndSpeak();
         if (HasFatalFailure())
@@ -282,7 +282,7 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     keys.up(QStringLiteral("Control_R"));
     // The recording, its live text and the note of the process that recorded it.
     EXPECT_EQ(recordings.entryList(QDir::Files).size(), 3) << recordings.entryList(QDir::Files).join(u',').toStdString();
-    EXPECT_FALSE(QDir(DictationRescue::folderURL()).exists());
+    EXPECT_FALSE(QDir(DictationRescue::folderPath()).exists());
 
     LogReader::clear();
     startProgram();
@@ -385,7 +385,7 @@ TEST_F(QuillmarProgramDesktopTest, HeldHotkeyDictationArrivesInTheFocusedFieldAn
     DictationHistory history;
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_EQ(history.entries().front().text, field);
-    EXPECT_TRUE(QDir(DictationRescue::folderURL()).entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty())
+    EXPECT_TRUE(QDir(DictationRescue::folderPath()).entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty())
         << "a delivered dictation is not rescued";
 }
 
@@ -417,7 +417,7 @@ TEST_F(QuillmarProgramDesktopTest, TerminationWhileALawIsReadEndsTheProgramAtOnc
     manifest.generated = QStringLiteral("2025-01-08");
     manifest.laws = {entry};
     LegalCorpusStore::prepareDirectory();
-    QFile file(LegalCorpusStore::updatedManifestURL());
+    QFile file(LegalCorpusStore::updatedManifestPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(manifest.encode());
     file.close();

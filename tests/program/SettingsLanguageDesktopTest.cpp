@@ -3,14 +3,14 @@
 // menu and the window the way a screen reader does, through AT-SPI, and types like a user.
 
 #include "ProgramUnderTest.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
-#include "shell/StatusMenuModel.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
+#include "shell/tray/StatusMenuModel.h"
 
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/DesktopWindows.h"
-#include "platform/linux/GObjectPtr.h"
+#include "platform/linux/atspi/GObjectPtr.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 #include "support/TrayHost.h"

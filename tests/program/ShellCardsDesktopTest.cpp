@@ -9,7 +9,7 @@
 #include "support/XTestPointer.h"
 
 #include "program/WindowMakers.h"
-#include "shell/SuggestionPanel.h"
+#include "shell/panels/SuggestionPanel.h"
 
 #include <QPushButton>
 #include <QWindow>

@@ -7,7 +7,7 @@
 
 #include "program/LinuxServices.h"
 #include "program/WindowMakers.h"
-#include "shell/UpdateController.h"
+#include "shell/update/UpdateController.h"
 
 #include <QPointer>
 #include <QString>

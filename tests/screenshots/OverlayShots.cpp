@@ -7,11 +7,11 @@
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/DictationControllerLink.h"
+#include "shell/coordinator/DictationControllerLink.h"
 #include "shell/FakeDictationController.h"
-#include "shell/OverlayView.h"
-#include "shell/StatusItemController.h"
-#include "shell/WindowCoordinator.h"
+#include "shell/overlay/OverlayView.h"
+#include "shell/tray/StatusItemController.h"
+#include "shell/coordinator/WindowCoordinator.h"
 #include "system/PermissionsManager.h"
 
 #include <QMenu>

@@ -1,9 +1,9 @@
 #include "Shots.h"
 
 #include "platform/fakes/FakeWorkspace.h"
-#include "shell/AboutView.h"
-#include "shell/CorrectionSuggestionView.h"
-#include "shell/TrayIcon.h"
+#include "windows/AboutView.h"
+#include "shell/panels/CorrectionSuggestionView.h"
+#include "shell/tray/TrayIcon.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 #include "shell/style/Look.h"

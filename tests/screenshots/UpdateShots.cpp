@@ -2,8 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/UpdateController.h"
-#include "shell/UpdateView.h"
+#include "shell/update/UpdateController.h"
+#include "shell/update/UpdateView.h"
 
 namespace {
 

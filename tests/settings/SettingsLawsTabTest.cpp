@@ -1,4 +1,4 @@
-#include "settings/LawSettingsTab.h"
+#include "settings/LawsSettingsTab.h"
 
 #include "app/AppSettings.h"
 #include "legal/LegalCorpus.h"
@@ -78,7 +78,7 @@ struct LawsWorld {
     LegalCorpus corpus{LegalCorpus::standardLocations()};
     PortalServer portal;
     std::unique_ptr<LegalUpdateService> service;
-    std::unique_ptr<LawSettingsTab> tab;
+    std::unique_ptr<LawsSettingsTab> tab;
 
     explicit LawsWorld(const QString &famfgSource = {})
     {
@@ -93,10 +93,10 @@ struct LawsWorld {
                            LegalFixtures::law(QStringLiteral("FamFG"), {LegalFixtures::section(QStringLiteral("1"))})};
         QDir(LegalCorpusStore::directory()).removeRecursively();
         LegalCorpusStore::prepareDirectory();
-        LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusURL(), corpusFile);
-        LegalFixtures::writeFile(LegalCorpusStore::updatedManifestURL(), manifest.encode());
+        LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusPath(), corpusFile);
+        LegalFixtures::writeFile(LegalCorpusStore::updatedManifestPath(), manifest.encode());
         service = std::make_unique<LegalUpdateService>(settings, clock, corpus, LegalUpdateService::Timeouts{5s, 5s});
-        tab = std::make_unique<LawSettingsTab>(settings, *service);
+        tab = std::make_unique<LawsSettingsTab>(settings, *service);
         tab->resize(620, 700);
         tab->show();
     }
@@ -197,7 +197,7 @@ TEST(LawsTab, ACheckShowsEveryStageInOrderWithTheButtonHeldUntilTheEnd)
             LegalManifest manifest = LegalManifest::current().value();
             for (LegalManifestEntry &e : manifest.laws)
                 e.source = closed + QStringLiteral("/") + e.slug + QStringLiteral(".zip");
-            LegalFixtures::writeFile(LegalCorpusStore::updatedManifestURL(), manifest.encode());
+            LegalFixtures::writeFile(LegalCorpusStore::updatedManifestPath(), manifest.encode());
         }
         c.serve(w.portal);
         auto *button = w.find<QPushButton>(QStringLiteral("checkLawsNow"));

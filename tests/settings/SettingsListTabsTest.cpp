@@ -3,7 +3,7 @@
 #include "base/Brand.h"
 #include "settings/ProfilesListModel.h"
 #include "settings/ProfilesSettingsTab.h"
-#include "settings/TextBlockSettingsTab.h"
+#include "settings/TextBlocksSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
 #include "speech/VocabularyProvider.h"
 

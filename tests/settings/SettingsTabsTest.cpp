@@ -4,7 +4,7 @@
 #include "settings/AudioSettingsTab.h"
 #include "settings/LevelMeter.h"
 #include "settings/PermissionRow.h"
-#include "settings/PermissionsTab.h"
+#include "settings/PermissionsSettingsTab.h"
 #include "settings/StatisticsSettingsTab.h"
 #include "settings/TintedBox.h"
 #include "shell/style/BrandNotice.h"
@@ -387,11 +387,11 @@ TEST(StatisticsTab, FiguresFollowTheCountersAndTheResetAsksFirst)
     EXPECT_EQ(since->text(), QStringLiteral("–"));
 }
 
-TEST(PermissionsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)
+TEST(PermissionsSettingsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)
 {
     ShownSettings shown(SettingsSection::permissions);
     shown.fixture.accessibility.trusted = false;
-    auto *tab = qobject_cast<PermissionsTab *>(shown.view->currentTab());
+    auto *tab = qobject_cast<PermissionsSettingsTab *>(shown.view->currentTab());
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isTicking());
     // Every 1.5 s, not whenever a coarse timer's tolerance lets it fire.

@@ -2,10 +2,10 @@
 
 #include "audio/InputLevelMonitor.h"
 #include "settings/AudioSettingsTab.h"
-#include "settings/LawSettingsTab.h"
+#include "settings/LawsSettingsTab.h"
 #include "settings/ProfilesSettingsTab.h"
 #include "settings/SettingsSectionInfo.h"
-#include "settings/TextBlockSettingsTab.h"
+#include "settings/TextBlocksSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
 
 #include "support/TestSupport.h"
@@ -68,11 +68,11 @@ TEST(SettingsView, EverySelectionBuildsTheTabAfreshAndTheListTabsAreTheirOwn)
     shown.view->select(SettingsSection::profiles);
     EXPECT_NE(qobject_cast<ProfilesSettingsTab *>(shown.view->currentTab()), nullptr);
     shown.view->select(SettingsSection::blocks);
-    EXPECT_NE(qobject_cast<TextBlockSettingsTab *>(shown.view->currentTab()), nullptr);
+    EXPECT_NE(qobject_cast<TextBlocksSettingsTab *>(shown.view->currentTab()), nullptr);
     shown.view->select(SettingsSection::vocabulary);
     EXPECT_NE(qobject_cast<VocabularySettingsTab *>(shown.view->currentTab()), nullptr);
     shown.view->select(SettingsSection::laws);
-    EXPECT_NE(qobject_cast<LawSettingsTab *>(shown.view->currentTab()), nullptr);
+    EXPECT_NE(qobject_cast<LawsSettingsTab *>(shown.view->currentTab()), nullptr);
 
     shown.view->select(SettingsSection::audio);
     auto *secondAudio = qobject_cast<AudioSettingsTab *>(shown.view->currentTab());

@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
-#include "shell/BrandHeroView.h"
-#include "shell/BrandMark.h"
-#include "shell/PhaseSymbol.h"
+#include "shell/style/BrandHeroView.h"
+#include "shell/style/BrandMark.h"
+#include "shell/tray/PhaseSymbol.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -44,10 +44,7 @@ TEST(BrandMark, SquircleIsClosedWithItsEndsOnTheRightHalfAxis)
 
 TEST(BrandMark, ImageSizes)
 {
-    EXPECT_DOUBLE_EQ(BrandMark::statusItemSize().width(), 19.55);
-    EXPECT_DOUBLE_EQ(BrandMark::statusItemSize().height(), 17);
-    EXPECT_EQ(BrandMark::statusItemImage(20).size(), QSize(23, 20));
-    EXPECT_EQ(BrandMark::statusItemImage(17, 2).size(), QSize(39, 34));
+    EXPECT_EQ(BrandMark::glyphImage(22, Qt::black, 2).size(), QSize(44, 44));
     EXPECT_EQ(BrandMark::appIcon(64).size(), QSize(64, 64));
     EXPECT_EQ(BrandMark::glyphImage(144).size(), QSize(144, 144));
 }
@@ -90,7 +87,7 @@ TEST(BrandMark, AppIconDropsTheSignBelowFortyEight)
 
 TEST(BrandMark, TintKeepsTheCoverage)
 {
-    const QImage mark = BrandMark::statusItemImage(22);
+    const QImage mark = BrandMark::glyphImage(22, Qt::black);
     const QImage white = BrandMark::tinted(mark, Qt::white);
     int covered = 0;
     for (int y = 0; y < mark.height(); ++y) {

@@ -5,10 +5,10 @@
 #include "shell/selftest/EngineBenchmark.h"
 
 #include "platform/core/Clock.h"
-#include "platform/linux/AudioFilesSndfile.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "shell/selftest/TestRecordings.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "speech/ClassicTranscriber.h"
 
 #include "SelfTestSupport.h"
 #include "support/TestSupport.h"
@@ -42,7 +42,7 @@ TEST(EngineBenchmarkPocketSphinx, TheBuiltInRecordingGoesThroughTheRealEngine)
        std::vector<EngineBenchmark::Measurement> &out, bool &done) -> QCoro::Task<> {
         out = co_await EngineBenchmark::run(std::move(services), std::move(settings));
         done = true;
-    }({{{QStringLiteral("PocketSphinx"), [&engine] { return AppleSpeechTranscriber::create(engine); }}},
+    }({{{QStringLiteral("PocketSphinx"), [&engine] { return ClassicTranscriber::create(engine); }}},
        files,
        Clock::system(),
        recordings},

@@ -4,7 +4,7 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeSpeechRecognizer.h"
 #include "shell/selftest/TestRecordings.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "speech/ClassicTranscriber.h"
 
 #include "SelfTestSupport.h"
 #include "support/TestSupport.h"
@@ -43,7 +43,7 @@ protected:
 
     EngineBenchmark::Services services()
     {
-        return {{{QStringLiteral("PocketSphinx"), [this] { return AppleSpeechTranscriber::create(service); }}},
+        return {{{QStringLiteral("PocketSphinx"), [this] { return ClassicTranscriber::create(service); }}},
                 files,
                 clock,
                 recordings};

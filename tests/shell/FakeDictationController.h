@@ -24,17 +24,17 @@ public:
         bool operator==(const Style &) const = default;
     };
 
-    ChangeSignal objectWillChange;
-    Published<DictationPhase> phase{DictationPhase::idle(), &objectWillChange};
-    Published<QString> livePartialText{QString(), &objectWillChange};
-    Published<QString> lastInsertedText{QString(), &objectWillChange};
-    Published<QString> lastEngineName{QStringLiteral("–"), &objectWillChange};
-    Published<QString> elapsedDescription{QStringLiteral("0:00"), &objectWillChange};
-    Published<DictationContext> context{DictationContext::unknown(), &objectWillChange};
-    Published<Style> effectiveStyle{Style{}, &objectWillChange};
-    Published<bool> hotkeyBlocked{false, &objectWillChange};
-    Published<float> inputLevel{0.0f, &objectWillChange};
-    Published<bool> isLongDictation{false, &objectWillChange};
+    ChangeSignal changed;
+    Published<DictationPhase> phase{DictationPhase::idle(), &changed};
+    Published<QString> livePartialText{QString(), &changed};
+    Published<QString> lastInsertedText{QString(), &changed};
+    Published<QString> lastEngineName{QStringLiteral("–"), &changed};
+    Published<QString> elapsedDescription{QStringLiteral("0:00"), &changed};
+    Published<DictationContext> context{DictationContext::unknown(), &changed};
+    Published<Style> effectiveStyle{Style{}, &changed};
+    Published<bool> hotkeyBlocked{false, &changed};
+    Published<float> inputLevel{0.0f, &changed};
+    Published<bool> isLongDictation{false, &changed};
 
     void toggleDictation() { transcript << QStringLiteral("toggleDictation"); }
     void cancelDictation() { transcript << QStringLiteral("cancelDictation"); }

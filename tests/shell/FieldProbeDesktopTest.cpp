@@ -5,8 +5,8 @@
 
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePermissions.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "system/PermissionsManager.h"
 
 #include "SelfTestSupport.h"

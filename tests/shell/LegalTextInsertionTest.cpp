@@ -3,7 +3,7 @@
 #include "app/Notifier.h"
 #include "platform/fakes/FakeNotifications.h"
 #include "platform/fakes/FakeWorkspace.h"
-#include "shell/LegalTextInsertion.h"
+#include "shell/coordinator/LegalTextInsertion.h"
 
 #include <gtest/gtest.h>
 

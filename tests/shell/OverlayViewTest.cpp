@@ -2,9 +2,9 @@
 
 #include "ShellFixture.h"
 
-#include "shell/OverlayMetrics.h"
-#include "shell/OverlayView.h"
-#include "shell/QtColor.h"
+#include "shell/overlay/OverlayMetrics.h"
+#include "shell/overlay/OverlayView.h"
+#include "shell/style/QtColor.h"
 
 #include <QLabel>
 #include <QScrollArea>

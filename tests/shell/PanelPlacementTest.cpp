@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
-#include "shell/FloatingPanel.h"
-#include "shell/OverlayMetrics.h"
-#include "shell/PanelPlacement.h"
+#include "shell/panels/FloatingPanel.h"
+#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/PanelPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

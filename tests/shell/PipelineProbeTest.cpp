@@ -5,7 +5,7 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeSpeechRecognizer.h"
 #include "shell/selftest/TestRecordings.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "speech/ClassicTranscriber.h"
 
 #include "SelfTestSupport.h"
 #include "support/TestSupport.h"
@@ -59,7 +59,7 @@ protected:
         [](PipelineProbe::Services services, PipelineProbe::Settings s, bool &done) -> QCoro::Task<> {
             co_await PipelineProbe::run(std::move(services), std::move(s));
             done = true;
-        }({[this] { return AppleSpeechTranscriber::create(service); }, files, clock, recordings}, std::move(s), done);
+        }({[this] { return ClassicTranscriber::create(service); }, files, clock, recordings}, std::move(s), done);
         if (!service.tasks().empty()) {
             EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleeps() > 0; }));
             clock.advance(1s);
@@ -181,7 +181,7 @@ TEST_F(PipelineProbeTest, RecognizerFailuresAndAMissingRecordingDoNotStopTheChec
         [](PipelineProbe::Services services, PipelineProbe::Settings s, bool &done) -> QCoro::Task<> {
             co_await PipelineProbe::run(std::move(services), std::move(s));
             done = true;
-        }({[&fresh] { return AppleSpeechTranscriber::create(fresh); }, files, clock, recordings},
+        }({[&fresh] { return ClassicTranscriber::create(fresh); }, files, clock, recordings},
           settings(WritingStyle::brief, CleanupMode::rules), done);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }));
         const QStringList logged = SelfTestSupport::entries(kCategory);

@@ -8,9 +8,9 @@
 #include "support/TrayHost.h"
 #include "support/XTestPointer.h"
 
-#include "shell/OverlayMetrics.h"
-#include "shell/OverlayPanel.h"
-#include "shell/StatusItemController.h"
+#include "shell/overlay/OverlayMetrics.h"
+#include "shell/overlay/OverlayPanel.h"
+#include "shell/tray/StatusItemController.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -7,7 +7,7 @@
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeUpdater.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/UpdateController.h"
+#include "shell/update/UpdateController.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +109,9 @@ TEST(UpdateController, StartAppliesTheLaunchSettingAndFollowsItsChanges)
         EXPECT_EQ(driver.updater->automaticChecks, atLaunch);
 
         int replies = 0;
-        driver.framework().permissionRequested([&](bool automatic, bool profile) {
+        driver.framework().permissionRequested([&](bool automatic) {
             ++replies;
             EXPECT_EQ(automatic, atLaunch);
-            EXPECT_FALSE(profile);
         });
         EXPECT_EQ(replies, 1);
     }

@@ -4,8 +4,8 @@
 #include "base/Brand.h"
 #include "platform/fakes/FakeUpdater.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/UpdateController.h"
-#include "shell/UpdateView.h"
+#include "shell/update/UpdateController.h"
+#include "shell/update/UpdateView.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -6,9 +6,9 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/UpdateFeed.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "platform/linux/UpdateSignatureSodium.h"
-#include "platform/linux/UpdaterLinux.h"
-#include "shell/UpdateController.h"
+#include "platform/linux/update/UpdateSignatureSodium.h"
+#include "platform/linux/update/UpdaterLinux.h"
+#include "shell/update/UpdateController.h"
 
 #include <QCryptographicHash>
 #include <QDir>

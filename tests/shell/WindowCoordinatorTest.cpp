@@ -3,10 +3,10 @@
 #include "ShellFixture.h"
 #include "support/LogReader.h"
 
-#include "shell/OverlayMetrics.h"
-#include "shell/OverlayPanel.h"
-#include "shell/OverlayView.h"
-#include "shell/SuggestionPanel.h"
+#include "shell/overlay/OverlayMetrics.h"
+#include "shell/overlay/OverlayPanel.h"
+#include "shell/overlay/OverlayView.h"
+#include "shell/panels/SuggestionPanel.h"
 #include "system/CorrectionSuggestion.h"
 
 #include <QGuiApplication>

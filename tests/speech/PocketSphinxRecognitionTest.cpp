@@ -3,8 +3,8 @@
 
 #include "platform/core/AudioConverter.h"
 #include "platform/fakes/FakeAudioEngine.h"
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
+#include "speech/ClassicTranscriber.h"
 
 #include "TranscriberTestSupport.h"
 #include "support/TestSupport.h"
@@ -82,7 +82,7 @@ TEST_F(PocketSphinxRecognitionTest, StreamedRecordingGivesPartialsThenTheFinalTe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<float> audio = inFormat(recording, c.microphone);
-        auto transcriber = AppleSpeechTranscriber::create(service);
+        auto transcriber = ClassicTranscriber::create(service);
         QStringList partials;
         std::shared_ptr<FinishOutcome> outcome;
         bool partialBeforeFinal = false;
@@ -135,7 +135,7 @@ TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
 
     SpeechRecognizerPocketSphinx service;
     // Bounded only against a hang: a loaded machine may take its time.
-    auto transcriber = AppleSpeechTranscriber::create(service, kRecognitionDeadline);
+    auto transcriber = ClassicTranscriber::create(service, kRecognitionDeadline);
     QString partial;
     QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &text) { partial = text; });
     transcriber->begin(kEnglish, true);
@@ -159,7 +159,7 @@ TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
 TEST_F(PocketSphinxRecognitionTest, CancelStopsTheWorkerAndFinishReturnsNothing)
 {
     SpeechRecognizerPocketSphinx service;
-    auto transcriber = AppleSpeechTranscriber::create(service);
+    auto transcriber = ClassicTranscriber::create(service);
     transcriber->begin(kEnglish, true);
     transcriber->append(AudioBuffer(recording.data(), std::uint32_t(recording.size() / 2), kRecordingFormat));
     auto outcome = startFinish(transcriber);
@@ -172,7 +172,7 @@ TEST_F(PocketSphinxRecognitionTest, CancelStopsTheWorkerAndFinishReturnsNothing)
 TEST_F(PocketSphinxRecognitionTest, LanguagesWithoutAModelAreNotInstalled)
 {
     SpeechRecognizerPocketSphinx service;
-    auto transcriber = AppleSpeechTranscriber::create(service);
+    auto transcriber = ClassicTranscriber::create(service);
     try {
         transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
         ADD_FAILURE() << "begin did not fail";
@@ -213,7 +213,7 @@ TEST_F(PocketSphinxRecognitionTest, AModelFolderInTheProgramFolderInstallsALangu
     EXPECT_TRUE(recognizer->isAvailable());
     EXPECT_TRUE(recognizer->supportsOnDeviceRecognition());
 
-    auto transcriber = AppleSpeechTranscriber::create(service);
+    auto transcriber = ClassicTranscriber::create(service);
     // Hints the model's dictionary lacks are noted and ignored.
     transcriber->setContextualStrings({QStringLiteral("forward"), QStringLiteral("Betreuungsgericht"), QStringLiteral("ten meters")});
     transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
@@ -238,7 +238,7 @@ TEST_F(PocketSphinxRecognitionTest, AudioThatEndsWithoutSpeechGivesAnEmptyText)
     SpeechRecognizerPocketSphinx service;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto transcriber = AppleSpeechTranscriber::create(service);
+        auto transcriber = ClassicTranscriber::create(service);
         transcriber->begin(kEnglish, true);
         if (!c.audio.empty())
             transcriber->append(AudioBuffer(c.audio.data(), std::uint32_t(c.audio.size()), kRecordingFormat));

@@ -2,8 +2,8 @@
 // the texts are joined, and a decoder that hangs while it closes an utterance never holds up the
 // main thread.
 
-#include "platform/linux/SegmentedRecognitionTask.h"
-#include "speech/AppleSpeechTranscriber.h"
+#include "platform/linux/pocketsphinx/SegmentedRecognitionTask.h"
+#include "speech/ClassicTranscriber.h"
 
 #include "TranscriberTestSupport.h"
 #include "support/TestSupport.h"
@@ -171,9 +171,9 @@ protected:
             << "a worker did not give its decoder back";
     }
 
-    std::shared_ptr<AppleSpeechTranscriber> begin(std::chrono::milliseconds bound = AppleSpeechTranscriber::defaultFinishTimeout)
+    std::shared_ptr<ClassicTranscriber> begin(std::chrono::milliseconds bound = ClassicTranscriber::defaultFinishTimeout)
     {
-        auto transcriber = AppleSpeechTranscriber::create(service, bound);
+        auto transcriber = ClassicTranscriber::create(service, bound);
         QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [this](const QString &text) { partials << text; });
         transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
         ++decodersStarted;

@@ -1,7 +1,7 @@
 #include "speech/SpeechAnalyzerTranscriber.h"
 
 #include "platform/fakes/FakeSpeechAnalyzer.h"
-#include "platform/linux/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 
 #include "TranscriberTestSupport.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The energy detector that cuts the analyzer's audio into utterances.
 
-#include "platform/linux/UtteranceCutter.h"
+#include "platform/linux/whisper/UtteranceCutter.h"
 
 #include "WhisperTestSupport.h"
 

@@ -2,7 +2,7 @@
 // speech-like audio. The words of a random model mean nothing: these tests look at the structure
 // (which results come, in which order, when the work ends, which errors).
 
-#include "platform/linux/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 
 #include "TranscriberTestSupport.h"

@@ -14,7 +14,7 @@ namespace WhisperTest {
 
 constexpr int kSampleRate = 16000;
 
-// Writes a model with random weights (tools/make-whisper-model); false when the tool failed.
+// Writes a model with random weights (tests/make-whisper-model); false when the tool failed.
 inline bool makeModel(const QString &path, const QStringList &options = {})
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -3,7 +3,7 @@
 // What scripts/with-desktop provides to a desktop test, and the virtual microphone.
 // Header only: desktop test programs include it, unit tests never do.
 
-#include "platform/linux/SpeechRecognizerPocketSphinx.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 
 #include <QByteArray>
 #include <QFile>

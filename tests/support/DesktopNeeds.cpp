@@ -1,6 +1,6 @@
 #include "DesktopNeeds.h"
 
-#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "support/DesktopHarness.h"
 
 #include <X11/Xlib.h>

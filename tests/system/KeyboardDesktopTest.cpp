@@ -2,12 +2,12 @@
 // program's key vocabulary, and the key poster's Control+V pastes also while a modifier is held.
 
 #include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/KeyEventTapX11.h"
-#include "platform/linux/KeyPosterX11.h"
-#include "platform/linux/PasteboardX11.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/x11/KeyEventTapX11.h"
+#include "platform/linux/x11/KeyPosterX11.h"
+#include "platform/linux/x11/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"

@@ -3,9 +3,9 @@
 #include "text/ContextDetector.h"
 
 #include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/AccessibilityAtspi.h"
+#include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceX11.h"
+#include "platform/linux/x11/WorkspaceX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"

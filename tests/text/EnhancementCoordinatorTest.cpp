@@ -1,12 +1,12 @@
 #include "text/EnhancementCoordinator.h"
-#include "text/LocalFoundationEnhancer.h"
+#include "text/LocalModelEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
 #include "app/AppSettings.h"
 #include "base/DiagnosticsLog.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeLanguageModel.h"
-#include "platform/linux/LanguageModelHttp.h"
+#include "platform/linux/model/LanguageModelHttp.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "support/LogReader.h"
@@ -47,7 +47,7 @@ const QString dictation = QStringLiteral("  ähm der Termin ist am Montag komma 
 const QString sentToModel = QStringLiteral("ähm der Termin ist am Montag, nicht am Dienstag");
 
 // waitFor never returns when the awaited task throws, so the error is caught inside.
-QCoro::Task<QString> failureOf(LocalFoundationEnhancer &enhancer, QString text)
+QCoro::Task<QString> failureOf(LocalModelEnhancer &enhancer, QString text)
 {
     try {
         co_await enhancer.enhance(text, DictationLanguage::german, WritingStyle::brief);
@@ -196,10 +196,10 @@ TEST_F(EnhancementCoordinatorTest, DescriptionsOfTheModes)
               QStringLiteral("Lokales Modell Testmodell – auf diesem Rechner gerechnet."));
 }
 
-TEST(LocalFoundationEnhancer, EnhanceChecksTheModelBeforeAsking)
+TEST(LocalModelEnhancer, EnhanceChecksTheModelBeforeAsking)
 {
     FakeLanguageModel model;
-    LocalFoundationEnhancer enhancer(model);
+    LocalModelEnhancer enhancer(model);
     EXPECT_EQ(QCoro::waitFor(enhancer.enhance(QStringLiteral("  \n"), DictationLanguage::german, WritingStyle::brief)),
               QString());
 
@@ -219,15 +219,15 @@ TEST(LocalFoundationEnhancer, EnhanceChecksTheModelBeforeAsking)
     EXPECT_EQ(model.transcript(), QStringList{});
 }
 
-TEST(LocalFoundationEnhancer, PrewarmLoadsOnlyAnAvailableModel)
+TEST(LocalModelEnhancer, PrewarmLoadsOnlyAnAvailableModel)
 {
     FakeLanguageModel model;
     model.setAvailability(Availability::modelNotReady);
-    LocalFoundationEnhancer::prewarm(model, WritingStyle::locker);
+    LocalModelEnhancer::prewarm(model, WritingStyle::locker);
     EXPECT_EQ(model.transcript(), QStringList{});
 
     model.setAvailability(Availability::available);
-    LocalFoundationEnhancer::prewarm(model, WritingStyle::locker);
+    LocalModelEnhancer::prewarm(model, WritingStyle::locker);
     EXPECT_EQ(model.transcript(), (QStringList{QStringLiteral("makeSession"), QStringLiteral("prewarm")}));
     EXPECT_TRUE(model.instructions().value(0).contains(promptInstruction(WritingStyle::locker)));
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell vorgewärmt.")));
@@ -283,7 +283,7 @@ TEST_F(ModelServerCoordinatorTest, TheServerPolishesInTheStyleHandedIn)
     const QList<ModelServer::Request> sent = server.requests("/v1/chat/completions");
     ASSERT_EQ(sent.size(), 1);
     const QJsonObject body = sent.first().json();
-    EXPECT_EQ(body.value(QStringLiteral("temperature")).toDouble(), LocalFoundationEnhancer::temperature);
+    EXPECT_EQ(body.value(QStringLiteral("temperature")).toDouble(), LocalModelEnhancer::temperature);
     const QJsonArray messages = body.value(QStringLiteral("messages")).toArray();
     const QString system = messages.at(0).toObject().value(QStringLiteral("content")).toString();
     EXPECT_TRUE(system.contains(QStringLiteral("Stil: ") + promptInstruction(WritingStyle::brief)));

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/core/AudioBuffer.h"
-#include "platform/linux/AudioFilesSndfile.h"
+#include "platform/linux/audio/AudioFilesSndfile.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -10,7 +10,7 @@
 #include "app/Notifier.h"
 #include "legal/LegalCorpus.h"
 #include "platform/fakes/FakeNotifications.h"
-#include "shell/LegalTextInsertion.h"
+#include "shell/coordinator/LegalTextInsertion.h"
 #include "system/TextInserter.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"

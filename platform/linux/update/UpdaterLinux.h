@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/core/Lifetime.h"
+#include "platform/core/UpdateFeed.h"
+#include "platform/linux/update/UpdateArchiveLibarchive.h"
+#include "platform/services/Updater.h"
+
+#include <QByteArray>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTemporaryDir;
+class QTimer;
+
+// What the updater needs of the program to hand over to the new version.
+class UpdateRelaunch {
+public:
+    virtual ~UpdateRelaunch() = default;
+    // False while a dictation still runs: the updater asks again a little later.
+    virtual bool mayQuitNow() = 0;
+    // Quits through the program's own shutdown and starts the launcher once this copy is gone.
+    virtual void quitAndStart(const QString &launcher) = 0;
+};
+
+// Where an installed copy lives: <prefix>/lib/quillmar/<version>/bin/quillmar, started through
+// the link <prefix>/bin/quillmar that names the current version.
+struct UpdateInstallation {
+    QString versionsFolder; // <prefix>/lib/quillmar
+    QString version;        // the running version's folder name
+    QString launcher;       // <prefix>/bin/quillmar
+
+    // The installation the program runs from; a German reason when it runs from elsewhere.
+    static std::variant<UpdateInstallation, QString> of(const QString &executable);
+    QString executableOf(const QString &versionName) const;
+    // The link's target, relative, as the installation writes it.
+    static QString launcherTarget(const QString &versionName);
+};
+
+// Aborts a reply that is let go and deletes it once its signals are done.
+struct UpdateReplyDeleter {
+    QObject *owner = nullptr;
+    void operator()(QNetworkReply *reply) const;
+};
+
+// The self-update of an installed copy: a feed over https whose items are signed (version, build,
+// length and the archive's hash) and checked before anything is downloaded; only a newer version
+// and build is offered. The download streams into a file in a staging folder beside the running
+// version; its hash is checked from that file and it is unpacked on a worker thread within limits;
+// then the launcher is switched atomically. Every redirect obeys the same address rule.
+class UpdaterLinux final : public QObject, public Updater {
+    Q_OBJECT
+public:
+    struct Setup {
+        QUrl feed;
+        QByteArray publicKey;
+        QString executable; // the running program's file
+        qint64 runningBuild = 0;
+        int relaunchRetryMs = 500;
+        UpdateArchiveLibarchive::Limits unpackLimits{};
+    };
+
+    UpdaterLinux(UpdaterDriver &driver, Setup setup, UpdateRelaunch &relaunch);
+    ~UpdaterLinux() override;
+
+    std::optional<QString> start() override;
+    // On: a quiet check once a day while the program runs (the launch check is the driver's).
+    void setAutomaticallyChecks(bool on) override;
+    void checkInBackground() override { check(false); }
+    void checkOnUsersBehalf() override { check(true); }
+    bool updateInProgress() const override { return m_session != Session::none; }
+
+    // Only https, or plain http to this machine (the tests' own server).
+    static bool acceptable(const QUrl &url);
+    // Larger archives are refused before their download.
+    static constexpr quint64 maximumArchiveBytes = quint64(1) << 30;
+    // What the network keeps in memory of a download before it is written to its file.
+    static constexpr qint64 downloadBufferBytes = 256 * 1024;
+    // Where a running download lies: this name in the staging folder.
+    static inline const QString downloadName = QStringLiteral("archive");
+
+private:
+    enum class Session { none, checking, offered, downloading, unpacking, ready, installing };
+    using Reply = std::unique_ptr<QNetworkReply, UpdateReplyDeleter>;
+
+    void check(bool userInitiated);
+    void feedArrived();
+    std::optional<QString> refusalOf(const UpdateFeedItem &item) const;
+    void download(const UpdateFeedItem &item);
+    void archiveData();
+    void archiveArrived();
+    void unpacked(const std::optional<QString> &problem);
+    void install();
+    void terminate();
+    void fail(const QString &message);
+    void stopWork();
+    // Every address a request is sent on to must pass acceptable(); else the work fails.
+    void guardRedirects(QNetworkReply *reply, const QString &refusal);
+    // A new session: the closures handed out for the one before do nothing any more.
+    void renewSession();
+    std::function<void()> cancelling();
+
+    UpdaterDriver &m_driver;
+    Setup m_setup;
+    UpdateRelaunch &m_relaunch;
+    std::optional<UpdateInstallation> m_installation;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    Reply m_reply;
+    Session m_session = Session::none;
+    QTimer *m_daily = nullptr;
+    QByteArray m_feed;
+    quint64 m_received = 0;
+    std::optional<UpdateFeedItem> m_item;
+    // Shared with the unpacking worker, which may outlive a cancelled session by one block.
+    std::shared_ptr<QTemporaryDir> m_staging;
+    std::unique_ptr<QFile> m_download;
+    std::shared_ptr<std::atomic<bool>> m_stopUnpacking;
+    // A child of the updater; let go with deleteLater, since it is dropped from its own signal.
+    QFutureWatcher<std::optional<QString>> *m_unpacking = nullptr;
+    Lifetime m_lifetime;
+    std::unique_ptr<Lifetime> m_sessionLifetime = std::make_unique<Lifetime>();
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/linux/whisper/UtteranceCutter.h"
+#include "platform/linux/whisper/WhisperModelFile.h"
+#include "platform/services/SpeechAnalyzer.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// The speech analyzer on whisper.cpp, on the device. A language is served when a whisper model
+// for it is installed (WhisperModelCatalog). Each analyzer runs one worker thread that cuts the
+// audio into utterances at pauses (UtteranceCutter), decodes every closed utterance into a final
+// result and, while an utterance is open, its audio so far about once a second into a volatile
+// result. One worker decodes one thing at a time, so a newer volatile decode always starts from
+// the newest audio and two decodes of one utterance never overlap. The main thread never waits
+// for a decode; a model is loaded once, on a background thread, and kept.
+class SpeechAnalyzerWhisper final : public SpeechAnalyzerService {
+public:
+    // Receives the backend's notes for the diagnostics log; called on worker threads.
+    using NoteSink = std::function<void(const QString &message)>;
+
+    struct Settings {
+        QStringList modelFolders = WhisperModelCatalog::defaultFolders();
+        int threads = defaultThreads();
+        // The decoder stops after this many tokens per second of audio (plus a few): fluent
+        // German needs about four, and a model caught in a repetition stops here.
+        double maxTokensPerSecond = 10.0;
+        // whisper's retries at higher temperatures when a decode looks unsure.
+        bool temperatureFallback = true;
+        std::chrono::milliseconds volatileInterval{1000};
+        UtteranceCutter::Settings cutting;
+    };
+
+    SpeechAnalyzerWhisper() : SpeechAnalyzerWhisper(Settings{}) {}
+    explicit SpeechAnalyzerWhisper(Settings settings, NoteSink note = {});
+    ~SpeechAnalyzerWhisper() override;
+    SpeechAnalyzerWhisper(const SpeechAnalyzerWhisper &) = delete;
+    SpeechAnalyzerWhisper &operator=(const SpeechAnalyzerWhisper &) = delete;
+
+    // Whether any whisper model file is installed.
+    bool isAvailable() const override;
+    // None when the locale's language ("de-DE" → "de") has a sound model; otherwise the German
+    // reason (no model, a broken one, an English-only one).
+    std::optional<QString> unavailableReason(const QString &localeIdentifier) const;
+    bool isAvailable(const QString &localeIdentifier) const { return !unavailableReason(localeIdentifier); }
+    // Starts loading the locale's model in the background, so the first dictation does not wait.
+    void preload(const QString &localeIdentifier);
+
+    // None when no sound model serves the locale.
+    std::shared_ptr<SpeechTranscriberModule> makeTranscriber(const QString &localeIdentifier, int reporting) override;
+    // 16 kHz mono, what whisper reads.
+    QCoro::Task<std::optional<AudioFormat>> bestAvailableAudioFormat(std::shared_ptr<SpeechTranscriberModule> module) override;
+    std::shared_ptr<SpeechAnalyzer> makeAnalyzer(std::shared_ptr<SpeechTranscriberModule> module) override;
+
+    const WhisperModelCatalog &catalog() const { return m_catalog; }
+    // The machine's cores but one, at most 8: the desktop stays responsive while a decode runs.
+    static int defaultThreads();
+    // "de-DE" → "de".
+    static QString languageCode(const QString &localeIdentifier);
+
+    struct Models;
+    struct Session;
+
+private:
+    friend class WhisperAnalyzer;
+    void startWorker(std::shared_ptr<Session> session);
+
+    Settings m_settings;
+    NoteSink m_note;
+    WhisperModelCatalog m_catalog;
+    std::shared_ptr<Models> m_models;
+    std::mutex m_workersLock;
+    std::vector<std::pair<std::shared_ptr<Session>, std::thread>> m_workers;
+};

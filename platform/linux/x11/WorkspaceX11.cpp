@@ -1,0 +1,206 @@
+#include "platform/linux/x11/WorkspaceX11.h"
+
+#include "platform/core/Clock.h"
+#include "platform/linux/dbus/FileRevealDBus.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// A Flatpak sandbox names its application in /.flatpak-info.
+QString flatpakId(qint32 pid)
+{
+    QFile info(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid));
+    if (!info.open(QIODevice::ReadOnly))
+        return {};
+    bool inApplication = false;
+    while (!info.atEnd()) {
+        const QString line = QString::fromUtf8(info.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inApplication = line == QLatin1String("[Application]");
+        else if (inApplication && line.startsWith(QLatin1String("name=")))
+            return line.mid(5).trimmed();
+    }
+    return {};
+}
+
+QString processName(qint32 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll()).trimmed();
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+bool WorkspaceX11::isAvailable() const
+{
+    return m_windows.isAvailable();
+}
+
+std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
+{
+    const std::optional<unsigned long> active = m_windows.active();
+    return active ? applicationOfWindow(*active) : std::nullopt;
+}
+
+std::optional<RunningApplication> WorkspaceX11::lastOtherApplication() const
+{
+    const std::optional<unsigned long> other = m_windows.lastOther();
+    return other ? applicationOfWindow(*other) : std::nullopt;
+}
+
+QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
+{
+    const std::optional<unsigned long> target = m_windows.lastOther();
+    if (!target)
+        co_return false;
+    const std::optional<RunningApplication> remembered = applicationOfWindow(*target);
+    if (!remembered || *remembered != application || !m_windows.requestActivation(*target))
+        co_return false;
+
+    // The request is only a wish: done once the window manager names the window active.
+    Clock &clock = Clock::system();
+    const qint64 deadline = clock.monotonicMs() + activationTimeout.count();
+    const LifetimeToken alive = m_lifetime.token();
+    for (;;) {
+        if (m_windows.active() == target)
+            co_return true;
+        if (clock.monotonicMs() >= deadline)
+            co_return false;
+        co_await clock.sleep(std::chrono::milliseconds(20));
+        if (!alive)
+            co_return false;
+        m_windows.drainEvents();
+    }
+}
+
+std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned long window) const
+{
+    const std::optional<ActiveWindowX11::WindowFacts> facts = m_windows.facts(window);
+    if (!facts)
+        return std::nullopt;
+    RunningApplication app;
+    app.processIdentifier = facts->pid;
+
+    const std::optional<DesktopEntries::Entry> entry =
+        DesktopEntries::match(desktopEntries(), facts->instance, facts->className);
+    QString id;
+    if (app.processIdentifier > 0)
+        id = flatpakId(app.processIdentifier);
+    if (id.isEmpty())
+        id = facts->gtkApplicationId;
+    if (id.isEmpty()) {
+        id = facts->kdeDesktopFile;
+        if (id.endsWith(QLatin1String(".desktop")))
+            id.chop(8);
+    }
+    if (id.isEmpty() && entry)
+        id = entry->id;
+    app.bundleIdentifier = nonEmpty(id);
+
+    QString name = entry ? entry->name : QString();
+    if (name.isEmpty() && !id.isEmpty()) {
+        for (const DesktopEntries::Entry &candidate : desktopEntries())
+            if (candidate.id == id)
+                name = candidate.name;
+    }
+    if (name.isEmpty())
+        name = facts->className;
+    if (name.isEmpty() && app.processIdentifier > 0)
+        name = processName(app.processIdentifier);
+    app.localizedName = nonEmpty(name);
+    app.isTerminal = DesktopEntries::isTerminal(entry, {id, facts->instance, facts->className});
+    return app;
+}
+
+std::optional<RunningApplication> WorkspaceX11::runningApplication(qint32 pid) const
+{
+    if (pid <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+        return std::nullopt;
+    if (auto front = frontmostApplication(); front && front->processIdentifier == pid)
+        return front;
+    RunningApplication app;
+    app.processIdentifier = pid;
+    app.bundleIdentifier = nonEmpty(flatpakId(pid));
+    app.localizedName = nonEmpty(processName(pid));
+    return app;
+}
+
+bool WorkspaceX11::hasHandler(const QString &mimeType)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForFinished(int(handlerQueryTimeout.count())) || query.exitStatus() != QProcess::NormalExit)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// xdg-open starts at once even when no program handles the type, and then fails unseen: ask first.
+bool WorkspaceX11::openUrl(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    if (url.isLocalFile())
+        return openFile(url.toLocalFile());
+    return hasHandler(QStringLiteral("x-scheme-handler/") + url.scheme()) && QDesktopServices::openUrl(url);
+}
+
+bool WorkspaceX11::openFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QString type = info.isDir() ? QStringLiteral("inode/directory") : QMimeDatabase().mimeTypeForFile(info).name();
+    return hasHandler(type) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool WorkspaceX11::revealFile(const QString &path)
+{
+    // A file manager on the bus shows the file; without one, the folder opens with the program
+    // named for folders, and without either there is nothing to show it with. The bus is asked
+    // only when no program is named for folders: the answer must be known now, for the menu.
+    if (QFileInfo::exists(path) && !hasHandler(QStringLiteral("inode/directory")) && !FileRevealDBus::hasFileManager())
+        return false;
+    return FileRevealDBus::reveal(path);
+}
+
+bool WorkspaceX11::hasCompositor() const
+{
+    return m_windows.hasCompositor();
+}
+
+void WorkspaceX11::keepOnEveryDesktop(quintptr nativeWindow)
+{
+    m_windows.keepOnEveryDesktop(nativeWindow);
+}
+
+const QList<DesktopEntries::Entry> &WorkspaceX11::desktopEntries() const
+{
+    // Read again only when a folder changed, so a capture costs a few stat calls.
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    QHash<QString, QDateTime> stamps;
+    for (const QString &folder : folders)
+        stamps.insert(folder, QFileInfo(folder).lastModified());
+    if (stamps != m_entryFolderStamps) {
+        m_entries = DesktopEntries::readFolders(folders, QLocale().name());
+        m_entryFolderStamps = stamps;
+    }
+    return m_entries;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/DictationPhase.h"
+#include "base/Brand.h"
+#include "shell/coordinator/DictationControllerLink.h"
+#include "text/DictationContext.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the recording overlay shows, worked out from the controller's state and the one setting it
+// reads. The view only draws this.
+struct OverlayState {
+    DictationPhase phase = DictationPhase::idle();
+    QString livePartialText;
+    DictationContext context = DictationContext::unknown();
+    StyleSummary style;
+    float inputLevel = 0;
+    QString elapsedDescription = QStringLiteral("0:00");
+    bool isLongDictation = false;
+    bool showLevelMeter = true;
+};
+
+struct OverlayContent {
+    static constexpr int meterWidth = 46;
+    static constexpr int meterMinimumFill = 2;
+
+    QString symbolName;
+    Brand::Color accent = Brand::primary;
+    bool pulsing = false;
+    QString title;
+    bool titleIsWarning = false;
+    QString subtitle;
+    std::optional<QString> targetBadge;
+    bool showsMeter = false;
+    double meterFill = meterMinimumFill; // width of the coloured capsule
+    QString meterAccessibleValue;
+    std::optional<QString> elapsed;
+    bool elapsedIsWarning = false;
+    std::optional<QString> liveText;
+
+    static OverlayContent of(const OverlayState &state);
+    static Brand::Color accentFor(const DictationPhase &phase);
+    static QString subtitleFor(const OverlayState &state);
+};

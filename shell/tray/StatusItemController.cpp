@@ -1,0 +1,220 @@
+#include "shell/tray/StatusItemController.h"
+
+#include "app/AppSettings.h"
+#include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
+#include "legal/LegalUpdateService.h"
+#include "platform/core/MainThread.h"
+#include "platform/services/Workspace.h"
+#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/update/UpdateController.h"
+#include "shell/tray/TrayIcon.h"
+#include "shell/coordinator/WindowCoordinator.h"
+#include "shell/selftest/SelfTests.h"
+#include "shell/style/CannotOpenNotice.h"
+#include "shell/style/Look.h"
+#include "system/PermissionsManager.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QClipboard>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QSystemTrayIcon>
+
+namespace {
+
+const QString brandSymbol = QStringLiteral("brand");
+
+} // namespace
+
+StatusItemController::StatusItemController(DictationControllerLink &controller, AppSettings &settings,
+                                           WindowCoordinator &windows, PermissionsManager &permissions)
+    : m_controller(controller), m_settings(settings), m_windows(windows), m_permissions(permissions),
+      m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
+{
+    m_iconSymbol = brandSymbol;
+    m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::idle));
+    m_statusItem->setToolTip(Brand::productName);
+    rebuildMenu();
+    m_statusItem->setContextMenu(m_menu.get());
+    // A left click opens the menu as well, as the menu-bar item does.
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_menu->popup(QCursor::pos());
+    });
+    m_statusItem->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        DiagnosticsLog::note(QStringLiteral("menu"),
+                             QStringLiteral("Kein Infobereich gefunden – das Symbol erscheint, sobald es einen gibt."));
+    }
+
+    // Each change reaches the menu on a later turn of the event loop, after the value is in place.
+    m_cancellables.push_back(m_controller.phase().subscribe([this](const DictationPhase &phase) {
+        MainThread::post(this, [this, phase] {
+            updateIcon(phase);
+            rebuildMenu();
+        });
+    }));
+    m_cancellables.push_back(
+        m_controller.hotkeyBlocked().subscribe([this](bool) { MainThread::post(this, [this] { rebuildMenu(); }); }));
+    m_cancellables.push_back(m_windows.lastNotice.subscribe(
+        [this](const std::optional<QString> &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
+    m_cancellables.push_back(
+        m_settings.hotkey.subscribe([this](const HotkeyConfig &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
+    // The copy item follows the text itself: a law text inserted from the lookup changes it
+    // without any phase change.
+    m_cancellables.push_back(m_controller.lastInsertedText().subscribeToChanges(
+        [this](const QString &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
+}
+
+StatusItemController::~StatusItemController()
+{
+    m_cancellables.clear();
+    m_statusItem->setContextMenu(nullptr);
+}
+
+void StatusItemController::updateIcon(const DictationPhase &phase)
+{
+    m_iconSymbol = phase.kind() == DictationPhase::Kind::idle ? brandSymbol : phase.symbolName();
+    m_statusItem->setIcon(TrayIcon::icon(TrayIcon::stateOf(phase)));
+    m_statusItem->setToolTip(Brand::productName + QStringLiteral(" – ") + phase.statusText());
+}
+
+void StatusItemController::rebuildMenu()
+{
+    m_model = StatusMenuModel::of({m_controller.phase()(), m_settings.hotkey().displayName(), m_controller.hotkeyBlocked()(),
+                                   m_windows.lastNotice(), m_controller.lastInsertedText()()});
+    // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the
+    // actions but not the submenus, which would pile up with every rebuild; later, because a rebuild
+    // may come while one of them is still open.
+    const QList<QMenu *> submenus = m_menu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly);
+    m_menu->clear();
+    for (QMenu *submenu : submenus)
+        submenu->deleteLater();
+    fill(*m_menu, m_model.items);
+}
+
+void StatusItemController::fill(QMenu &menu, const QList<StatusMenuModel::Item> &items)
+{
+    using Kind = StatusMenuModel::Item::Kind;
+    for (const auto &item : items) {
+        switch (item.kind) {
+        case Kind::separator:
+            menu.addSeparator();
+            break;
+        case Kind::submenu: {
+            QMenu *submenu = menu.addMenu(Look::actionText(item.title));
+            fill(*submenu, item.children);
+            break;
+        }
+        case Kind::item: {
+            QAction *action = menu.addAction(Look::actionText(item.title));
+            action->setEnabled(item.enabled);
+            if (!item.shortcut.isEmpty())
+                action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item.shortcut));
+            if (item.action != Action::none) {
+                const Action what = item.action;
+                connect(action, &QAction::triggered, this, [this, what] { perform(what); });
+            }
+            break;
+        }
+        }
+    }
+}
+
+void StatusItemController::selfTestNotYetBuilt(const QString &category, const QString &name)
+{
+    DiagnosticsLog::note(category, name + QStringLiteral(" ist in dieser Fassung noch nicht enthalten."));
+}
+
+void StatusItemController::perform(Action action)
+{
+    Workspace &workspace = m_windows.workspace();
+    switch (action) {
+    case Action::none:
+        break;
+    case Action::openSettings:
+        m_windows.showSettings(SettingsSection::general);
+        break;
+    case Action::openOnboarding:
+        m_windows.showOnboarding();
+        break;
+    case Action::cancelDictation:
+        m_controller.cancelDictation();
+        break;
+    case Action::clearNotice:
+        m_windows.clearNotice();
+        break;
+    case Action::toggleDictation:
+        m_controller.toggleDictation();
+        break;
+    case Action::openLegal:
+        m_windows.showLegalLookup();
+        break;
+    case Action::openHistory:
+        m_windows.showHistory();
+        break;
+    case Action::openAbout:
+        m_windows.showAbout();
+        break;
+    case Action::openMarrow:
+        m_windows.showMarrow();
+        break;
+    case Action::checkForUpdates:
+        if (UpdateController *updates = m_windows.updates())
+            updates->checkForUpdates();
+        break;
+    case Action::checkLaws:
+        m_windows.legalUpdates().checkNow();
+        m_windows.showSettings(SettingsSection::laws);
+        break;
+    case Action::writeDiagnostics:
+        m_controller.writeDiagnostics();
+        if (!workspace.revealFile(DiagnosticsLog::filePath()))
+            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
+                QStringLiteral("Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."),
+                DiagnosticsLog::filePath()));
+        break;
+    case Action::runBenchmark:
+        if (m_selfTests)
+            m_selfTests->runEngineComparison();
+        else
+            selfTestNotYetBuilt(QStringLiteral("bench"), QStringLiteral("Der Engine-Vergleich"));
+        break;
+    case Action::runFieldProbe:
+        if (m_selfTests)
+            m_selfTests->runFieldProbe();
+        else
+            selfTestNotYetBuilt(QStringLiteral("feldprobe"), QStringLiteral("Die Feldbeobachtung"));
+        break;
+    case Action::runProbe:
+        if (m_selfTests)
+            m_selfTests->runPipelineCheck();
+        else
+            selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
+        break;
+    case Action::openLog:
+        if (!workspace.openFile(DiagnosticsLog::filePath()))
+            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
+                QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."), DiagnosticsLog::filePath()));
+        break;
+    case Action::openAccessibilitySettings:
+        // The platform's own prompt when not trusted; its answer is not used.
+        m_permissions.requestAccessibility();
+        m_permissions.openSystemSettings(PermissionsManager::SettingsPane::accessibility);
+        break;
+    case Action::copyLastText: {
+        // One plain string, nothing else of an earlier owner.
+        auto *data = new QMimeData;
+        data->setText(m_controller.lastInsertedText()());
+        QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        break;
+    }
+    case Action::quit:
+        QCoreApplication::quit();
+        break;
+    }
+}
