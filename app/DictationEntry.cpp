@@ -1,9 +1,10 @@
 #include "app/DictationEntry.h"
 
+#include "base/Graphemes.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <cmath>
@@ -48,19 +49,10 @@ QString DictationEntry::preview() const
 {
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
-    int count = 0;
-    qsizetype position = 0;
-    while (count < kPreviewLength) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return line; // fewer than 90 characters in all
-        position = next;
-        ++count;
-    }
-    if (position >= line.size())
-        return line;
-    return line.left(position) + QStringLiteral("…");
+    const std::optional<qsizetype> end = Graphemes::endOfFirst(line, kPreviewLength);
+    if (!end || *end >= line.size())
+        return line; // no more than 90 characters in all
+    return line.left(*end) + QStringLiteral("…");
 }
 
 QJsonObject DictationEntry::toJson() const

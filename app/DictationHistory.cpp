@@ -385,7 +385,7 @@ void DictationHistory::deleteAll()
     DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf vollständig gelöscht."));
 }
 
-std::optional<QString> DictationHistory::audioURL(const DictationEntry &entry) const
+std::optional<QString> DictationHistory::existingAudioPath(const DictationEntry &entry) const
 {
     const auto path = audioPath(entry);
     if (!path || !QFileInfo(*path).isFile())

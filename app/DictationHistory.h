@@ -48,7 +48,7 @@ public:
     void deleteEntry(const DictationEntry &entry);
     void deleteAll();
     // The kept recording, when the entry names one and it still exists.
-    std::optional<QString> audioURL(const DictationEntry &entry) const;
+    std::optional<QString> existingAudioPath(const DictationEntry &entry) const;
     qint64 totalWords() const;
     QString storageDescription() const;
 

@@ -6,6 +6,7 @@
 #include "audio/RecordingsFolder.h"
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
+#include "base/Graphemes.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -43,15 +43,8 @@ QString extension(const QString &fileName)
 
 QString firstCharacters(const QString &text, int count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype position = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-    }
-    return text.left(position);
+    const std::optional<qsizetype> end = Graphemes::endOfFirst(text, count);
+    return end ? text.left(*end) : text;
 }
 
 // The body continues with ". Der Text …": a reason that already ends in a full stop would give two.

@@ -117,11 +117,11 @@ void AudioRecorder::start(bool writeToDisk)
     m_smoothedLevel = 0;
     installTap(format);
 
-    if (const PlatformResult started = m_engine->start(); !started) {
+    if (const Problem started = m_engine->start()) {
         m_engine->removeTap();
         closeFile();
         m_activeFormat.reset();
-        throw AudioRecorderError::engineFailed(started.message);
+        throw AudioRecorderError::engineFailed(started.reason());
     }
 
     disconnect(m_configurationObserver);
@@ -142,8 +142,8 @@ void AudioRecorder::selectInputDevice()
         const auto deviceID = AudioDevices(m_devices).deviceID(*m_preferredDeviceUID);
         if (!deviceID) {
             DiagnosticsLog::note(category, QStringLiteral("Gewähltes Mikrofon nicht verfügbar – nutze Systemvorgabe."));
-        } else if (const PlatformResult selected = m_engine->setInputDevice(*deviceID); !selected) {
-            DiagnosticsLog::note(category, QStringLiteral("Mikrofon konnte nicht gesetzt werden: ") + selected.message
+        } else if (const Problem selected = m_engine->setInputDevice(*deviceID)) {
+            DiagnosticsLog::note(category, QStringLiteral("Mikrofon konnte nicht gesetzt werden: ") + selected.reason()
                                                + QStringLiteral(" – nutze Systemvorgabe."));
         } else {
             return;
@@ -274,8 +274,8 @@ void AudioRecorder::configurationChanged()
     if (format.sampleRate == m_activeFormat->sampleRate && format.channelCount == m_activeFormat->channelCount) {
         m_engine->removeTap();
         installTap(format);
-        if (const PlatformResult started = m_engine->start(); !started)
-            report({ConfigurationChange::Kind::failed, started.message});
+        if (const Problem started = m_engine->start())
+            report({ConfigurationChange::Kind::failed, started.reason()});
         else
             report({ConfigurationChange::Kind::resumed, deviceName});
         return;

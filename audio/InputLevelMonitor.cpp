@@ -31,7 +31,7 @@ void InputLevelMonitor::start(const std::optional<QString> &deviceUID)
     std::optional<std::uint32_t> deviceID;
     if (deviceUID)
         deviceID = AudioDevices(m_devices).deviceID(*deviceUID);
-    if (!deviceID || !m_engine->setInputDevice(deviceID))
+    if (!deviceID || m_engine->setInputDevice(deviceID))
         m_engine->setInputDevice(std::nullopt);
 
     const AudioFormat format = m_engine->inputFormat();
@@ -43,9 +43,9 @@ void InputLevelMonitor::start(const std::optional<QString> &deviceUID)
         if (const auto raw = AudioLevel::of(buffer))
             MainThread::post(this, [this, value = *raw] { levelArrived(value); });
     });
-    if (const PlatformResult started = m_engine->start(); !started) {
+    if (const Problem started = m_engine->start()) {
         m_engine->removeTap();
-        failure = started.message;
+        failure = started.reason();
         return;
     }
     isRunning = true;

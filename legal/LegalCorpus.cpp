@@ -1,5 +1,6 @@
 #include "legal/LegalCorpus.h"
 
+#include "base/Graphemes.h"
 #include "base/LocalDates.h"
 
 #include "base/DiagnosticsLog.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QResource>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 #include <dlfcn.h>
@@ -31,15 +31,6 @@ const QString kCategory = QStringLiteral("legal");
 void note(const QString &message)
 {
     DiagnosticsLog::note(kCategory, message);
-}
-
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -457,7 +448,7 @@ QList<LegalHit> LegalCorpus::search(const QString &query, qsizetype limit)
 
     if (hits.size() < limit) {
         const QString textQuery = rest.isEmpty() ? trimmed : rest;
-        if (characterCount(textQuery) >= 2) {
+        if (Graphemes::count(textQuery) >= 2) {
             const SearchIndex &index = data->searchIndex();
             for (const bool inTitles : {true, false}) {
                 if (hits.size() >= limit)

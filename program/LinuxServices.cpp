@@ -37,6 +37,16 @@
 
 // Declared in the order of their dependencies: each part is made after, and destroyed before,
 // the parts it holds references to.
+namespace {
+
+// The backends' notes, from any of their threads, as lines of one log category.
+NoteSink notesTo(QString category)
+{
+    return [category = std::move(category)](const QString &message) { DiagnosticsLog::note(category, message); };
+}
+
+} // namespace
+
 struct LinuxServices::Parts {
     explicit Parts(std::function<QString()> locale) : dictationLocale(std::move(locale)) {}
 
@@ -47,11 +57,8 @@ struct LinuxServices::Parts {
     KeyEventTapX11 keyTap{X11KeyMap::entries()};
     KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
 
-    // The recognizer's notes come from its worker thread; the log takes lines from any thread.
-    SpeechRecognizerPocketSphinx pocketSphinx{
-        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
-    SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{},
-                                   [](const QString &message) { DiagnosticsLog::note(QStringLiteral("speech"), message); }};
+    SpeechRecognizerPocketSphinx pocketSphinx{notesTo(QStringLiteral("speech"))};
+    SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{}, notesTo(QStringLiteral("speech"))};
     // Both engines answer whether a language can be dictated, and how to make it so.
     SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
     PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
@@ -71,8 +78,7 @@ struct LinuxServices::Parts {
     std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
     // Asked only on loopback; what it finds goes to the log.
-    LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(
-        [](const QString &message) { DiagnosticsLog::note(QStringLiteral("cleanup"), message); })};
+    LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(notesTo(QStringLiteral("cleanup")))};
 
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
     DictationHistory history;

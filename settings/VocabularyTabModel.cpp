@@ -2,12 +2,12 @@
 
 #include "app/AppSettings.h"
 #include "base/DiagnosticsLog.h"
+#include "base/Graphemes.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 namespace VocabularyTabModel {
 
@@ -32,15 +32,6 @@ QString trimmedBy(const QString &text, bool (*strip)(QChar))
     while (end > start && strip(text[end - 1]))
         --end;
     return text.mid(start, end - start);
-}
-
-int graphemes(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -82,7 +73,7 @@ QStringList terms(const QString &text)
     for (const QString &line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
         for (const QString &field : line.split(separators, Qt::SkipEmptyParts)) {
             const QString term = trimmedBy(trimmedBy(field, isBlank), isQuoteOrMark);
-            const int length = graphemes(term);
+            const int length = Graphemes::count(term);
             if (length >= shortestTerm && length <= longestTerm)
                 found << term;
         }

@@ -1,12 +1,12 @@
 #include "system/CorrectionWatcher.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/Graphemes.h"
 #include "platform/core/Clock.h"
 #include "system/PermissionsManager.h"
 #include "text/TextHelpers.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -20,16 +20,6 @@ QString trimmed(const QString &word)
     while (end > begin && isWordKeyTrimCharacter(word.at(end - 1)))
         --end;
     return word.mid(begin, end - begin);
-}
-
-// Characters as the user sees them: a letter with a combining accent is one.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -207,7 +197,7 @@ void CorrectionWatcher::tick()
             return;
         }
     }
-    if (characterCount(correction->corrected) < 2) {
+    if (Graphemes::count(correction->corrected) < 2) {
         DiagnosticsLog::trace(learnCategory, key + QStringLiteral(" verworfen: Ergebnis zu kurz."));
         m_pending.reset();
         return;

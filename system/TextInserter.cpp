@@ -95,8 +95,8 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     // When no keystroke can be made the run goes on; the check below then finds nothing new.
     if (pasteKeys == KeyPoster::PasteKeys::controlShiftV)
         DiagnosticsLog::note(insertCategory, QStringLiteral("Terminal im Vordergrund – eingefügt wird mit Strg+Umschalt+V."));
-    if (const PlatformResult posted = m_keyPoster.postPaste(pasteKeys); !posted)
-        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.message);
+    if (const Problem posted = m_keyPoster.postPaste(pasteKeys))
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.reason());
     co_await m_clock.sleep(verifyDelay);
 
     Outcome outcome = Outcome::unconfirmed;

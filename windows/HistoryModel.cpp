@@ -87,7 +87,7 @@ QString HistoryModel::copySymbol() const
 
 std::optional<QString> HistoryModel::recording(const DictationEntry &entry) const
 {
-    return m_history.audioURL(entry);
+    return m_history.existingAudioPath(entry);
 }
 
 void HistoryModel::copy(const QString &text)

@@ -19,13 +19,3 @@ public:
 private:
     mutable QByteArray m_what;
 };
-
-// Result of a fallible platform action: ok, or failed with a German message.
-struct PlatformResult {
-    bool ok = true;
-    QString message;
-
-    static PlatformResult success() { return {}; }
-    static PlatformResult failure(QString text) { return {false, std::move(text)}; }
-    explicit operator bool() const { return ok; }
-};

@@ -28,20 +28,20 @@ void FakeAudioEngine::reset()
     m_transcript.append(QStringLiteral("reset"));
 }
 
-PlatformResult FakeAudioEngine::setInputDevice(std::optional<std::uint32_t> deviceID)
+Problem FakeAudioEngine::setInputDevice(std::optional<std::uint32_t> deviceID)
 {
     m_transcript.append(QStringLiteral("setInputDevice(%1)").arg(deviceText(deviceID)));
     if (auto failure = std::exchange(m_selectFailure, std::nullopt))
-        return PlatformResult::failure(*failure);
+        return Problem::because(*failure);
     if (deviceID) {
         const auto devices = m_devices.devices();
         const bool attached = std::any_of(devices.begin(), devices.end(),
                                           [&](const PlatformAudioDevice &d) { return d.deviceID == *deviceID; });
         if (!attached)
-            return PlatformResult::failure(QStringLiteral("Das Gerät ist nicht angeschlossen."));
+            return Problem::because(QStringLiteral("Das Gerät ist nicht angeschlossen."));
     }
     m_selected = deviceID;
-    return PlatformResult::success();
+    return Problem::none();
 }
 
 std::optional<std::uint32_t> FakeAudioEngine::currentDevice() const
@@ -80,17 +80,17 @@ void FakeAudioEngine::removeTap()
     m_tap = nullptr;
 }
 
-PlatformResult FakeAudioEngine::start()
+Problem FakeAudioEngine::start()
 {
     const auto device = currentDevice();
     m_transcript.append(QStringLiteral("start(%1)").arg(device ? QString::number(*device) : QStringLiteral("none")));
     if (auto failure = std::exchange(m_startFailure, std::nullopt))
-        return PlatformResult::failure(*failure);
+        return Problem::because(*failure);
     if (!device)
-        return PlatformResult::failure(QStringLiteral("Kein Eingabegerät vorhanden."));
+        return Problem::because(QStringLiteral("Kein Eingabegerät vorhanden."));
     m_capturing = device;
     m_running = true;
-    return PlatformResult::success();
+    return Problem::none();
 }
 
 void FakeAudioEngine::stop()

@@ -10,14 +10,14 @@
 class FakeKeyPoster final : public KeyPoster {
 public:
     bool isAvailable() const override { return true; }
-    PlatformResult postPaste(PasteKeys keys) override
+    Problem postPaste(PasteKeys keys) override
     {
         m_transcript << (keys == PasteKeys::controlShiftV ? QStringLiteral("paste(Control+Shift+V)")
                                                           : QStringLiteral("paste(Control+V)"));
         if (m_fails)
-            return PlatformResult::failure(QStringLiteral("Tastendruck nicht erzeugt"));
+            return Problem::because(QStringLiteral("Tastendruck nicht erzeugt"));
         pasted.fire();
-        return PlatformResult::success();
+        return Problem::none();
     }
 
     bool keyboardHeldElsewhere() override { return keyboardHeld; }

@@ -2,6 +2,7 @@
 
 #include "platform/core/AudioBuffer.h"
 #include "platform/core/Error.h"
+#include "platform/core/Problem.h"
 
 #include <QObject>
 
@@ -29,7 +30,7 @@ public:
 
     // Selects the input device by its numeric id (see InputDevices); none follows the system
     // default input. A device that is not attached fails with a German message.
-    virtual PlatformResult setInputDevice(std::optional<std::uint32_t> deviceID) = 0;
+    virtual Problem setInputDevice(std::optional<std::uint32_t> deviceID) = 0;
     // The device chosen with setInputDevice; none while following the system default.
     virtual std::optional<std::uint32_t> inputDevice() const = 0;
 
@@ -44,7 +45,7 @@ public:
 
     // Opens the input and starts delivering; a failure carries the platform's German description.
     // Starting a running engine opens the input again only when the device behind it has changed.
-    virtual PlatformResult start() = 0;
+    virtual Problem start() = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/Problem.h"
 
 // Posts the paste keystroke to the application in front. The keystroke carries the paste
 // modifier alone: modifiers the user still holds (a hotkey modifier not yet let go) would turn it
@@ -13,7 +14,7 @@ public:
     virtual ~KeyPoster() = default;
     virtual bool isAvailable() const = 0;
     // Fails when no keystroke could be sent.
-    virtual PlatformResult postPaste(PasteKeys keys) = 0;
+    virtual Problem postPaste(PasteKeys keys) = 0;
     // Another program holds the whole keyboard (a window manager's menu, a pop-up of its own): a
     // keystroke now would reach that program, not the focused field.
     virtual bool keyboardHeldElsewhere() = 0;

@@ -211,8 +211,8 @@ TEST_F(DictationHistoryTest, RecordKeepsTextCountsWordsAndCopiesTheRecording)
     static const QRegularExpression name(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.caf$"));
     EXPECT_TRUE(name.match(*e.audioFileName).hasMatch()) << e.audioFileName->toStdString();
     EXPECT_TRUE(QFileInfo::exists(source)) << "copied, not moved";
-    ASSERT_TRUE(history->audioURL(e).has_value());
-    EXPECT_EQ(readFile(*history->audioURL(e)), readFile(source));
+    ASSERT_TRUE(history->existingAudioPath(e).has_value());
+    EXPECT_EQ(readFile(*history->existingAudioPath(e)), readFile(source));
     EXPECT_EQ(QDir(history->audioDirectory()).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(history->totalWords(), 3);
 
@@ -348,11 +348,11 @@ TEST_F(DictationHistoryTest, DeletingRemovesEntriesTheirRecordingsAndSaves)
     int published = 0;
     auto sub = history->entries.subscribeToChanges([&](const QList<DictationEntry> &) { ++published; });
     const DictationEntry two = history->entries()[1];
-    const QString twoAudio = *history->audioURL(two);
+    const QString twoAudio = *history->existingAudioPath(two);
     history->deleteEntry(two);
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(QFileInfo::exists(twoAudio));
-    EXPECT_FALSE(history->audioURL(two).has_value());
+    EXPECT_FALSE(history->existingAudioPath(two).has_value());
     history->flush();
     EXPECT_EQ(open()->entries().size(), 2);
 
@@ -375,7 +375,7 @@ TEST_F(DictationHistoryTest, RecordingNamesNeverLeaveTheRecordingsFolder)
                            "text":"x","appName":"A","engine":"E","wordCount":1,"audioFileName":"../wichtig.txt"}])");
     auto history = open();
     ASSERT_EQ(history->entries().size(), 1);
-    EXPECT_FALSE(history->audioURL(history->entries()[0]).has_value());
+    EXPECT_FALSE(history->existingAudioPath(history->entries()[0]).has_value());
     history->deleteAll();
     EXPECT_EQ(readFile(outside), "bleibt");
 }

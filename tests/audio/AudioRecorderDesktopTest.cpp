@@ -10,6 +10,7 @@
 #include "platform/linux/audio/InputDevicesQt.h"
 
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ constexpr std::uint32_t tapBufferFrames = 2048;
 constexpr float speechLevelRise = 0.3f;
 
 #define REQUIRE_MICROPHONE()                                                                         \
-    if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recordingOnly)) \
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::microphone, DesktopNeeds::Need::testRecording})) \
         GTEST_SKIP() << *why
 
 QString microphoneUID()

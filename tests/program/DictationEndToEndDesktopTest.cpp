@@ -19,6 +19,7 @@
 
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
@@ -65,7 +66,8 @@ class DictationEndToEndDesktopTest : public ::testing::TestWithParam<Trigger> {
 protected:
     void SetUp() override
     {
-        if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recognizer))
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::microphone, DesktopNeeds::Need::testRecording,
+                                                 DesktopNeeds::Need::englishRecognizer}))
             GTEST_SKIP() << *why;
         if (!keys.isOpen())
             GTEST_SKIP() << "no X display for XTest";

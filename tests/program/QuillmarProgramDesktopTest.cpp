@@ -13,6 +13,7 @@
 #include "legal/support/PortalServer.h"
 #include "legal/support/ZipBuilder.h"
 #include "support/DesktopHarness.h"
+#include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
 #include "support/DesktopWindows.h"
 #include "support/LogReader.h"
@@ -119,7 +120,8 @@ class QuillmarProgramDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const auto why = DesktopHarness::speechSkipReason(DesktopHarness::SpeechNeeds::recognizer))
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::microphone, DesktopNeeds::Need::testRecording,
+                                                 DesktopNeeds::Need::englishRecognizer}))
             GTEST_SKIP() << *why;
         if (!DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("info")}))
             GTEST_SKIP() << "pactl cannot reach the sound server";

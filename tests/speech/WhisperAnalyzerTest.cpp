@@ -58,7 +58,7 @@ QCoro::Task<> awaitTask(QCoro::Task<> task, std::shared_ptr<bool> done)
 
 class Notes {
 public:
-    SpeechAnalyzerWhisper::NoteSink sink()
+    NoteSink sink()
     {
         return [this](const QString &line) {
             std::lock_guard guard(m_lock);

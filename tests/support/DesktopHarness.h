@@ -3,8 +3,6 @@
 // What scripts/with-desktop provides to a desktop test, and the virtual microphone.
 // Header only: desktop test programs include it, unit tests never do.
 
-#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -33,25 +31,6 @@ inline bool hasMicrophone()
 // The recording speech tests play into the microphone (Debian's pocketsphinx-testdata): "go forward
 // ten meters", 0.5 s of near silence, then about 2 s of speech.
 inline QString testRecording() { return QStringLiteral("/usr/share/pocketsphinx/test/data/goforward.raw"); }
-
-// What a test that plays the test recording into the microphone needs beyond the recording.
-enum class SpeechNeeds { recordingOnly, recognizer };
-
-// Why such a test cannot run here (for GTEST_SKIP), or nothing when it can: the harness, its
-// microphone, the test recording and, for SpeechNeeds::recognizer, the system's PocketSphinx model.
-inline std::optional<std::string> speechSkipReason(SpeechNeeds needs)
-{
-    if (!inside())
-        return "not running inside scripts/with-desktop";
-    if (!hasMicrophone())
-        return "the harness has no virtual microphone (PulseAudio missing)";
-    if (!QFile::exists(testRecording()))
-        return "pocketsphinx-testdata is not installed";
-    if (needs == SpeechNeeds::recognizer
-        && !SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
-        return "no PocketSphinx model (pocketsphinx-en-us)";
-    return std::nullopt;
-}
 
 // Starts playing an audio file into the microphone at real-time pace (anything sox reads;
 // *.raw is s16le 16 kHz mono). The process ends when the file has been played; the caller

@@ -1,6 +1,7 @@
 #include "DesktopNeeds.h"
 
 #include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "support/DesktopHarness.h"
 
 #include <X11/Xlib.h>
@@ -48,6 +49,18 @@ std::optional<std::string> reason(Need need)
         // xprop says "no such atom" when nobody set the property.
         if (DesktopHarness::rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW")).contains(QStringLiteral("no such")))
             return "no window manager";
+        break;
+    case Need::microphone:
+        if (!DesktopHarness::hasMicrophone())
+            return "the harness has no virtual microphone (PulseAudio missing)";
+        break;
+    case Need::testRecording:
+        if (!QFile::exists(DesktopHarness::testRecording()))
+            return "pocketsphinx-testdata is not installed";
+        break;
+    case Need::englishRecognizer:
+        if (!SpeechRecognizerPocketSphinx().hasRecognizer(QStringLiteral("en-US")))
+            return "no PocketSphinx model (pocketsphinx-en-us)";
         break;
     }
     return std::nullopt;

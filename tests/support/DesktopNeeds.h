@@ -13,6 +13,9 @@ enum class Need {
     trustedAccessibility, // an AT-SPI bus with accessibility switched on
     xtest,                // an X server that takes fake key and pointer events
     windowManager,        // a window manager that names the active window
+    microphone,           // the harness's virtual microphone (PulseAudio)
+    testRecording,        // the recording speech tests play (Debian's pocketsphinx-testdata)
+    englishRecognizer,    // the system's English PocketSphinx model (pocketsphinx-en-us)
 };
 
 // The reason of the first need not met (for GTEST_SKIP), or nothing when all are:

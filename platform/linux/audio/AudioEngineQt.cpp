@@ -46,7 +46,7 @@ public:
 
     void resetState() { m_pendingBytes = 0; }
 
-    PlatformResult open(const QAudioDevice &device)
+    Problem open(const QAudioDevice &device)
     {
         close();
         QAudioFormat format;
@@ -66,7 +66,7 @@ public:
         m_io = m_source->start();
         if (!m_io || m_source->error() != QAudio::NoError) {
             close();
-            return PlatformResult::failure(QStringLiteral("Das Eingabegerät „%1“ ließ sich nicht öffnen.")
+            return Problem::because(QStringLiteral("Das Eingabegerät „%1“ ließ sich nicht öffnen.")
                                                .arg(device.description()));
         }
         connect(m_io, &QIODevice::readyRead, this, [this] { drain(); });
@@ -74,7 +74,7 @@ public:
             if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && onFailure)
                 onFailure();
         });
-        return PlatformResult::success();
+        return Problem::none();
     }
 
     void close()
@@ -179,12 +179,12 @@ void AudioEngineQt::reset()
     QMetaObject::invokeMethod(m_worker.get(), [w = m_worker.get()] { w->resetState(); }, Qt::BlockingQueuedConnection);
 }
 
-PlatformResult AudioEngineQt::setInputDevice(std::optional<std::uint32_t> deviceID)
+Problem AudioEngineQt::setInputDevice(std::optional<std::uint32_t> deviceID)
 {
     if (deviceID && !AudioDeviceIdsQt::inputFor(*deviceID))
-        return PlatformResult::failure(QStringLiteral("Das Gerät ist nicht angeschlossen."));
+        return Problem::because(QStringLiteral("Das Gerät ist nicht angeschlossen."));
     m_selected = deviceID;
-    return PlatformResult::success();
+    return Problem::none();
 }
 
 AudioFormat AudioEngineQt::inputFormat() const
@@ -213,19 +213,19 @@ void AudioEngineQt::removeTap()
     QMetaObject::invokeMethod(m_worker.get(), [w = m_worker.get()] { w->clearTap(); }, Qt::BlockingQueuedConnection);
 }
 
-PlatformResult AudioEngineQt::start()
+Problem AudioEngineQt::start()
 {
     const QAudioDevice device = currentInput(m_selected);
     if (device.isNull())
-        return PlatformResult::failure(QStringLiteral("Kein Eingabegerät vorhanden."));
+        return Problem::because(QStringLiteral("Kein Eingabegerät vorhanden."));
     if (m_running && device.id() == m_openDevice)
-        return PlatformResult::success();
-    PlatformResult result;
+        return Problem::none();
+    Problem result;
     QMetaObject::invokeMethod(
         m_worker.get(), [w = m_worker.get(), &device, &result] { result = w->open(device); },
         Qt::BlockingQueuedConnection);
-    m_running = result.ok;
-    m_openDevice = result.ok ? device.id() : QByteArray();
+    m_running = result.isNone();
+    m_openDevice = result.isNone() ? device.id() : QByteArray();
     if (m_running) {
         m_knownDevices = currentDevices();
         m_deviceWatch.start(deviceWatchInterval, [this] { checkDevices(); });

@@ -21,12 +21,12 @@ public:
 
     bool isAvailable() const override;
     void reset() override;
-    PlatformResult setInputDevice(std::optional<std::uint32_t> deviceID) override;
+    Problem setInputDevice(std::optional<std::uint32_t> deviceID) override;
     std::optional<std::uint32_t> inputDevice() const override { return m_selected; }
     AudioFormat inputFormat() const override;
     void installTap(std::uint32_t bufferSize, AudioFormat format, AudioBufferCallback block) override;
     void removeTap() override;
-    PlatformResult start() override;
+    Problem start() override;
     void stop() override;
     bool isRunning() const override { return m_running; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/NoteSink.h"
 #include "platform/services/LanguageModel.h"
 
 #include <QString>
@@ -15,9 +16,6 @@
 // Only loopback addresses are ever asked, so no dictation leaves the machine.
 class LanguageModelHttp final : public LanguageModel {
 public:
-    // Receives the backend's notes for the diagnostics log (this layer cannot reach the log).
-    using NoteSink = std::function<void(const QString &message)>;
-
     struct Config {
         // As the user wrote it; checked before anything is sent.
         QString endpoint = defaultEndpoint();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/NoteSink.h"
 #include "platform/linux/pocketsphinx/PocketSphinxUtteranceDecoder.h"
 #include "platform/services/SpeechRecognizer.h"
 
@@ -23,9 +24,6 @@ public:
     // caches each time and spent several times the processor time of decoding in one go. A pause
     // is heard, and a partial text given, at most this much later.
     static constexpr std::chrono::milliseconds decodeBatch{200};
-
-    // Receives the task's notes for the diagnostics log; called on the worker thread.
-    using NoteSink = std::function<void(const QString &message)>;
 
     SegmentedRecognitionTask(std::shared_ptr<SpeechAudioBufferRecognitionRequest> request, SpeechRecognitionHandler handler,
                              UtteranceDecoderSource decoders, QString failureText, NoteSink note = {});

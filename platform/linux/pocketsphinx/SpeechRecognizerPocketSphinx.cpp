@@ -194,7 +194,7 @@ private:
 class RecognizerPocketSphinx final : public SpeechRecognizer {
 public:
     RecognizerPocketSphinx(QString localeIdentifier, ModelFiles model, std::shared_ptr<Pool> pool,
-                           SpeechRecognizerPocketSphinx::NoteSink note)
+                           NoteSink note)
         : m_localeIdentifier(std::move(localeIdentifier)), m_model(std::move(model)), m_pool(std::move(pool)),
           m_note(std::move(note))
     {
@@ -228,7 +228,7 @@ private:
     QString m_localeIdentifier;
     ModelFiles m_model;
     std::shared_ptr<Pool> m_pool;
-    SpeechRecognizerPocketSphinx::NoteSink m_note;
+    NoteSink m_note;
 };
 
 } // namespace

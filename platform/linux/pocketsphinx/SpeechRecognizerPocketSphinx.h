@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/NoteSink.h"
 #include "platform/services/SpeechRecognizer.h"
 
 #include <QString>
@@ -17,10 +18,6 @@
 // `.dict`/`.dic` dictionary inside), then, for en-US, the system's model.
 class SpeechRecognizerPocketSphinx final : public SpeechRecognizerService {
 public:
-    // Receives the backend's notes for the diagnostics log (this layer cannot reach the log);
-    // called on the worker thread.
-    using NoteSink = std::function<void(const QString &message)>;
-
     // Empty userModelRoot: the "models" folder of the program folder, looked up on each call.
     explicit SpeechRecognizerPocketSphinx(NoteSink note = {}, QString systemModelFolder = defaultSystemModelFolder(),
                                           QString userModelRoot = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/NoteSink.h"
 #include "platform/linux/whisper/UtteranceCutter.h"
 #include "platform/linux/whisper/WhisperModelFile.h"
 #include "platform/services/SpeechAnalyzer.h"
@@ -21,9 +22,6 @@
 // for a decode; a model is loaded once, on a background thread, and kept.
 class SpeechAnalyzerWhisper final : public SpeechAnalyzerService {
 public:
-    // Receives the backend's notes for the diagnostics log; called on worker threads.
-    using NoteSink = std::function<void(const QString &message)>;
-
     struct Settings {
         QStringList modelFolders = WhisperModelCatalog::defaultFolders();
         int threads = defaultThreads();

@@ -62,17 +62,17 @@ bool KeyPosterX11::keyboardHeldElsewhere()
     return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
-PlatformResult KeyPosterX11::postPaste(PasteKeys pasteKeys)
+Problem KeyPosterX11::postPaste(PasteKeys pasteKeys)
 {
     if (!connect())
-        return PlatformResult::failure(QStringLiteral("Keine Verbindung zum X-Server für den Tastendruck"));
+        return Problem::because(QStringLiteral("Keine Verbindung zum X-Server für den Tastendruck"));
     Display *display = m_connection->display.get();
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode v = XKeysymToKeycode(display, XK_v);
     const bool withShift = pasteKeys == PasteKeys::controlShiftV;
     const KeyCode shift = withShift ? XKeysymToKeycode(display, XK_Shift_L) : KeyCode(0);
     if (control == 0 || v == 0 || (withShift && shift == 0))
-        return PlatformResult::failure(withShift ? QStringLiteral("Keine Taste für Strg+Umschalt+V in der Tastenbelegung")
+        return Problem::because(withShift ? QStringLiteral("Keine Taste für Strg+Umschalt+V in der Tastenbelegung")
                                                  : QStringLiteral("Keine Taste für Strg+V in der Tastenbelegung"));
 
     // The modifier keys held right now. Lock keys are left alone: pressing Caps Lock again to
@@ -111,6 +111,6 @@ PlatformResult KeyPosterX11::postPaste(PasteKeys pasteKeys)
     for (KeyCode code : held)
         XTestFakeKeyEvent(display, code, True, CurrentTime);
     if (errors.check())
-        return PlatformResult::failure(QStringLiteral("Der X-Server hat den Tastendruck abgelehnt"));
-    return PlatformResult::success();
+        return Problem::because(QStringLiteral("Der X-Server hat den Tastendruck abgelehnt"));
+    return Problem::none();
 }

@@ -11,7 +11,7 @@ public:
     ~KeyPosterX11() override;
 
     bool isAvailable() const override;
-    PlatformResult postPaste(PasteKeys keys) override;
+    Problem postPaste(PasteKeys keys) override;
     bool keyboardHeldElsewhere() override;
 
 private:
