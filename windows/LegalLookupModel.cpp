@@ -62,8 +62,12 @@ QCoro::Task<> LegalLookupModel::runSearch(QString text, LifetimeToken alive)
     QFuture<QList<LegalHit>> future = QtConcurrent::run([&corpus, text] { return corpus.search(text); });
     const QList<LegalHit> result = co_await std::move(future);
     // A late answer to an older query changes nothing; the newer search will answer.
-    if (!alive || query() != text)
+    if (!alive)
         co_return;
+    if (query() != text) {
+        ++m_droppedAnswers;
+        co_return;
+    }
     hits = result;
     searching = false;
     if (selection() && !result.contains(*selection()))

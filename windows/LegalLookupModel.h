@@ -68,6 +68,8 @@ public:
     QString copyLabel() const;
     QString copySymbol() const;
     bool canInsert() const;
+    // Answers that came after a newer query and were dropped.
+    int droppedAnswers() const { return m_droppedAnswers; }
 
     void copyFullText();
     void copyCitation();
@@ -84,5 +86,6 @@ private:
     Pasteboard &m_pasteboard;
     Clock &m_clock;
     Insertion m_insertion;
+    int m_droppedAnswers = 0;
     Lifetime m_lifetime;
 };

@@ -24,6 +24,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <optional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -155,8 +157,8 @@ TEST_F(AppDelegateTest, TheModeLocalWarmsTheModelOnceTheServerIsFound)
             ASSERT_TRUE(TestSupport::waitUntil([&server] { return !server.requests("/v1/models").isEmpty(); }));
             if (c.warmed)
                 ASSERT_TRUE(TestSupport::waitUntil([&server] { return !server.requests("/api/generate").isEmpty(); }));
-            else
-                TestSupport::processEventsFor(200ms);
+            else // the look has answered: a warm-up would have been asked for by now
+                ASSERT_TRUE(TestSupport::waitUntil([] { return LogReader::text().contains(QStringLiteral(" bereit, Modell ")); }));
         }
         qunsetenv("QUILLMAR_MODEL_SERVER");
         const QList<ModelServer::Request> warming = server.requests("/api/generate");
@@ -172,7 +174,8 @@ TEST_F(AppDelegateTest, TheModeLocalWarmsTheModelOnceTheServerIsFound)
 }
 
 // Real time: the delays are the program's own timers. A timer never fires early, so only the
-// lower bounds are checked.
+// lower bounds are checked. The quitter starts first: its precise timers would be due before the
+// other delegate's, so once that one's law check is seen, the quitter's tasks had their chance.
 TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQuitBeforeRunsNeither)
 {
     // Installed a fortnight ago: the sibling-product hint is due for both delegates.
@@ -182,16 +185,15 @@ TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQui
         preset.updateLawsAutomatically = false;
         preset.recordLaunch(clock.now().addDays(-15));
     }
+    std::optional<AppDelegate> quitter(std::in_place, quitterDomain, clock);
+    quitter->start();
     QElapsedTimer elapsed;
     elapsed.start();
     AppDelegate delegate(domain, clock);
     delegate.start();
-    {
-        // Quits right after its launch: its tasks must never run.
-        AppDelegate quitter(quitterDomain, clock);
-        quitter.start();
-        quitter.shutDown();
-    }
+    // Quits right after its launch: its tasks must never run.
+    quitter->shutDown();
+    quitter.reset();
 
     ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kMarrowHint); }, 7s));
     EXPECT_GE(elapsed.elapsed(), AppDelegate::marrowHintDelay.count());
@@ -199,7 +201,6 @@ TEST_F(AppDelegateTest, TheHintComesAfterFourSecondsTheLawCheckAfterEightAndAQui
 
     ASSERT_TRUE(TestSupport::waitUntil([] { return logLines().contains(kLawCheck); }, 7s));
     EXPECT_GE(elapsed.elapsed(), AppDelegate::lawCheckDelay.count());
-    TestSupport::processEventsFor(300ms);
     const QStringList lines = logLines();
     EXPECT_EQ(lines.count(kMarrowHint), 1) << "only the delegate still running considers the hint";
     EXPECT_EQ(lines.count(kLawCheck), 1) << "only the delegate still running checks the laws";

@@ -86,7 +86,7 @@ TEST_F(LegalLookupTest, AnAnswerToAnOlderQueryChangesNothing)
     clock.advance(LegalLookupModel::searchDelay);
     // The search for "1814" runs; its answer arrives only after this newer query.
     model.setQuery(QStringLiteral("Vormund"));
-    TestSupport::processEventsFor(300ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model.droppedAnswers() == 1; }));
     EXPECT_TRUE(model.hits().isEmpty());
     EXPECT_TRUE(model.searching());
     clock.advance(LegalLookupModel::searchDelay);
