@@ -13,6 +13,7 @@
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -330,6 +331,7 @@ TEST(ProfilesListModel, CellEditsChangeCellsAndOnlyNewRowsResetTheModel)
     const AppProfile twin{QStringLiteral("org.example.Akten"), QStringLiteral("zweiter"), WritingStyle::locker, true};
     settings.appProfiles = {mail, akten, twin};
     ProfilesListModel model(settings);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const int aktenstil = optionIndex(ProfilesListModel::styleOptions(), WritingStyle::aktenstil);
     ASSERT_GE(aktenstil, 0);
 
@@ -389,6 +391,7 @@ TEST(TextBlocksListModel, ContentChangesKeepTheRowsAndNameChangesResetThem)
     MemorySettingsDomain domain;
     AppSettings settings(domain);
     TextBlocksListModel model(settings);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(model.rowCount(), TextBlock::builtIn().size());
     EXPECT_EQ(model.index(0).data().toString(), TextBlock::builtIn()[0].name);
     EXPECT_EQ(model.rowOf(TextBlock::builtIn()[2].id()), 2);

@@ -8,6 +8,7 @@
 #include "windows/HistoryView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -181,6 +182,7 @@ TEST_F(HistoryTest, ListModelChangesOnlyTheRowsThatChange)
     record(QStringLiteral("eins"), QStringLiteral("Kate"));
     record(QStringLiteral("zwei"), QStringLiteral("Thunderbird"));
     HistoryListModel rows(model);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows.rowCount(), 2);
     QStringList events;
     QObject::connect(&rows, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int last) {

@@ -5,12 +5,14 @@
 #include "legal/support/LegalFixtures.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
+#include "windows/LegalHitListModel.h"
 #include "windows/LegalLookupModel.h"
 #include "windows/LegalLookupView.h"
 #include "shell/style/Look.h"
 
 #include <set>
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -53,6 +55,9 @@ protected:
 
 TEST_F(LegalLookupTest, TypingSearchesOnceAfterThePauseAndSelectsTheBestHit)
 {
+    // The list the window shows follows every search by Qt's rules for item models.
+    LegalHitListModel rows(model);
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.emptyStateText(), QStringLiteral("BGB und FamFG durchsuchen"));
     model.setQuery(QStringLiteral("1814"));
     EXPECT_TRUE(model.searching());
