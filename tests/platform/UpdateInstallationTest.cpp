@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/TestFiles.h"
 
 #include "platform/linux/update/UpdateInstallation.h"
 
@@ -16,17 +17,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -38,7 +28,7 @@ struct Installed {
     {
         versions = root.filePath(QStringLiteral("prefix/lib/quillmar"));
         launcher = root.filePath(QStringLiteral("prefix/bin/quillmar"));
-        writeFile(versions + QStringLiteral("/1.0/bin/quillmar"), "#!/bin/sh\n", true);
+        TestFiles::write(versions + QStringLiteral("/1.0/bin/quillmar"), "#!/bin/sh\n", true);
         QDir().mkpath(QFileInfo(launcher).path());
         QFile::link(UpdateInstallation::launcherTarget(QStringLiteral("1.0")), launcher);
     }
@@ -55,7 +45,7 @@ struct Installed {
         QDir(staging).removeRecursively();
         QDir().mkpath(staging + QLatin1Char('/') + UpdateInstallation::unpackedName);
         for (const auto &[path, executable] : files)
-            writeFile(staging + QLatin1Char('/') + UpdateInstallation::unpackedName + QLatin1Char('/') + path, "#!/bin/sh\n",
+            TestFiles::write(staging + QLatin1Char('/') + UpdateInstallation::unpackedName + QLatin1Char('/') + path, "#!/bin/sh\n",
                       executable);
         return staging;
     }
@@ -85,18 +75,18 @@ TEST(UpdateInstallation, IsFoundOnlyThroughTheLauncherOfAnInstalledCopy)
         {"a build folder",
          [](Installed &i) {
              const QString loose = i.root.filePath(QStringLiteral("build/program/quillmar"));
-             writeFile(loose, "#!/bin/sh\n", true);
+             TestFiles::write(loose, "#!/bin/sh\n", true);
              return loose;
          }},
         {"a version the launcher does not name",
          [](Installed &i) {
-             writeFile(i.versions + QStringLiteral("/0.9/bin/quillmar"), "#!/bin/sh\n", true);
+             TestFiles::write(i.versions + QStringLiteral("/0.9/bin/quillmar"), "#!/bin/sh\n", true);
              return i.versions + QStringLiteral("/0.9/bin/quillmar");
          }},
         {"a launcher that is no link",
          [](Installed &i) {
              QFile::remove(i.launcher);
-             writeFile(i.launcher, "#!/bin/sh\n", true);
+             TestFiles::write(i.launcher, "#!/bin/sh\n", true);
              return i.versions + QStringLiteral("/1.0/bin/quillmar");
          }},
     };
@@ -123,12 +113,12 @@ TEST(UpdateInstallation, TidyingRemovesTheReplacedVersionAndUnfinishedUpdatesBut
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Installed installed;
-        writeFile(installed.versions + QStringLiteral("/0.9/bin/quillmar"), "#!/bin/sh\n", true);
-        writeFile(installed.versions + QStringLiteral("/keep/file"), "x");
-        writeFile(installed.versions + QStringLiteral("/.previous"), c.previous);
-        writeFile(installed.versions + QStringLiteral("/.incoming-ab12/unpacked/1.4/bin/quillmar"), "#!/bin/sh\n", true);
-        writeFile(installed.versions + QStringLiteral("/.incoming-cd34"), "a file left by a crash");
-        writeFile(installed.root.filePath(QStringLiteral("prefix/lib/elsewhere/file")), "x");
+        TestFiles::write(installed.versions + QStringLiteral("/0.9/bin/quillmar"), "#!/bin/sh\n", true);
+        TestFiles::write(installed.versions + QStringLiteral("/keep/file"), "x");
+        TestFiles::write(installed.versions + QStringLiteral("/.previous"), c.previous);
+        TestFiles::write(installed.versions + QStringLiteral("/.incoming-ab12/unpacked/1.4/bin/quillmar"), "#!/bin/sh\n", true);
+        TestFiles::write(installed.versions + QStringLiteral("/.incoming-cd34"), "a file left by a crash");
+        TestFiles::write(installed.root.filePath(QStringLiteral("prefix/lib/elsewhere/file")), "x");
         installed.installation().tidy();
         EXPECT_EQ(entries(installed.versions), c.left);
         EXPECT_TRUE(QFileInfo::exists(installed.root.filePath(QStringLiteral("prefix/lib/elsewhere/file"))));
@@ -144,7 +134,7 @@ TEST(UpdateInstallation, TheArchiveIsCheckedAgainstItsSignedLengthAndHashBeforeI
         << "beside the versions, so that the version folder moves by a rename";
 
     const QString work = installed.root.filePath(QStringLiteral("work"));
-    writeFile(work + QStringLiteral("/1.4/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
+    TestFiles::write(work + QStringLiteral("/1.4/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
     const QString archive = staging->filePath(UpdateInstallation::downloadName);
     QProcess tar;
     tar.start(QStringLiteral("tar"), {QStringLiteral("-cJf"), archive, QStringLiteral("-C"), work, QStringLiteral("1.4")});
@@ -222,7 +212,7 @@ TEST(UpdateInstallation, TheSwapMovesTheVersionInAndSwitchesTheLauncherOrLeavesA
               QStringLiteral("Diese Fassung läuft bereits."));
 
     // A leftover folder of the new version's name is replaced by the checked one.
-    writeFile(installed.versions + QStringLiteral("/1.4/stale"), "x");
+    TestFiles::write(installed.versions + QStringLiteral("/1.4/stale"), "x");
     const QString staging = installed.staged({{QStringLiteral("1.4/bin/quillmar"), true}});
     ASSERT_TRUE(installation.swapIn(staging, QStringLiteral("1.4")).isNone());
     EXPECT_EQ(QFileInfo(installed.launcher).symLinkTarget(), QFileInfo(installed.versions).canonicalFilePath() + QStringLiteral("/1.4/bin/quillmar"));
@@ -237,7 +227,7 @@ TEST(UpdateInstallation, TheSwapMovesTheVersionInAndSwitchesTheLauncherOrLeavesA
     Installed blocked;
     const UpdateInstallation second = blocked.installation();
     QFile::remove(blocked.launcher);
-    writeFile(blocked.launcher + QStringLiteral("/in-the-way"), "x");
+    TestFiles::write(blocked.launcher + QStringLiteral("/in-the-way"), "x");
     EXPECT_EQ(second.swapIn(blocked.staged({{QStringLiteral("1.4/bin/quillmar"), true}}), QStringLiteral("1.4")).reason(),
               QStringLiteral("Der Starter lässt sich nicht auf die neue Fassung umstellen."));
     EXPECT_EQ(entries(blocked.versions), QStringList{QStringLiteral("1.0")});

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "support/TestFiles.h"
 
 #include "legal/support/PortalServer.h"
 #include "support/LogReader.h"
@@ -43,17 +44,6 @@ struct FakeRelaunch final : UpdateRelaunch {
     QStringList started;
 };
 
-void writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 
 // An installed copy of version 1.0 in a temporary prefix, a served feed and a signed archive.
 struct UpdateWorld {
@@ -62,7 +52,7 @@ struct UpdateWorld {
         prefix = root.path() + QStringLiteral("/prefix");
         versions = prefix + QStringLiteral("/lib/quillmar");
         launcher = prefix + QStringLiteral("/bin/quillmar");
-        writeFile(versions + QStringLiteral("/1.0/bin/quillmar"), "#!/bin/sh\n", true);
+        TestFiles::write(versions + QStringLiteral("/1.0/bin/quillmar"), "#!/bin/sh\n", true);
         QDir().mkpath(prefix + QStringLiteral("/bin"));
         QFile::link(QStringLiteral("../lib/quillmar/1.0/bin/quillmar"), launcher);
         keys = UpdateSignatureSodium::generate();
@@ -87,8 +77,8 @@ struct UpdateWorld {
     QByteArray newVersion()
     {
         const QString work = root.path() + QStringLiteral("/staging/1.4");
-        writeFile(work + QStringLiteral("/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
-        writeFile(work + QStringLiteral("/share/quillmar/notes.txt"), QByteArray(200000, 'x'));
+        TestFiles::write(work + QStringLiteral("/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
+        TestFiles::write(work + QStringLiteral("/share/quillmar/notes.txt"), QByteArray(200000, 'x'));
         return archive(QStringLiteral("1.4"));
     }
 
@@ -138,7 +128,7 @@ struct UpdateWorld {
     // As if a feed published at that time had been read before.
     void remember(const QDateTime &published) const
     {
-        writeFile(seenFeedFile, UpdateFeed::publicationText(published).toUtf8() + '\n');
+        TestFiles::write(seenFeedFile, UpdateFeed::publicationText(published).toUtf8() + '\n');
     }
     QByteArray remembered() const
     {
@@ -369,7 +359,7 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              world.limits.bytes = 1 << 20;
              const QString work = world.root.path() + QStringLiteral("/staging/1.4");
              world.newVersion();
-             writeFile(work + QStringLiteral("/share/quillmar/zeros"), QByteArray(4 << 20, '\0'));
+             TestFiles::write(work + QStringLiteral("/share/quillmar/zeros"), QByteArray(4 << 20, '\0'));
              world.publish(world.archive(QStringLiteral("1.4")));
          },
          "Das Archiv der neuen Fassung ist beschädigt oder unsicher: es ist entpackt größer als 1 MB."
@@ -560,7 +550,7 @@ TEST(UpdaterEndToEnd, ACopyOutsideAnInstallationCannotUpdateItself)
 {
     UpdateWorld world;
     const QString loose = world.root.path() + QStringLiteral("/build/program/quillmar");
-    writeFile(loose, "#!/bin/sh\n", true);
+    TestFiles::write(loose, "#!/bin/sh\n", true);
     UpdaterLinux::Setup setup = world.setup();
     setup.executable = loose;
     Session session(world);
