@@ -452,6 +452,9 @@ TEST(UpdaterEndToEnd, AFeedIsRememberedAndAnEarlierOneReplayedAfterItIsRefused)
     session.updates.checkForUpdates();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::offered; }));
     EXPECT_EQ(world.remembered(), "2026-12-01T09:30:00Z");
+    EXPECT_EQ(QFileInfo(world.seenFeedFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions())
+        << "the user's own";
     session.updates.dismiss();
 
     // What the server sent the day before: signed, but without the version since published.

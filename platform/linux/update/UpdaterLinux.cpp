@@ -47,8 +47,6 @@ void rememberPublication(const QString &path, const QDateTime &time)
 
 } // namespace
 
-// Updater ---------------------------------------------------------------------------------------
-
 void UpdateReplyDeleter::operator()(QNetworkReply *reply) const
 {
     QObject::disconnect(reply, nullptr, owner, nullptr);
