@@ -215,7 +215,8 @@ TEST(UpdateInstallation, TheSwapMovesTheVersionInAndSwitchesTheLauncherOrLeavesA
     TestFiles::write(installed.versions + QStringLiteral("/1.4/stale"), "x");
     const QString staging = installed.staged({{QStringLiteral("1.4/bin/quillmar"), true}});
     ASSERT_TRUE(installation.swapIn(staging, QStringLiteral("1.4")).isNone());
-    EXPECT_EQ(QFileInfo(installed.launcher).symLinkTarget(), QFileInfo(installed.versions).canonicalFilePath() + QStringLiteral("/1.4/bin/quillmar"));
+    EXPECT_EQ(QFileInfo(installed.launcher).symLinkTarget(),
+              QFileInfo(installed.versions).canonicalFilePath() + QStringLiteral("/1.4/bin/quillmar"));
     EXPECT_EQ(entries(installed.versions + QStringLiteral("/1.4")), QStringList{QStringLiteral("bin")});
     EXPECT_TRUE(QFileInfo::exists(installed.versions + QStringLiteral("/1.0/bin/quillmar"))) << "kept until the new one ran";
     QFile previous(installed.versions + QStringLiteral("/.previous"));
