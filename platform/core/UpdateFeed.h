@@ -52,7 +52,7 @@ using Accepted = std::function<bool(const UpdateFeedItem &)>;
 // genuine one cannot hide it.
 std::optional<UpdateFeedItem> newest(const std::vector<UpdateFeedItem> &items, qint64 runningBuild,
                                      const Accepted &accepted = {});
-// The latest publication time of the accepted items; invalid when none is accepted.
+// The latest publication time of the accepted items; invalid when no accepted item names one.
 QDateTime latestPublication(const std::vector<UpdateFeedItem> &items, const Accepted &accepted);
 // Whether a feed whose signed items were published up to `latest` may be used after one up to
 // `seen` was: an older feed, or one without a signed item, could be a replay that hides a newer
