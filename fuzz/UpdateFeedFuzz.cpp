@@ -20,7 +20,8 @@ bool same(const UpdateFeedItem &a, const UpdateFeedItem &b)
 {
     return a.item.version == b.item.version && a.item.buildNumber == b.item.buildNumber
         && a.item.displayVersion == b.item.displayVersion && a.item.description.value_or(QString()) == b.item.description.value_or(QString())
-        && a.archive == b.archive && a.length == b.length && a.sha256 == b.sha256 && a.signature == b.signature;
+        && a.archive == b.archive && a.length == b.length && a.sha256 == b.sha256 && a.published == b.published
+        && a.signature == b.signature;
 }
 
 } // namespace
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!items)
         return 0;
     Q_UNUSED(UpdateFeed::newest(*items, 0));
+    // Whatever the feed says, the newest accepted item is one of the accepted ones.
+    const auto even = [](const UpdateFeedItem &item) { return item.length % 2 == 0; };
+    if (const auto chosen = UpdateFeed::newest(*items, 0, even); chosen && !even(*chosen))
+        std::abort();
+    Q_UNUSED(UpdateFeed::freshness(UpdateFeed::latestPublication(*items, even), QDateTime::currentDateTimeUtc()));
     for (const UpdateFeedItem &item : *items) {
         Q_UNUSED(UpdateFeed::signedStatement(item));
         const auto again = UpdateFeed::parse(feedOf(UpdateFeed::itemXml(item)));

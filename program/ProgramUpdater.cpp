@@ -3,6 +3,7 @@
 #include "app/DictationController.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "platform/core/Folders.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -40,6 +41,8 @@ UpdaterMaker programUpdaterMaker(UpdateRelaunch &relaunch)
         setup.publicKey = QByteArray::fromBase64(QByteArrayLiteral(QUILLMAR_UPDATE_PUBLIC_KEY));
         setup.executable = QCoreApplication::applicationFilePath();
         setup.runningBuild = QStringLiteral(QUILLMAR_BUILD_NUMBER).toLongLong();
+        // Beside the log, not in the installation: every version installed later reads it too.
+        setup.seenFeedFile = Folders::stateHome() + QLatin1Char('/') + Brand::productName + QStringLiteral("/UpdateFeedSeen.txt");
         return std::make_unique<UpdaterLinux>(driver, std::move(setup), relaunch);
     };
 }

@@ -1,5 +1,6 @@
 #include "platform/core/UpdateFeed.h"
 
+#include <QRegularExpression>
 #include <QVersionNumber>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -11,6 +12,21 @@ namespace {
 QString unreadable(const QString &why)
 {
     return QStringLiteral("Die Liste der Fassungen ist nicht lesbar: ") + why;
+}
+
+const QString kPublicationFormat = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'");
+
+QString shown(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("dd.MM.yyyy, HH:mm")) + QStringLiteral(" UTC");
+}
+
+// Written as it was read: an address's characters that a later reading would encode (a "#" in
+// the fragment) are encoded at once, so the item reads back the same.
+QUrl archiveAddress(const QString &text)
+{
+    const QUrl read(text, QUrl::StrictMode);
+    return read.isValid() ? QUrl(read.toString(QUrl::FullyEncoded), QUrl::StrictMode) : read;
 }
 
 } // namespace
@@ -46,11 +62,13 @@ std::variant<std::vector<UpdateFeedItem>, QString> parse(const QByteArray &xml)
                 current->item.buildNumber = reader.readElementText().trimmed();
             } else if (current && ours && name == u"displayVersion") {
                 current->item.displayVersion = reader.readElementText().trimmed();
+            } else if (current && ours && name == u"published") {
+                current->published = readPublication(reader.readElementText().trimmed());
             } else if (current && !ours && name == u"description") {
                 current->item.description = reader.readElementText();
             } else if (current && !ours && name == u"enclosure") {
                 const QXmlStreamAttributes attributes = reader.attributes();
-                current->archive = QUrl(attributes.value(QStringLiteral("url")).toString().trimmed(), QUrl::StrictMode);
+                current->archive = archiveAddress(attributes.value(QStringLiteral("url")).toString().trimmed());
                 current->length = attributes.value(QStringLiteral("length")).toULongLong();
                 current->sha256 = QByteArray::fromHex(attributes.value(feedNamespace, QStringLiteral("sha256")).toLatin1());
                 current->signature = QByteArray::fromBase64(
@@ -75,15 +93,58 @@ std::variant<std::vector<UpdateFeedItem>, QString> parse(const QByteArray &xml)
     return items;
 }
 
-std::optional<UpdateFeedItem> newest(const std::vector<UpdateFeedItem> &items, qint64 runningBuild)
+std::optional<UpdateFeedItem> newest(const std::vector<UpdateFeedItem> &items, qint64 runningBuild, const Accepted &accepted)
 {
     std::optional<UpdateFeedItem> best;
     for (const UpdateFeedItem &item : items) {
         const qint64 build = item.item.buildNumber.toLongLong();
-        if (build > runningBuild && (!best || build > best->item.buildNumber.toLongLong()))
+        if (build > runningBuild && (!best || build > best->item.buildNumber.toLongLong()) && (!accepted || accepted(item)))
             best = item;
     }
     return best;
+}
+
+QDateTime latestPublication(const std::vector<UpdateFeedItem> &items, const Accepted &accepted)
+{
+    QDateTime latest;
+    for (const UpdateFeedItem &item : items)
+        if (item.published.isValid() && (!latest.isValid() || item.published > latest) && (!accepted || accepted(item)))
+            latest = item.published;
+    return latest;
+}
+
+Problem freshness(const QDateTime &latest, const QDateTime &seen)
+{
+    if (!seen.isValid())
+        return Problem::none();
+    if (!latest.isValid())
+        return Problem::because(QStringLiteral("Die Liste der Fassungen enthält keine gültig signierte Fassung, obwohl "
+                                               "schon eine Liste vom %1 gelesen wurde; sie wird nicht verwendet.")
+                                    .arg(shown(seen)));
+    if (latest < seen)
+        return Problem::because(QStringLiteral("Die Liste der Fassungen vom %1 ist älter als die zuletzt gelesene vom %2; "
+                                               "sie könnte eine neuere Fassung verbergen und wird nicht verwendet.")
+                                    .arg(shown(latest), shown(seen)));
+    return Problem::none();
+}
+
+QString publicationText(const QDateTime &time)
+{
+    return time.toUTC().toString(kPublicationFormat);
+}
+
+QDateTime readPublication(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$"));
+    if (!form.match(text).hasMatch())
+        return {};
+    // Date and time apart: read as one they would pass through the local zone and its gaps.
+    const QDateTime time(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")),
+                         QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")), Qt::UTC);
+    // "24:00:00" or "02-30" would read as another moment or none: only what writes back the same.
+    if (!time.isValid() || publicationText(time) != text)
+        return {};
+    return time;
 }
 
 QByteArray itemXml(const UpdateFeedItem &item)
@@ -97,6 +158,8 @@ QByteArray itemXml(const UpdateFeedItem &item)
     writer.writeTextElement(feedNamespace, QStringLiteral("version"), item.item.version);
     writer.writeTextElement(feedNamespace, QStringLiteral("build"), item.item.buildNumber);
     writer.writeTextElement(feedNamespace, QStringLiteral("displayVersion"), item.item.displayVersion);
+    if (item.published.isValid())
+        writer.writeTextElement(feedNamespace, QStringLiteral("published"), publicationText(item.published));
     writer.writeTextElement(QStringLiteral("description"), item.item.description.value_or(QString()));
     writer.writeStartElement(QStringLiteral("enclosure"));
     writer.writeAttribute(QStringLiteral("url"), item.archive.toString(QUrl::FullyEncoded));
@@ -111,8 +174,9 @@ QByteArray itemXml(const UpdateFeedItem &item)
 
 QByteArray signedStatement(const UpdateFeedItem &item)
 {
-    return "quillmar-update-item 1\nversion " + item.item.version.toUtf8() + "\nbuild " + item.item.buildNumber.toUtf8()
-        + "\nlength " + QByteArray::number(item.length) + "\nsha256 " + item.sha256.toHex() + '\n';
+    return "quillmar-update-item 2\nversion " + item.item.version.toUtf8() + "\nbuild " + item.item.buildNumber.toUtf8()
+        + "\nlength " + QByteArray::number(item.length) + "\nsha256 " + item.sha256.toHex() + "\npublished "
+        + publicationText(item.published).toUtf8() + '\n';
 }
 
 bool isNewer(const QString &candidate, const QString &running)

@@ -7,7 +7,7 @@ QString flag(bool on)
 }
 } // namespace
 
-std::optional<QString> FakeUpdater::start()
+Problem FakeUpdater::start()
 {
     transcript << QStringLiteral("start");
     return startError;

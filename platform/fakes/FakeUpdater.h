@@ -11,7 +11,7 @@ class FakeUpdater final : public Updater {
 public:
     explicit FakeUpdater(UpdaterDriver &driver) : m_driver(driver) {}
 
-    std::optional<QString> start() override;
+    Problem start() override;
     void setAutomaticallyChecks(bool on) override;
     void checkInBackground() override;
     void checkOnUsersBehalf() override;
@@ -20,7 +20,7 @@ public:
     UpdaterDriver &driver() const { return m_driver; }
 
     // Set: start() fails with this reason.
-    std::optional<QString> startError;
+    Problem startError;
     bool inProgress = false;
     bool automaticChecks = false;
     QStringList transcript;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Problem.h"
 #include "platform/core/UpdateFeed.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 enum class UpdateChoice { install, dismiss };
 
@@ -46,8 +46,8 @@ class Updater {
 public:
     virtual ~Updater() = default;
 
-    // Nothing when it runs; else why it cannot (in German, for the log).
-    virtual std::optional<QString> start() = 0;
+    // No problem when it runs; else why it cannot (in German, for the log).
+    virtual Problem start() = 0;
     virtual void setAutomaticallyChecks(bool on) = 0;
     virtual void checkInBackground() = 0;
     virtual void checkOnUsersBehalf() = 0;

@@ -70,9 +70,9 @@ void UpdateController::start()
         DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisierung nicht startbar: ") + m_unavailableReason);
         return;
     }
-    if (const std::optional<QString> error = updater->start()) {
-        m_unavailableReason = *error;
-        DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisierung nicht startbar: ") + *error);
+    if (const Problem problem = updater->start()) {
+        m_unavailableReason = problem.reason();
+        DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisierung nicht startbar: ") + problem.reason());
         return;
     }
     m_updater = std::move(updater);

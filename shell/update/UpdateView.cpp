@@ -81,6 +81,29 @@ QWidget *header(QWidget *parent)
     return band;
 }
 
+// The release notes: plain text on the tinted surface, selectable, never editable.
+QTextBrowser *notesBox(QWidget *parent)
+{
+    auto *notes = new QTextBrowser(parent);
+    notes->setObjectName(QStringLiteral("notes"));
+    notes->setOpenLinks(false);
+    notes->setReadOnly(true);
+    notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notes->setFont(Look::font(12));
+    notes->setFrameShape(QFrame::NoFrame);
+    notes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes->document()->setDocumentMargin(kNotesPadding);
+    const QColor surface = Look::color(Brand::tintedSurface);
+    notes->setStyleSheet(QStringLiteral("QTextBrowser#notes { background-color: rgba(%1,%2,%3,%4); border-radius: %5px; }")
+                             .arg(surface.red())
+                             .arg(surface.green())
+                             .arg(surface.blue())
+                             .arg(surface.alpha())
+                             .arg(int(Brand::Radius::control)));
+    return notes;
+}
+
 } // namespace
 
 UpdateContent UpdateContent::of(const UpdateController::Stage &stage, const QString &currentVersion)
@@ -156,7 +179,18 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     layout->addWidget(content);
     layout->addStretch(1);
 
-    // Offer.
+    addPage(offerPage());
+    addPage(workingPage());
+    addPage(messagePage());
+    addPage(checkingPage());
+
+    m_subscriptions.push_back(controller.stage.subscribe([this](const UpdateController::Stage &stage) {
+        showContent(UpdateContent::of(stage, m_controller.currentVersion()));
+    }));
+}
+
+QWidget *UpdateView::offerPage()
+{
     auto *offer = new QWidget(m_pages);
     offer->setObjectName(QStringLiteral("offer"));
     QVBoxLayout *offerLayout = column(offer, int(Brand::Spacing::normal));
@@ -173,25 +207,7 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     notesTitle->setText(QStringLiteral("Was sich ändert"));
     Look::setTextColor(notesTitle, Look::secondaryText(offer));
     notes->addWidget(notesTitle);
-    m_notes = new QTextBrowser(offer);
-    m_notes->setObjectName(QStringLiteral("notes"));
-    m_notes->setOpenLinks(false);
-    m_notes->setReadOnly(true);
-    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_notes->setFont(Look::font(12));
-    m_notes->setFrameShape(QFrame::NoFrame);
-    m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_notes->document()->setDocumentMargin(kNotesPadding);
-    {
-        const QColor surface = Look::color(Brand::tintedSurface);
-        m_notes->setStyleSheet(QStringLiteral("QTextBrowser#notes { background-color: rgba(%1,%2,%3,%4); border-radius: %5px; }")
-                                   .arg(surface.red())
-                                   .arg(surface.green())
-                                   .arg(surface.blue())
-                                   .arg(surface.alpha())
-                                   .arg(int(Brand::Radius::control)));
-    }
+    m_notes = notesBox(offer);
     notes->addWidget(m_notes);
     offerLayout->addLayout(notes);
     auto *offerButtons = new QHBoxLayout;
@@ -205,9 +221,11 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     offerButtons->addWidget(later);
     offerButtons->addWidget(install);
     offerLayout->addLayout(offerButtons);
-    addPage(offer);
+    return offer;
+}
 
-    // Working.
+QWidget *UpdateView::workingPage()
+{
     auto *working = new QWidget(m_pages);
     working->setObjectName(QStringLiteral("working"));
     QVBoxLayout *workingLayout = column(working, int(Brand::Spacing::normal));
@@ -216,19 +234,19 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(8);
-    {
-        QPalette palette = m_progress->palette();
-        palette.setColor(QPalette::Highlight, Look::color(Brand::primary));
-        m_progress->setPalette(palette);
-    }
+    QPalette palette = m_progress->palette();
+    palette.setColor(QPalette::Highlight, Look::color(Brand::primary));
+    m_progress->setPalette(palette);
     QLabel *workingNote = secondary(QStringLiteral("workingNote"), 11, working);
     workingNote->setText(kWorkingNote);
     workingLayout->addWidget(m_workingLabel);
     workingLayout->addWidget(m_progress);
     workingLayout->addWidget(workingNote);
-    addPage(working);
+    return working;
+}
 
-    // Message.
+QWidget *UpdateView::messagePage()
+{
     auto *message = new QWidget(m_pages);
     message->setObjectName(QStringLiteral("message"));
     QVBoxLayout *messageLayout = column(message, int(Brand::Spacing::normal));
@@ -251,9 +269,11 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     connect(close, &QPushButton::clicked, this, [this] { m_controller.dismiss(); });
     messageButtons->addWidget(close);
     messageLayout->addLayout(messageButtons);
-    addPage(message);
+    return message;
+}
 
-    // Checking row.
+QWidget *UpdateView::checkingPage()
+{
     auto *checking = new QWidget(m_pages);
     checking->setObjectName(QStringLiteral("checking"));
     auto *checkingRow = new QHBoxLayout(checking);
@@ -271,11 +291,7 @@ UpdateView::UpdateView(UpdateController &controller, QWidget *parent) : QWidget(
     checkingRow->addWidget(m_checkingText, 0, Qt::AlignVCenter);
     checkingRow->addStretch(1);
     checkingRow->addWidget(m_checkingButton);
-    addPage(checking);
-
-    m_subscriptions.push_back(controller.stage.subscribe([this](const UpdateController::Stage &stage) {
-        showContent(UpdateContent::of(stage, m_controller.currentVersion()));
-    }));
+    return checking;
 }
 
 void UpdateView::showContent(const UpdateContent &content)

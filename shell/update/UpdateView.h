@@ -46,6 +46,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // One builder per layout; each sets the fields its page's stage fills in.
+    QWidget *offerPage();
+    QWidget *workingPage();
+    QWidget *messagePage();
+    QWidget *checkingPage();
     void showContent(const UpdateContent &content);
     void addPage(QWidget *page);
     void showPage(int index);

@@ -5,6 +5,7 @@
 #include "platform/linux/update/UpdateSignatureSodium.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +52,7 @@ TEST(ReleaseTool, PacksSignsAndWritesTheFeedItemOfAnInstalledVersion)
     notes.close();
 
     const QString out = root.filePath(QStringLiteral("out"));
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     const QByteArray printed = run({QStringLiteral("publish"), QStringLiteral("--prefix"), root.filePath(QStringLiteral("prefix")),
                                     QStringLiteral("--version"), QStringLiteral("1.4.0"), QStringLiteral("--build"),
                                     QStringLiteral("140"), QStringLiteral("--display"), QStringLiteral("1.4"),
@@ -59,6 +61,7 @@ TEST(ReleaseTool, PacksSignsAndWritesTheFeedItemOfAnInstalledVersion)
                                     QStringLiteral("--out"), out},
                                    &code);
     ASSERT_EQ(code, 0) << printed.toStdString();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
 
     QFile itemFile(out + QStringLiteral("/quillmar-1.4.0.item.xml"));
     ASSERT_TRUE(itemFile.open(QIODevice::ReadOnly));
@@ -70,20 +73,24 @@ TEST(ReleaseTool, PacksSignsAndWritesTheFeedItemOfAnInstalledVersion)
     EXPECT_EQ(item.item.displayVersion, QStringLiteral("1.4"));
     EXPECT_EQ(item.item.description, QStringLiteral("<p>Neu</p>"));
     EXPECT_EQ(item.archive, QUrl(QStringLiteral("https://marrowgate.de/quillmar/quillmar-1.4.0.tar.xz")));
+    EXPECT_TRUE(item.published >= before && item.published <= after) << "the time of publication is now";
 
     QFile archive(out + QStringLiteral("/quillmar-1.4.0.tar.xz"));
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     const QByteArray data = archive.readAll();
     EXPECT_EQ(item.length, quint64(data.size()));
     EXPECT_EQ(item.sha256, QCryptographicHash::hash(data, QCryptographicHash::Sha256));
-    // What decides is signed with the printed key: version, build, length and the archive's hash.
+    // What decides is signed with the printed key: version, build, length, the archive's hash and the time.
     EXPECT_TRUE(UpdateSignatureSodium::verify(UpdateFeed::signedStatement(item), item.signature, publicKey));
     UpdateFeedItem relabelled = item;
     relabelled.item.buildNumber = QStringLiteral("99999");
     EXPECT_FALSE(UpdateSignatureSodium::verify(UpdateFeed::signedStatement(relabelled), item.signature, publicKey));
+    UpdateFeedItem backdated = item;
+    backdated.published = item.published.addDays(-1);
+    EXPECT_FALSE(UpdateSignatureSodium::verify(UpdateFeed::signedStatement(backdated), item.signature, publicKey));
     const QString unpacked = root.filePath(QStringLiteral("unpacked"));
     QDir().mkpath(unpacked);
-    EXPECT_EQ(UpdateArchiveLibarchive::extract(archive.fileName(), unpacked), std::nullopt);
+    EXPECT_TRUE(UpdateArchiveLibarchive::extract(archive.fileName(), unpacked).isNone());
     EXPECT_TRUE(QFileInfo(unpacked + QStringLiteral("/1.4.0/bin/quillmar")).isExecutable());
 }
 

@@ -115,7 +115,7 @@ TEST(UpdateArchive, NothingIsCreatedOutsideTheDestinationAndBombsAreRefused)
         QDir().mkpath(destination);
         const QString archive = writeArchive(root.filePath(QStringLiteral("a.tar.xz")), c.entries);
 
-        EXPECT_EQ(UpdateArchiveLibarchive::extract(archive, destination, {}, kSmall), c.reason);
+        EXPECT_EQ(UpdateArchiveLibarchive::extract(archive, destination, {}, kSmall).reason(), c.reason);
         EXPECT_EQ(everythingBelow(root.path()).filter(QStringLiteral("escaped")), QStringList());
         EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"a.tar.xz", "staging"}));
         EXPECT_EQ(QDir(root.filePath(QStringLiteral("staging"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -136,7 +136,7 @@ TEST(UpdateArchive, AVersionFolderWithLinksInsideUnpacksAndAStopEndsTheWork)
     const QString destination = root.filePath(QStringLiteral("unpacked"));
     QDir().mkpath(destination);
     std::vector<double> progress;
-    EXPECT_EQ(UpdateArchiveLibarchive::extract(archive, destination, [&](double f) { progress.push_back(f); }), std::nullopt);
+    EXPECT_TRUE(UpdateArchiveLibarchive::extract(archive, destination, [&](double f) { progress.push_back(f); }).isNone());
     EXPECT_EQ(everythingBelow(destination),
               (QStringList{"v", "v/bin", "v/bin/quillmar", "v/lib", "v/lib/libx.so", "v/lib/libx.so.1"}));
     ASSERT_FALSE(progress.empty());
@@ -145,7 +145,7 @@ TEST(UpdateArchive, AVersionFolderWithLinksInsideUnpacksAndAStopEndsTheWork)
     const QString again = root.filePath(QStringLiteral("again"));
     QDir().mkpath(again);
     const std::atomic<bool> stop{true};
-    EXPECT_EQ(UpdateArchiveLibarchive::extract(archive, again, {}, {}, &stop), QStringLiteral("Das Entpacken wurde abgebrochen."));
+    EXPECT_EQ(UpdateArchiveLibarchive::extract(archive, again, {}, {}, &stop).reason(), QStringLiteral("Das Entpacken wurde abgebrochen."));
     EXPECT_TRUE(everythingBelow(again).isEmpty());
 }
 

@@ -36,6 +36,10 @@ const ShotRegistration registration({
     shot("update-working-extract", Stage::working(QStringLiteral("Wird entpackt…"), 0.0)),
     shot("update-working-install", Stage::working(QStringLiteral("Wird installiert – das Programm startet gleich neu."))),
     shot("update-failed", Stage::failed(QStringLiteral("Die Signatur des Archivs stimmt nicht. Es wurde nichts installiert."))),
+    shot("update-failed-stale-feed",
+         Stage::failed(QStringLiteral("Die Liste der Fassungen vom 30.11.2026, 09:30 UTC ist älter als die zuletzt gelesene "
+                                      "vom 01.12.2026, 09:30 UTC; sie könnte eine neuere Fassung verbergen und wird nicht "
+                                      "verwendet."))),
     shot("update-idle", Stage::idle()),
     shot("update-checking", Stage::checking()),
     shot("update-uptodate", Stage::upToDate()),

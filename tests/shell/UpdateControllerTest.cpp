@@ -39,7 +39,7 @@ struct Driver {
 
     MemorySettingsDomain domain;
     AppSettings settings{domain};
-    std::optional<QString> startError;
+    Problem startError;
     FakeUpdater *updater = nullptr;
     UpdateController updates;
     QStringList windows;
@@ -73,7 +73,7 @@ TEST(UpdateController, WithoutAnUpdaterStartOnlyLogsAndTheMenuSaysUpdatesAreUnav
 TEST(UpdateController, AnUpdaterThatCannotStartIsLoggedWithItsReasonAndKeptNot)
 {
     Driver driver;
-    driver.startError = QStringLiteral("Das Programm läuft nicht aus einer installierten Kopie.");
+    driver.startError = Problem::because(QStringLiteral("Das Programm läuft nicht aus einer installierten Kopie."));
     LogReader::clear();
     driver.updates.start();
     EXPECT_EQ(LogReader::messages(QStringLiteral("update")),

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
+#include "support/TestFiles.h"
 
 #include "legal/support/PortalServer.h"
+#include "support/LogReader.h"
 
 #include "app/AppSettings.h"
 #include "platform/core/MainThread.h"
@@ -25,6 +27,9 @@ namespace {
 
 using Stage = UpdateController::Stage;
 
+// When the items of the served feed were published, as the publishing tool signs it.
+const QDateTime kPublished(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+
 // The program's side of the hand-over: busy while a dictation runs; records the relaunch.
 struct FakeRelaunch final : UpdateRelaunch {
     bool mayQuitNow() override
@@ -39,17 +44,6 @@ struct FakeRelaunch final : UpdateRelaunch {
     QStringList started;
 };
 
-void writeFile(const QString &path, const QByteArray &content, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
-
 
 // An installed copy of version 1.0 in a temporary prefix, a served feed and a signed archive.
 struct UpdateWorld {
@@ -58,7 +52,7 @@ struct UpdateWorld {
         prefix = root.path() + QStringLiteral("/prefix");
         versions = prefix + QStringLiteral("/lib/quillmar");
         launcher = prefix + QStringLiteral("/bin/quillmar");
-        writeFile(versions + QStringLiteral("/1.0/bin/quillmar"), "#!/bin/sh\n", true);
+        TestFiles::write(versions + QStringLiteral("/1.0/bin/quillmar"), "#!/bin/sh\n", true);
         QDir().mkpath(prefix + QStringLiteral("/bin"));
         QFile::link(QStringLiteral("../lib/quillmar/1.0/bin/quillmar"), launcher);
         keys = UpdateSignatureSodium::generate();
@@ -83,8 +77,8 @@ struct UpdateWorld {
     QByteArray newVersion()
     {
         const QString work = root.path() + QStringLiteral("/staging/1.4");
-        writeFile(work + QStringLiteral("/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
-        writeFile(work + QStringLiteral("/share/quillmar/notes.txt"), QByteArray(200000, 'x'));
+        TestFiles::write(work + QStringLiteral("/bin/quillmar"), "#!/bin/sh\necho 1.4\n", true);
+        TestFiles::write(work + QStringLiteral("/share/quillmar/notes.txt"), QByteArray(200000, 'x'));
         return archive(QStringLiteral("1.4"));
     }
 
@@ -97,6 +91,7 @@ struct UpdateWorld {
         item.archive = QUrl(server.url(path));
         item.length = quint64(archive.size());
         item.sha256 = QCryptographicHash::hash(archive, QCryptographicHash::Sha256);
+        item.published = kPublished;
         sign(item);
         return item;
     }
@@ -127,10 +122,18 @@ struct UpdateWorld {
 
     UpdaterLinux::Setup setup(const QString &runningVersion = QStringLiteral("1.0"))
     {
-        UpdaterLinux::Setup s{feed, keys.publicKey, versions + QLatin1Char('/') + runningVersion + QStringLiteral("/bin/quillmar"),
-                              10, 20};
-        s.unpackLimits = limits;
-        return s;
+        const QString executable = versions + QLatin1Char('/') + runningVersion + QStringLiteral("/bin/quillmar");
+        return {feed, keys.publicKey, executable, 10, 20, limits, seenFeedFile};
+    }
+    // As if a feed published at that time had been read before.
+    void remember(const QDateTime &published) const
+    {
+        TestFiles::write(seenFeedFile, UpdateFeed::publicationText(published).toUtf8() + '\n');
+    }
+    QByteArray remembered() const
+    {
+        QFile file(seenFeedFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
     }
 
     QTemporaryDir root;
@@ -142,6 +145,7 @@ struct UpdateWorld {
     QUrl feed{server.url(QStringLiteral("/feed.xml"))};
     FakeRelaunch relaunch;
     UpdateArchiveLibarchive::Limits limits;
+    QString seenFeedFile{root.path() + QStringLiteral("/state/UpdateFeedSeen.txt")};
 };
 
 // The driver over the real updater, with every stage it passed through.
@@ -215,7 +219,7 @@ TEST(UpdaterEndToEnd, FeedOfferDownloadCheckUnpackSwitchAndRelaunchOnceTheDictat
     FakeRelaunch unused;
     Session next(world);
     UpdaterLinux started(next.updates, world.setup(QStringLiteral("1.4")), unused);
-    EXPECT_EQ(started.start(), std::nullopt);
+    EXPECT_TRUE(started.start().isNone());
     EXPECT_FALSE(QFileInfo::exists(world.versions + QStringLiteral("/1.0")));
     EXPECT_TRUE(QFileInfo::exists(world.versions + QStringLiteral("/1.4/bin/quillmar")));
     EXPECT_EQ(QDir(world.versions).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -282,6 +286,28 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              });
          },
          "Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."},
+        // Signed as before the publication time was: it could be replayed for ever.
+        {"signed without a publication time",
+         [](UpdateWorld &world) {
+             world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
+                 item.published = QDateTime();
+                 world.sign(item);
+             });
+         },
+         "Die neue Fassung ist im früheren Format ohne Zeitpunkt der Veröffentlichung signiert. Es wurde nichts installiert."},
+        // A genuine feed from before the one last read: it may hide what was published since.
+        {"a feed older than the one read before",
+         [](UpdateWorld &world) {
+             world.remember(kPublished.addDays(1));
+             world.publish(world.newVersion());
+         },
+         "Die Liste der Fassungen vom 01.12.2026, 09:30 UTC ist älter als die zuletzt gelesene vom 02.12.2026, 09:30 UTC;"},
+        {"a feed without a signed item after a signed one was read",
+         [](UpdateWorld &world) {
+             world.remember(kPublished);
+             world.publish(world.newVersion(), [](UpdateFeedItem &item) { item.signature.clear(); });
+         },
+         "Die Liste der Fassungen enthält keine gültig signierte Fassung, obwohl schon eine Liste vom 01.12.2026, 09:30 UTC"},
         {"a signed older version with a higher build",
          [](UpdateWorld &world) {
              world.publish(world.newVersion(), [&](UpdateFeedItem &item) {
@@ -333,7 +359,7 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              world.limits.bytes = 1 << 20;
              const QString work = world.root.path() + QStringLiteral("/staging/1.4");
              world.newVersion();
-             writeFile(work + QStringLiteral("/share/quillmar/zeros"), QByteArray(4 << 20, '\0'));
+             TestFiles::write(work + QStringLiteral("/share/quillmar/zeros"), QByteArray(4 << 20, '\0'));
              world.publish(world.archive(QStringLiteral("1.4")));
          },
          "Das Archiv der neuen Fassung ist beschädigt oder unsicher: es ist entpackt größer als 1 MB."
@@ -388,6 +414,65 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
     }
 }
 
+// Anyone between the program and the server can add items; only the signed one may decide.
+TEST(UpdaterEndToEnd, AForgedItemOfAHigherBuildBesideTheGenuineOneDoesNotBlockIt)
+{
+    UpdateWorld world;
+    const QByteArray archive = world.newVersion();
+    const UpdateFeedItem genuine = world.signedItem(archive);
+    UpdateFeedItem forged = genuine;
+    forged.item.buildNumber = QStringLiteral("99");
+    forged.published = kPublished.addYears(1);
+    world.publish({genuine, forged}, archive);
+
+    Session session(world);
+    session.updates.start();
+    session.updates.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const Stage::Kind kind = session.updates.stage().kind;
+        return kind == Stage::Kind::offered || kind == Stage::Kind::failed;
+    }));
+    EXPECT_EQ(session.updates.stage(), Stage::offered(QStringLiteral("1.4"), QStringLiteral("Schneller & leiser")))
+        << session.updates.stage().text.toStdString();
+    EXPECT_EQ(world.remembered(), "2026-12-01T09:30:00Z") << "the forged item's time is not taken as the feed's";
+    session.updates.installNow();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !world.relaunch.started.isEmpty(); }))
+        << session.updates.stage().text.toStdString();
+    EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.4/bin/quillmar"));
+}
+
+// Once a feed was read, a replay of an earlier one is refused, in the window and in the log.
+TEST(UpdaterEndToEnd, AFeedIsRememberedAndAnEarlierOneReplayedAfterItIsRefused)
+{
+    UpdateWorld world;
+    const QByteArray archive = world.newVersion();
+    world.publish(archive);
+    Session session(world);
+    session.updates.start();
+    session.updates.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::offered; }));
+    EXPECT_EQ(world.remembered(), "2026-12-01T09:30:00Z");
+    EXPECT_EQ(QFileInfo(world.seenFeedFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions())
+        << "the user's own";
+    session.updates.dismiss();
+
+    // What the server sent the day before: signed, but without the version since published.
+    UpdateFeedItem earlier = world.signedItem(archive);
+    earlier.published = kPublished.addDays(-1);
+    world.sign(earlier);
+    world.publish({earlier}, archive);
+    LogReader::clear();
+    session.updates.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::failed; }));
+    const QString refusal = QStringLiteral("Die Liste der Fassungen vom 30.11.2026, 09:30 UTC ist älter als die zuletzt "
+                                           "gelesene vom 01.12.2026, 09:30 UTC; sie könnte eine neuere Fassung verbergen "
+                                           "und wird nicht verwendet.");
+    EXPECT_EQ(session.updates.stage(), Stage::failed(refusal));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("update")).contains(QStringLiteral("Fehler: ") + refusal));
+    EXPECT_EQ(world.remembered(), "2026-12-01T09:30:00Z") << "the older time never replaces the newer one";
+}
+
 // The rule is the address's, not the redirect's: one that stays within it is followed.
 TEST(UpdaterEndToEnd, ARedirectWithinTheAddressRuleIsFollowed)
 {
@@ -424,7 +509,7 @@ TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
 
     Session session(world);
     const auto downloadFile = [&]() -> QFileInfo {
-        QDirIterator it(world.versions, {UpdaterLinux::downloadName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(world.versions, {UpdateInstallation::downloadName}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         return it.hasNext() ? QFileInfo(it.next()) : QFileInfo();
     };
     qint64 steps = 0;
@@ -468,17 +553,17 @@ TEST(UpdaterEndToEnd, ACopyOutsideAnInstallationCannotUpdateItself)
 {
     UpdateWorld world;
     const QString loose = world.root.path() + QStringLiteral("/build/program/quillmar");
-    writeFile(loose, "#!/bin/sh\n", true);
+    TestFiles::write(loose, "#!/bin/sh\n", true);
     UpdaterLinux::Setup setup = world.setup();
     setup.executable = loose;
     Session session(world);
     UpdaterLinux updater(session.updates, setup, world.relaunch);
-    EXPECT_EQ(updater.start(), QStringLiteral("Diese Kopie läuft nicht aus einer Installation (make install) und kann "
+    EXPECT_EQ(updater.start().reason(), QStringLiteral("Diese Kopie läuft nicht aus einer Installation (make install) und kann "
                                               "sich nicht selbst aktualisieren."));
     setup = world.setup();
     setup.publicKey.clear();
     UpdaterLinux keyless(session.updates, setup, world.relaunch);
-    EXPECT_EQ(keyless.start(), QStringLiteral("Kein Schlüssel zur Prüfung neuer Fassungen eingebaut."));
+    EXPECT_EQ(keyless.start().reason(), QStringLiteral("Kein Schlüssel zur Prüfung neuer Fassungen eingebaut."));
 }
 
 } // namespace

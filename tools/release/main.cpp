@@ -4,14 +4,15 @@
 // quillmar-release publish --prefix DIR --version V --build N --url-base URL --key SECRET-KEY-FILE
 //                          --out DIR [--display TEXT] [--notes FILE.html]
 //     Packs DIR/lib/quillmar/V (as `make install PREFIX=DIR` made it) into quillmar-V.tar.xz and
-//     writes quillmar-V.item.xml, the item to add to the feed's channel, with the archive's SHA-256
-//     and a signature of its version, build, length and hash.
+//     writes quillmar-V.item.xml, the item to add to the feed's channel, with the archive's SHA-256,
+//     the time of publication (now) and a signature of its version, build, length, hash and time.
 
 #include "platform/core/UpdateFeed.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +111,8 @@ int publish(const QCommandLineParser &options)
     item.archive = url;
     item.length = quint64(archive.size());
     item.sha256 = hash.result();
+    // Signed too: a program that has read this item refuses a feed published before it.
+    item.published = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     // What decides is signed, not only the archive: an old archive cannot be offered as a newer build.
     const QByteArray statement = UpdateFeed::signedStatement(item);
     item.signature = QByteArray(crypto_sign_BYTES, '\0');

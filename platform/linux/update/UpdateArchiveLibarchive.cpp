@@ -17,9 +17,9 @@ namespace UpdateArchiveLibarchive {
 
 namespace {
 
-QString damaged(const QString &why)
+Problem damaged(const QString &why)
 {
-    return QStringLiteral("Das Archiv der neuen Fassung ist beschädigt oder unsicher: ") + why;
+    return Problem::because(QStringLiteral("Das Archiv der neuen Fassung ist beschädigt oder unsicher: ") + why);
 }
 
 struct ArchiveCloser {
@@ -84,13 +84,13 @@ std::optional<mode_t> typeAt(const QString &path)
 
 } // namespace
 
-std::optional<QString> extract(const QString &archivePath, const QString &destination,
+Problem extract(const QString &archivePath, const QString &destination,
                                const std::function<void(double)> &progress, Limits limits,
                                const std::atomic<bool> *stop)
 {
     const auto stopped = [stop] { return stop && stop->load(); };
-    const QString cancelled = QStringLiteral("Das Entpacken wurde abgebrochen.");
-    const QString tooLarge = damaged(QStringLiteral("es ist entpackt größer als %1 MB.").arg(limits.bytes >> 20));
+    const Problem cancelled = Problem::because(QStringLiteral("Das Entpacken wurde abgebrochen."));
+    const Problem tooLarge = damaged(QStringLiteral("es ist entpackt größer als %1 MB.").arg(limits.bytes >> 20));
     const QString root = QFileInfo(destination).canonicalFilePath();
     if (root.isEmpty())
         return damaged(QStringLiteral("der Zielordner fehlt."));
@@ -196,7 +196,7 @@ std::optional<QString> extract(const QString &archivePath, const QString &destin
     }
     if (progress)
         progress(1.0);
-    return std::nullopt;
+    return Problem::none();
 }
 
 } // namespace UpdateArchiveLibarchive

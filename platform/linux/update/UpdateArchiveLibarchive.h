@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/core/Problem.h"
+
 #include <QString>
 
 #include <atomic>
 #include <functional>
-#include <optional>
 
 // Unpacks an update archive (.tar.xz or .tar.gz of one version folder) with libarchive. Only
 // folders, plain files and links that stay inside the destination are written; an absolute path,
@@ -21,10 +22,9 @@ struct Limits {
 
 // Unpacks into the destination folder, which must exist and be empty. The progress is the share
 // of the archive read, from 0 to 1, called on the unpacking thread. A set `stop` ends the work at
-// the next block. Nothing when done; else a German reason (the destination may then hold a part
-// and is the caller's to remove).
-std::optional<QString> extract(const QString &archivePath, const QString &destination,
-                               const std::function<void(double)> &progress = {}, Limits limits = {},
-                               const std::atomic<bool> *stop = nullptr);
+// the next block. No problem when done; else its German reason (the destination may then hold a
+// part and is the caller's to remove).
+Problem extract(const QString &archivePath, const QString &destination, const std::function<void(double)> &progress = {},
+                Limits limits = {}, const std::atomic<bool> *stop = nullptr);
 
 } // namespace UpdateArchiveLibarchive

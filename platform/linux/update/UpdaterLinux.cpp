@@ -1,10 +1,8 @@
 #include "platform/linux/update/UpdaterLinux.h"
 
 #include "platform/core/MainThread.h"
-#include "platform/linux/update/UpdateArchiveLibarchive.h"
 #include "platform/linux/update/UpdateSignatureSodium.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,95 +10,42 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
 
-const QString kProgram = QStringLiteral("quillmar");
-const QString kPrevious = QStringLiteral(".previous");
 const QString kNothingInstalled = QStringLiteral(" Es wurde nichts installiert.");
 // A real address needs one or two (http to https, a mirror); a loop ends here.
 constexpr int kMaximumRedirects = 5;
 constexpr qsizetype kSha256Bytes = 32;
-constexpr qint64 kHashBlockBytes = 1 << 20;
 
-bool safeVersionName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._+-]{0,63}$"));
-    return pattern.match(name).hasMatch();
-}
-
-// The archive file against its signed length and hash, block by block; a German reason when it
-// differs.
-std::optional<QString> fileMismatch(const QString &path, quint64 length, const QByteArray &expected,
-                                    const std::atomic<bool> &stop)
+// The latest publication time of a feed read before; invalid when none was, or the file is
+// unreadable (then the next feed read writes it anew).
+QDateTime seenPublication(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Die neue Fassung ist nicht lesbar.");
-    if (quint64(file.size()) != length)
-        return QStringLiteral("Die neue Fassung kam unvollständig an.");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    while (!file.atEnd()) {
-        if (stop.load())
-            return QStringLiteral("Das Entpacken wurde abgebrochen.");
-        const QByteArray block = file.read(kHashBlockBytes);
-        if (block.isEmpty())
-            return QStringLiteral("Die neue Fassung ist nicht lesbar.");
-        hash.addData(block);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return UpdateFeed::readPublication(QString::fromUtf8(file.read(64)).trimmed());
+}
+
+void rememberPublication(const QString &path, const QDateTime &time)
+{
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(UpdateFeed::publicationText(time).toUtf8() + '\n');
+        file.commit();
     }
-    if (hash.result() != expected)
-        return QStringLiteral("Die Signatur der neuen Fassung stimmt nicht.");
-    return std::nullopt;
 }
 
 } // namespace
-
-// Installation ----------------------------------------------------------------------------------
-
-std::variant<UpdateInstallation, QString> UpdateInstallation::of(const QString &executable)
-{
-    const QString notInstalled = QStringLiteral("Diese Kopie läuft nicht aus einer Installation "
-                                                "(make install) und kann sich nicht selbst aktualisieren.");
-    const QFileInfo program(QFileInfo(executable).canonicalFilePath());
-    const QDir bin = program.dir();
-    QDir versionFolder = bin;
-    if (bin.dirName() != QLatin1String("bin") || !versionFolder.cdUp())
-        return notInstalled;
-    QDir versions = versionFolder;
-    if (!versions.cdUp() || versions.dirName() != kProgram)
-        return notInstalled;
-    QDir prefix = versions;
-    if (!prefix.cdUp() || prefix.dirName() != QLatin1String("lib") || !prefix.cdUp())
-        return notInstalled;
-    UpdateInstallation installation{versions.absolutePath(), versionFolder.dirName(),
-                                    prefix.absoluteFilePath(QStringLiteral("bin/") + kProgram)};
-    const QFileInfo launcher(installation.launcher);
-    if (!launcher.isSymLink() || QFileInfo(launcher.canonicalFilePath()) != program)
-        return notInstalled;
-    if (!QFileInfo(installation.versionsFolder).isWritable() || !QFileInfo(launcher.path()).isWritable())
-        return QStringLiteral("Der Installationsordner ist nicht beschreibbar.");
-    return installation;
-}
-
-QString UpdateInstallation::executableOf(const QString &versionName) const
-{
-    return versionsFolder + QLatin1Char('/') + versionName + QStringLiteral("/bin/") + kProgram;
-}
-
-QString UpdateInstallation::launcherTarget(const QString &versionName)
-{
-    return QStringLiteral("../lib/") + kProgram + QLatin1Char('/') + versionName + QStringLiteral("/bin/") + kProgram;
-}
-
-// Updater ---------------------------------------------------------------------------------------
 
 void UpdateReplyDeleter::operator()(QNetworkReply *reply) const
 {
@@ -139,40 +84,22 @@ bool UpdaterLinux::acceptable(const QUrl &url)
     return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
 }
 
-std::optional<QString> UpdaterLinux::start()
+Problem UpdaterLinux::start()
 {
     auto installation = UpdateInstallation::of(m_setup.executable);
     if (auto *reason = std::get_if<QString>(&installation))
-        return *reason;
+        return Problem::because(*reason);
     if (!UpdateSignatureSodium::available() || m_setup.publicKey.size() != 32)
-        return QStringLiteral("Kein Schlüssel zur Prüfung neuer Fassungen eingebaut.");
+        return Problem::because(QStringLiteral("Kein Schlüssel zur Prüfung neuer Fassungen eingebaut."));
     if (!acceptable(m_setup.feed))
-        return QStringLiteral("Die Adresse der Liste der Fassungen ist ungültig.");
+        return Problem::because(QStringLiteral("Die Adresse der Liste der Fassungen ist ungültig."));
     m_installation = std::get<UpdateInstallation>(installation);
-
-    // The new version has started once: the one before it may go now.
-    const QDir versions(m_installation->versionsFolder);
-    QFile previous(versions.filePath(kPrevious));
-    if (previous.open(QIODevice::ReadOnly)) {
-        const QString name = QString::fromUtf8(previous.readAll()).trimmed();
-        previous.close();
-        if (safeVersionName(name) && name != m_installation->version)
-            QDir(versions.filePath(name)).removeRecursively();
-        previous.remove();
-    }
-    // Left by an update that did not finish.
-    for (const QFileInfo &stale :
-         versions.entryInfoList({QStringLiteral(".incoming-*")}, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System)) {
-        if (stale.isDir() && !stale.isSymLink())
-            QDir(stale.filePath()).removeRecursively();
-        else
-            QFile::remove(stale.filePath());
-    }
+    m_installation->tidy();
 
     m_network = std::make_unique<QNetworkAccessManager>();
     // Each redirect is checked against the address rule before it is followed (guardRedirects).
     m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    return std::nullopt;
+    return Problem::none();
 }
 
 void UpdaterLinux::renewSession()
@@ -263,8 +190,22 @@ void UpdaterLinux::feedArrived()
         fail(*reason);
         return;
     }
-    std::optional<UpdateFeedItem> newest =
-        UpdateFeed::newest(std::get<std::vector<UpdateFeedItem>>(parsed), m_setup.runningBuild);
+    const std::vector<UpdateFeedItem> &items = std::get<std::vector<UpdateFeedItem>>(parsed);
+    const UpdateFeed::Accepted holds = [this](const UpdateFeedItem &item) { return signatureHolds(item); };
+    // A signed feed replayed from the past would hide every version published since.
+    const QDateTime latest = UpdateFeed::latestPublication(items, holds);
+    const QDateTime seen = seenPublication(m_setup.seenFeedFile);
+    if (const Problem stale = UpdateFeed::freshness(latest, seen)) {
+        fail(stale.reason());
+        return;
+    }
+    if (latest.isValid() && (!seen.isValid() || latest > seen))
+        rememberPublication(m_setup.seenFeedFile, latest);
+    // A forged item of a higher build must not hide the genuine one; when no signed item is newer,
+    // the newest of the others says why nothing is offered.
+    std::optional<UpdateFeedItem> newest = UpdateFeed::newest(items, m_setup.runningBuild, holds);
+    if (!newest)
+        newest = UpdateFeed::newest(items, m_setup.runningBuild);
     if (!newest) {
         m_driver.updateNotFound(QStringLiteral("Keine neuere Fassung."),
                                 m_lifetime.token().guarded([this] { m_session = Session::none; }));
@@ -272,8 +213,8 @@ void UpdaterLinux::feedArrived()
         return;
     }
     // Before it is offered, and so before a byte of it is downloaded.
-    if (const auto refusal = refusalOf(*newest)) {
-        fail(*refusal + kNothingInstalled);
+    if (const Problem refusal = refusalOf(*newest)) {
+        fail(refusal.reason() + kNothingInstalled);
         return;
     }
     m_session = Session::offered;
@@ -290,33 +231,41 @@ void UpdaterLinux::feedArrived()
     }));
 }
 
-std::optional<QString> UpdaterLinux::refusalOf(const UpdateFeedItem &item) const
+bool UpdaterLinux::signatureHolds(const UpdateFeedItem &item) const
+{
+    // The signature names version, build, length, hash and time: a replayed or relabelled item fails.
+    return item.published.isValid() && item.sha256.size() == kSha256Bytes
+           && UpdateSignatureSodium::verify(UpdateFeed::signedStatement(item), item.signature, m_setup.publicKey);
+}
+
+Problem UpdaterLinux::refusalOf(const UpdateFeedItem &item) const
 {
     if (item.signature.isEmpty())
-        return QStringLiteral("Die neue Fassung ist nicht signiert.");
-    // The signature names version, build, length and hash: a replayed or relabelled item fails here.
-    if (item.sha256.size() != kSha256Bytes
-        || !UpdateSignatureSodium::verify(UpdateFeed::signedStatement(item), item.signature, m_setup.publicKey))
-        return QStringLiteral("Die Signatur der neuen Fassung stimmt nicht.");
-    if (!safeVersionName(item.item.version))
-        return QStringLiteral("Die neue Fassung hat einen ungültigen Namen.");
+        return Problem::because(QStringLiteral("Die neue Fassung ist nicht signiert."));
+    if (!item.published.isValid())
+        return Problem::because(QStringLiteral("Die neue Fassung ist im früheren Format ohne Zeitpunkt der "
+                                               "Veröffentlichung signiert."));
+    if (!signatureHolds(item))
+        return Problem::because(QStringLiteral("Die Signatur der neuen Fassung stimmt nicht."));
+    if (!UpdateInstallation::safeVersionName(item.item.version))
+        return Problem::because(QStringLiteral("Die neue Fassung hat einen ungültigen Namen."));
     if (!UpdateFeed::isNewer(item.item.version, m_installation->version))
-        return QStringLiteral("Die angebotene Fassung ") + item.item.version + QStringLiteral(" ist nicht neuer als die laufende ")
-            + m_installation->version + QLatin1Char('.');
+        return Problem::because(QStringLiteral("Die angebotene Fassung ") + item.item.version
+                                + QStringLiteral(" ist nicht neuer als die laufende ") + m_installation->version + QLatin1Char('.'));
     if (!acceptable(item.archive))
-        return QStringLiteral("Die Adresse der neuen Fassung ist unsicher; sie wird nicht geladen.");
+        return Problem::because(QStringLiteral("Die Adresse der neuen Fassung ist unsicher; sie wird nicht geladen."));
     if (item.length > maximumArchiveBytes)
-        return QStringLiteral("Die neue Fassung ist zu groß.");
-    return std::nullopt;
+        return Problem::because(QStringLiteral("Die neue Fassung ist zu groß."));
+    return Problem::none();
 }
 
 void UpdaterLinux::download(const UpdateFeedItem &item)
 {
-    const QDir versions(m_installation->versionsFolder);
-    m_staging = std::make_shared<QTemporaryDir>(versions.filePath(QStringLiteral(".incoming-XXXXXX")));
-    m_download = std::make_unique<QFile>(m_staging->filePath(downloadName));
+    m_staging = m_installation->stage();
+    if (m_staging)
+        m_download = std::make_unique<QFile>(m_staging->filePath(UpdateInstallation::downloadName));
     // Unbuffered: what was received is on disk, not in a buffer of the file.
-    if (!m_staging->isValid() || !m_download->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    if (!m_staging || !m_download->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
         return;
     }
@@ -381,11 +330,6 @@ void UpdaterLinux::archiveArrived()
 
     m_session = Session::unpacking;
     m_driver.extractionBegan();
-    const QString folder = m_staging->filePath(QStringLiteral("unpacked"));
-    if (!QDir().mkdir(folder)) {
-        fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
-        return;
-    }
     // The length, the hash and the unpacking read the file, not memory, and on a worker: the main
     // loop stays free.
     m_stopUnpacking = std::make_shared<std::atomic<bool>>(false);
@@ -393,33 +337,24 @@ void UpdaterLinux::archiveArrived()
     const auto report = [this, session](double fraction) {
         MainThread::post(this, session.guarded([this, fraction] { m_driver.extractionProgress(fraction); }));
     };
-    m_unpacking = new QFutureWatcher<std::optional<QString>>(this);
+    m_unpacking = new QFutureWatcher<Problem>(this);
     connect(m_unpacking, &QFutureWatcherBase::finished, this, [this] { unpacked(m_unpacking->result()); });
-    m_unpacking->setFuture(QtConcurrent::run(
-        [staging = m_staging, stop = m_stopUnpacking, length = m_item->length, sha256 = m_item->sha256,
-         limits = m_setup.unpackLimits, folder, report]() -> std::optional<QString> {
-            const QString archive = staging->filePath(downloadName);
-            if (const auto problem = fileMismatch(archive, length, sha256, *stop))
-                return problem;
-            return UpdateArchiveLibarchive::extract(archive, folder, report, limits, stop.get());
-        }));
+    m_unpacking->setFuture(QtConcurrent::run([staging = m_staging, stop = m_stopUnpacking, length = m_item->length,
+                                              sha256 = m_item->sha256, limits = m_setup.unpackLimits, report] {
+        return UpdateInstallation::unpack(staging->path(), length, sha256, limits, report, *stop);
+    }));
 }
 
-void UpdaterLinux::unpacked(const std::optional<QString> &problem)
+void UpdaterLinux::unpacked(const Problem &problem)
 {
     if (m_session != Session::unpacking)
         return;
     if (problem) {
-        fail(*problem + kNothingInstalled);
+        fail(problem.reason() + kNothingInstalled);
         return;
     }
-    QFile::remove(m_staging->filePath(downloadName));
-    const QString folder = m_staging->filePath(QStringLiteral("unpacked"));
-    const QStringList top = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    const QFileInfo program(folder + QLatin1Char('/') + m_item->item.version + QStringLiteral("/bin/") + kProgram);
-    if (top != QStringList{m_item->item.version} || !program.isFile() || program.isSymLink() || !program.isExecutable()) {
-        fail(QStringLiteral("Das Archiv enthält keine Fassung ") + m_item->item.version + QStringLiteral(" des Programms.")
-             + kNothingInstalled);
+    if (const Problem wrong = UpdateInstallation::checkUnpacked(m_staging->path(), m_item->item.version)) {
+        fail(wrong.reason() + kNothingInstalled);
         return;
     }
     m_session = Session::ready;
@@ -438,43 +373,11 @@ void UpdaterLinux::unpacked(const std::optional<QString> &problem)
 
 void UpdaterLinux::install()
 {
-    const QString version = m_item->item.version;
-    if (version == m_installation->version) {
-        fail(QStringLiteral("Diese Fassung läuft bereits.") + kNothingInstalled);
-        return;
-    }
-    const QDir versions(m_installation->versionsFolder);
-    const QString destination = versions.filePath(version);
-    // A folder of that name that is not running is a leftover: the checked archive replaces it.
-    if (QFileInfo::exists(destination) && !QDir(destination).removeRecursively()) {
-        fail(QStringLiteral("Der Ordner der neuen Fassung lässt sich nicht ersetzen.") + kNothingInstalled);
-        return;
-    }
-    if (!QDir().rename(m_staging->filePath(QStringLiteral("unpacked/")) + version, destination)) {
-        fail(QStringLiteral("Die neue Fassung lässt sich nicht einrichten.") + kNothingInstalled);
+    if (const Problem problem = m_installation->swapIn(m_staging->path(), m_item->item.version)) {
+        fail(problem.reason() + kNothingInstalled);
         return;
     }
     m_staging.reset();
-
-    // The running version stays until the new one has started once.
-    QSaveFile previous(versions.filePath(kPrevious));
-    if (previous.open(QIODevice::WriteOnly)) {
-        previous.write(m_installation->version.toUtf8());
-        previous.commit();
-    }
-    // A new link beside the launcher, renamed over it: the launcher always names one whole version.
-    const QString fresh = m_installation->launcher + QStringLiteral(".new-") + QString::number(::getpid());
-    QFile::remove(fresh);
-    const bool linked = ::symlink(QFile::encodeName(UpdateInstallation::launcherTarget(version)).constData(),
-                                  QFile::encodeName(fresh).constData())
-                        == 0;
-    if (!linked || std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(m_installation->launcher).constData()) != 0) {
-        QFile::remove(fresh);
-        QDir(destination).removeRecursively();
-        QFile::remove(versions.filePath(kPrevious));
-        fail(QStringLiteral("Der Starter lässt sich nicht auf die neue Fassung umstellen.") + kNothingInstalled);
-        return;
-    }
     m_session = Session::installing;
     terminate();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/core/Lifetime.h"
+#include "platform/core/Problem.h"
 #include "platform/core/UpdateFeed.h"
 #include "platform/linux/update/UpdateArchiveLibarchive.h"
+#include "platform/linux/update/UpdateInstallation.h"
 #include "platform/services/Updater.h"
 
 #include <QByteArray>
@@ -14,7 +16,6 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <variant>
 
 class QFile;
 class QNetworkAccessManager;
@@ -32,20 +33,6 @@ public:
     virtual void quitAndStart(const QString &launcher) = 0;
 };
 
-// Where an installed copy lives: <prefix>/lib/quillmar/<version>/bin/quillmar, started through
-// the link <prefix>/bin/quillmar that names the current version.
-struct UpdateInstallation {
-    QString versionsFolder; // <prefix>/lib/quillmar
-    QString version;        // the running version's folder name
-    QString launcher;       // <prefix>/bin/quillmar
-
-    // The installation the program runs from; a German reason when it runs from elsewhere.
-    static std::variant<UpdateInstallation, QString> of(const QString &executable);
-    QString executableOf(const QString &versionName) const;
-    // The link's target, relative, as the installation writes it.
-    static QString launcherTarget(const QString &versionName);
-};
-
 // Aborts a reply that is let go and deletes it once its signals are done.
 struct UpdateReplyDeleter {
     QObject *owner = nullptr;
@@ -53,10 +40,11 @@ struct UpdateReplyDeleter {
 };
 
 // The self-update of an installed copy: a feed over https whose items are signed (version, build,
-// length and the archive's hash) and checked before anything is downloaded; only a newer version
-// and build is offered. The download streams into a file in a staging folder beside the running
-// version; its hash is checked from that file and it is unpacked on a worker thread within limits;
-// then the launcher is switched atomically. Every redirect obeys the same address rule.
+// length, the archive's hash and the publication time) and checked before anything is downloaded;
+// the newest item whose signature holds is chosen, only a newer version and build is offered, and
+// a feed older than the newest one seen is refused. The download streams into a file in a staging
+// folder beside the running version; the installation's steps check and unpack it on a worker
+// thread and switch the launcher atomically. Every redirect obeys the same address rule.
 class UpdaterLinux final : public QObject, public Updater {
     Q_OBJECT
 public:
@@ -67,12 +55,14 @@ public:
         qint64 runningBuild = 0;
         int relaunchRetryMs = 500;
         UpdateArchiveLibarchive::Limits unpackLimits{};
+        // Holds the latest publication time of a feed that was read; empty: nothing is remembered.
+        QString seenFeedFile;
     };
 
     UpdaterLinux(UpdaterDriver &driver, Setup setup, UpdateRelaunch &relaunch);
     ~UpdaterLinux() override;
 
-    std::optional<QString> start() override;
+    Problem start() override;
     // On: a quiet check once a day while the program runs (the launch check is the driver's).
     void setAutomaticallyChecks(bool on) override;
     void checkInBackground() override { check(false); }
@@ -85,8 +75,6 @@ public:
     static constexpr quint64 maximumArchiveBytes = quint64(1) << 30;
     // What the network keeps in memory of a download before it is written to its file.
     static constexpr qint64 downloadBufferBytes = 256 * 1024;
-    // Where a running download lies: this name in the staging folder.
-    static inline const QString downloadName = QStringLiteral("archive");
 
 private:
     enum class Session { none, checking, offered, downloading, unpacking, ready, installing };
@@ -94,11 +82,12 @@ private:
 
     void check(bool userInitiated);
     void feedArrived();
-    std::optional<QString> refusalOf(const UpdateFeedItem &item) const;
+    bool signatureHolds(const UpdateFeedItem &item) const;
+    Problem refusalOf(const UpdateFeedItem &item) const;
     void download(const UpdateFeedItem &item);
     void archiveData();
     void archiveArrived();
-    void unpacked(const std::optional<QString> &problem);
+    void unpacked(const Problem &problem);
     void install();
     void terminate();
     void fail(const QString &message);
@@ -125,7 +114,7 @@ private:
     std::unique_ptr<QFile> m_download;
     std::shared_ptr<std::atomic<bool>> m_stopUnpacking;
     // A child of the updater; let go with deleteLater, since it is dropped from its own signal.
-    QFutureWatcher<std::optional<QString>> *m_unpacking = nullptr;
+    QFutureWatcher<Problem> *m_unpacking = nullptr;
     Lifetime m_lifetime;
     std::unique_ptr<Lifetime> m_sessionLifetime = std::make_unique<Lifetime>();
 };
