@@ -59,6 +59,22 @@ TEST_F(OnboardingViewTest, RowsFollowThePermissionStatesAndTheFooterFollowsThem)
     EXPECT_EQ(finished.count(), 1);
 }
 
+// A model dropped into the folder turns the step green, and the advice to install one goes too.
+TEST_F(OnboardingViewTest, TheSpeechStepsTextFollowsItsState)
+{
+    const QString advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    permissions.speech = AuthorizationStatus::denied;
+    permissions.advice = advice;
+    model.refresh();
+    view.show();
+    auto *detail = view.findChild<QLabel *>(QStringLiteral("onboardingStep2Detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), advice);
+    permissions.speech = AuthorizationStatus::authorized;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return detail->text() != advice; }, std::chrono::seconds(3)));
+    EXPECT_EQ(detail->text(), model.steps()[1].detail);
+}
+
 // At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
 TEST_F(OnboardingViewTest, AtTheWindowsWidthNothingScrollsSidewaysAndTheTextsWrap)
 {
