@@ -108,8 +108,7 @@ void ModelDownloadView::refresh()
 {
     using Phase = SpeechModelDownload::Phase;
     const Phase phase = m_download.phase();
-    m_offer->setVisible(phase != Phase::downloading && phase != Phase::choosing
-                        && (m_offerButton == OfferButton::shown || phase == Phase::failed));
+    m_offer->setVisible(m_offerButton == OfferButton::shown && phase != Phase::downloading && phase != Phase::choosing);
     m_offer->setText(phase == Phase::failed ? QStringLiteral("Erneut versuchen…") : QStringLiteral("Modell herunterladen…"));
     m_choices->setVisible(phase == Phase::choosing);
     for (int i = 0; i < int(m_choiceButtons.size()); ++i)

@@ -19,7 +19,7 @@ class ModelDownloadView final : public QWidget {
     Q_OBJECT
 public:
     // The set-up window offers the download through its step button, so there the view shows no
-    // button of its own while nothing runs.
+    // button of its own.
     enum class OfferButton { shown, hidden };
 
     ModelDownloadView(SpeechModelDownload &download, OfferButton offerButton, QWidget *parent = nullptr);

@@ -437,6 +437,25 @@ TEST(StatisticsTab, FiguresFollowTheCountersAndTheResetAsksFirst)
     EXPECT_EQ(since->text(), QStringLiteral("–"));
 }
 
+// A model put into the folder while the tab shows: the row turns green and its advice goes with it.
+TEST(PermissionsSettingsTab, TheSpeechRowsTextFollowsItsState)
+{
+    ShownSettings shown(SettingsSection::permissions);
+    const QString advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    shown.fixture.permissionStore.speech = AuthorizationStatus::denied;
+    shown.fixture.permissionStore.advice = advice;
+    auto *tab = qobject_cast<PermissionsSettingsTab *>(shown.view->currentTab());
+    ASSERT_NE(tab, nullptr);
+    tab->refresh();
+    auto *speech = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_SpeechRecognition"));
+    ASSERT_NE(speech, nullptr);
+    auto *detail = speech->findChild<QLabel *>(QStringLiteral("permissionDetail"));
+    EXPECT_EQ(detail->text(), advice);
+    shown.fixture.permissionStore.speech = AuthorizationStatus::authorized;
+    tab->refresh();
+    EXPECT_EQ(detail->text(), QStringLiteral("Wandelt die Aufnahme in Text um."));
+}
+
 TEST(PermissionsSettingsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)
 {
     ShownSettings shown(SettingsSection::permissions);
