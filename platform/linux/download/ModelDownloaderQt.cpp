@@ -209,6 +209,8 @@ void ModelDownloaderQt::start(const Request &request)
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     http.setMaximumRedirectsAllowed(kMaximumRedirects);
     http.setTransferTimeout(kStallTimeoutMs);
+    // The bytes as stored: a range and the length then count the file itself, not a compressed form.
+    http.setRawHeader("Accept-Encoding", "identity");
     if (run.resumedFrom > 0)
         http.setRawHeader("Range", "bytes=" + QByteArray::number(run.resumedFrom) + '-');
     note(QStringLiteral("Modell-Download: %1 ab Byte %2.").arg(request.url.toString()).arg(run.resumedFrom));
