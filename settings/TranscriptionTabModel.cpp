@@ -36,7 +36,7 @@ QStringList TranscriptionTabModel::modelLines(const SpeechModels &models)
                         ? QStringLiteral("%1 (eigene Größe, %2)").arg(installed->fileName, size)
                         : QStringLiteral("%1 (%2, %3)").arg(installed->fileName, installed->sizeClass, size);
         } else {
-            line += std::get<QString>(model) + QStringLiteral(" „Modell herunterladen…“ lädt eines dorthin.");
+            line += std::get<QString>(model) + QStringLiteral(" „Modell herunterladen…“ lädt ein passendes.");
         }
         lines << line;
     }

@@ -134,9 +134,9 @@ TEST(TranscriptionTabModel, ModelLinesNameTheFilePerLanguageOrTheWayToOne)
     models.folder = QStringLiteral("~/models");
     EXPECT_EQ(TranscriptionTabModel::modelLines(models),
               (QStringList{QStringLiteral("Deutsch: Kein Whisper-Modell für diese Sprache im Ordner ~/models. "
-                                          "„Modell herunterladen…“ lädt eines dorthin."),
+                                          "„Modell herunterladen…“ lädt ein passendes."),
                            QStringLiteral("Englisch: Kein Whisper-Modell für diese Sprache im Ordner ~/models. "
-                                          "„Modell herunterladen…“ lädt eines dorthin.")}));
+                                          "„Modell herunterladen…“ lädt ein passendes.")}));
     models.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-small.bin"), 466LL << 20, QStringLiteral("small")};
     models.models[QStringLiteral("en-US")] = {QStringLiteral("ggml-test.bin"), 3LL << 20, QString()};
     EXPECT_EQ(TranscriptionTabModel::modelLines(models),
