@@ -15,6 +15,7 @@
 namespace {
 
 constexpr qint64 kFileBytes = 3 << 20;
+const qint64 kReserve = ModelDownloaderQt::Settings{}.reserveBytes;
 
 QByteArray randomBytes(qint64 size)
 {
@@ -105,20 +106,25 @@ TEST_F(ModelDownloaderQtTest, RefusalsLeaveNoModel)
         qint64 freeBytes = -1;
         bool diskFullOnWrite = false;
         bool untrusted = false;
+        // The size the request announces, −1 for the file's own: a smaller one passes the first
+        // disk check, and the server's length must catch it.
+        qint64 announced = -1;
         QString reasonPart;
         // Requests the host saw: a refusal before the network makes none.
         int requests;
     };
     const Case cases[] = {
-        {"wrong hash", TestModelHost::filePath(), true, -1, false, false, QStringLiteral("Prüfsumme"), 1},
-        {"disk too small before the start", TestModelHost::filePath(), false, 1 << 20, false, false,
+        {"wrong hash", TestModelHost::filePath(), true, -1, false, false, -1, QStringLiteral("Prüfsumme"), 1},
+        {"disk too small before the start", TestModelHost::filePath(), false, 1 << 20, false, false, -1,
          QStringLiteral("Zu wenig freier Speicher"), 0},
-        {"disk full while writing", TestModelHost::filePath(), false, -1, true, false,
+        {"disk too small for the length the server names", TestModelHost::filePath(), false, kReserve + (1 << 20), false,
+         false, 0, QStringLiteral("Zu wenig freier Speicher"), 1},
+        {"disk full while writing", TestModelHost::filePath(), false, -1, true, false, -1,
          QStringLiteral("Der Datenträger ist voll."), 1},
-        {"redirect to plain http", QStringLiteral("/to-http"), false, -1, false, false,
+        {"redirect to plain http", QStringLiteral("/to-http"), false, -1, false, false, -1,
          QStringLiteral("unverschlüsselte Adresse"), 1},
-        {"certificate not trusted", TestModelHost::filePath(), false, -1, false, true, QStringLiteral("unterbrochen"), 0},
-        {"missing file", QStringLiteral("/nothing-here"), false, -1, false, false, QStringLiteral("HTTP 404"), 1},
+        {"certificate not trusted", TestModelHost::filePath(), false, -1, false, true, -1, QStringLiteral("unterbrochen"), 0},
+        {"missing file", QStringLiteral("/nothing-here"), false, -1, false, false, -1, QStringLiteral("HTTP 404"), 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +136,10 @@ TEST_F(ModelDownloaderQtTest, RefusalsLeaveNoModel)
         if (c.diskFullOnWrite) {
             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), d.part()));
         }
-        d.downloader.start(d.request(c.path, c.wrongHash ? QByteArray(40, '0') : sha1(host->body)));
+        ModelDownloader::Request request = d.request(c.path, c.wrongHash ? QByteArray(40, '0') : sha1(host->body));
+        if (c.announced >= 0)
+            request.expectedBytes = c.announced;
+        d.downloader.start(request);
         ASSERT_TRUE(d.waitForEnd());
         ASSERT_TRUE(bool(*d.result));
         EXPECT_TRUE(d.result->reason().contains(c.reasonPart)) << d.result->reason().toStdString();
