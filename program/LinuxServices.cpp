@@ -19,7 +19,9 @@
 #include "platform/linux/x11/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/dbus/SessionEventsDBus.h"
+#include "platform/linux/download/ModelDownloaderQt.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/WhisperSpeechModels.h"
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "platform/linux/SpeechRecognizersLinux.h"
 #include "platform/linux/audio/SystemSoundsQt.h"
@@ -61,6 +63,8 @@ struct LinuxServices::Parts {
     SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{}, notesTo(QStringLiteral("speech"))};
     // Both engines answer whether a language can be dictated, and how to make it so.
     SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
+    WhisperSpeechModels speechModels{analyzer.catalog()};
+    ModelDownloaderQt modelDownloader{ModelDownloaderQt::Settings{.note = notesTo(QStringLiteral("speech"))}};
     PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
     AccessibilityAtspi accessibility;
     WorkspaceX11 workspace;
@@ -153,5 +157,7 @@ DictationRescue &LinuxServices::rescue() { return m_parts->rescue; }
 SessionEvents &LinuxServices::sessionEvents() { return *m_parts->sessionEvents; }
 SystemSounds &LinuxServices::sounds() { return *m_parts->sounds; }
 LanguageModel &LinuxServices::languageModel() { return m_parts->languageModel; }
+const SpeechModels &LinuxServices::speechModels() { return m_parts->speechModels; }
+ModelDownloader &LinuxServices::modelDownloader() { return m_parts->modelDownloader; }
 CorrectionWatcher &LinuxServices::correctionWatcher() { return m_parts->correctionWatcher; }
 DictationHistory &LinuxServices::history() { return m_parts->history; }

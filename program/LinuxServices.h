@@ -17,6 +17,8 @@ class DictationRescue;
 class InputDevices;
 class KeyEventTap;
 class LanguageModel;
+class ModelDownloader;
+class SpeechModels;
 class Notifier;
 class Pasteboard;
 class PermissionsManager;
@@ -55,6 +57,9 @@ public:
     SessionEvents &sessionEvents();
     SystemSounds &sounds();
     LanguageModel &languageModel();
+    // The whisper models installed, and the download that adds one.
+    const SpeechModels &speechModels();
+    ModelDownloader &modelDownloader();
     CorrectionWatcher &correctionWatcher();
     DictationHistory &history();
 

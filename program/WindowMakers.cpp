@@ -1,5 +1,6 @@
 #include "program/WindowMakers.h"
 
+#include "app/SpeechModelDownload.h"
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
 #include "platform/linux/audio/AudioEngineQt.h"
@@ -25,19 +26,29 @@
 // One row per window; a kind without a row is logged as not yet available when opened.
 WindowMakers windowMakers(LinuxServices &services)
 {
+    // One model download for the program, made when a window first offers it, shared by the
+    // settings and the set-up window and kept while the makers live, so it runs on when a window closes.
+    auto download = std::make_shared<std::unique_ptr<SpeechModelDownload>>();
+    const auto modelDownload = [&services, download](AppSettings &settings) -> SpeechModelDownload * {
+        if (!*download)
+            *download = std::make_unique<SpeechModelDownload>(services.modelDownloader(), services.speechModels(), settings);
+        return download->get();
+    };
     return {
         {WindowKind::settings,
-         [&services](WindowCoordinator &windows, const WindowRequest &request) -> std::unique_ptr<QWidget> {
+         [&services, modelDownload](WindowCoordinator &windows, const WindowRequest &request) -> std::unique_ptr<QWidget> {
              return std::make_unique<SettingsView>(
                  SettingsServices{windows.settings(), windows.statistics(), windows.legalUpdates(),
                                   services.inputDevices(), []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
-                                  services.permissions(), services.languageModel(), services.workspace()},
+                                  services.permissions(), services.languageModel(), services.workspace(),
+                                  &services.speechModels(), modelDownload(windows.settings())},
                  request.settingsSection);
          }},
         {WindowKind::onboarding,
-         [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
+         [&services, modelDownload](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
              auto view = std::make_unique<OnboardingView>(
-                 std::make_unique<OnboardingModel>(windows.settings(), services.permissions(), services.languageModel()),
+                 std::make_unique<OnboardingModel>(windows.settings(), services.permissions(), services.languageModel(),
+                                                   modelDownload(windows.settings())),
                  windows.settings(), services.workspace());
              QObject::connect(view.get(), &OnboardingView::finishRequested, view.get(),
                               [&windows] { windows.finishOnboarding(); });

@@ -58,11 +58,11 @@ PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *paren
     title->setTextFormat(Qt::PlainText);
     title->setFont(Look::font(13, QFont::DemiBold));
     texts->addWidget(title);
-    auto *detail = new QLabel(row.detail, this);
-    detail->setObjectName(QStringLiteral("permissionDetail"));
-    detail->setTextFormat(Qt::PlainText);
-    Look::styleCaption(detail);
-    texts->addWidget(detail);
+    m_detail = new QLabel(row.detail, this);
+    m_detail->setObjectName(QStringLiteral("permissionDetail"));
+    m_detail->setTextFormat(Qt::PlainText);
+    Look::styleCaption(m_detail);
+    texts->addWidget(m_detail);
     layout->addLayout(texts, 1);
     m_open = new QPushButton(QStringLiteral("Öffnen…"), this);
     m_open->setObjectName(QStringLiteral("openSettings"));
@@ -70,6 +70,11 @@ PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *paren
     connect(m_open, &QPushButton::clicked, this, &PermissionRow::openRequested);
     m_state = row.state;
     setState(row.state);
+}
+
+void PermissionRow::setDetail(const QString &detail)
+{
+    m_detail->setText(detail);
 }
 
 void PermissionRow::setState(PermissionState state)

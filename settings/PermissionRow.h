@@ -14,6 +14,8 @@ public:
     explicit PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent = nullptr);
 
     void setState(PermissionState state);
+    // The explanation follows the state: the speech row's advice goes once a recognizer serves.
+    void setDetail(const QString &detail);
     PermissionState state() const { return m_state; }
 
 signals:
@@ -21,6 +23,7 @@ signals:
 
 private:
     QLabel *m_mark;
+    QLabel *m_detail;
     QPushButton *m_open;
     PermissionState m_state = PermissionState::notDetermined;
 };

@@ -38,8 +38,10 @@ PermissionsSettingsTab::PermissionsSettingsTab(PermissionsManager &permissions, 
 void PermissionsSettingsTab::refresh()
 {
     const QList<PermissionsTabModel::Row> rows = PermissionsTabModel::rows(m_permissions);
-    for (qsizetype i = 0; i < rows.size() && i < qsizetype(m_rows.size()); ++i)
+    for (qsizetype i = 0; i < rows.size() && i < qsizetype(m_rows.size()); ++i) {
         m_rows[size_t(i)]->setState(rows[i].state);
+        m_rows[size_t(i)]->setDetail(rows[i].detail);
+    }
 }
 
 bool PermissionsSettingsTab::isTicking() const

@@ -9,6 +9,8 @@ class InputDevices;
 class LanguageModel;
 class LegalUpdateService;
 class PermissionsManager;
+class SpeechModelDownload;
+class SpeechModels;
 class UsageStatistics;
 class Workspace;
 
@@ -24,4 +26,8 @@ struct SettingsServices {
     PermissionsManager &permissions;
     LanguageModel &languageModel;
     Workspace &workspace;
+    // The installed speech models and the program's one model download; without them the
+    // Transcription tab shows only the recognizer choice.
+    const SpeechModels *speechModels = nullptr;
+    SpeechModelDownload *modelDownload = nullptr;
 };

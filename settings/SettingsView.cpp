@@ -143,7 +143,7 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::audio:
         return std::make_unique<AudioSettingsTab>(s.settings, s.inputDevices, s.makeAudioEngine());
     case SettingsSection::transcription:
-        return std::make_unique<TranscriptionSettingsTab>(s.settings);
+        return std::make_unique<TranscriptionSettingsTab>(s.settings, s.speechModels, s.modelDownload);
     case SettingsSection::enhancement:
         return std::make_unique<EnhancementSettingsTab>(s.settings, s.languageModel);
     case SettingsSection::privacy:

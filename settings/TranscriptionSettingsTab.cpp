@@ -1,9 +1,11 @@
 #include "settings/TranscriptionSettingsTab.h"
 
 #include "app/AppSettings.h"
+#include "app/SpeechModelDownload.h"
 #include "settings/FormPage.h"
 #include "settings/SettingsBinding.h"
 #include "settings/TranscriptionTabModel.h"
+#include "shell/speechmodel/ModelDownloadView.h"
 #include "shell/style/FormSection.h"
 
 #include <QCheckBox>
@@ -11,7 +13,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TranscriptionSettingsTab::TranscriptionSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent)
+TranscriptionSettingsTab::TranscriptionSettingsTab(AppSettings &settings, const SpeechModels *models,
+                                                   SpeechModelDownload *download, QWidget *parent)
+    : QWidget(parent), m_models(models)
 {
     QVBoxLayout *layout = FormPage::makeLayout(this);
     FormSection *section =
@@ -24,7 +28,23 @@ TranscriptionSettingsTab::TranscriptionSettingsTab(AppSettings &settings, QWidge
     section->addRow(onDevice);
     QLabel *caption = FormPage::caption(QString(), QStringLiteral("engineCaption"));
     section->addRow(caption);
-    FormPage::finish(layout, section);
+    FormSection *last = section;
+    if (m_models) {
+        FormSection *modelSection = FormPage::addSection(layout, TranscriptionTabModel::modelHeadline);
+        m_modelLines = FormPage::caption(QString(), QStringLiteral("modelLines"), 12);
+        modelSection->addRow(m_modelLines);
+        if (download) {
+            modelSection->addRow(new ModelDownloadView(*download, ModelDownloadView::OfferButton::shown));
+            // A finished download serves at once: the lines name the new file.
+            m_bindings.push_back(download->phase.subscribeToChanges([this](SpeechModelDownload::Phase phase) {
+                if (phase == SpeechModelDownload::Phase::done)
+                    refreshModels();
+            }));
+        }
+        last = modelSection;
+        refreshModels();
+    }
+    FormPage::finish(layout, last);
 
     m_bindings.push_back(SettingsBinding::picker(engine, TranscriptionTabModel::engineOptions(), settings.engine));
     m_bindings.push_back(SettingsBinding::toggle(onDevice, settings.onDeviceRecognitionOnly));
@@ -32,4 +52,22 @@ TranscriptionSettingsTab::TranscriptionSettingsTab(AppSettings &settings, QWidge
         onDevice->setVisible(TranscriptionTabModel::showsOnDeviceToggle(chosen));
         caption->setText(TranscriptionTabModel::caption(chosen));
     }));
+}
+
+TranscriptionSettingsTab::~TranscriptionSettingsTab()
+{
+    m_bindings.clear();
+}
+
+void TranscriptionSettingsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A model dropped into the folder while the window was closed shows when it opens again.
+    refreshModels();
+}
+
+void TranscriptionSettingsTab::refreshModels()
+{
+    if (m_models && m_modelLines)
+        m_modelLines->setText(TranscriptionTabModel::modelLines(*m_models).join(QLatin1Char('\n')));
 }

@@ -1,8 +1,13 @@
 #include "settings/TranscriptionTabModel.h"
 
+#include "app/SpeechModelDownload.h"
+#include "platform/services/SpeechModels.h"
+
 const QString TranscriptionTabModel::footer = QStringLiteral(
     "Die Erkennung läuft auf diesem Rechner und braucht kein Konto. Unter Linux wird Audio nie zur Erkennung "
     "verschickt – „Nur auf dem Gerät erkennen“ gilt hier ohnehin.");
+
+const QString TranscriptionTabModel::modelHeadline = QStringLiteral("Whisper-Modell");
 
 QString TranscriptionTabModel::caption(TranscriptionEngine engine)
 {
@@ -17,4 +22,23 @@ QString TranscriptionTabModel::caption(TranscriptionEngine engine)
                               "nie verschickt.");
     }
     return {};
+}
+
+QStringList TranscriptionTabModel::modelLines(const SpeechModels &models)
+{
+    QStringList lines;
+    for (const DictationLanguage language : {DictationLanguage::german, DictationLanguage::english}) {
+        const auto model = models.modelFor(localeIdentifier(language));
+        QString line = displayName(language) + QStringLiteral(": ");
+        if (const auto *installed = std::get_if<InstalledSpeechModel>(&model)) {
+            const QString size = SpeechModelDownload::sizeText(installed->byteSize);
+            line += installed->sizeClass.isEmpty()
+                        ? QStringLiteral("%1 (eigene Größe, %2)").arg(installed->fileName, size)
+                        : QStringLiteral("%1 (%2, %3)").arg(installed->fileName, installed->sizeClass, size);
+        } else {
+            line += std::get<QString>(model) + QStringLiteral(" „Modell herunterladen…“ lädt ein passendes.");
+        }
+        lines << line;
+    }
+    return lines;
 }

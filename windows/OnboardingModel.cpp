@@ -1,17 +1,25 @@
 #include "windows/OnboardingModel.h"
 
 #include "app/AppSettings.h"
+#include "app/SpeechModelDownload.h"
 #include "base/Brand.h"
 #include "platform/services/LanguageModel.h"
 #include "text/EnhancementCoordinator.h"
 
 OnboardingModel::OnboardingModel(AppSettings &settings, PermissionsManager &permissions,
-                                 LanguageModel &languageModel)
+                                 LanguageModel &languageModel, SpeechModelDownload *download)
     : microphone(permissions.microphoneState(), &changed),
       speech(permissions.speechState(), &changed),
       accessibility(permissions.accessibilityState(), &changed), m_settings(settings),
-      m_permissions(permissions), m_languageModel(languageModel)
+      m_permissions(permissions), m_languageModel(languageModel), m_download(download)
 {
+    if (m_download) {
+        // A model in place serves at once: the step turns green without waiting for the ticker.
+        m_subscriptions.push_back(m_download->phase.subscribeToChanges([this](SpeechModelDownload::Phase phase) {
+            if (phase == SpeechModelDownload::Phase::done)
+                speech = m_permissions.speechState();
+        }));
+    }
 }
 
 OnboardingModel::~OnboardingModel() = default;
@@ -44,7 +52,9 @@ QString OnboardingModel::networkSentence()
     return QStringLiteral("Netzverbindungen gibt es genau zwei, beide ohne Diktatinhalte: die Prüfung auf eine neue "
                           "Programmfassung (")
            + Brand::marrowURL().host() + QStringLiteral(") und die Gesetzesaktualisierung (")
-           + QStringLiteral("www.gesetze-im-internet.de") + QStringLiteral("). Beide lassen sich abschalten.");
+           + QStringLiteral("www.gesetze-im-internet.de") + QStringLiteral("). Beide lassen sich abschalten. Dazu kommt "
+                                                               "nur auf Ihren Wunsch der Download eines Sprachmodells (")
+           + SpeechModelDownload::builtInOrigin().host() + QStringLiteral(").");
 }
 
 QString OnboardingModel::permissionHeading()
@@ -66,19 +76,25 @@ std::array<OnboardingModel::Step, 3> OnboardingModel::steps() const
         return button(state, state == PermissionState::notDetermined ? QStringLiteral("Erlauben")
                                                                      : QStringLiteral("Einstellungen öffnen"));
     };
-    // Without a recognizer for the dictation language the step says what to install.
+    // Without a recognizer for the dictation language the step says what to install, and offers
+    // the download unless the choice or the download already shows.
     const QString speechAdvice = isGranted(speech()) ? QString() : m_permissions.speechAdvice();
+    const bool downloadBusy = m_download && (m_download->phase() == SpeechModelDownload::Phase::choosing
+                                             || m_download->phase() == SpeechModelDownload::Phase::downloading);
+    const QString speechButton = !m_download || isGranted(speech()) ? askOrOpen(speech())
+                                 : downloadBusy                      ? QString()
+                                                                     : QStringLiteral("Modell herunterladen…");
     return {{
         {1, QStringLiteral("Mikrofon"), QStringLiteral("Nimmt Ihr Diktat auf, solange Sie die Taste halten."),
          microphone(), askOrOpen(microphone())},
         {2, QStringLiteral("Spracherkennung"),
          speechAdvice.isEmpty() ? QStringLiteral("Wandelt die Aufnahme in Text – immer auf diesem Rechner, ohne Netzverbindung.")
                                 : speechAdvice,
-         speech(), askOrOpen(speech())},
+         speech(), speechButton},
         {3, QStringLiteral("Bedienungshilfen"),
-         QStringLiteral("Für den globalen Hotkey und um den fertigen Text an der Cursorposition einzusetzen – in Ihrer "
-                        "Aktenführung, in Word, im Browser. „Erlauben“ schaltet die Bedienungshilfen (AT-SPI) für Ihre "
-                        "Sitzung ein."),
+         QStringLiteral("Um das Eingabefeld zu erkennen und zu prüfen, ob der fertige Text an der Cursorposition "
+                        "angekommen ist – in Ihrer Aktenführung, in Word, im Browser. „Erlauben“ schaltet die "
+                        "Bedienungshilfen (AT-SPI) für Ihre Sitzung ein."),
          accessibility(), button(accessibility(), QStringLiteral("Erlauben"))},
     }};
 }
@@ -98,7 +114,9 @@ void OnboardingModel::pressStep(int number)
         }
         break;
     case 2:
-        if (speech() == PermissionState::notDetermined) {
+        if (m_download && !isGranted(speech())) {
+            m_download->offer();
+        } else if (speech() == PermissionState::notDetermined) {
             m_permissions.requestSpeech([this, alive](bool granted) {
                 if (alive)
                     speech = granted ? PermissionState::granted : PermissionState::denied;
@@ -133,6 +151,11 @@ void OnboardingModel::refresh()
     microphone = m_permissions.microphoneState();
     speech = m_permissions.speechState();
     accessibility = m_permissions.accessibilityState();
+}
+
+bool OnboardingModel::showsDownload() const
+{
+    return m_download && (!isGranted(speech()) || m_download->phase() != SpeechModelDownload::Phase::idle);
 }
 
 bool OnboardingModel::allGranted() const

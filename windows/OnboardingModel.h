@@ -12,9 +12,11 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 class AppSettings;
 class LanguageModel;
+class SpeechModelDownload;
 
 // The decisions of the set-up window: the three permission steps with their states and buttons,
 // the clean-up choice, the hotkey hint and the footer. Main thread only.
@@ -32,8 +34,9 @@ public:
         QString buttonTitle;
     };
 
-    // Everything given must outlive the model.
-    OnboardingModel(AppSettings &settings, PermissionsManager &permissions, LanguageModel &languageModel);
+    // Everything given must outlive the model. Without a download the speech step offers none.
+    OnboardingModel(AppSettings &settings, PermissionsManager &permissions, LanguageModel &languageModel,
+                    SpeechModelDownload *download = nullptr);
     ~OnboardingModel();
     OnboardingModel(const OnboardingModel &) = delete;
     OnboardingModel &operator=(const OnboardingModel &) = delete;
@@ -55,8 +58,13 @@ public:
     static QString cleanupHeading();
 
     std::array<Step, 3> steps() const;
-    // The step's button: asks when never asked, else opens what helps (or sets the hint).
+    // The step's button: asks when never asked, else opens what helps (or sets the hint); the
+    // speech step of a language without a recognizer offers the model download.
     void pressStep(int number);
+    SpeechModelDownload *download() const { return m_download; }
+    // Whether the speech step shows the download: while no recognizer serves the language, and
+    // while a download runs or has just ended.
+    bool showsDownload() const;
     // Reads the three states again (the window's ticker).
     void refresh();
     bool allGranted() const;
@@ -83,5 +91,7 @@ private:
     AppSettings &m_settings;
     PermissionsManager &m_permissions;
     LanguageModel &m_languageModel;
+    SpeechModelDownload *m_download;
+    std::vector<Subscription> m_subscriptions;
     Lifetime m_lifetime;
 };

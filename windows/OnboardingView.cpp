@@ -2,6 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "base/Brand.h"
+#include "app/SpeechModelDownload.h"
+#include "shell/speechmodel/ModelDownloadView.h"
 #include "shell/style/BrandHeroView.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/Divider.h"
@@ -165,6 +167,8 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
 
     for (Published<PermissionState> *state : {&m_model.microphone, &m_model.speech, &m_model.accessibility})
         m_subscriptions.push_back(state->subscribe([this](PermissionState) { refreshSteps(); }));
+    if (SpeechModelDownload *download = m_model.download())
+        m_subscriptions.push_back(download->phase.subscribeToChanges([this](SpeechModelDownload::Phase) { refreshSteps(); }));
     m_subscriptions.push_back(m_model.hint.subscribe([this](const std::optional<QString> &hint) {
         m_hint->setText(hint.value_or(QString()));
         m_hint->setVisible(hint.has_value());
@@ -299,7 +303,13 @@ QWidget *OnboardingView::makeStep(const OnboardingModel::Step &step, StepRow &ro
     auto *title = new QLabel(step.title, widget);
     title->setFont(Look::font(13, QFont::DemiBold));
     texts->addWidget(title);
-    texts->addWidget(wrappedText(step.detail, 11, true, widget));
+    row.detail = wrappedText(step.detail, 11, true, widget);
+    row.detail->setObjectName(QStringLiteral("onboardingStep%1Detail").arg(step.number));
+    texts->addWidget(row.detail);
+    if (step.number == 2 && m_model.download()) {
+        m_download = new ModelDownloadView(*m_model.download(), ModelDownloadView::OfferButton::hidden, widget);
+        texts->addWidget(m_download);
+    }
     layout->addLayout(texts, 1);
     layout->addSpacing(8);
     row.button = new QPushButton(widget);
@@ -321,9 +331,13 @@ void OnboardingView::refreshSteps()
         StepRow &row = m_steps[i];
         row.badge->setPixmap(badgePixmap(step.number, isGranted(step.state), devicePixelRatioF()));
         row.badge->setAccessibleName(isGranted(step.state) ? step.title + QStringLiteral(": erteilt") : step.title);
+        // The detail follows the state: a model dropped into the folder ends the advice to install one.
+        row.detail->setText(step.detail);
         row.button->setText(step.buttonTitle);
         row.button->setVisible(!step.buttonTitle.isEmpty());
     }
+    if (m_download)
+        m_download->setVisible(m_model.showsDownload());
     m_warning->setText(m_model.footerWarning());
     m_warning->setVisible(!m_model.footerWarning().isEmpty());
     m_finish->setText(m_model.finishTitle());

@@ -39,6 +39,7 @@ protected:
 private:
     struct StepRow {
         QLabel *badge = nullptr;
+        QLabel *detail = nullptr;
         QPushButton *button = nullptr;
     };
 
@@ -53,6 +54,7 @@ private:
     AppSettings &m_settings;
     QTimer m_ticker;
     std::array<StepRow, 3> m_steps;
+    QWidget *m_download = nullptr;
     BrandNotice *m_hint = nullptr;
     QButtonGroup *m_cleanup = nullptr;
     QLabel *m_summary = nullptr;

@@ -51,6 +51,27 @@ const ShotRegistration shots({
     shot("settings-transcription", SettingsSection::transcription),
     shot("settings-transcription-analyzer", SettingsSection::transcription,
          [](SettingsFixture &f) { f.settings.engine = TranscriptionEngine::speechAnalyzer; }),
+    shot("settings-transcription-model-none", SettingsSection::transcription,
+         [](SettingsFixture &f) { f.modelDownload.offer(); }),
+    shot("settings-transcription-model-downloading", SettingsSection::transcription,
+         [](SettingsFixture &f) {
+             f.modelDownload.selected = 1;
+             f.modelDownload.start();
+             f.downloader.progress(172LL << 20, 466LL << 20);
+         }),
+    shot("settings-transcription-model-done", SettingsSection::transcription,
+         [](SettingsFixture &f) {
+             f.modelDownload.start();
+             f.speechModels.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-base.bin"), 142LL << 20, QStringLiteral("base")};
+             f.speechModels.models[QStringLiteral("en-US")] = {QStringLiteral("ggml-base.bin"), 142LL << 20, QStringLiteral("base")};
+             f.downloader.finish();
+         }),
+    shot("settings-transcription-model-failed", SettingsSection::transcription,
+         [](SettingsFixture &f) {
+             f.modelDownload.start();
+             f.downloader.finish(Problem::because(QStringLiteral(
+                 "Die heruntergeladene Datei ist nicht das erwartete Modell (Prüfsumme falsch); sie wurde verworfen.")));
+         }),
     shot("settings-enhancement", SettingsSection::enhancement),
     shot("settings-enhancement-local", SettingsSection::enhancement,
          [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::local; }),

@@ -147,7 +147,10 @@ const ShotRegistration lawShots({
 #include "app/AppSettings.h"
 #include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeLanguageModel.h"
+#include "app/SpeechModelDownload.h"
+#include "platform/fakes/FakeModelDownloader.h"
 #include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeSpeechModels.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "system/PermissionsManager.h"
@@ -160,10 +163,13 @@ const ShotRegistration lawShots({
 namespace {
 
 // The set-up window with the permissions as a fresh machine has them, or all granted; with the
-// clean-up mode local, the model server found or not.
+// clean-up mode local, the model server found or not; the speech step's model download in a phase.
 class OnboardingShot final : public QWidget {
 public:
-    explicit OnboardingShot(bool granted, std::optional<LanguageModel::Availability> local = std::nullopt)
+    using DownloadStep = std::function<void(SpeechModelDownload &, FakeModelDownloader &, FakePermissions &)>;
+
+    explicit OnboardingShot(bool granted, std::optional<LanguageModel::Availability> local = std::nullopt,
+                            DownloadStep downloadStep = {})
     {
         if (local) {
             m_settings.cleanupMode = CleanupMode::local;
@@ -181,12 +187,15 @@ public:
                               "(etwa ggml-small.bin) dafür gehört in den Ordner ~/.local/share/Quillmar/models/whisper, "
                               "dann in Einstellungen → Transkription „Whisper“ wählen.");
         }
-        m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel);
+        m_model = std::make_unique<OnboardingModel>(m_settings, m_manager, m_languageModel, &m_download);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new OnboardingView(*m_model, m_settings, m_workspace, this));
         setFixedSize(620, 720);
         m_showCleanup = local.has_value();
+        m_showSpeech = bool(downloadStep);
+        if (downloadStep)
+            downloadStep(m_download, m_downloader, m_permissions);
     }
 
 protected:
@@ -194,11 +203,12 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QWidget::showEvent(event);
-        if (!m_showCleanup)
+        if (!m_showCleanup && !m_showSpeech)
             return;
-        QTimer::singleShot(80, this, [this] {
+        const QString target = m_showCleanup ? QStringLiteral("onboardingEffective") : QStringLiteral("modelDownload");
+        QTimer::singleShot(80, this, [this, target] {
             auto *scroll = findChild<QScrollArea *>();
-            auto *notice = findChild<QWidget *>(QStringLiteral("onboardingEffective"));
+            auto *notice = findChild<QWidget *>(target);
             if (scroll && notice)
                 scroll->ensureWidgetVisible(notice, 0, 60);
         });
@@ -212,8 +222,12 @@ private:
     FakeWorkspace m_workspace;
     PermissionsManager m_manager{m_permissions, m_accessibility, m_workspace};
     FakeLanguageModel m_languageModel;
+    FakeSpeechModels m_speechModels;
+    FakeModelDownloader m_downloader;
+    SpeechModelDownload m_download{m_downloader, m_speechModels, m_settings, SpeechModelDownload::Machine{9, 16'000'000'000}};
     std::unique_ptr<OnboardingModel> m_model;
     bool m_showCleanup = false;
+    bool m_showSpeech = false;
 };
 
 const ShotRegistration onboardingShots({
@@ -223,6 +237,38 @@ const ShotRegistration onboardingShots({
      [] { return std::make_unique<OnboardingShot>(true, LanguageModel::Availability::unavailable); }},
     {QStringLiteral("onboarding-cleanup-local-ready"),
      [] { return std::make_unique<OnboardingShot>(true, LanguageModel::Availability::available); }},
+    {QStringLiteral("onboarding-speech-download-choosing"),
+     [] {
+         return std::make_unique<OnboardingShot>(false, std::nullopt, [](SpeechModelDownload &d, FakeModelDownloader &, FakePermissions &) {
+             d.offer();
+         });
+     }},
+    {QStringLiteral("onboarding-speech-downloading"),
+     [] {
+         return std::make_unique<OnboardingShot>(false, std::nullopt,
+                                                 [](SpeechModelDownload &d, FakeModelDownloader &fake, FakePermissions &) {
+                                                     d.start();
+                                                     fake.progress(61LL << 20, 142LL << 20);
+                                                 });
+     }},
+    {QStringLiteral("onboarding-speech-download-done"),
+     [] {
+         return std::make_unique<OnboardingShot>(false, std::nullopt,
+                                                 [](SpeechModelDownload &d, FakeModelDownloader &fake, FakePermissions &p) {
+                                                     d.start();
+                                                     p.speech = AuthorizationStatus::authorized;
+                                                     fake.finish();
+                                                 });
+     }},
+    {QStringLiteral("onboarding-speech-download-failed"),
+     [] {
+         return std::make_unique<OnboardingShot>(false, std::nullopt,
+                                                 [](SpeechModelDownload &d, FakeModelDownloader &fake, FakePermissions &) {
+                                                     d.start();
+                                                     fake.finish(Problem::because(QStringLiteral(
+                                                         "Zu wenig freier Speicher: Das Modell braucht 206 MB, frei sind 80 MB.")));
+                                                 });
+     }},
 });
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/SpeechModelDownload.h"
 #include "app/UsageStatistics.h"
 #include "legal/LegalUpdateService.h"
 #include "platform/fakes/FakeAccessibility.h"
@@ -8,7 +9,9 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeInputDevices.h"
 #include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakeModelDownloader.h"
 #include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeSpeechModels.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "settings/SettingsServices.h"
@@ -35,6 +38,10 @@ struct SettingsFixture {
     FakePermissions permissionStore;
     PermissionsManager permissions{permissionStore, accessibility, workspace};
     FakeLanguageModel languageModel;
+    FakeSpeechModels speechModels;
+    FakeModelDownloader downloader;
+    // A fixed machine, so that the cost lines read the same everywhere.
+    SpeechModelDownload modelDownload{downloader, speechModels, settings, SpeechModelDownload::Machine{9, 16'000'000'000}};
 
     SettingsFixture()
     {
@@ -54,6 +61,6 @@ struct SettingsFixture {
                                     probeEngines.push_back(engine.get());
                                     return engine;
                                 },
-                                permissions, languageModel, workspace};
+                                permissions, languageModel, workspace, &speechModels, &modelDownload};
     }
 };

@@ -12,6 +12,7 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeLanguageModel.h"
 #include "platform/fakes/FakePermissions.h"
+#include "platform/fakes/FakeSpeechModels.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "system/PermissionsManager.h"
@@ -124,6 +125,23 @@ TEST(TranscriptionTabModel, TheToggleBelongsToTheClassicRecognizerAndTheTextsAre
     // Where the model goes, that it stays offline, and that the live preview comes from it.
     for (const char *part : {"~/.local/share/Quillmar/models/whisper", "ohne Netz", "Live-Vorschau", "PocketSphinx"})
         EXPECT_TRUE(analyzer.contains(QString::fromUtf8(part))) << part;
+}
+
+// Each language names the file that serves it and its size, or says what to do without one.
+TEST(TranscriptionTabModel, ModelLinesNameTheFilePerLanguageOrTheWayToOne)
+{
+    FakeSpeechModels models;
+    models.folder = QStringLiteral("~/models");
+    EXPECT_EQ(TranscriptionTabModel::modelLines(models),
+              (QStringList{QStringLiteral("Deutsch: Kein Whisper-Modell für diese Sprache im Ordner ~/models. "
+                                          "„Modell herunterladen…“ lädt ein passendes."),
+                           QStringLiteral("Englisch: Kein Whisper-Modell für diese Sprache im Ordner ~/models. "
+                                          "„Modell herunterladen…“ lädt ein passendes.")}));
+    models.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-small.bin"), 466LL << 20, QStringLiteral("small")};
+    models.models[QStringLiteral("en-US")] = {QStringLiteral("ggml-test.bin"), 3LL << 20, QString()};
+    EXPECT_EQ(TranscriptionTabModel::modelLines(models),
+              (QStringList{QStringLiteral("Deutsch: ggml-small.bin (small, 466 MB)"),
+                           QStringLiteral("Englisch: ggml-test.bin (eigene Größe, 3 MB)")}));
 }
 
 TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -260,6 +261,55 @@ TEST(TranscriptionTab, TheClassicRecognizersToggleKeepsItsValueWhileHidden)
     EXPECT_EQ(onDevice->isChecked(), onDeviceBefore);
 }
 
+// The offer, the three choices, the progress and the end, each shown in its phase; a finished
+// download names the new model at once.
+TEST(TranscriptionTab, ModelDownloadShowsEachPhaseAndTheNewModel)
+{
+    ShownSettings shown(SettingsSection::transcription);
+    SettingsFixture &f = shown.fixture;
+    auto *offer = shown.find<QPushButton>(QStringLiteral("modelDownloadOffer"));
+    auto *choices = shown.find<QWidget>(QStringLiteral("modelDownloadChoices"));
+    auto *progress = shown.find<QProgressBar>(QStringLiteral("modelDownloadProgress"));
+    auto *status = shown.find<QLabel>(QStringLiteral("modelDownloadStatus"));
+    auto *lines = shown.find<QLabel>(QStringLiteral("modelLines"));
+    ASSERT_TRUE(offer && choices && progress && status && lines);
+    EXPECT_TRUE(lines->text().startsWith(QStringLiteral("Deutsch: Kein Whisper-Modell")));
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_FALSE(choices->isVisible());
+
+    QTest::mouseClick(offer, Qt::LeftButton);
+    EXPECT_TRUE(choices->isVisible());
+    EXPECT_FALSE(offer->isVisible());
+    auto *small = shown.find<QRadioButton>(QStringLiteral("modelDownloadChoice-ggml-small.bin"));
+    auto *smallCost = shown.find<QLabel>(QStringLiteral("modelDownloadCost-ggml-small.bin"));
+    ASSERT_TRUE(small && smallCost);
+    EXPECT_EQ(smallCost->text(), f.modelDownload.costLine(1));
+    small->click();
+    QTest::mouseClick(shown.find<QPushButton>(QStringLiteral("modelDownloadStart")), Qt::LeftButton);
+    EXPECT_EQ(f.downloader.lastRequest.fileName, QStringLiteral("ggml-small.bin"));
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(choices->isVisible());
+
+    f.downloader.progress(233LL << 20, 466LL << 20);
+    EXPECT_EQ(progress->value(), 50);
+    EXPECT_EQ(status->text(), QStringLiteral("Lädt ggml-small.bin … 50 % (233 MB von 466 MB)"));
+
+    f.speechModels.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-small.bin"), 466LL << 20, QStringLiteral("small")};
+    f.downloader.finish();
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_TRUE(lines->text().startsWith(QStringLiteral("Deutsch: ggml-small.bin (small, 466 MB)")));
+    EXPECT_EQ(shown.find<QComboBox>(QStringLiteral("engine"))->currentText(), displayName(TranscriptionEngine::speechAnalyzer));
+
+    // A failure says why and offers the download again; cancel keeps the part for later.
+    QTest::mouseClick(offer, Qt::LeftButton);
+    QTest::mouseClick(shown.find<QPushButton>(QStringLiteral("modelDownloadStart")), Qt::LeftButton);
+    QTest::mouseClick(shown.find<QPushButton>(QStringLiteral("modelDownloadCancel")), Qt::LeftButton);
+    EXPECT_EQ(f.downloader.transcript.last(), QStringLiteral("cancel"));
+    EXPECT_TRUE(offer->isVisible());
+    EXPECT_TRUE(status->text().contains(QStringLiteral("setzt dort fort")));
+}
+
 TEST(EnhancementTab, ModeMovesSummaryStatusBoxAndStylePicker)
 {
     ShownSettings shown(SettingsSection::enhancement);
@@ -385,6 +435,25 @@ TEST(StatisticsTab, FiguresFollowTheCountersAndTheResetAsksFirst)
     }
     EXPECT_EQ(dictations->text(), QStringLiteral("0"));
     EXPECT_EQ(since->text(), QStringLiteral("–"));
+}
+
+// A model put into the folder while the tab shows: the row turns green and its advice goes with it.
+TEST(PermissionsSettingsTab, TheSpeechRowsTextFollowsItsState)
+{
+    ShownSettings shown(SettingsSection::permissions);
+    const QString advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    shown.fixture.permissionStore.speech = AuthorizationStatus::denied;
+    shown.fixture.permissionStore.advice = advice;
+    auto *tab = qobject_cast<PermissionsSettingsTab *>(shown.view->currentTab());
+    ASSERT_NE(tab, nullptr);
+    tab->refresh();
+    auto *speech = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_SpeechRecognition"));
+    ASSERT_NE(speech, nullptr);
+    auto *detail = speech->findChild<QLabel *>(QStringLiteral("permissionDetail"));
+    EXPECT_EQ(detail->text(), advice);
+    shown.fixture.permissionStore.speech = AuthorizationStatus::authorized;
+    tab->refresh();
+    EXPECT_EQ(detail->text(), QStringLiteral("Wandelt die Aufnahme in Text um."));
 }
 
 TEST(PermissionsSettingsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)

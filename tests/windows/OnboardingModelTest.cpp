@@ -1,8 +1,11 @@
 #include "support/TestSupport.h"
 
 #include "app/AppSettings.h"
+#include "app/SpeechModelDownload.h"
 #include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakeModelDownloader.h"
+#include "platform/fakes/FakeSpeechModels.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
@@ -112,7 +115,18 @@ TEST_F(OnboardingModelTest, TheNetworkSentenceNamesBothHosts)
     EXPECT_EQ(OnboardingModel::networkSentence(),
               QStringLiteral("Netzverbindungen gibt es genau zwei, beide ohne Diktatinhalte: die Prüfung auf eine neue "
                              "Programmfassung (marrowgate.de) und die Gesetzesaktualisierung (www.gesetze-im-internet.de). "
-                             "Beide lassen sich abschalten."));
+                             "Beide lassen sich abschalten. Dazu kommt nur auf Ihren Wunsch der Download eines "
+                             "Sprachmodells (huggingface.co)."));
+}
+
+// On Linux the hotkey needs no accessibility; the text says what it is needed for here.
+TEST_F(OnboardingModelTest, TheAccessibilityStepNamesWhatItIsNeededForOnLinux)
+{
+    OnboardingModel model(settings, manager, languageModel);
+    const QString detail = model.steps()[2].detail;
+    EXPECT_FALSE(detail.contains(QStringLiteral("Hotkey"))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("Eingabefeld")));
+    EXPECT_TRUE(detail.contains(QStringLiteral("Cursorposition")));
 }
 
 } // namespace
@@ -132,4 +146,29 @@ TEST_F(OnboardingModelTest, TheSpeechStepSaysWhatToInstallWhereTheLanguageHasNoR
         EXPECT_EQ(model.steps()[1].detail == advice, c.saysWhatToInstall);
         EXPECT_EQ(isGranted(model.speech()), !c.saysWhatToInstall);
     }
+}
+
+TEST_F(OnboardingModelTest, WithoutARecognizerTheSpeechStepOffersTheDownloadAndTurnsGreenWhenItEnds)
+{
+    const QString advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    permissions.speech = AuthorizationStatus::denied;
+    permissions.advice = advice;
+    FakeModelDownloader downloader;
+    FakeSpeechModels models;
+    SpeechModelDownload download(downloader, models, settings, SpeechModelDownload::Machine{9, 16'000'000'000});
+    OnboardingModel model(settings, manager, languageModel, &download);
+    EXPECT_EQ(model.steps()[1].buttonTitle, QStringLiteral("Modell herunterladen…"));
+    EXPECT_TRUE(model.showsDownload());
+
+    model.pressStep(2);
+    EXPECT_EQ(download.phase(), SpeechModelDownload::Phase::choosing);
+    EXPECT_EQ(model.steps()[1].buttonTitle, QString()) << "the choices show; no second button";
+    download.start();
+
+    // The model is in place: the step turns green at once and the advice goes with it.
+    permissions.speech = AuthorizationStatus::authorized;
+    downloader.finish();
+    EXPECT_TRUE(isGranted(model.speech()));
+    EXPECT_NE(model.steps()[1].detail, advice);
+    EXPECT_EQ(model.steps()[1].buttonTitle, QString());
 }

@@ -1,8 +1,11 @@
 #include "support/TestSupport.h"
 
 #include "app/AppSettings.h"
+#include "app/SpeechModelDownload.h"
 #include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeLanguageModel.h"
+#include "platform/fakes/FakeModelDownloader.h"
+#include "platform/fakes/FakeSpeechModels.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
@@ -12,6 +15,7 @@
 #include "windows/OnboardingView.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -57,6 +61,60 @@ TEST_F(OnboardingViewTest, RowsFollowThePermissionStatesAndTheFooterFollowsThem)
     EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("onboardingWarning"))->isVisible());
     QTest::mouseClick(button(QStringLiteral("onboardingFinish")), Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
+}
+
+// A model dropped into the folder turns the step green, and the advice to install one goes too.
+TEST_F(OnboardingViewTest, TheSpeechStepsTextFollowsItsState)
+{
+    const QString advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.");
+    permissions.speech = AuthorizationStatus::denied;
+    permissions.advice = advice;
+    model.refresh();
+    view.show();
+    auto *detail = view.findChild<QLabel *>(QStringLiteral("onboardingStep2Detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), advice);
+    permissions.speech = AuthorizationStatus::authorized;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return detail->text() != advice; }, std::chrono::seconds(3)));
+    EXPECT_EQ(detail->text(), model.steps()[1].detail);
+}
+
+// The speech step's one button offers the download; the choices, the bar and a failure show in
+// the step, never a second offer beside the step's button.
+TEST(OnboardingDownloadTest, TheSpeechStepOffersTheDownloadWithOneButton)
+{
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    FakePermissions permissions;
+    permissions.speech = AuthorizationStatus::denied;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager manager{permissions, accessibility, workspace};
+    FakeLanguageModel languageModel;
+    FakeModelDownloader downloader;
+    FakeSpeechModels models;
+    SpeechModelDownload download(downloader, models, settings, SpeechModelDownload::Machine{9, 16'000'000'000});
+    OnboardingModel model(settings, manager, languageModel, &download);
+    OnboardingView view(model, settings, workspace);
+    view.show();
+    auto *step = view.findChild<QPushButton *>(QStringLiteral("onboardingStep2Button"));
+    auto *ownOffer = view.findChild<QPushButton *>(QStringLiteral("modelDownloadOffer"));
+    auto *choices = view.findChild<QWidget *>(QStringLiteral("modelDownloadChoices"));
+    auto *progress = view.findChild<QProgressBar *>(QStringLiteral("modelDownloadProgress"));
+    ASSERT_TRUE(step && ownOffer && choices && progress);
+    EXPECT_EQ(step->text(), QStringLiteral("Modell herunterladen…"));
+    EXPECT_FALSE(ownOffer->isVisible());
+
+    QTest::mouseClick(step, Qt::LeftButton);
+    EXPECT_TRUE(choices->isVisible());
+    EXPECT_FALSE(step->isVisible());
+    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("modelDownloadStart")), Qt::LeftButton);
+    EXPECT_TRUE(progress->isVisible());
+    downloader.finish(Problem::because(QStringLiteral("Der Datenträger ist voll.")));
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_FALSE(ownOffer->isVisible());
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("modelDownloadStatus"))->text(),
+              QStringLiteral("Download fehlgeschlagen: Der Datenträger ist voll."));
 }
 
 // At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
