@@ -152,6 +152,8 @@ TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
         QString asked;
         Availability availability;
         QString modelName;
+        // A slow answer is asked again with the longer limit before the server counts as absent.
+        qsizetype asked = 1;
     };
     const auto models = [](const QStringList &ids) {
         QJsonArray data;
@@ -173,18 +175,20 @@ TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
          Availability::modelLoading, QString()},
         {"a server without the API", {404, "404 page not found"}, QString(), Availability::unavailable, QString()},
         {"an answer that is no list", {200, noList}, QString(), Availability::unavailable, QString()},
-        {"a server that never answers", {200, {}, {}, true}, QString(), Availability::unavailable, QString()},
+        {"a server that never answers", {200, {}, {}, true}, QString(), Availability::unavailable, QString(), 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelServer server;
         server.serve("GET", "/v1/models", c.models);
         QStringList notes;
-        LanguageModelHttp model(configFor(server.endpoint(), &notes, c.asked));
+        LanguageModelHttp::Config config = configFor(server.endpoint(), &notes, c.asked);
+        config.probeRetryTimeout = ModelServer::requestTimeout;
+        LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         EXPECT_EQ(model.availability(), c.availability);
         EXPECT_EQ(model.modelName(), c.modelName);
-        EXPECT_EQ(server.requests("/v1/models").size(), 1);
+        EXPECT_EQ(server.requests("/v1/models").size(), c.asked);
         EXPECT_EQ(notes.size(), 1) << notes.join(QLatin1Char('\n')).toStdString();
     }
 }
