@@ -54,6 +54,9 @@ LocalModelAvailability LocalModelEnhancer::availability(const LanguageModel &mod
         return LocalModelAvailability::notEnabled(
             QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen."));
     case A::unavailable:
+        // A server that answers but is another user's is named as such, not as missing.
+        if (const QString refusal = model.refusal(); !refusal.isEmpty())
+            return LocalModelAvailability::notEnabled(refusal);
         break;
     }
     return LocalModelAvailability::notEnabled(
