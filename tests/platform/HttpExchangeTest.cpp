@@ -11,6 +11,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -114,6 +115,9 @@ TEST(HttpExchange, AnswersComeWithStatusHeadersAndBodyInEveryFramingOfHttp)
         EXPECT_EQ(answer->status, c.status);
         EXPECT_EQ(answer->body, c.body);
         EXPECT_EQ(answer->header("last-modified").value_or(QByteArray()), c.lastModified);
+        EXPECT_EQ(answer->lastModified(), c.lastModified.isEmpty() || c.lastModified == ","
+                                              ? std::nullopt
+                                              : std::optional(QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc())));
         ASSERT_EQ(server.requests().size(), 1);
         EXPECT_TRUE(server.requests().first().startsWith(c.verb + " /pfad?a=1 HTTP/1.1\r\n"))
             << server.requests().first().toStdString();
