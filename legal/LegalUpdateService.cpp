@@ -73,12 +73,12 @@ std::optional<QUrl> parseSource(const QString &source)
 // https down to http.
 constexpr int kMaximumRedirects = 10;
 
-std::optional<QString> redirectRefusal(const QUrl &from, const QUrl &target)
+Problem redirectRefusal(const QUrl &from, const QUrl &target)
 {
     const QString scheme = target.scheme().toLower();
     if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && from.scheme().toLower() == QLatin1String("http")))
-        return std::nullopt;
-    return QStringLiteral("Umleitung an eine unsichere Adresse abgelehnt.");
+        return Problem::none();
+    return Problem::because(QStringLiteral("Umleitung an eine unsichere Adresse abgelehnt."));
 }
 
 // Removes the temporary corpus file when it is still there as write() leaves, on every path.

@@ -20,19 +20,20 @@ bool isForbidden(char16_t c)
 
 } // namespace
 
-std::optional<QString> LocalModelEnhancer::refusalOf(const QString &answer, qsizetype dictationLength)
+Problem LocalModelEnhancer::refusalOf(const QString &answer, qsizetype dictationLength)
 {
     const qsizetype bound = maximumAnswerLength(dictationLength);
     if (answer.size() > bound)
-        return QStringLiteral("Die Antwort des Modells ist viel länger als das Diktat (%1 statt höchstens %2 "
-                              "Zeichen) und wird nicht eingefügt.")
-            .arg(answer.size())
-            .arg(bound);
+        return Problem::because(QStringLiteral("Die Antwort des Modells ist viel länger als das Diktat (%1 statt "
+                                               "höchstens %2 Zeichen) und wird nicht eingefügt.")
+                                    .arg(answer.size())
+                                    .arg(bound));
     for (const QChar c : answer)
         if (isForbidden(c.unicode()))
-            return QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+%1) und wird nicht eingefügt.")
-                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-    return std::nullopt;
+            return Problem::because(
+                QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+%1) und wird nicht eingefügt.")
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    return Problem::none();
 }
 
 LocalModelAvailability LocalModelEnhancer::availability(const LanguageModel &model)
@@ -91,8 +92,8 @@ QCoro::Task<QString> LocalModelEnhancer::enhance(QString text, DictationLanguage
     QString answer = co_await std::move(request);
     // A line end of Windows is still a line end; any other carriage return is refused below.
     answer = answer.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (const std::optional<QString> refusal = refusalOf(answer, trimmed.size()))
-        throw EnhancementError::unavailable(*refusal);
+    if (const Problem refusal = refusalOf(answer, trimmed.size()))
+        throw EnhancementError::unavailable(refusal.reason());
     if (answer.isEmpty())
         co_return trimmed;
     co_return stripWrapping(answer);

@@ -3,7 +3,7 @@
 #include "text/LocalModelAvailability.h"
 #include "text/TextEnhancer.h"
 
-#include <optional>
+#include "platform/core/Problem.h"
 
 class LanguageModel;
 
@@ -29,7 +29,7 @@ public:
     static constexpr qsizetype maximumAnswerLength(qsizetype dictationLength) { return 2 * dictationLength + 200; }
     // Why an answer is not inserted: too long, or a control character (other than line feed and
     // tab) or a bidirectional override or isolate in it; none for an answer that may be.
-    static std::optional<QString> refusalOf(const QString &answer, qsizetype dictationLength);
+    static Problem refusalOf(const QString &answer, qsizetype dictationLength);
 
 private:
     // The system instructions with the style's paragraph.

@@ -195,8 +195,8 @@ void HttpExchange::send()
     if (m_request.peerRefusal) {
         const qintptr descriptor = m_request.socketPath.isEmpty() ? static_cast<QAbstractSocket *>(m_socket)->socketDescriptor()
                                                                   : static_cast<QLocalSocket *>(m_socket)->socketDescriptor();
-        if (const std::optional<QString> refusal = m_request.peerRefusal(descriptor)) {
-            end(failure(Kind::refused, *refusal));
+        if (const Problem refusal = m_request.peerRefusal(descriptor)) {
+            end(failure(Kind::refused, refusal.reason()));
             return;
         }
     }
@@ -273,8 +273,8 @@ void HttpExchange::parse()
                         return;
                     }
                     if (m_request.redirectRefusal)
-                        if (const std::optional<QString> refusal = m_request.redirectRefusal(target)) {
-                            end(failure(Kind::refused, *refusal));
+                        if (const Problem refusal = m_request.redirectRefusal(target)) {
+                            end(failure(Kind::refused, refusal.reason()));
                             return;
                         }
                     ++m_redirects;

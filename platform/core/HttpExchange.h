@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Problem.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -36,10 +38,10 @@ struct HttpRequest {
     qint64 maximumBodyBytes = qint64(4) << 20;
     // 0: a redirect is the answer. Otherwise each target is asked of redirectRefusal first.
     int maximumRedirects = 0;
-    // A reason when the redirect may not be followed.
-    std::function<std::optional<QString>(const QUrl &target)> redirectRefusal;
-    // Asked once the connection stands and before a byte is sent: a reason refuses the peer.
-    std::function<std::optional<QString>(qintptr descriptor)> peerRefusal;
+    // A problem when the redirect may not be followed.
+    std::function<Problem(const QUrl &target)> redirectRefusal;
+    // Asked once the connection stands and before a byte is sent: a problem refuses the peer.
+    std::function<Problem(qintptr descriptor)> peerRefusal;
 };
 
 struct HttpAnswer {

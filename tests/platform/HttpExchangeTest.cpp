@@ -242,10 +242,10 @@ TEST(HttpExchange, RedirectsAreFollowedOnlyWhenAllowedAndWithinTheirNumber)
         SCOPED_TRACE(c.name);
         HttpRequest request = get(QUrl(server.url(c.path)));
         request.maximumRedirects = c.maximumRedirects;
-        request.redirectRefusal = [](const QUrl &url) -> std::optional<QString> {
+        request.redirectRefusal = [](const QUrl &url) {
             if (url.host() == QLatin1String("127.0.0.1"))
-                return std::nullopt;
-            return QStringLiteral("nicht dorthin");
+                return Problem::none();
+            return Problem::because(QStringLiteral("nicht dorthin"));
         };
         const HttpResult result = exchange(request);
         if (const auto *body = std::get_if<QByteArray>(&c.outcome)) {
@@ -264,9 +264,9 @@ TEST(HttpExchange, ARefusedPeerReceivesNoRequest)
     server.serve("GET", "/v1/models", {200, "{}"});
     HttpRequest request = get(QUrl(server.endpoint() + QStringLiteral("/v1/models")));
     qintptr asked = -1;
-    request.peerRefusal = [&asked](qintptr descriptor) -> std::optional<QString> {
+    request.peerRefusal = [&asked](qintptr descriptor) {
         asked = descriptor;
-        return QStringLiteral("nicht dieser Server");
+        return Problem::because(QStringLiteral("nicht dieser Server"));
     };
     const HttpResult result = exchange(request);
     ASSERT_TRUE(std::holds_alternative<HttpFailure>(result)) << describe(result);

@@ -148,18 +148,18 @@ bool SocketOwner::mayServe(uid_t owner, uid_t self, const LoginRange &range)
     return owner == self || owner == 0 || owner < range.minimum || owner > range.maximum;
 }
 
-std::optional<QString> SocketOwner::refusal(qintptr descriptor, const QString &where)
+Problem SocketOwner::refusal(qintptr descriptor, const QString &where)
 {
     const std::optional<uid_t> owner = peerOwner(descriptor);
     if (!owner)
-        return QStringLiteral("Wem der Modell-Server unter %1 gehört, ließ sich nicht feststellen; es wird nichts "
+        return Problem::because(QStringLiteral("Wem der Modell-Server unter %1 gehört, ließ sich nicht feststellen; es wird nichts "
                               "an ihn gesendet.")
-            .arg(where);
+                                    .arg(where));
     if (mayServe(*owner, getuid(), loginRange()))
-        return std::nullopt;
-    return QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID %2); es wird nichts an ihn "
+        return Problem::none();
+    return Problem::because(QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID %2); es wird nichts an ihn "
                           "gesendet. Einen eigenen Server starten oder mit QUILLMAR_MODEL_SERVER eine andere Adresse "
                           "nennen.")
-        .arg(where)
-        .arg(*owner);
+                                .arg(where)
+                                .arg(*owner));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Problem.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
@@ -34,6 +36,6 @@ std::optional<uid_t> ownerIn(const QByteArray &table, const QHostAddress &server
 bool mayServe(uid_t owner, uid_t self, const LoginRange &range);
 
 // Why the server at `where` behind the connected socket is not asked; none when it may be.
-std::optional<QString> refusal(qintptr descriptor, const QString &where);
+Problem refusal(qintptr descriptor, const QString &where);
 
 } // namespace SocketOwner

@@ -239,10 +239,10 @@ void UpdaterLinux::check(bool userInitiated)
     request.timeoutRestartsOnData = true;
     request.maximumBodyBytes = UpdateFeed::maximumBytes;
     request.maximumRedirects = kMaximumRedirects;
-    request.redirectRefusal = [](const QUrl &target) -> std::optional<QString> {
+    request.redirectRefusal = [](const QUrl &target) {
         if (acceptable(target))
-            return std::nullopt;
-        return QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet.");
+            return Problem::none();
+        return Problem::because(QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
     };
     m_feedRequest.reset(new HttpExchange(std::move(request), this));
     connect(m_feedRequest.get(), &HttpExchange::finished, this, &UpdaterLinux::feedArrived);
