@@ -10,6 +10,10 @@
 #include <QCoro/QCoroTask>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -305,6 +309,66 @@ TEST(HttpExchange, AUnixSocketIsSpokenToLikeAPort)
     const HttpResult missing = exchange(request);
     ASSERT_TRUE(std::holds_alternative<HttpFailure>(missing)) << describe(missing);
     EXPECT_EQ(std::get<HttpFailure>(missing).reason, QStringLiteral("Die Socket-Datei fehlt."));
+}
+
+// A self-signed certificate for 127.0.0.1 (valid to 2126), made for this test alone.
+const QByteArray testCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUaCrZSt4l/ov9TqY6H5MIMt10ccAwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxOTAxNTIwOVoYDzIxMjYxMTI1
+MDE1MjA5WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATr+qdgcmZohPPdQXmW6B3NDHiAlb9smkt05boC8fV3g0Q2KK2elqsx
+CzuKZvsx9EMi5bkyUvEGY0J16pNShO3ro2QwYjAdBgNVHQ4EFgQUJQuMt35X5PzP
+hA0/66CB6lK94towHwYDVR0jBBgwFoAUJQuMt35X5PzPhA0/66CB6lK94towDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IQDKUsNIxEgfFtGNUXqLzLI91jDyte/XrZGP+QAXaSXHAwIgLpTfv+V3PyQ1cfoo
+kFxJykc3Zw6qa/BhcbsNrzHHfOc=
+-----END CERTIFICATE-----)";
+const QByteArray testKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg8R1qe6mMdb8NdDbP
+H/wyf1aIbmoxy9I2OpgaO7vGpjuhRANCAATr+qdgcmZohPPdQXmW6B3NDHiAlb9s
+mkt05boC8fV3g0Q2KK2elqsxCzuKZvsx9EMi5bkyUvEGY0J16pNShO3r
+-----END PRIVATE KEY-----)";
+
+// The https path: a certificate the system does not trust is refused before a byte of the request
+// goes out; one that it trusts carries the request.
+TEST(HttpExchange, HttpsIsSpokenOnlyWithATrustedCertificate)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const QSslCertificate certificate(testCertificate);
+    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+    serving.setLocalCertificate(certificate);
+    serving.setPrivateKey(QSslKey(testKey, QSsl::Ec));
+    QSslServer server;
+    server.setSslConfiguration(serving);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QByteArray received;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] {
+            received += socket->readAll();
+            if (received.contains("\r\n\r\n")) {
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsicher");
+                socket->disconnectFromHost();
+            }
+        });
+    });
+    const QUrl url(QStringLiteral("https://127.0.0.1:%1/liste.xml").arg(server.serverPort()));
+
+    const HttpResult untrusted = exchange(get(url));
+    ASSERT_TRUE(std::holds_alternative<HttpFailure>(untrusted)) << describe(untrusted);
+    EXPECT_EQ(std::get<HttpFailure>(untrusted).reason, QStringLiteral("Die sichere Verbindung kam nicht zustande."));
+    EXPECT_TRUE(received.isEmpty());
+
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = system;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const HttpResult trusted = exchange(get(url));
+    QSslConfiguration::setDefaultConfiguration(system);
+    ASSERT_TRUE(std::holds_alternative<HttpAnswer>(trusted)) << describe(trusted);
+    EXPECT_EQ(std::get<HttpAnswer>(trusted).body, "sicher");
+    EXPECT_TRUE(received.startsWith("GET /liste.xml HTTP/1.1\r\n")) << received.toStdString();
 }
 
 // The receiver of `finished` may end everything from there; cancelling reaches a waiting request
