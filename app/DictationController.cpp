@@ -207,6 +207,7 @@ void DictationController::beginDictation()
     // A pipeline still running for an earlier dictation no longer owns the recorder.
     m_currentRun.reset();
     livePartialText = QString();
+    polishFallbackLine = QString();
     m_rescueReason.reset();
     inputLevel = 0.0f;
 

@@ -97,6 +97,9 @@ public:
     Published<bool> hotkeyBlocked{false, &changed};
     Published<float> inputLevel{0.0f, &changed};
     Published<bool> isLongDictation{false, &changed};
+    // The overlay's short line when the polish fell back to the rules; empty otherwise.
+    Published<QString> polishFallbackLine{QString(), &changed};
+    static inline const QString polishFallbackText = QStringLiteral("Ohne Sprachmodell bereinigt – Grund im Protokoll");
 
     DictationHistory &history() const;
     UsageStatistics &statistics() const { return m_statistics; }
@@ -144,6 +147,9 @@ private:
     RepeatingTimer m_permissionRetryTimer;
     RepeatingTimer m_elapsedTimer;
     std::optional<QString> m_rescueReason;
+    // The fallback the overlay last told of: the same one is not told again until the model
+    // has answered in between.
+    QString m_toldFallback;
     double m_lastRecordingDuration = 0;
     std::vector<QMetaObject::Connection> m_interruptionObservers;
     std::vector<QMetaObject::Connection> m_componentConnections;

@@ -139,6 +139,13 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
             DiagnosticsLog::note(QStringLiteral("cleanup"), outcome.engineName + QStringLiteral(" statt ")
                                      + displayName(m_settings.cleanupMode()) + QStringLiteral(": ") + *outcome.fallbackReason);
             m_windows.showEnhancementFailureNotice(*outcome.fallbackReason);
+            if (outcome.engineName == EnhancementOutcome::rulesFallbackEngine() && *outcome.fallbackReason != m_toldFallback
+                && isCurrent(run)) {
+                m_toldFallback = *outcome.fallbackReason;
+                polishFallbackLine = polishFallbackText;
+            }
+        } else {
+            m_toldFallback.clear();
         }
     } else {
         run->engineName = mode == CleanupMode::none ? QStringLiteral("Roh") : QStringLiteral("Regelbasiert");

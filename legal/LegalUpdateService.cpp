@@ -10,19 +10,16 @@
 #include "legal/LegalXMLParser.h"
 #include "legal/ZipReader.h"
 #include "platform/core/Clock.h"
+#include "platform/core/HttpExchange.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,23 +69,17 @@ std::optional<QUrl> parseSource(const QString &source)
     return url;
 }
 
-// Qt folds HTTP status codes into its error codes, not all of them into one range (400 becomes
-// a protocol error, 407 a proxy error): an answer is a reply with a status. Codes below 100 are
-// the transport's own (connection, time-out, closed mid-body), also after a status arrived.
-bool failedOnTheWay(const QNetworkReply &reply)
+// The portal moves laws now and then; a redirect is followed as a browser would, never from
+// https down to http.
+constexpr int kMaximumRedirects = 10;
+
+Problem redirectRefusal(const QUrl &from, const QUrl &target)
 {
-    const int code = int(reply.error());
-    if (code > 0 && code < 100)
-        return true;
-    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const QString scheme = target.scheme().toLower();
+    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && from.scheme().toLower() == QLatin1String("http")))
+        return Problem::none();
+    return Problem::because(QStringLiteral("Umleitung an eine unsichere Adresse abgelehnt."));
 }
-
-// What the network keeps of a download before it is read.
-constexpr qint64 kReadBufferBytes = 1 << 20;
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 // Removes the temporary corpus file when it is still there as write() leaves, on every path.
 class TemporaryFileGuard {
@@ -161,7 +152,7 @@ LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, Clock &clock,
     , m_clock(clock)
     , m_corpus(corpus)
     , m_timeouts(timeouts)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_requests(std::make_unique<QObject>())
 {
     if (auto manifest = LegalManifest::current())
         laws.set(manifest->laws);
@@ -201,8 +192,7 @@ void LegalUpdateService::stop()
     m_stopped = true;
     // A law being read ends at once too: the program's end waits for the pool's threads.
     m_stopReading->store(true);
-    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
-        reply->abort();
+    HttpExchange::cancelAll(m_requests.get());
 }
 
 void LegalUpdateService::finish(Stage result)
@@ -216,43 +206,24 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
 {
     if (m_stopped)
         throw NetworkError(QStringLiteral("Das Programm wird beendet."));
-    QNetworkRequest request(url);
-    request.setRawHeader("User-Agent", userAgent().toUtf8());
-    request.setTransferTimeout(int(timeout.count()));
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "HEAD" ? m_network->head(request)
-                                                                            : m_network->get(request));
-    // The body is read as it comes and never past the limit: a server that keeps sending is cut
-    // off there, and the network holds only a small buffer meanwhile.
-    Answer answer;
-    bool tooLarge = false;
-    reply->setReadBufferSize(kReadBufferBytes);
-    // Ends the reading with this frame, however it ends.
-    const QObject reading;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &reading, [&] {
-        if (tooLarge)
-            return;
-        answer.body += reply->read(maximumDownloadBytes - answer.body.size() + 1);
-        if (answer.body.size() > maximumDownloadBytes) {
-            tooLarge = true;
-            answer.body.clear();
-            // Queued: aborting here would resume this coroutine from inside the reply's own signal.
-            QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    });
-    co_await qCoro(reply.get()).waitForFinished();
-    if (tooLarge)
-        throw NetworkError(QStringLiteral("Die Antwort ist größer als %1 MB.").arg(maximumDownloadBytes >> 20));
-    if (failedOnTheWay(*reply))
-        throw NetworkError(reply->errorString());
-    // Qt compares header names without regard to case.
-    answer.lastModified = QString::fromUtf8(reply->rawHeader("Last-Modified"));
-    if (verb == "HEAD")
-        answer.body.clear();
-    else
-        answer.body += reply->read(maximumDownloadBytes - answer.body.size() + 1);
-    if (answer.body.size() > maximumDownloadBytes)
-        throw NetworkError(QStringLiteral("Die Antwort ist größer als %1 MB.").arg(maximumDownloadBytes >> 20));
-    co_return answer;
+    HttpRequest request;
+    request.verb = verb;
+    request.url = url;
+    request.headers = {{"User-Agent", userAgent().toUtf8()}};
+    // As long as the portal keeps sending, the download goes on.
+    request.timeout = timeout;
+    request.timeoutRestartsOnData = true;
+    request.maximumBodyBytes = maximumDownloadBytes;
+    request.maximumRedirects = kMaximumRedirects;
+    request.redirectRefusal = [url](const QUrl &target) { return redirectRefusal(url, target); };
+    QCoro::Task<HttpResult> exchange = HttpExchange::run(std::move(request), m_requests.get());
+    HttpResult result = co_await std::move(exchange);
+    // The status is never looked at: only a failure on the way fails the request.
+    if (const auto *failure = std::get_if<HttpFailure>(&result))
+        throw NetworkError(failure->reason);
+    HttpAnswer &answer = std::get<HttpAnswer>(result);
+    // The raw text, kept verbatim and compared as it is.
+    co_return Answer{std::move(answer.body), QString::fromUtf8(answer.header("Last-Modified").value_or(QByteArray()))};
 }
 
 QCoro::Task<QString> LegalUpdateService::lastModified(QString source)

@@ -20,7 +20,7 @@
 class LawCheckSettings;
 class Clock;
 class LegalCorpus;
-class QNetworkAccessManager;
+class QObject;
 class QUrl;
 
 // Keeps the law corpus current with the federal law portal: asks, law by law, for the
@@ -120,7 +120,8 @@ private:
     Clock &m_clock;
     LegalCorpus &m_corpus;
     Timeouts m_timeouts;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Holds the running requests, so that stop() reaches them.
+    std::unique_ptr<QObject> m_requests;
     bool m_running = false;
     bool m_stopped = false;
     // Shared with the pool thread that reads a download, which may outlive the service.

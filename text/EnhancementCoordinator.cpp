@@ -6,6 +6,10 @@
 #include "text/LocalModelEnhancer.h"
 #include "text/RuleBasedEnhancer.h"
 
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::optional<WritingStyle> style) const
 {
     const CleanupMode mode = m_settings.cleanupMode;
@@ -34,6 +38,15 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::run(QString text, std::o
 QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, WritingStyle style,
                                                                  DictationLanguage language) const
 {
+    // The look at the server that the dictation's start began may still run (a busy machine asks
+    // twice): its answer is waited for, within a bound, rather than taking the last one.
+    if (m_model.isProbing()) {
+        QTimer wake;
+        wake.setSingleShot(true);
+        const Subscription heard = m_model.probed.subscribe([&wake] { wake.start(0); });
+        wake.start(probeWait);
+        co_await wake;
+    }
     LocalModelEnhancer enhancer(m_model);
     const LocalModelAvailability availability = enhancer.availability();
     if (!availability.isAvailable()) {

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class LanguageModel;
@@ -26,6 +27,9 @@ public:
 
     // Never throws. Without a style the setting's style is used.
     QCoro::Task<EnhancementOutcome> run(QString text, std::optional<WritingStyle> style = std::nullopt) const;
+
+    // How long a dictation waits for a look at the model server still under way.
+    static constexpr std::chrono::milliseconds probeWait{3000};
 
     // What the chosen clean-up does, for the settings and onboarding windows.
     static QString effectiveDescription(CleanupMode mode, const LanguageModel &model);

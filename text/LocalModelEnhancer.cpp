@@ -6,6 +6,36 @@
 
 #include <QStringList>
 
+namespace {
+
+// What may not reach a target field from the model: C0 and C1 controls (NUL, ESC, CR …) other
+// than line feed and tab, and the bidirectional overrides and isolates that make text read
+// otherwise than it is stored.
+bool isForbidden(char16_t c)
+{
+    if (c == u'\n' || c == u'\t')
+        return false;
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+} // namespace
+
+Problem LocalModelEnhancer::refusalOf(const QString &answer, qsizetype dictationLength)
+{
+    const qsizetype bound = maximumAnswerLength(dictationLength);
+    if (answer.size() > bound)
+        return Problem::because(QStringLiteral("Die Antwort des Modells ist viel länger als das Diktat (%1 statt "
+                                               "höchstens %2 Zeichen) und wird nicht eingefügt.")
+                                    .arg(answer.size())
+                                    .arg(bound));
+    for (const QChar c : answer)
+        if (isForbidden(c.unicode()))
+            return Problem::because(
+                QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+%1) und wird nicht eingefügt.")
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    return Problem::none();
+}
+
 LocalModelAvailability LocalModelEnhancer::availability(const LanguageModel &model)
 {
     using A = LanguageModel::Availability;
@@ -25,6 +55,9 @@ LocalModelAvailability LocalModelEnhancer::availability(const LanguageModel &mod
         return LocalModelAvailability::notEnabled(
             QStringLiteral("Das lokale Modell wird noch geladen. Später erneut versuchen."));
     case A::unavailable:
+        // A server that answers but is another user's is named as such, not as missing.
+        if (const QString refusal = model.refusal(); !refusal.isEmpty())
+            return LocalModelAvailability::notEnabled(refusal);
         break;
     }
     return LocalModelAvailability::notEnabled(
@@ -57,7 +90,10 @@ QCoro::Task<QString> LocalModelEnhancer::enhance(QString text, DictationLanguage
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
     QCoro::Task<QString> request = session->respond(prompt, options);
     QString answer = co_await std::move(request);
-    answer = answer.trimmed();
+    // A line end of Windows is still a line end; any other carriage return is refused below.
+    answer = answer.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (const Problem refusal = refusalOf(answer, trimmed.size()))
+        throw EnhancementError::unavailable(refusal.reason());
     if (answer.isEmpty())
         co_return trimmed;
     co_return stripWrapping(answer);

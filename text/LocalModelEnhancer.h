@@ -3,6 +3,8 @@
 #include "text/LocalModelAvailability.h"
 #include "text/TextEnhancer.h"
 
+#include "platform/core/Problem.h"
+
 class LanguageModel;
 
 // The clean-up by the language model on this machine, in the chosen writing style.
@@ -21,6 +23,13 @@ public:
     QCoro::Task<QString> enhance(QString text, DictationLanguage language, WritingStyle style) override;
 
     static constexpr double temperature = 0.2;
+
+    // A clean-up removes fillers and adds punctuation and paragraphs: an answer longer than this
+    // is no clean-up of the dictation (a runaway generation, or a server sending something else).
+    static constexpr qsizetype maximumAnswerLength(qsizetype dictationLength) { return 2 * dictationLength + 200; }
+    // Why an answer is not inserted: too long, or a control character (other than line feed and
+    // tab) or a bidirectional override or isolate in it; none for an answer that may be.
+    static Problem refusalOf(const QString &answer, qsizetype dictationLength);
 
 private:
     // The system instructions with the style's paragraph.

@@ -19,6 +19,7 @@ struct Reply {
 struct FakeLanguageModel::State {
     Availability availability = Availability::available;
     QString modelName = QStringLiteral("Testmodell");
+    QString refusal;
     int refreshes = 0;
     std::deque<Reply> replies;
     QStringList transcript;
@@ -83,6 +84,16 @@ LanguageModel::Availability FakeLanguageModel::availability() const
 QString FakeLanguageModel::modelName() const
 {
     return m_state->modelName;
+}
+
+QString FakeLanguageModel::refusal() const
+{
+    return m_state->refusal;
+}
+
+void FakeLanguageModel::setRefusal(const QString &refusal)
+{
+    m_state->refusal = refusal;
 }
 
 void FakeLanguageModel::refreshAvailability()

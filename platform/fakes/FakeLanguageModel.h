@@ -18,6 +18,7 @@ public:
 
     Availability availability() const override;
     QString modelName() const override;
+    QString refusal() const override;
     // Counts the call and fires `probed` in a later turn, as a backend that asked would.
     void refreshAvailability() override;
     std::unique_ptr<LanguageModelSession> makeSession(const QString &instructions) override;
@@ -25,6 +26,7 @@ public:
     void setAvailability(Availability availability);
     // "Testmodell" unless set.
     void setModelName(const QString &name);
+    void setRefusal(const QString &refusal);
     int refreshCount() const;
     // The next request answers with this text.
     void queueAnswer(const QString &text);

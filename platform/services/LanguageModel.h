@@ -62,6 +62,10 @@ public:
     bool isAvailable() const { return availability() == Availability::available; }
     // The model requests go to, or the one asked for when it is missing; empty when none is known.
     virtual QString modelName() const = 0;
+    // Why a server that answers is not used (it is another user's); empty when none is refused.
+    virtual QString refusal() const { return {}; }
+    // True while a look started by refreshAvailability() has not ended.
+    virtual bool isProbing() const { return false; }
 
     // Finds out again in the background; `probed` fires on the main thread once it knows.
     virtual void refreshAvailability() = 0;

@@ -35,6 +35,7 @@ public:
     virtual Published<bool> &hotkeyBlocked() = 0;
     virtual Published<float> &inputLevel() = 0;
     virtual Published<bool> &isLongDictation() = 0;
+    virtual Published<QString> &polishFallbackLine() = 0;
     // Delivers the current style at once, then every later one (as a Published does).
     virtual Subscription subscribeToEffectiveStyle(std::function<void(const StyleSummary &)> callback) = 0;
 
@@ -61,6 +62,7 @@ public:
     Published<bool> &hotkeyBlocked() override { return m_controller.hotkeyBlocked; }
     Published<float> &inputLevel() override { return m_controller.inputLevel; }
     Published<bool> &isLongDictation() override { return m_controller.isLongDictation; }
+    Published<QString> &polishFallbackLine() override { return m_controller.polishFallbackLine; }
     Subscription subscribeToEffectiveStyle(std::function<void(const StyleSummary &)> callback) override
     {
         return m_controller.effectiveStyle.subscribe([callback = std::move(callback)](const auto &style) {

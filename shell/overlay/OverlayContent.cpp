@@ -37,6 +37,8 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     case DictationPhase::Kind::enhancing:
         return QStringLiteral("Feinschliff durch das Sprachmodell");
     case DictationPhase::Kind::inserting:
+        if (!state.polishFallbackLine.isEmpty())
+            return state.polishFallbackLine;
         return QStringLiteral("Text wird eingesetzt");
     case DictationPhase::Kind::notice:
         return QStringLiteral("Es wurde nichts aufgenommen");

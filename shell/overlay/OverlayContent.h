@@ -20,6 +20,8 @@ struct OverlayState {
     QString elapsedDescription = QStringLiteral("0:00");
     bool isLongDictation = false;
     bool showLevelMeter = true;
+    // Said while the text is inserted, when the polish fell back to the rules.
+    QString polishFallbackLine;
 };
 
 struct OverlayContent {

@@ -277,6 +277,10 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
         m_state.elapsedDescription = elapsed;
         refresh();
     }));
+    m_subscriptions.push_back(controller.polishFallbackLine().subscribe([this](const QString &line) {
+        m_state.polishFallbackLine = line;
+        refresh();
+    }));
     m_subscriptions.push_back(controller.isLongDictation().subscribe([this](bool isLong) {
         m_state.isLongDictation = isLong;
         refresh();

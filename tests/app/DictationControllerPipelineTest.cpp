@@ -54,6 +54,42 @@ TEST_F(DictationControllerTest, CleanupModesAndStyles)
     EXPECT_TRUE(log.contains(QStringLiteral("[cleanup] Regelbasiert (offline) statt Lokal (Sprachmodell): "))) << log.toStdString();
 }
 
+// The overlay says so when the polish falls back, but not at every dictation: once per cause,
+// and again only after the model has answered in between.
+TEST_F(DictationControllerTest, TheOverlayTellsOfAFallbackOncePerCauseUntilTheModelAnswersAgain)
+{
+    using A = LanguageModel::Availability;
+    struct Step {
+        const char *what;
+        A availability;
+        bool told;
+    };
+    const Step steps[] = {
+        {"no server", A::unavailable, true},
+        {"still no server", A::unavailable, false},
+        {"another cause", A::modelLoading, true},
+        {"the model answers", A::available, false},
+        {"the same cause after an answer", A::modelLoading, true},
+    };
+    settings.cleanupMode = CleanupMode::local;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        model.setAvailability(step.availability);
+        if (step.availability == A::available)
+            model.queueAnswer(QStringLiteral("Das ist gut."));
+        // What the overlay's line says while the text goes in.
+        QStringList shown;
+        const Subscription watching = controller->phase.subscribeToChanges([&](const DictationPhase &phase) {
+            if (phase == DictationPhase::inserting() && !controller->polishFallbackLine().isEmpty())
+                shown << controller->polishFallbackLine();
+        });
+        dictateAndFinish(QStringLiteral("äh das ist gut"));
+        ASSERT_TRUE(waitForIdleAfterInsert());
+        EXPECT_EQ(shown, step.told ? QStringList{DictationController::polishFallbackText} : QStringList{});
+        clock.advance(250ms);
+    }
+}
+
 TEST_F(DictationControllerTest, OnlyTheModeLocalLooksForTheModelWhenADictationBegins)
 {
     const struct {

@@ -6,7 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QNetworkInterface>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +166,8 @@ TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
         QString asked;
         Availability availability;
         QString modelName;
+        // A slow answer is asked again with the longer limit before the server counts as absent.
+        qsizetype requests = 1;
     };
     const auto models = [](const QStringList &ids) {
         QJsonArray data;
@@ -173,18 +189,20 @@ TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
          Availability::modelLoading, QString()},
         {"a server without the API", {404, "404 page not found"}, QString(), Availability::unavailable, QString()},
         {"an answer that is no list", {200, noList}, QString(), Availability::unavailable, QString()},
-        {"a server that never answers", {200, {}, {}, true}, QString(), Availability::unavailable, QString()},
+        {"a server that never answers", {200, {}, {}, true}, QString(), Availability::unavailable, QString(), 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelServer server;
         server.serve("GET", "/v1/models", c.models);
         QStringList notes;
-        LanguageModelHttp model(configFor(server.endpoint(), &notes, c.asked));
+        LanguageModelHttp::Config config = configFor(server.endpoint(), &notes, c.asked);
+        config.probeRetryTimeout = ModelServer::requestTimeout;
+        LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         EXPECT_EQ(model.availability(), c.availability);
         EXPECT_EQ(model.modelName(), c.modelName);
-        EXPECT_EQ(server.requests("/v1/models").size(), 1);
+        EXPECT_EQ(server.requests("/v1/models").size(), c.requests);
         EXPECT_EQ(notes.size(), 1) << notes.join(QLatin1Char('\n')).toStdString();
     }
 }
@@ -298,4 +316,175 @@ TEST(LanguageModelHttp, PrewarmAsksOllamaToLoadTheModel)
     EXPECT_EQ(body.value(QStringLiteral("prompt")).toString(), QString());
     EXPECT_FALSE(body.value(QStringLiteral("keep_alive")).toString().isEmpty());
     EXPECT_EQ(server.requests("/v1/chat/completions").size(), 0);
+}
+
+namespace {
+
+// A server of another login user: a child process that becomes uid 1234 before it opens its TCP
+// port on 127.0.0.1 (the socket's owner is who made it), or before it listens on its Unix socket
+// (the peer credentials are who listened; the path is bound while still root, in the test's own
+// folder). It accepts one connection and reports over a pipe how many bytes arrived on it before
+// it closed. The tests run as root, which may become anyone.
+class ForeignListener {
+public:
+    static constexpr uid_t foreignUid = 1234;
+
+    explicit ForeignListener(const QString &unixPath = QString())
+    {
+        int ready[2];
+        int report[2];
+        if (pipe(ready) != 0 || pipe(report) != 0)
+            return;
+        const QByteArray path = QFile::encodeName(unixPath);
+        m_child = fork();
+        if (m_child == 0) {
+            close(ready[0]);
+            close(report[0]);
+            serve(path, ready[1], report[1]);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(report[1]);
+        m_report = report[0];
+        quint16 port = 0;
+        if (read(ready[0], &port, sizeof port) == sizeof port)
+            m_port = port;
+        close(ready[0]);
+    }
+    ~ForeignListener()
+    {
+        if (m_report >= 0)
+            close(m_report);
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+    }
+    ForeignListener(const ForeignListener &) = delete;
+    ForeignListener &operator=(const ForeignListener &) = delete;
+
+    bool isListening() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    // The bytes the connection carried, once it has closed; none when the child could not say.
+    std::optional<qint64> bytesReceived()
+    {
+        qint64 count = -1;
+        pollfd waiting{m_report, POLLIN, 0};
+        if (poll(&waiting, 1, int(reportDeadline.count())) != 1 || read(m_report, &count, sizeof count) != sizeof count)
+            return std::nullopt;
+        return count;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds reportDeadline{5000};
+
+    static void serve(const QByteArray &path, int ready, int report)
+    {
+        const auto becomeForeign = [] { return setgid(foreignUid) == 0 && setuid(foreignUid) == 0; };
+        int listener = -1;
+        quint16 port = 1;
+        if (path.isEmpty()) {
+            if (!becomeForeign())
+                return;
+            listener = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listener, 4) != 0
+                || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+                return;
+            port = ntohs(address.sin_port);
+        } else {
+            listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            if (bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || !becomeForeign()
+                || listen(listener, 4) != 0)
+                return;
+        }
+        if (write(ready, &port, sizeof port) != sizeof port)
+            return;
+        // One connection per test: the probe's or the request's, whichever comes first.
+        const int connection = accept(listener, nullptr, nullptr);
+        qint64 count = 0;
+        char buffer[4096];
+        for (ssize_t n; (n = read(connection, buffer, sizeof buffer)) > 0;)
+            count += n;
+        if (write(report, &count, sizeof count) != sizeof count)
+            return;
+    }
+
+    pid_t m_child = -1;
+    int m_report = -1;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+TEST(LanguageModelHttp, AServerOfAnotherLoginUserGetsNoRequest)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "only root may open a socket as another user";
+    QTemporaryDir folder;
+    struct Case {
+        const char *name;
+        QString socketPath; // empty: a TCP port
+    };
+    const Case cases[] = {{"a loopback port", QString()},
+                          {"a Unix socket", folder.filePath(QStringLiteral("fremd.sock"))}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ForeignListener foreign(c.socketPath);
+        ASSERT_TRUE(foreign.isListening());
+        const QString endpoint = c.socketPath.isEmpty() ? QStringLiteral("http://127.0.0.1:%1").arg(foreign.port())
+                                                        : QStringLiteral("unix:") + c.socketPath;
+        QStringList notes;
+        LanguageModelHttp model(configFor(endpoint, &notes, QStringLiteral("qwen2.5:3b")));
+        ASSERT_TRUE(probe(model));
+
+        const QString refusal = QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID 1234); es "
+                                               "wird nichts an ihn gesendet. Einen eigenen Server starten oder mit "
+                                               "QUILLMAR_MODEL_SERVER eine andere Adresse nennen.")
+                                    .arg(endpoint);
+        EXPECT_EQ(model.availability(), Availability::unavailable);
+        EXPECT_EQ(model.refusal(), refusal);
+        EXPECT_EQ(notes, QStringList{refusal});
+        EXPECT_EQ(foreign.bytesReceived(), qint64(0)) << "the connection closed without a byte of request";
+    }
+}
+
+TEST(LanguageModelHttp, ASessionRefusesAServerThatChangedHandsSinceTheProbe)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "only root may open a socket as another user";
+    ModelServer own;
+    own.listModels({QStringLiteral("qwen2.5:3b")});
+    QStringList notes;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("modell.sock"));
+    // Our own server first, behind the socket path the foreign one takes over afterwards.
+    QLocalServer ownSocket;
+    ASSERT_TRUE(ownSocket.listen(path));
+    QObject::connect(&ownSocket, &QLocalServer::newConnection, &ownSocket, [&ownSocket] {
+        QLocalSocket *socket = ownSocket.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            const QByteArray list = R"({"data":[{"id":"qwen2.5:3b"}]})";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(list.size()) + "\r\n\r\n" + list);
+            socket->disconnectFromServer();
+        });
+    });
+    LanguageModelHttp model(configFor(QStringLiteral("unix:") + path, &notes));
+    ASSERT_TRUE(probe(model));
+    ASSERT_EQ(model.availability(), Availability::available);
+    ownSocket.close();
+    QFile::remove(path);
+
+    ForeignListener foreign(path);
+    ASSERT_TRUE(foreign.isListening());
+    const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+    EXPECT_TRUE(QCoro::waitFor(failureOf(*session)).contains(QStringLiteral("gehört einem anderen Benutzer (UID 1234)")));
+    EXPECT_EQ(foreign.bytesReceived(), qint64(0));
 }

@@ -1,6 +1,7 @@
 #include "Shots.h"
 
 #include "app/AppSettings.h"
+#include "app/DictationController.h"
 #include "app/UsageStatistics.h"
 #include "legal/LegalUpdateService.h"
 #include "platform/fakes/FakeAccessibility.h"
@@ -113,6 +114,14 @@ const ShotRegistration shots({
                                           DictationContext::FieldKind::multiLine};
              c.elapsedDescription = QStringLiteral("0:12");
              c.inputLevel = 0.7f;
+             c.livePartialText = QStringLiteral("der betreute wurde heute besucht");
+         });
+     }},
+    {QStringLiteral("overlay-inserting-after-polish-fallback"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::inserting();
+             c.polishFallbackLine = DictationController::polishFallbackText;
              c.livePartialText = QStringLiteral("der betreute wurde heute besucht");
          });
      }},

@@ -35,6 +35,7 @@ public:
     Published<bool> hotkeyBlocked{false, &changed};
     Published<float> inputLevel{0.0f, &changed};
     Published<bool> isLongDictation{false, &changed};
+    Published<QString> polishFallbackLine{QString(), &changed};
 
     void toggleDictation() { transcript << QStringLiteral("toggleDictation"); }
     void cancelDictation() { transcript << QStringLiteral("cancelDictation"); }

@@ -173,6 +173,18 @@ TEST_F(OverlayViewTest, LiveTextTurnsTheSubtitleIntoTheStyleLineUnlessTheDictati
     EXPECT_FALSE(shown("liveSection"));
 }
 
+TEST_F(OverlayViewTest, AFallbackOfThePolishIsSaidWhileTheTextGoesIn)
+{
+    const QString line = QStringLiteral("Ohne Sprachmodell bereinigt – Grund im Protokoll");
+    controller.polishFallbackLine = line;
+    controller.phase = DictationPhase::enhancing();
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Feinschliff durch das Sprachmodell"));
+    controller.phase = DictationPhase::inserting();
+    EXPECT_EQ(label("subtitle")->text(), line);
+    controller.polishFallbackLine = QString();
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Text wird eingesetzt"));
+}
+
 TEST_F(OverlayViewTest, PulsesOnlyWhileRecording)
 {
     view.show();

@@ -12,7 +12,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <chrono>
 
@@ -30,6 +32,8 @@ public:
         bool stall = false;
         // Without Content-Length: the body ends when the connection closes.
         bool unannounced = false;
+        // Answers only after this long (a busy machine).
+        std::chrono::milliseconds delay{0};
     };
 
     struct Request {
@@ -146,8 +150,13 @@ private:
         if (!reply.unannounced)
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n" + reply.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        const QPointer<QTcpSocket> connection = socket;
+        QTimer::singleShot(reply.delay, socket, [connection, out] {
+            if (!connection)
+                return;
+            connection->write(out);
+            connection->disconnectFromHost();
+        });
     }
 
     QHash<QByteArray, Reply> m_routes;

@@ -89,14 +89,18 @@ TEST_F(EnhancementCoordinatorTest, ModesOtherThanLocalNeverAskTheModel)
 
 TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason)
 {
+    const QString foreign = QStringLiteral("Der Modell-Server unter http://127.0.0.1:11434 gehört einem anderen Benutzer.");
     struct Case {
         Availability availability;
         QString modelName;
         QString reason;
+        QString refusal = {};
     };
     const Case cases[] = {
         {Availability::unavailable, QString(),
          QStringLiteral("Kein lokaler Modell-Server gefunden – z. B. Ollama auf diesem Rechner starten.")},
+        // Another user's server is named as such, in the tab's status too.
+        {Availability::unavailable, QString(), foreign, foreign},
         {Availability::modelNotReady, QString(),
          QStringLiteral("Der Modell-Server bietet kein Modell an – z. B. mit „ollama pull qwen2.5:3b“ eines laden.")},
         {Availability::modelNotReady, QStringLiteral("mistral"),
@@ -108,6 +112,7 @@ TEST_F(EnhancementCoordinatorTest, UnavailableModelFallsBackToRulesWithItsReason
         SCOPED_TRACE(c.reason.toStdString());
         model.setAvailability(c.availability);
         model.setModelName(c.modelName);
+        model.setRefusal(c.refusal);
         EXPECT_EQ(run(CleanupMode::local, dictation),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"), c.reason}));
         EXPECT_EQ(EnhancementCoordinator::effectiveDescription(settings.cleanupMode(), model),
@@ -134,7 +139,8 @@ TEST_F(EnhancementCoordinatorTest, ModelFailureFallsBackToRulesAndIsLogged)
 
 TEST_F(EnhancementCoordinatorTest, ModelAnswersAreUnwrappedOrReplacedWhenEmpty)
 {
-    const QString longAnswer = QStringLiteral("Gern. Hier ist der Text: ") + sentToModel.repeated(20);
+    // Within the bound: twice the dictation and a little.
+    const QString longAnswer = QStringLiteral("Gern. Hier ist der Text: ") + sentToModel.repeated(2);
     struct Case {
         const char *name;
         QString answer;
@@ -149,13 +155,56 @@ TEST_F(EnhancementCoordinatorTest, ModelAnswersAreUnwrappedOrReplacedWhenEmpty)
         {"only whitespace gives the input", QStringLiteral(" \n "), sentToModel},
         {"opening quote alone stays", QStringLiteral("\"Er sagte, er komme"), QStringLiteral("\"Er sagte, er komme")},
         {"one quote is no pair", QStringLiteral("\""), QStringLiteral("\"")},
-        {"an over-long answer is taken as it is", longAnswer, longAnswer},
+        {"a longer answer within the bound is taken as it is", longAnswer, longAnswer},
+        {"Windows line ends become line feeds, tabs stay", QStringLiteral("Erstens.\r\n\tZweitens."),
+         QStringLiteral("Erstens.\n\tZweitens.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         model.queueAnswer(c.answer);
         EXPECT_EQ(run(CleanupMode::local, dictation),
                   (EnhancementOutcome{c.expected, QStringLiteral("Lokal (Testmodell)"), std::nullopt}));
+    }
+}
+
+// A runaway answer, or one that smuggles control or bidirectional characters into the target
+// field, is not inserted: the rules clean the dictation instead, as after a model error.
+TEST_F(EnhancementCoordinatorTest, AnAnswerFarLongerThanTheDictationOrWithControlCharactersFallsBackToTheRules)
+{
+    const qsizetype bound = LocalModelEnhancer::maximumAnswerLength(sentToModel.size());
+    struct Case {
+        const char *name;
+        QString answer;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"far longer than the dictation", sentToModel.repeated(20),
+         QStringLiteral("Die Antwort des Modells ist viel länger als das Diktat (%1 statt höchstens %2 Zeichen) und "
+                        "wird nicht eingefügt.")
+             .arg(sentToModel.size() * 20)
+             .arg(bound)},
+        {"NUL", QStringLiteral("Der Termin") + QChar(0) + QStringLiteral("ist am Montag."),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+0000) und wird nicht eingefügt.")},
+        {"ESC", QStringLiteral("Der Termin \x1b[2J ist am Montag."),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+001B) und wird nicht eingefügt.")},
+        {"a carriage return alone", QStringLiteral("Der Termin\rist am Montag."),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+000D) und wird nicht eingefügt.")},
+        {"a C1 control", QStringLiteral("Der Termin") + QChar(0x85) + QStringLiteral("ist am Montag."),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+0085) und wird nicht eingefügt.")},
+        {"a right-to-left override", QStringLiteral("Betrag: ") + QChar(0x202e) + QStringLiteral("00,001 €"),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+202E) und wird nicht eingefügt.")},
+        {"an isolate", QStringLiteral("Aktenzeichen ") + QChar(0x2067) + QStringLiteral("12 XVII 3/25"),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+2067) und wird nicht eingefügt.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.queueAnswer(c.answer);
+        const EnhancementOutcome outcome = run(CleanupMode::local, dictation);
+        EXPECT_EQ(outcome.text, rulesResult());
+        EXPECT_EQ(outcome.engineName, QStringLiteral("Regelbasiert (offline)"));
+        EXPECT_EQ(outcome.fallbackReason, QStringLiteral("Lokales Modell meldete: ") + c.refusal);
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + c.refusal))
+            << LogReader::text().toStdString();
     }
 }
 
@@ -306,6 +355,27 @@ TEST_F(ModelServerCoordinatorTest, ServerFailuresFallBackToTheRulesWithTheReason
                                                + failure.description))
             << LogReader::text().toStdString();
     }
+}
+
+// At start, on a busy machine, the first look may take longer than its limit: it is asked again
+// with more time, and a dictation that comes meanwhile waits for that answer.
+TEST_F(ModelServerCoordinatorTest, ASlowFirstAnswerStillFindsTheServerAndTheDictationWaitsForIt)
+{
+    constexpr std::chrono::milliseconds slow{1000};
+    ModelServer::Reply list{200, R"({"data":[{"id":"qwen2.5:3b"}]})"};
+    list.delay = slow;
+    server.serve("GET", "/v1/models", list);
+    server.answer(QStringLiteral("Der Termin ist am Montag, nicht am Dienstag."));
+    LanguageModelHttp::Config config;
+    config.endpoint = server.endpoint();
+    LanguageModelHttp model(config);
+    model.refreshAvailability();
+    ASSERT_TRUE(model.isProbing());
+
+    EXPECT_EQ(runOn(model, dictation, std::nullopt),
+              (EnhancementOutcome{QStringLiteral("Der Termin ist am Montag, nicht am Dienstag."),
+                                  QStringLiteral("Lokal (qwen2.5:3b)"), std::nullopt}));
+    EXPECT_EQ(server.requests("/v1/models").size(), 2) << "asked again after the first limit";
 }
 
 TEST_F(ModelServerCoordinatorTest, AServerThatIsDownGivesTheRules)

@@ -1,7 +1,10 @@
 #include "platform/linux/model/LanguageModelHttp.h"
 
+#include "platform/core/HttpExchange.h"
 #include "platform/core/MainThread.h"
+#include "platform/linux/model/SocketOwner.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,14 +12,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringList>
-#include <QTimer>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <atomic>
 
@@ -30,25 +26,7 @@ const QString prewarmKeepAlive = QStringLiteral("10m");
 // A server's own error text is shown in the fallback reason; this much is enough to say what.
 constexpr qsizetype maximumServerMessage = 200;
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
-// Codes below 100 are the transport's own (refused, closed, aborted), also after a status came.
-bool failedOnTheWay(const QNetworkReply &reply)
-{
-    const int code = int(reply.error());
-    if (code > 0 && code < 100)
-        return true;
-    return !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-struct Answer {
-    enum class Failure { none, unreachable, timedOut, tooLarge };
-    Failure failure = Failure::none;
-    int status = 0;
-    QByteArray body;
-};
+using Failure = HttpFailure::Kind;
 
 // What one look at the model list found.
 struct Probe {
@@ -56,6 +34,8 @@ struct Probe {
     QString modelName;
     // For the log; written only when it differs from the last one.
     QString note;
+    // The server is another user's: why it is not asked.
+    QString refusal = {};
 };
 
 QString seconds(std::chrono::milliseconds duration)
@@ -77,11 +57,11 @@ QString serverMessage(const QByteArray &body)
 } // namespace
 
 struct LanguageModelHttp::Connection {
-    explicit Connection(Config settings) : config(std::move(settings)), base(loopbackEndpoint(config.endpoint))
+    explicit Connection(Config settings)
+        : config(std::move(settings))
+        , socketPath(unixSocketPath(config.endpoint).value_or(QString()))
+        , base(socketPath.isEmpty() ? loopbackEndpoint(config.endpoint) : QUrl(QStringLiteral("http://localhost")))
     {
-        // Neither a proxy from the environment nor a redirect may take a dictation elsewhere.
-        network.setProxy(QNetworkProxy::NoProxy);
-        network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
 
     void note(const QString &message) const
@@ -90,15 +70,30 @@ struct LanguageModelHttp::Connection {
             config.note(message);
     }
 
-    QString where() const { return base->toString(); }
+    QString where() const { return socketPath.isEmpty() ? base->toString() : QStringLiteral("unix:") + socketPath; }
 
-    QNetworkRequest request(const QString &path) const
+    // Neither a proxy nor a redirect may take a dictation elsewhere (the exchange uses no proxy
+    // and follows no redirect here), nor may another user's server receive it.
+    HttpRequest request(const QByteArray &verb, const QString &path, const QByteArray &body,
+                        std::chrono::milliseconds timeout) const
     {
-        QUrl url = *base;
-        url.setPath(url.path() + path);
-        QNetworkRequest request(url);
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        HttpRequest request;
+        request.verb = verb;
+        request.url = *base;
+        request.url.setPath(base->path() + path);
+        request.socketPath = socketPath;
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = body;
+        request.timeout = timeout;
+        request.maximumBodyBytes = config.maximumBodyBytes;
+        request.peerRefusal = [where = where()](qintptr descriptor) { return SocketOwner::refusal(descriptor, where); };
         return request;
+    }
+
+    QString currentRefusal() const
+    {
+        const QMutexLocker lock(&mutex);
+        return refusal;
     }
 
     QString currentModel() const
@@ -112,6 +107,7 @@ struct LanguageModelHttp::Connection {
         {
             const QMutexLocker lock(&mutex);
             modelName = probe.modelName;
+            refusal = probe.refusal;
         }
         availability = probe.availability;
         // The probe runs before every dictation: the log hears of a change, not of each look.
@@ -125,14 +121,16 @@ struct LanguageModelHttp::Connection {
     }
 
     const Config config;
+    // Set for a server behind a Unix socket; the base then only names the host of the requests.
+    const QString socketPath;
     // None: refused, nothing is ever sent.
     const std::optional<QUrl> base;
-    QNetworkAccessManager network;
     std::atomic<Availability> availability{Availability::unavailable};
     mutable QMutex mutex;
     QString modelName;
+    QString refusal;
+    std::atomic<bool> probing{false};
     // Main thread only, like everything below.
-    bool probing = false;
     QString lastNote;
     LanguageModelHttp *owner = nullptr;
 };
@@ -141,48 +139,12 @@ namespace {
 
 using Connection = LanguageModelHttp::Connection;
 
-// Ends the request at the deadline and as soon as the body would pass the cap.
-QCoro::Task<Answer> send(std::shared_ptr<Connection> connection, QByteArray verb, QString path, QByteArray body,
-                         std::chrono::milliseconds timeout)
+QCoro::Task<HttpResult> send(std::shared_ptr<Connection> connection, QByteArray verb, QString path, QByteArray body,
+                             std::chrono::milliseconds timeout)
 {
-    const QNetworkRequest request = connection->request(path);
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(verb == "POST" ? connection->network.post(request, body)
-                                                                            : connection->network.get(request));
-    Answer answer;
-    QNetworkReply *const current = reply.get();
-    const qint64 cap = connection->config.maximumBodyBytes;
-    // Owned by the reply, which goes later (deleteLater): its abort resumes this frame from inside
-    // the timer's own signal, so the timer must outlive the frame. Stopped before the frame ends.
-    auto *deadline = new QTimer(current);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, current, [&answer, current] {
-        answer.failure = Answer::Failure::timedOut;
-        current->abort();
-    });
-    const auto holdToCap = [&answer, current, cap] {
-        const QVariant announced = current->header(QNetworkRequest::ContentLengthHeader);
-        if (current->bytesAvailable() > cap || (announced.isValid() && announced.toLongLong() > cap)) {
-            answer.failure = Answer::Failure::tooLarge;
-            current->abort();
-        }
-    };
-    QObject::connect(current, &QNetworkReply::metaDataChanged, deadline, holdToCap);
-    QObject::connect(current, &QNetworkReply::readyRead, deadline, holdToCap);
-    deadline->start(timeout);
-    co_await qCoro(current).waitForFinished();
-    deadline->stop();
-    QObject::disconnect(current, nullptr, deadline, nullptr);
-    if (answer.failure != Answer::Failure::none)
-        co_return answer;
-    if (failedOnTheWay(*current)) {
-        answer.failure = Answer::Failure::unreachable;
-        co_return answer;
-    }
-    answer.status = current->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = current->readAll();
-    if (answer.body.size() > cap)
-        answer.failure = Answer::Failure::tooLarge;
-    co_return answer;
+    QCoro::Task<HttpResult> exchange = HttpExchange::run(connection->request(verb, path, body, timeout));
+    HttpResult result = co_await std::move(exchange);
+    co_return result;
 }
 
 // The models of a GET /v1/models answer; none when it is not such an answer.
@@ -201,24 +163,29 @@ std::optional<QStringList> listedModels(const QByteArray &body)
     return models;
 }
 
-Probe judge(const Connection &connection, const Answer &answer)
+Probe judge(const Connection &connection, const HttpResult &result)
 {
     const QString where = connection.where();
     const QString asked = connection.config.model;
     const QString notAServer = QStringLiteral("Unter %1 antwortet kein Modell-Server (%2).").arg(where);
-    switch (answer.failure) {
-    case Answer::Failure::unreachable:
-    case Answer::Failure::timedOut:
+    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+        switch (failure->kind) {
+        case Failure::refused:
+            return {Availability::unavailable, asked, failure->reason, failure->reason};
+        case Failure::tooLarge:
+            return {Availability::unavailable, asked, notAServer.arg(QStringLiteral("Modellliste zu groß"))};
+        case Failure::unreachable:
+        case Failure::timedOut:
+        case Failure::cancelled:
+            break;
+        }
         return {Availability::unavailable, asked,
                 QStringLiteral("Kein Modell-Server unter %1 erreichbar – z. B. Ollama starten („ollama serve“) oder "
                                "mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis dahin wird "
                                "regelbasiert bereinigt.")
                     .arg(where)};
-    case Answer::Failure::tooLarge:
-        return {Availability::unavailable, asked, notAServer.arg(QStringLiteral("Modellliste zu groß"))};
-    case Answer::Failure::none:
-        break;
     }
+    const HttpAnswer &answer = std::get<HttpAnswer>(result);
     // llama-server answers 503 while it loads its model.
     if (answer.status == 503)
         return {Availability::modelLoading, asked,
@@ -253,9 +220,16 @@ QCoro::Task<> probe(std::shared_ptr<Connection> connection)
 {
     Probe found;
     try {
-        QCoro::Task<Answer> asking =
+        QCoro::Task<HttpResult> asking =
             send(connection, "GET", QStringLiteral("/v1/models"), QByteArray(), connection->config.probeTimeout);
-        const Answer answer = co_await std::move(asking);
+        HttpResult answer = co_await std::move(asking);
+        // A busy machine may be slow to answer once: asked again with more time before the
+        // server counts as absent.
+        if (const auto *failure = std::get_if<HttpFailure>(&answer); failure && failure->kind == Failure::timedOut) {
+            QCoro::Task<HttpResult> again = send(connection, "GET", QStringLiteral("/v1/models"), QByteArray(),
+                                                 connection->config.probeRetryTimeout);
+            answer = co_await std::move(again);
+        }
         found = judge(*connection, answer);
     } catch (const std::exception &error) {
         found = {Availability::unavailable, connection->config.model,
@@ -286,9 +260,10 @@ public:
                                    {QStringLiteral("prompt"), QString()},
                                    {QStringLiteral("keep_alive"), prewarmKeepAlive},
                                    {QStringLiteral("stream"), false}};
-            QNetworkReply *reply = connection->network.post(connection->request(QStringLiteral("/api/generate")),
-                                                            QJsonDocument(body).toJson(QJsonDocument::Compact));
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            auto *exchange = new HttpExchange(connection->request("POST", QStringLiteral("/api/generate"),
+                                                                  QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                                                  connection->config.requestTimeout));
+            QObject::connect(exchange, &HttpExchange::finished, exchange, &QObject::deleteLater);
         });
     }
 
@@ -313,23 +288,29 @@ public:
         if (options.maximumResponseTokens)
             body.insert(QStringLiteral("max_tokens"), *options.maximumResponseTokens);
 
-        QCoro::Task<Answer> sending = send(connection, "POST", QStringLiteral("/v1/chat/completions"),
-                                           QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                           connection->config.requestTimeout);
-        const Answer answer = co_await std::move(sending);
-        switch (answer.failure) {
-        case Answer::Failure::timedOut:
-            throw LanguageModelError(QStringLiteral("Der Modell-Server hat nicht innerhalb von %1 Sekunden geantwortet.")
-                                         .arg(seconds(connection->config.requestTimeout)));
-        case Answer::Failure::unreachable:
+        QCoro::Task<HttpResult> sending = send(connection, "POST", QStringLiteral("/v1/chat/completions"),
+                                               QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                               connection->config.requestTimeout);
+        const HttpResult result = co_await std::move(sending);
+        if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+            switch (failure->kind) {
+            case Failure::timedOut:
+                throw LanguageModelError(
+                    QStringLiteral("Der Modell-Server hat nicht innerhalb von %1 Sekunden geantwortet.")
+                        .arg(seconds(connection->config.requestTimeout)));
+            case Failure::tooLarge:
+                throw LanguageModelError(QStringLiteral("Die Antwort des Modell-Servers ist größer als %1 KB.")
+                                             .arg(connection->config.maximumBodyBytes / 1024));
+            case Failure::refused:
+                throw LanguageModelError(failure->reason);
+            case Failure::unreachable:
+            case Failure::cancelled:
+                break;
+            }
             throw LanguageModelError(
                 QStringLiteral("Der Modell-Server unter %1 ist nicht erreichbar.").arg(connection->where()));
-        case Answer::Failure::tooLarge:
-            throw LanguageModelError(QStringLiteral("Die Antwort des Modell-Servers ist größer als %1 KB.")
-                                         .arg(connection->config.maximumBodyBytes / 1024));
-        case Answer::Failure::none:
-            break;
         }
+        const HttpAnswer &answer = std::get<HttpAnswer>(result);
         if (answer.status != 200) {
             const QString message = serverMessage(answer.body);
             throw LanguageModelError(QStringLiteral("Der Modell-Server meldete HTTP %1").arg(answer.status)
@@ -368,6 +349,17 @@ LanguageModelHttp::Config LanguageModelHttp::configFromEnvironment(NoteSink note
     return config;
 }
 
+std::optional<QString> LanguageModelHttp::unixSocketPath(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.startsWith(QLatin1String("unix:")))
+        return std::nullopt;
+    const QString path = trimmed.mid(5);
+    if (!QDir::isAbsolutePath(path))
+        return std::nullopt;
+    return QDir::cleanPath(path);
+}
+
 std::optional<QUrl> LanguageModelHttp::loopbackEndpoint(const QString &text)
 {
     QUrl url(text.trimmed(), QUrl::StrictMode);
@@ -397,8 +389,8 @@ LanguageModelHttp::LanguageModelHttp(Config config) : m_connection(std::make_sha
     m_connection->owner = this;
     if (!m_connection->base)
         m_connection->note(QStringLiteral("Modell-Server %1 abgelehnt: nur Adressen dieses Rechners (127.0.0.0/8, ::1, "
-                                          "localhost) sind erlaubt, denn kein Diktat verlässt den Rechner. Es wird "
-                                          "regelbasiert bereinigt.")
+                                          "localhost, unix:/Pfad) sind erlaubt, denn kein Diktat verlässt den Rechner. "
+                                          "Es wird regelbasiert bereinigt.")
                                .arg(m_connection->config.endpoint));
 }
 
@@ -415,6 +407,16 @@ LanguageModel::Availability LanguageModelHttp::availability() const
 QString LanguageModelHttp::modelName() const
 {
     return m_connection->currentModel();
+}
+
+QString LanguageModelHttp::refusal() const
+{
+    return m_connection->currentRefusal();
+}
+
+bool LanguageModelHttp::isProbing() const
+{
+    return m_connection->probing;
 }
 
 void LanguageModelHttp::refreshAvailability()

@@ -118,8 +118,8 @@ std::function<void()> UpdaterLinux::cancelling()
 
 void UpdaterLinux::stopWork()
 {
+    m_feedRequest.reset();
     m_reply.reset();
-    m_feed.clear();
     m_received = 0;
     m_download.reset();
     // The worker sees the flag at its next block and ends; it holds the staging folder till then.
@@ -160,32 +160,43 @@ void UpdaterLinux::check(bool userInitiated)
     m_session = Session::checking;
     if (userInitiated)
         m_driver.userInitiatedCheckBegan(cancelling());
-    QNetworkRequest request(m_setup.feed);
-    request.setTransferTimeout(30000);
-    request.setMaximumRedirectsAllowed(kMaximumRedirects);
-    m_reply = Reply(m_network->get(request), UpdateReplyDeleter{this});
-    m_reply->setReadBufferSize(downloadBufferBytes);
-    guardRedirects(m_reply.get(), QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
-    connect(m_reply.get(), &QNetworkReply::readyRead, this, [this] {
-        m_feed += m_reply->readAll();
-        if (m_feed.size() > UpdateFeed::maximumBytes)
-            fail(QStringLiteral("Die Liste der Fassungen ist zu groß."));
-    });
-    connect(m_reply.get(), &QNetworkReply::finished, this, &UpdaterLinux::feedArrived);
+    HttpRequest request;
+    request.url = m_setup.feed;
+    request.timeout = std::chrono::seconds(30);
+    request.timeoutRestartsOnData = true;
+    request.maximumBodyBytes = UpdateFeed::maximumBytes;
+    request.maximumRedirects = kMaximumRedirects;
+    request.redirectRefusal = [](const QUrl &target) {
+        if (acceptable(target))
+            return Problem::none();
+        return Problem::because(QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
+    };
+    m_feedRequest.reset(new HttpExchange(std::move(request), this));
+    connect(m_feedRequest.get(), &HttpExchange::finished, this, &UpdaterLinux::feedArrived);
 }
 
-void UpdaterLinux::feedArrived()
+void UpdaterLinux::feedArrived(const HttpResult &result)
 {
-    if (!m_reply)
-        return;
-    const Reply reply = std::move(m_reply);
-    m_feed += reply->readAll();
-    const QByteArray body = std::exchange(m_feed, {});
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + reply->errorString());
+    m_feedRequest.reset();
+    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+        switch (failure->kind) {
+        case HttpFailure::Kind::tooLarge:
+            fail(QStringLiteral("Die Liste der Fassungen ist zu groß."));
+            return;
+        case HttpFailure::Kind::refused:
+            fail(failure->reason);
+            return;
+        default:
+            fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + failure->reason);
+            return;
+        }
+    }
+    const HttpAnswer &answer = std::get<HttpAnswer>(result);
+    if (answer.status < 200 || answer.status >= 300) {
+        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: HTTP %1.").arg(answer.status));
         return;
     }
-    auto parsed = UpdateFeed::parse(body);
+    auto parsed = UpdateFeed::parse(answer.body);
     if (auto *reason = std::get_if<QString>(&parsed)) {
         fail(*reason);
         return;

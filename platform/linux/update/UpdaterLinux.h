@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/HttpExchange.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
 #include "platform/core/UpdateFeed.h"
@@ -81,7 +82,7 @@ private:
     using Reply = std::unique_ptr<QNetworkReply, UpdateReplyDeleter>;
 
     void check(bool userInitiated);
-    void feedArrived();
+    void feedArrived(const HttpResult &result);
     bool signatureHolds(const UpdateFeedItem &item) const;
     Problem refusalOf(const UpdateFeedItem &item) const;
     void download(const UpdateFeedItem &item);
@@ -103,10 +104,10 @@ private:
     UpdateRelaunch &m_relaunch;
     std::optional<UpdateInstallation> m_installation;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    HttpExchange::Handle m_feedRequest;
     Reply m_reply;
     Session m_session = Session::none;
     QTimer *m_daily = nullptr;
-    QByteArray m_feed;
     quint64 m_received = 0;
     std::optional<UpdateFeedItem> m_item;
     // Shared with the unpacking worker, which may outlive a cancelled session by one block.

@@ -1,0 +1,423 @@
+#include "platform/core/HttpExchange.h"
+
+
+#include <QLocale>
+#include <QLocalSocket>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+namespace {
+
+// Status line and headers of one answer; more is no answer of a server we ask.
+constexpr qsizetype maximumHeadBytes = 64 * 1024;
+// A chunk-size line is a hexadecimal number and perhaps an extension.
+constexpr qsizetype maximumChunkLine = 1024;
+
+using Kind = HttpFailure::Kind;
+
+HttpFailure failure(Kind kind, QString reason)
+{
+    return {kind, std::move(reason)};
+}
+
+QString socketReason(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Verbindung abgelehnt.");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Rechner nicht gefunden.");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("Die Gegenseite hat die Verbindung geschlossen.");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("Die sichere Verbindung kam nicht zustande.");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("Das Netzwerk ist nicht erreichbar.");
+    default:
+        return QStringLiteral("Die Verbindung ist gescheitert.");
+    }
+}
+
+QString localReason(QLocalSocket::LocalSocketError error)
+{
+    switch (error) {
+    case QLocalSocket::ConnectionRefusedError:
+        return QStringLiteral("Verbindung abgelehnt.");
+    case QLocalSocket::ServerNotFoundError:
+        return QStringLiteral("Die Socket-Datei fehlt.");
+    case QLocalSocket::SocketAccessError:
+        return QStringLiteral("Kein Zugriff auf die Socket-Datei.");
+    case QLocalSocket::PeerClosedError:
+        return QStringLiteral("Die Gegenseite hat die Verbindung geschlossen.");
+    default:
+        return QStringLiteral("Die Verbindung ist gescheitert.");
+    }
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString tooLargeReason(qint64 cap)
+{
+    if (cap >= (qint64(1) << 20) && cap % (qint64(1) << 20) == 0)
+        return QStringLiteral("Die Antwort ist größer als %1 MB.").arg(cap >> 20);
+    return QStringLiteral("Die Antwort ist größer als %1 KB.").arg(qMax<qint64>(1, cap / 1024));
+}
+
+} // namespace
+
+std::optional<QByteArray> HttpAnswer::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
+HttpExchange::HttpExchange(HttpRequest request, QObject *parent)
+    : QObject(parent), m_request(std::move(request)), m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, [this] { end(failure(Kind::timedOut, timeoutReason(m_request.timeout))); });
+    m_timer->start(m_request.timeout);
+    connectTo(m_request.url);
+}
+
+HttpExchange::~HttpExchange()
+{
+    m_done = true;
+    dropSocket();
+}
+
+QString HttpExchange::timeoutReason(std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("Keine Antwort innerhalb von %1 Sekunden.")
+        .arg(QLocale(QLocale::German).toString(double(timeout.count()) / 1000.0));
+}
+
+void HttpExchange::cancel()
+{
+    end(failure(Kind::cancelled, QStringLiteral("Die Anfrage wurde abgebrochen.")));
+}
+
+void HttpExchange::release()
+{
+    disconnect(this, &HttpExchange::finished, nullptr, nullptr);
+    m_done = true;
+    m_timer->stop();
+    dropSocket();
+    deleteLater();
+}
+
+void HttpExchange::cancelAll(QObject *owner)
+{
+    for (HttpExchange *exchange : owner->findChildren<HttpExchange *>(Qt::FindDirectChildrenOnly))
+        exchange->cancel();
+}
+
+QCoro::Task<HttpResult> HttpExchange::run(HttpRequest request, QObject *owner)
+{
+    const QPointer<HttpExchange> exchange = new HttpExchange(std::move(request), owner);
+    // finished is always queued, so nothing can come before the await below listens.
+    auto ending = qCoro(exchange.data(), &HttpExchange::finished);
+    std::optional<HttpResult> result = co_await std::move(ending);
+    if (exchange)
+        exchange->deleteLater();
+    if (!result)
+        co_return failure(Kind::cancelled, QStringLiteral("Die Anfrage wurde abgebrochen."));
+    co_return std::move(*result);
+}
+
+void HttpExchange::connectTo(const QUrl &url)
+{
+    m_current = url;
+    m_buffer.clear();
+    m_answer = {};
+    m_phase = Phase::connecting;
+    m_remaining = -1;
+    m_sent = false;
+    if (!m_request.socketPath.isEmpty()) {
+        auto *socket = new QLocalSocket(this);
+        m_socket = socket;
+        connect(socket, &QLocalSocket::connected, this, &HttpExchange::send);
+        connect(socket, &QLocalSocket::readyRead, this, &HttpExchange::received);
+        connect(socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+            socketFailed(error == QLocalSocket::PeerClosedError ? QString() : localReason(error));
+        });
+        socket->connectToServer(m_request.socketPath);
+        return;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        end(failure(Kind::unreachable, QStringLiteral("Die Adresse %1 ist keine HTTP-Adresse.").arg(url.toString())));
+        return;
+    }
+    const bool secure = scheme == QLatin1String("https");
+    QTcpSocket *socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket = socket;
+    // Nothing of ours goes through a proxy: the model server must stay on this machine.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::received);
+    connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A closing is the end of an answer that runs until the connection closes.
+        socketFailed(error == QAbstractSocket::RemoteHostClosedError ? QString() : socketReason(error));
+    });
+    if (secure) {
+        auto *tls = static_cast<QSslSocket *>(socket);
+        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::send);
+        tls->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+    } else {
+        connect(socket, &QAbstractSocket::connected, this, &HttpExchange::send);
+        socket->connectToHost(url.host(), quint16(url.port(80)));
+    }
+}
+
+void HttpExchange::send()
+{
+    if (m_done || m_sent)
+        return;
+    if (m_request.peerRefusal) {
+        const qintptr descriptor = m_request.socketPath.isEmpty() ? static_cast<QAbstractSocket *>(m_socket)->socketDescriptor()
+                                                                  : static_cast<QLocalSocket *>(m_socket)->socketDescriptor();
+        if (const Problem refusal = m_request.peerRefusal(descriptor)) {
+            end(failure(Kind::refused, refusal.reason()));
+            return;
+        }
+    }
+    m_sent = true;
+    m_phase = Phase::head;
+    QByteArray target = m_current.path(QUrl::FullyEncoded).toUtf8();
+    if (target.isEmpty())
+        target = "/";
+    if (m_current.hasQuery())
+        target += '?' + m_current.query(QUrl::FullyEncoded).toUtf8();
+    QByteArray host = m_request.socketPath.isEmpty() ? m_current.host(QUrl::FullyEncoded).toUtf8() : QByteArray("localhost");
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (m_request.socketPath.isEmpty() && m_current.port() >= 0)
+        host += ':' + QByteArray::number(m_current.port());
+    QByteArray out = m_request.verb + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
+    for (const auto &[name, value] : m_request.headers)
+        out += name + ": " + value + "\r\n";
+    if (!m_request.body.isEmpty() || m_request.verb == "POST")
+        out += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
+    out += "\r\n" + m_request.body;
+    m_socket->write(out);
+}
+
+void HttpExchange::received()
+{
+    if (m_done)
+        return;
+    m_buffer += m_socket->readAll();
+    if (m_request.timeoutRestartsOnData)
+        m_timer->start(m_request.timeout);
+    parse();
+}
+
+void HttpExchange::parse()
+{
+    while (!m_done) {
+        switch (m_phase) {
+        case Phase::connecting:
+            return;
+        case Phase::head: {
+            const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0) {
+                if (m_buffer.size() > maximumHeadBytes)
+                    end(failure(Kind::unreachable, QStringLiteral("Die Kopfzeilen der Antwort sind zu lang.")));
+                return;
+            }
+            const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
+            m_buffer.remove(0, headEnd + 4);
+            const QByteArray statusLine = lines.value(0).trimmed();
+            const QList<QByteArray> words = statusLine.split(' ');
+            bool numeric = false;
+            const int status = words.value(1).toInt(&numeric);
+            if (!statusLine.startsWith("HTTP/1.") || !numeric || status < 100 || status > 999) {
+                end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist keine HTTP-Antwort.")));
+                return;
+            }
+            HttpAnswer answer;
+            answer.status = status;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    answer.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+            }
+            // An interim answer (100 Continue): the real one follows.
+            if (status < 200)
+                continue;
+            m_answer = std::move(answer);
+            if (isRedirect(status) && m_request.maximumRedirects > 0) {
+                if (const std::optional<QByteArray> location = m_answer.header("Location")) {
+                    const QUrl target = m_current.resolved(QUrl::fromEncoded(*location));
+                    if (m_redirects >= m_request.maximumRedirects) {
+                        end(failure(Kind::unreachable, QStringLiteral("Zu viele Umleitungen.")));
+                        return;
+                    }
+                    if (m_request.redirectRefusal)
+                        if (const Problem refusal = m_request.redirectRefusal(target)) {
+                            end(failure(Kind::refused, refusal.reason()));
+                            return;
+                        }
+                    ++m_redirects;
+                    if (status == 303 || ((status == 301 || status == 302) && m_request.verb == "POST")) {
+                        m_request.verb = "GET";
+                        m_request.body.clear();
+                    }
+                    dropSocket();
+                    connectTo(target);
+                    return;
+                }
+            }
+            if (m_request.verb == "HEAD" || status == 204 || status == 304) {
+                end(m_answer);
+                return;
+            }
+            const QByteArray coding = m_answer.header("Transfer-Encoding").value_or(QByteArray()).toLower();
+            if (coding.contains("chunked")) {
+                m_phase = Phase::chunkSize;
+                continue;
+            }
+            m_phase = Phase::body;
+            if (const std::optional<QByteArray> length = m_answer.header("Content-Length")) {
+                bool ok = false;
+                m_remaining = length->toLongLong(&ok);
+                if (!ok || m_remaining < 0) {
+                    end(failure(Kind::unreachable, QStringLiteral("Die Antwort nennt eine ungültige Länge.")));
+                    return;
+                }
+                if (m_remaining > m_request.maximumBodyBytes) {
+                    end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+                    return;
+                }
+            }
+            continue;
+        }
+        case Phase::body: {
+            const qsizetype take = m_remaining < 0 ? m_buffer.size() : qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+            m_answer.body += m_buffer.left(take);
+            m_buffer.remove(0, take);
+            if (m_answer.body.size() > m_request.maximumBodyBytes) {
+                end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+                return;
+            }
+            if (m_remaining >= 0) {
+                m_remaining -= take;
+                if (m_remaining == 0)
+                    end(m_answer);
+            }
+            return;
+        }
+        case Phase::chunkSize: {
+            const qsizetype lineEnd = m_buffer.indexOf("\r\n");
+            if (lineEnd < 0) {
+                if (m_buffer.size() > maximumChunkLine)
+                    end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")));
+                return;
+            }
+            QByteArray line = m_buffer.left(lineEnd);
+            m_buffer.remove(0, lineEnd + 2);
+            if (const qsizetype extension = line.indexOf(';'); extension >= 0)
+                line.truncate(extension);
+            bool ok = false;
+            const qint64 size = line.trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0) {
+                end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")));
+                return;
+            }
+            if (size == 0) {
+                // Trailers, if any, say nothing we read.
+                end(m_answer);
+                return;
+            }
+            if (m_answer.body.size() + size > m_request.maximumBodyBytes) {
+                end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+                return;
+            }
+            m_remaining = size;
+            m_phase = Phase::chunkData;
+            continue;
+        }
+        case Phase::chunkData: {
+            if (m_remaining > 0) {
+                const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+                m_answer.body += m_buffer.left(take);
+                m_buffer.remove(0, take);
+                m_remaining -= take;
+                if (m_remaining > 0)
+                    return;
+            }
+            if (m_buffer.size() < 2)
+                return;
+            if (!m_buffer.startsWith("\r\n")) {
+                end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")));
+                return;
+            }
+            m_buffer.remove(0, 2);
+            m_phase = Phase::chunkSize;
+            continue;
+        }
+        }
+    }
+}
+
+void HttpExchange::socketFailed(const QString &reason)
+{
+    if (m_done)
+        return;
+    // What came with the closing still counts.
+    if (m_socket && m_socket->bytesAvailable() > 0) {
+        m_buffer += m_socket->readAll();
+        parse();
+        if (m_done)
+            return;
+    }
+    if (reason.isEmpty() && m_phase == Phase::body && m_remaining < 0) {
+        end(m_answer);
+        return;
+    }
+    if (!reason.isEmpty() && !m_sent)
+        end(failure(Kind::unreachable, reason));
+    else if (m_phase == Phase::head || !m_sent)
+        end(failure(Kind::unreachable, QStringLiteral("Die Verbindung endete vor der Antwort.")));
+    else
+        end(failure(Kind::unreachable, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")));
+}
+
+void HttpExchange::end(HttpResult result)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_timer->stop();
+    dropSocket();
+    // Queued: the receiver may end this exchange, and this may run inside a socket's signal.
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)] { emit finished(result); }, Qt::QueuedConnection);
+}
+
+void HttpExchange::dropSocket()
+{
+    if (!m_socket)
+        return;
+    QIODevice *socket = std::exchange(m_socket, nullptr);
+    socket->disconnect(this);
+    if (auto *tcp = qobject_cast<QAbstractSocket *>(socket))
+        tcp->abort();
+    else if (auto *local = qobject_cast<QLocalSocket *>(socket))
+        local->abort();
+    // Later: this may run inside one of the socket's own signals.
+    socket->setParent(nullptr);
+    socket->deleteLater();
+}
