@@ -107,7 +107,7 @@ TEST_F(ContextDetectorDesktop, focusedElementValueIsTheFieldsText)
         std::optional<QString> seen;
         EXPECT_TRUE(TestSupport::waitUntil([&] {
             const AccessibleElementRef element = detector.focusedElement(qint32(target.pid()));
-            seen = detector.stringValue(element, AccessibilityAttribute::value);
+            seen = detector.text(element);
             return element && seen == c.seen;
         })) << (seen ? seen->toStdString() : std::string("(none)"));
     }
