@@ -147,12 +147,13 @@ bool TextInserter::takesNoText(AccessibleRole role, const std::optional<Accessib
     case R::tab:
     case R::dialog:
     case R::window:
-    case R::application:
     case R::menu:
     case R::menuItem:
         // The role is believed only when the states agree: an editable element takes text whatever
         // its role says, and one whose states cannot be read is not known to refuse it.
         return states && !states->editable;
+    // An application element says only where the focus is not known any closer.
+    case R::application:
     case R::unknown:
     case R::textField:
     case R::passwordField:

@@ -346,7 +346,7 @@ TEST(TextInserterDecision, NoTextOnlyWhereRoleAndStatesBothSaySo)
     } cases[] = {
         {R::link, plain, true},      {R::button, plain, true},    {R::label, plain, true},
         {R::list, plain, true},      {R::listItem, plain, true},  {R::tab, plain, true},
-        {R::dialog, plain, true},    {R::window, plain, true},    {R::application, plain, true},
+        {R::dialog, plain, true},    {R::window, plain, true},    {R::application, plain, false},
         {R::menu, plain, true},      {R::menuItem, plain, true},
         // An editable element takes text whatever its role says (an editable label, a list cell).
         {R::label, editable, false}, {R::listItem, editable, false}, {R::button, editable, false},
