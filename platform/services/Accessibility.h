@@ -30,12 +30,12 @@ Q_DECLARE_METATYPE(AccessibleElementRef)
 
 // Why a call gave no value.
 enum class AccessibilityError {
-    failed,       // the call went wrong in some other way (a bad range)
-    elementGone,  // the element (or the process) is not there any more
+    failed,        // the call went wrong in some other way (a bad range)
+    elementGone,   // the element (or the process) is not there any more
     notResponding, // the application did not answer in time, or the deadline had passed
-    unsupported,  // the element has no such property (no text interface)
-    disabled,     // the accessibility layer is switched off for us
-    noValue,      // the property exists but holds nothing (no focused element)
+    unsupported,   // the element has no such property (no text interface)
+    disabled,      // the accessibility layer is switched off for us
+    noValue,       // the property exists but holds nothing (no focused element)
 };
 
 // What the error means on AT-SPI, for the log: "kein Wert".
@@ -72,21 +72,21 @@ private:
 enum class AccessibleRole {
     unknown,
     application,
-    window,      // a frame or a plain window
-    dialog,      // a dialog or an alert
-    textField,   // one line of text
+    window,        // a frame or a plain window
+    dialog,        // a dialog or an alert
+    textField,     // one line of text
     passwordField,
     searchField,
-    textArea,    // several lines, or an editable document
+    textArea,      // several lines, or an editable document
     comboBox,
-    webArea,     // a web page's document
-    button,      // push, toggle, radio and check buttons alike
+    webArea,       // a web page's document
+    button,        // push, toggle, radio and check buttons alike
     link,
     label,
-    list,        // lists, list boxes and trees
-    listItem,    // their items
-    tab,         // a page tab or the row of them
-    menu,        // a menu, a menu bar, a pop-up menu
+    list,          // lists, list boxes and trees
+    listItem,      // their items
+    tab,           // a page tab or the row of them
+    menu,          // a menu, a menu bar, a pop-up menu
     menuItem,
 };
 
