@@ -44,16 +44,14 @@ void CorrectionWatcher::watch(const QString &insertedText, const QString &appNam
     }
     if (splitWords(insertedText).size() < 2)
         return;
-    const QVariant focused = attribute(m_accessibility, m_accessibility.systemWide(), AccessibilityAttribute::focusedUIElement);
-    const auto element = focused.canConvert<AccessibleElementRef>() ? focused.value<AccessibleElementRef>() : nullptr;
+    const AccessibleElementRef element = m_accessibility.focusedElement().valueOr(nullptr);
     if (!element) {
         DiagnosticsLog::note(learnCategory, QStringLiteral("Kein fokussiertes Feld gefunden – keine Beobachtung."));
         return;
     }
     const auto value = stringValue(m_accessibility, element);
     if (!value) {
-        const QVariant roleValue = attribute(m_accessibility, element, AccessibilityAttribute::roleName);
-        const QString role = roleValue.typeId() == QMetaType::QString ? roleValue.toString() : QStringLiteral("unbekannt");
+        const QString role = m_accessibility.roleName(element).valueOr(QStringLiteral("unbekannt"));
         DiagnosticsLog::note(learnCategory, QStringLiteral("Feldinhalt in ") + appName + QStringLiteral(" nicht lesbar (Rolle ")
                                                 + role + QStringLiteral(") – keine Beobachtung."));
         return;
@@ -84,21 +82,13 @@ void CorrectionWatcher::stop()
     m_pending.reset();
 }
 
-QVariant CorrectionWatcher::attribute(const Accessibility &accessibility, const AccessibleElementRef &element,
-                                      const QString &name)
-{
-    if (!element)
-        return {};
-    const AccessibilityValue result = accessibility.attributeValue(element, name);
-    return result.ok() ? result.value : QVariant();
-}
-
 std::optional<QString> CorrectionWatcher::stringValue(const Accessibility &accessibility, const AccessibleElementRef &element)
 {
-    const QVariant value = attribute(accessibility, element, AccessibilityAttribute::value);
-    if (value.typeId() == QMetaType::QString) {
-        if (value.toString().size() <= maximumLength)
-            return value.toString();
+    if (!element)
+        return std::nullopt;
+    if (const AccessibilityResult<QString> text = accessibility.text(element)) {
+        if (text->size() <= maximumLength)
+            return *text;
         return std::nullopt;
     }
     const auto byRange = stringByRange(accessibility, element);
@@ -109,16 +99,12 @@ std::optional<QString> CorrectionWatcher::stringValue(const Accessibility &acces
 
 std::optional<QString> CorrectionWatcher::stringByRange(const Accessibility &accessibility, const AccessibleElementRef &element)
 {
-    const QVariant countValue = attribute(accessibility, element, AccessibilityAttribute::numberOfCharacters);
-    bool isNumber = false;
-    const qint64 count = countValue.toLongLong(&isNumber);
-    if (!isNumber || countValue.typeId() == QMetaType::QString || count < 1 || count > maximumRangeLength)
+    if (!element)
         return std::nullopt;
-    const AccessibilityValue text = accessibility.parameterizedAttributeValue(
-        element, AccessibilityAttribute::stringForRange, QVariant::fromValue(AccessibleRange{0, count}));
-    if (!text.ok() || text.value.typeId() != QMetaType::QString)
+    const AccessibilityResult<qint64> count = accessibility.characterCount(element);
+    if (!count || *count < 1 || *count > maximumRangeLength)
         return std::nullopt;
-    return text.value.toString();
+    return accessibility.textInRange(element, AccessibleRange{0, *count}).asOptional();
 }
 
 QStringList CorrectionWatcher::words(const QString &text)

@@ -37,12 +37,9 @@ public:
     void stop();
     bool isWatching() const { return m_element != nullptr; }
 
-    // The field's text within the size limits: its value, else the text read by range.
+    // The field's text within the size limits: its whole text, else the text read by range.
     static std::optional<QString> stringValue(const Accessibility &accessibility, const AccessibleElementRef &element);
     static std::optional<QString> stringByRange(const Accessibility &accessibility, const AccessibleElementRef &element);
-    // The value of a named attribute; none on any error or when absent.
-    static QVariant attribute(const Accessibility &accessibility, const AccessibleElementRef &element,
-                              const QString &name);
     static std::optional<Correction> singleChange(const QString &oldText, const QString &newText);
     // The whitespace split, each piece trimmed of punctuation (a piece of punctuation only stays as "").
     static QStringList words(const QString &text);

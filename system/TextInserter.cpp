@@ -72,19 +72,22 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
             pasteKeys = KeyPoster::PasteKeys::controlShiftV;
     }
     const AccessibleElementRef element = m_context.focusedElement(pid);
+    const AccessibilityResult<AccessibleRole> role =
+        element ? m_context.accessibility().role(element) : AccessibilityResult<AccessibleRole>(AccessibilityError::noValue);
 
     // A password field gets no dictated text; it stays on the clipboard for the user instead.
-    if (element && m_context.stringValue(element, AccessibilityAttribute::subrole) == AccessibilityRole::secureTextField) {
+    if (role == AccessibleRole::passwordField) {
         DiagnosticsLog::note(insertCategory, QStringLiteral("Passwortfeld – Text nicht eingefügt, er bleibt in der Zwischenablage."));
         placeInPasteboard(text);
         co_return Outcome::notInserted;
     }
-    // A menu, a button or a menu holding the keyboard would swallow the keystroke or act on it.
-    if (const std::optional<QString> refusal = noPlaceForText(element)) {
+    // A link, a button, a dialog or a menu holding the keyboard would swallow the keystroke or act
+    // on it.
+    if (const std::optional<QString> refusal = noPlaceForText(element, role)) {
         DiagnosticsLog::note(insertCategory, *refusal + QStringLiteral(" – Text nicht eingefügt."));
         co_return Outcome::notInserted;
     }
-    const std::optional<QString> before = element ? m_context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
+    const std::optional<QString> before = m_context.text(element);
     if (element)
         text = separatedFrom(m_context.characterBeforeCaret(element), text);
 
@@ -101,7 +104,7 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
 
     Outcome outcome = Outcome::unconfirmed;
     if (element && before) {
-        if (const auto after = m_context.stringValue(element, AccessibilityAttribute::value)) {
+        if (const auto after = m_context.text(element)) {
             if (textEquals(*after, *before)) {
                 DiagnosticsLog::note(insertCategory, QStringLiteral("Einfügen nicht angekommen – Text bleibt in der Zwischenablage."));
                 co_return Outcome::notInserted;
@@ -116,19 +119,51 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     co_return outcome;
 }
 
-std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &element)
+std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &element,
+                                                    const AccessibilityResult<AccessibleRole> &role)
 {
     if (m_keyPoster.keyboardHeldElsewhere())
         return QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen)");
-    if (!element)
+    // Where nothing is known about the focus, the paste goes ahead.
+    if (!element || !role)
         return std::nullopt;
-    namespace R = AccessibilityRole;
-    const std::optional<QString> role = m_context.stringValue(element, AccessibilityAttribute::role);
-    if (role != R::menu && role != R::menuItem && role != R::button)
+    const Accessibility &accessibility = m_context.accessibility();
+    if (!takesNoText(*role, accessibility.states(element).asOptional()))
         return std::nullopt;
-    // The log names the role as the desktop does ("menu item").
-    const QString shown = m_context.stringValue(element, AccessibilityAttribute::roleName).value_or(*role);
+    // The log names the role as the desktop does ("push button").
+    const QString shown = accessibility.roleName(element).valueOr(QStringLiteral("unbekannt"));
     return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')');
+}
+
+bool TextInserter::takesNoText(AccessibleRole role, const std::optional<AccessibleStates> &states)
+{
+    using R = AccessibleRole;
+    switch (role) {
+    case R::link:
+    case R::button:
+    case R::label:
+    case R::list:
+    case R::listItem:
+    case R::tab:
+    case R::dialog:
+    case R::window:
+    case R::menu:
+    case R::menuItem:
+        // The role is believed only when the states agree: an editable element takes text whatever
+        // its role says, and one whose states cannot be read is not known to refuse it.
+        return states && !states->editable;
+    // An application element says only where the focus is not known any closer.
+    case R::application:
+    case R::unknown:
+    case R::textField:
+    case R::passwordField:
+    case R::searchField:
+    case R::textArea:
+    case R::comboBox:
+    case R::webArea:
+        return false;
+    }
+    return false;
 }
 
 QString TextInserter::separatedFrom(const QString &before, const QString &text)

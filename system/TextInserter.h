@@ -67,13 +67,18 @@ public:
     // together. Nothing is added after white space, an opening bracket or quote, or at the start.
     static QString separatedFrom(const QString &before, const QString &text);
 
+    // Whether a focused element of that role and those states takes no text: links, buttons,
+    // labels, lists and their items, tabs, menus, a dialog or window frame, none of them editable.
+    static bool takesNoText(AccessibleRole role, const std::optional<AccessibleStates> &states);
+
 signals:
     void turnFinished();
 
 private:
     void finishTurn();
     // Why the focused element or the keyboard can take no text now; none when it may.
-    std::optional<QString> noPlaceForText(const AccessibleElementRef &element);
+    std::optional<QString> noPlaceForText(const AccessibleElementRef &element,
+                                          const AccessibilityResult<AccessibleRole> &role);
 
     Pasteboard &m_pasteboard;
     KeyPoster &m_keyPoster;

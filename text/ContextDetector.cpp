@@ -27,13 +27,9 @@ DictationContext ContextDetector::capture() const
         return context;
     }
 
-    AccessibleElementRef element = copyFocusedElement(m_accessibility.systemWide());
-    if (!element && app) {
-        if (AccessibleElementRef appElement = m_accessibility.application(app->processIdentifier))
-            element = copyFocusedElement(appElement);
-    }
-    if (element)
-        context.field = classify(element);
+    const AccessibilityDeadline deadline(m_accessibility, captureDeadline);
+    if (const AccessibleElementRef element = focusedElement(app ? std::optional(app->processIdentifier) : std::nullopt))
+        context.field = classify(m_accessibility.role(element).valueOr(AccessibleRole::unknown));
 
     DiagnosticsLog::trace(category, context.summary());
     return context;
@@ -41,64 +37,52 @@ DictationContext ContextDetector::capture() const
 
 AccessibleElementRef ContextDetector::focusedElement(std::optional<qint32> pid) const
 {
-    if (AccessibleElementRef element = copyFocusedElement(m_accessibility.systemWide()))
+    if (AccessibleElementRef element = taken(m_accessibility.focusedElement()))
         return element;
-    if (!pid)
-        return nullptr;
-    AccessibleElementRef appElement = m_accessibility.application(*pid);
-    return appElement ? copyFocusedElement(appElement) : nullptr;
+    return pid ? taken(m_accessibility.focusedElement(*pid)) : nullptr;
 }
 
-std::optional<QString> ContextDetector::stringValue(const AccessibleElementRef &element, const QString &attribute) const
+AccessibleElementRef ContextDetector::taken(const AccessibilityResult<AccessibleElementRef> &focused) const
+{
+    if (!focused) {
+        DiagnosticsLog::trace(category, QStringLiteral("AT-SPI-Fokus: Fehler %1 (%2)")
+                                            .arg(logNumber(focused.error()))
+                                            .arg(describe(focused.error())));
+        return nullptr;
+    }
+    return *focused;
+}
+
+std::optional<QString> ContextDetector::text(const AccessibleElementRef &element) const
 {
     if (!element)
         return std::nullopt;
-    const AccessibilityValue result = m_accessibility.attributeValue(element, attribute);
-    if (!result.ok() || result.value.metaType() != QMetaType::fromType<QString>())
-        return std::nullopt;
-    return result.value.toString();
+    return m_accessibility.text(element).asOptional();
 }
 
-AccessibleElementRef ContextDetector::copyFocusedElement(const AccessibleElementRef &from) const
-{
-    if (!from)
-        return nullptr;
-    const AccessibilityValue result = m_accessibility.attributeValue(from, AccessibilityAttribute::focusedUIElement);
-    if (!result.ok()) {
-        DiagnosticsLog::trace(category, QStringLiteral("AT-SPI-Fokus: Fehler %1 (%2)").arg(result.error).arg(describeAccessibilityError(result.error)));
-        return nullptr;
-    }
-    if (result.value.metaType() != QMetaType::fromType<AccessibleElementRef>())
-        return nullptr;
-    return result.value.value<AccessibleElementRef>();
-}
-
-DictationContext::FieldKind ContextDetector::classify(const AccessibleElementRef &element) const
+DictationContext::FieldKind ContextDetector::classify(AccessibleRole role)
 {
     using K = DictationContext::FieldKind;
-    namespace R = AccessibilityRole;
-    const QString role = stringValue(element, AccessibilityAttribute::role).value_or(QString());
-    const QString subrole = stringValue(element, AccessibilityAttribute::subrole).value_or(QString());
-    if (subrole == R::secureTextField)
+    using R = AccessibleRole;
+    switch (role) {
+    case R::passwordField:
         return K::secure;
-    if (subrole == R::searchField)
+    case R::searchField:
         return K::search;
-    if (role == R::textArea)
+    case R::textArea:
         return K::multiLine;
-    if (role == R::textField || role == R::comboBox)
+    case R::textField:
+    case R::comboBox:
         return K::singleLine;
-    return K::unknown;
+    default:
+        return K::unknown;
+    }
 }
 
 QString ContextDetector::characterBeforeCaret(const AccessibleElementRef &element) const
 {
-    const AccessibilityValue caret = m_accessibility.attributeValue(element, AccessibilityAttribute::selectedTextRange);
-    if (!caret.ok() || caret.value.metaType() != QMetaType::fromType<AccessibleRange>())
+    const AccessibilityResult<AccessibleRange> caret = m_accessibility.selection(element);
+    if (!caret || caret->location <= 0)
         return {};
-    const qint64 offset = caret.value.value<AccessibleRange>().location;
-    if (offset <= 0)
-        return {};
-    const AccessibilityValue character = m_accessibility.parameterizedAttributeValue(
-        element, AccessibilityAttribute::stringForRange, QVariant::fromValue(AccessibleRange{offset - 1, 1}));
-    return character.ok() ? character.value.toString() : QString();
+    return m_accessibility.textInRange(element, AccessibleRange{caret->location - 1, 1}).valueOr(QString());
 }

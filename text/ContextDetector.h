@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class Workspace;
@@ -13,20 +14,28 @@ class Workspace;
 // field. Holds only the services; main thread.
 class ContextDetector {
 public:
+    // The capture runs at the key press and the recording starts after it: all its accessibility
+    // calls together end by this, however slow the application in front answers.
+    static constexpr std::chrono::milliseconds captureDeadline{300};
+
     ContextDetector(const Workspace &workspace, const Accessibility &accessibility);
 
     DictationContext capture() const;
 
     // The focused element, system-wide first, then (with a process id) in that application.
     AccessibleElementRef focusedElement(std::optional<qint32> pid) const;
-    // The named attribute when it is a text; nothing otherwise, errors included (and not logged).
-    std::optional<QString> stringValue(const AccessibleElementRef &element, const QString &attribute) const;
-    // The character before the caret where the field tells it; empty otherwise (also at the start).
+    // The element's whole text; nothing on any error (not logged).
+    std::optional<QString> text(const AccessibleElementRef &element) const;
+    // The character before the caret (or the selection) where the field tells it; empty otherwise
+    // (also at the start).
     QString characterBeforeCaret(const AccessibleElementRef &element) const;
 
+    const Accessibility &accessibility() const { return m_accessibility; }
+
+    static DictationContext::FieldKind classify(AccessibleRole role);
+
 private:
-    AccessibleElementRef copyFocusedElement(const AccessibleElementRef &from) const;
-    DictationContext::FieldKind classify(const AccessibleElementRef &element) const;
+    AccessibleElementRef taken(const AccessibilityResult<AccessibleElementRef> &focused) const;
 
     const Workspace &m_workspace;
     const Accessibility &m_accessibility;

@@ -1,53 +1,29 @@
 #include "platform/fakes/FakeAccessibility.h"
 
-void FakeAccessibleElement::setRole(const QString &role, const QString &subrole)
+#include "platform/fakes/FakeClock.h"
+
+void FakeAccessibleElement::setField(AccessibleRole kind, const QString &content)
 {
-    setString(AccessibilityAttribute::role, role);
-    if (subrole.isEmpty())
-        m_attributes.erase(AccessibilityAttribute::subrole);
-    else
-        setString(AccessibilityAttribute::subrole, subrole);
+    role = kind;
+    text = content;
+    states = AccessibleStates{.editable = true, .multiLine = kind == AccessibleRole::textArea,
+                              .singleLine = kind != AccessibleRole::textArea, .focused = true};
 }
 
-void FakeAccessibleElement::setText(const QString &text)
-{
-    m_text = text;
-    setString(AccessibilityAttribute::value, text);
-    set(AccessibilityAttribute::numberOfCharacters, AccessibilityValue::of(qint64(text.size())));
-}
+FakeAccessibility::FakeAccessibility() = default;
 
-AccessibilityValue FakeAccessibleElement::get(const QString &attribute) const
+std::shared_ptr<FakeAccessibleElement> FakeAccessibility::addApplication(qint32 pid, const QString &label)
 {
-    const auto it = m_attributes.find(attribute);
-    if (it == m_attributes.end())
-        return AccessibilityValue::failed(AccessibilityError::noValue);
-    return it->second;
-}
-
-AccessibilityValue FakeAccessibleElement::stringForRange(const AccessibleRange &range) const
-{
-    if (!m_text)
-        return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
-    if (range.location < 0 || range.length < 0 || range.location + range.length > m_text->size())
-        return AccessibilityValue::failed(AccessibilityError::failure);
-    return AccessibilityValue::of(m_text->mid(range.location, range.length));
-}
-
-FakeAccessibility::FakeAccessibility() : m_systemWide(std::make_shared<FakeAccessibleElement>(QStringLiteral("systemWide")))
-{
-}
-
-std::shared_ptr<FakeAccessibleElement> FakeAccessibility::addApplication(qint32 pid, const QString &name)
-{
-    auto app = std::make_shared<FakeAccessibleElement>(name);
-    app->setRole(AccessibilityRole::application);
+    auto app = std::make_shared<FakeAccessibleElement>(label);
+    app->role = AccessibleRole::application;
+    app->process = pid;
     m_applications[pid] = app;
     return app;
 }
 
-std::shared_ptr<FakeAccessibleElement> FakeAccessibility::makeElement(const QString &name) const
+std::shared_ptr<FakeAccessibleElement> FakeAccessibility::makeElement(const QString &label) const
 {
-    return std::make_shared<FakeAccessibleElement>(name);
+    return std::make_shared<FakeAccessibleElement>(label);
 }
 
 bool FakeAccessibility::isProcessTrusted() const
@@ -64,42 +40,131 @@ bool FakeAccessibility::requestTrust()
     return trusted;
 }
 
-AccessibleElementRef FakeAccessibility::application(qint32 pid) const
+void FakeAccessibility::setDeadline(std::optional<std::chrono::milliseconds> fromNow) const
 {
-    m_transcript << QStringLiteral("application(%1)").arg(pid);
+    m_transcript << (fromNow ? QStringLiteral("deadline(%1ms)").arg(fromNow->count()) : QStringLiteral("deadline(none)"));
+    if (fromNow && clock)
+        m_deadlineMs = clock->monotonicMs() + fromNow->count();
+    else
+        m_deadlineMs.reset();
+}
+
+std::optional<AccessibilityError> FakeAccessibility::spend() const
+{
+    if (!clock)
+        return std::nullopt;
+    if (m_deadlineMs && clock->monotonicMs() >= *m_deadlineMs)
+        return AccessibilityError::notResponding;
+    clock->advance(callCost);
+    return std::nullopt;
+}
+
+AccessibilityResult<const FakeAccessibleElement *> FakeAccessibility::call(const AccessibleElementRef &element,
+                                                                           const QString &what) const
+{
+    const auto *fake = dynamic_cast<const FakeAccessibleElement *>(element.get());
+    m_transcript << (fake ? fake->describe() : QStringLiteral("null")) + QLatin1Char('.') + what;
+    if (const auto late = spend())
+        return *late;
+    if (!fake)
+        return AccessibilityError::elementGone;
+    if (!trusted)
+        return AccessibilityError::disabled;
+    return fake;
+}
+
+AccessibilityResult<AccessibleElementRef> FakeAccessibility::focusedElement() const
+{
+    m_transcript << QStringLiteral("focusedElement");
+    if (const auto late = spend())
+        return *late;
+    if (!trusted)
+        return AccessibilityError::disabled;
+    return focus;
+}
+
+AccessibilityResult<AccessibleElementRef> FakeAccessibility::focusedElement(qint32 pid) const
+{
+    m_transcript << QStringLiteral("focusedElement(%1)").arg(pid);
+    if (const auto late = spend())
+        return *late;
+    if (!trusted)
+        return AccessibilityError::disabled;
     const auto it = m_applications.find(pid);
-    return it == m_applications.end() ? nullptr : it->second;
+    if (it == m_applications.end())
+        return AccessibilityError::elementGone;
+    return it->second->focus;
 }
 
-AccessibilityValue FakeAccessibility::attributeValue(const AccessibleElementRef &element, const QString &attribute) const
+AccessibilityResult<AccessibleRole> FakeAccessibility::role(const AccessibleElementRef &element) const
 {
-    const auto *fake = dynamic_cast<const FakeAccessibleElement *>(element.get());
-    m_transcript << (fake ? fake->describe() : QStringLiteral("null")) + QLatin1Char('.') + attribute;
-    if (!fake)
-        return AccessibilityValue::failed(AccessibilityError::invalidElement);
-    if (!trusted)
-        return AccessibilityValue::failed(AccessibilityError::apiDisabled);
-    return fake->get(attribute);
+    const auto fake = call(element, QStringLiteral("role"));
+    return fake ? (*fake)->role : fake.error();
 }
 
-AccessibilityValue FakeAccessibility::parameterizedAttributeValue(const AccessibleElementRef &element,
-                                                                  const QString &attribute,
-                                                                  const QVariant &parameter) const
+AccessibilityResult<QString> FakeAccessibility::roleName(const AccessibleElementRef &element) const
 {
-    const auto *fake = dynamic_cast<const FakeAccessibleElement *>(element.get());
-    const bool isRange = parameter.metaType() == QMetaType::fromType<AccessibleRange>();
-    const AccessibleRange range = isRange ? parameter.value<AccessibleRange>() : AccessibleRange{};
-    m_transcript << QStringLiteral("%1.%2(%3,%4)")
-                        .arg(fake ? fake->describe() : QStringLiteral("null"), attribute)
-                        .arg(range.location)
-                        .arg(range.length);
+    const auto fake = call(element, QStringLiteral("roleName"));
+    return fake ? (*fake)->roleName : fake.error();
+}
+
+AccessibilityResult<QString> FakeAccessibility::name(const AccessibleElementRef &element) const
+{
+    const auto fake = call(element, QStringLiteral("name"));
+    return fake ? (*fake)->name : fake.error();
+}
+
+AccessibilityResult<AccessibleStates> FakeAccessibility::states(const AccessibleElementRef &element) const
+{
+    const auto fake = call(element, QStringLiteral("states"));
+    return fake ? (*fake)->states : fake.error();
+}
+
+AccessibilityResult<QString> FakeAccessibility::text(const AccessibleElementRef &element) const
+{
+    const auto fake = call(element, QStringLiteral("text"));
     if (!fake)
-        return AccessibilityValue::failed(AccessibilityError::invalidElement);
-    if (!trusted)
-        return AccessibilityValue::failed(AccessibilityError::apiDisabled);
-    if (attribute != AccessibilityAttribute::stringForRange)
-        return AccessibilityValue::failed(AccessibilityError::attributeUnsupported);
-    if (!isRange)
-        return AccessibilityValue::failed(AccessibilityError::failure);
-    return fake->stringForRange(range);
+        return fake.error();
+    if ((*fake)->wholeTextError)
+        return *(*fake)->wholeTextError;
+    return (*fake)->text;
+}
+
+AccessibilityResult<qint64> FakeAccessibility::characterCount(const AccessibleElementRef &element) const
+{
+    const auto fake = call(element, QStringLiteral("characterCount"));
+    if (!fake)
+        return fake.error();
+    if ((*fake)->characterCount)
+        return *(*fake)->characterCount;
+    const AccessibilityResult<QString> &text = (*fake)->text;
+    return text ? AccessibilityResult<qint64>(qint64(text->size())) : text.error();
+}
+
+AccessibilityResult<AccessibleRange> FakeAccessibility::selection(const AccessibleElementRef &element) const
+{
+    const auto fake = call(element, QStringLiteral("selection"));
+    return fake ? (*fake)->selection : fake.error();
+}
+
+AccessibilityResult<QString> FakeAccessibility::textInRange(const AccessibleElementRef &element,
+                                                            const AccessibleRange &range) const
+{
+    const auto fake = call(element, QStringLiteral("textInRange(%1,%2)").arg(range.location).arg(range.length));
+    if (!fake)
+        return fake.error();
+    if ((*fake)->rangeError)
+        return *(*fake)->rangeError;
+    const AccessibilityResult<QString> &text = (*fake)->text;
+    if (!text)
+        return text.error();
+    if (range.location < 0 || range.length < 0 || range.location + range.length > text->size())
+        return AccessibilityError::failed;
+    return text->mid(range.location, range.length);
+}
+
+AccessibilityResult<qint32> FakeAccessibility::process(const AccessibleElementRef &element) const
+{
+    const auto fake = call(element, QStringLiteral("process"));
+    return fake ? (*fake)->process : fake.error();
 }

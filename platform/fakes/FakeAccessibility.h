@@ -4,41 +4,44 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 
-// One element of the fake tree: a named bag of attribute results.
+class FakeClock;
+
+// One element of the fake tree: what each call answers about it.
 class FakeAccessibleElement : public AccessibleElement {
 public:
-    explicit FakeAccessibleElement(QString name) : m_name(std::move(name)) {}
+    explicit FakeAccessibleElement(QString label) : m_label(std::move(label)) {}
 
-    QString describe() const override { return m_name; }
+    QString describe() const override { return m_label; }
 
-    void set(const QString &attribute, AccessibilityValue result) { m_attributes[attribute] = std::move(result); }
-    void setString(const QString &attribute, const QString &text) { set(attribute, AccessibilityValue::of(text)); }
-    void setFailure(const QString &attribute, int error) { set(attribute, AccessibilityValue::failed(error)); }
-    void setFocused(const AccessibleElementRef &element)
-    {
-        set(AccessibilityAttribute::focusedUIElement, AccessibilityValue::of(QVariant::fromValue(element)));
-    }
-    // Role and (when not empty) subrole.
-    void setRole(const QString &role, const QString &subrole = {});
-    // AXValue, AXNumberOfCharacters and AXStringForRange of a text field.
-    void setText(const QString &text);
+    AccessibilityResult<AccessibleRole> role = AccessibilityError::noValue;
+    AccessibilityResult<QString> roleName = AccessibilityError::noValue;
+    AccessibilityResult<QString> name = AccessibilityError::noValue;
+    AccessibilityResult<AccessibleStates> states = AccessibleStates{};
+    AccessibilityResult<AccessibleRange> selection = AccessibilityError::unsupported;
+    AccessibilityResult<qint32> process = AccessibilityError::noValue;
+    // The text interface: the whole text, its length and its ranges follow it unless set apart.
+    AccessibilityResult<QString> text = AccessibilityError::unsupported;
+    std::optional<AccessibilityResult<qint64>> characterCount;
+    std::optional<AccessibilityError> wholeTextError;
+    std::optional<AccessibilityError> rangeError;
+    // For an application element: its focused element.
+    AccessibilityResult<AccessibleElementRef> focus = AccessibilityError::noValue;
 
-    AccessibilityValue get(const QString &attribute) const;
-    AccessibilityValue stringForRange(const AccessibleRange &range) const;
+    // A field that is plainly text: its role, its text and, when given, its caret.
+    void setField(AccessibleRole kind, const QString &content = {});
 
 private:
-    QString m_name;
-    std::map<QString, AccessibilityValue> m_attributes;
-    std::optional<QString> m_text;
+    QString m_label;
 };
 
 // The in-memory accessibility layer tests drive. Every call is recorded in transcript():
-// "trusted?", "requestTrust", "application(42)", "systemWide.AXFocusedUIElement",
-// "field.AXStringForRange(0,5)".
+// "trusted?", "focusedElement", "focusedElement(42)", "field.role", "field.textInRange(0,5)",
+// "deadline(300ms)", "deadline(none)".
 class FakeAccessibility : public Accessibility {
 public:
     FakeAccessibility();
@@ -47,27 +50,47 @@ public:
     bool trusted = true;
     // What the "prompt" does: grant trust or leave it refused.
     bool requestGrants = false;
+    // The focused element of the application in front.
+    AccessibilityResult<AccessibleElementRef> focus = AccessibilityError::noValue;
 
-    std::shared_ptr<FakeAccessibleElement> systemWideElement() const { return m_systemWide; }
-    std::shared_ptr<FakeAccessibleElement> addApplication(qint32 pid, const QString &name);
-    std::shared_ptr<FakeAccessibleElement> makeElement(const QString &name) const;
+    // A slow layer: every call advances the clock by its cost, and once a deadline set by a caller
+    // has passed, calls fail at once with notResponding, as the real backend's do.
+    FakeClock *clock = nullptr;
+    std::chrono::milliseconds callCost{0};
+
+    std::shared_ptr<FakeAccessibleElement> addApplication(qint32 pid, const QString &label);
+    std::shared_ptr<FakeAccessibleElement> makeElement(const QString &label) const;
+    // Makes the element the focused one of the application in front.
+    void setFocus(const std::shared_ptr<FakeAccessibleElement> &element) { focus = AccessibleElementRef(element); }
 
     bool isAvailable() const override { return available; }
     bool isProcessTrusted() const override;
     bool requestTrust() override;
+    void setDeadline(std::optional<std::chrono::milliseconds> fromNow) const override;
 
-    AccessibleElementRef systemWide() const override { return m_systemWide; }
-    AccessibleElementRef application(qint32 pid) const override;
-
-    AccessibilityValue attributeValue(const AccessibleElementRef &element, const QString &attribute) const override;
-    AccessibilityValue parameterizedAttributeValue(const AccessibleElementRef &element, const QString &attribute,
-                                                   const QVariant &parameter) const override;
+    AccessibilityResult<AccessibleElementRef> focusedElement() const override;
+    AccessibilityResult<AccessibleElementRef> focusedElement(qint32 pid) const override;
+    AccessibilityResult<AccessibleRole> role(const AccessibleElementRef &element) const override;
+    AccessibilityResult<QString> roleName(const AccessibleElementRef &element) const override;
+    AccessibilityResult<QString> name(const AccessibleElementRef &element) const override;
+    AccessibilityResult<AccessibleStates> states(const AccessibleElementRef &element) const override;
+    AccessibilityResult<QString> text(const AccessibleElementRef &element) const override;
+    AccessibilityResult<qint64> characterCount(const AccessibleElementRef &element) const override;
+    AccessibilityResult<AccessibleRange> selection(const AccessibleElementRef &element) const override;
+    AccessibilityResult<QString> textInRange(const AccessibleElementRef &element,
+                                             const AccessibleRange &range) const override;
+    AccessibilityResult<qint32> process(const AccessibleElementRef &element) const override;
 
     const QStringList &transcript() const { return m_transcript; }
     void clearTranscript() { m_transcript.clear(); }
 
 private:
-    std::shared_ptr<FakeAccessibleElement> m_systemWide;
+    // Records the call and spends its cost; the element, or why it cannot be read.
+    AccessibilityResult<const FakeAccessibleElement *> call(const AccessibleElementRef &element,
+                                                            const QString &what) const;
+    std::optional<AccessibilityError> spend() const;
+
     std::map<qint32, std::shared_ptr<FakeAccessibleElement>> m_applications;
     mutable QStringList m_transcript;
+    mutable std::optional<qint64> m_deadlineMs;
 };

@@ -17,11 +17,6 @@ void note(const QString &message)
     DiagnosticsLog::note(kCategory, message);
 }
 
-QString stringOr(const QVariant &value, const QString &missing)
-{
-    return value.typeId() == QMetaType::QString ? value.toString() : missing;
-}
-
 } // namespace
 
 FieldProbe::FieldProbe(const Accessibility &accessibility, const PermissionsManager &permissions,
@@ -55,40 +50,35 @@ QCoro::Task<> FieldProbe::run()
         co_return;
     }
 
-    const AccessibilityValue focused =
-        m_accessibility.attributeValue(m_accessibility.systemWide(), AccessibilityAttribute::focusedUIElement);
-    const AccessibleElementRef element =
-        focused.ok() ? focused.value.value<AccessibleElementRef>() : AccessibleElementRef{};
-    if (!element) {
-        note(QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode ") + QString::number(focused.error)
-             + QStringLiteral(": ") + describeAccessibilityError(focused.error)
-             + QStringLiteral(")."));
+    const AccessibilityResult<AccessibleElementRef> focused = m_accessibility.focusedElement();
+    if (!focused || !*focused) {
+        // A call that succeeded without an element reports code 0, as the log always did.
+        const QString code = focused ? QStringLiteral("0: kein Fehler")
+                                     : QString::number(logNumber(focused.error())) + QStringLiteral(": ")
+                + describe(focused.error());
+        note(QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode ") + code + QStringLiteral(")."));
         co_return;
     }
+    const AccessibleElementRef &element = *focused;
 
     const std::optional<RunningApplication> frontmost = m_workspace.frontmostApplication();
     const QString application = frontmost && frontmost->localizedName && !frontmost->localizedName->isEmpty()
         ? *frontmost->localizedName
         : QStringLiteral("unbekannt");
-    const auto read = [&](const QString &name) { return CorrectionWatcher::attribute(m_accessibility, element, name); };
     const QString dash = QStringLiteral("–");
     // The AT-SPI role as the toolkit names it, and the kind of text field the program sees in it.
-    const QString role = stringOr(read(AccessibilityAttribute::roleName), dash);
-    const QString subroleValue = stringOr(read(AccessibilityAttribute::subrole), dash);
-    const QString subrole = subroleValue == AccessibilityRole::secureTextField ? QStringLiteral("Passwortfeld")
-        : subroleValue == AccessibilityRole::searchField                     ? QStringLiteral("Suchfeld")
-                                                                             : dash;
-    const QVariant valueAttribute = read(AccessibilityAttribute::value);
-    const std::optional<QString> value =
-        valueAttribute.typeId() == QMetaType::QString ? std::optional<QString>(valueAttribute.toString()) : std::nullopt;
+    const QString role = m_accessibility.roleName(element).valueOr(dash);
+    const AccessibleRole kind = m_accessibility.role(element).valueOr(AccessibleRole::unknown);
+    const QString subrole = kind == AccessibleRole::passwordField ? QStringLiteral("Passwortfeld")
+        : kind == AccessibleRole::searchField                     ? QStringLiteral("Suchfeld")
+                                                                  : dash;
+    const std::optional<QString> value = m_accessibility.text(element).asOptional();
     const std::optional<QString> rangeText = CorrectionWatcher::stringByRange(m_accessibility, element);
-    const QVariant countAttribute = read(AccessibilityAttribute::numberOfCharacters);
-    bool countOk = false;
-    const qint64 count = countAttribute.typeId() == QMetaType::QString ? 0 : countAttribute.toLongLong(&countOk);
+    const AccessibilityResult<qint64> count = m_accessibility.characterCount(element);
 
     note(QStringLiteral("Programm: ") + application);
     note(QStringLiteral("Rolle: ") + role + QStringLiteral(", Unterrolle: ") + subrole);
-    note(QStringLiteral("Zeichenzahl: ") + (countOk ? QString::number(count) : QStringLiteral("nicht angegeben")));
+    note(QStringLiteral("Zeichenzahl: ") + (count ? QString::number(*count) : QStringLiteral("nicht angegeben")));
     note(QStringLiteral("AT-SPI-Text (ganzer Inhalt): ") + readOut(value));
     note(QStringLiteral("AT-SPI-Text (Bereich): ") + readOut(rangeText));
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-namespace A = AccessibilityAttribute;
-
 // The accessibility flag as another program sees it, through a connection of its own.
 class OtherProgramsView {
 public:
@@ -67,8 +65,7 @@ TEST(AtspiTrust, followsTheFlagAnotherProgramSetsAndAskingSetsItAgain)
 
     ASSERT_TRUE(other.set(false));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !accessibility.isProcessTrusted(); }));
-    EXPECT_EQ(accessibility.attributeValue(accessibility.systemWide(), A::focusedUIElement).error,
-              AccessibilityError::apiDisabled);
+    EXPECT_EQ(accessibility.focusedElement(), AccessibilityError::disabled);
 
     EXPECT_TRUE(accessibility.requestTrust());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return other.enabled(); }));
@@ -90,12 +87,8 @@ protected:
         EXPECT_TRUE(target.focus(field));
         AccessibleElementRef element;
         TestSupport::waitUntil([&] {
-            const AccessibilityValue result = accessibility.attributeValue(accessibility.systemWide(), A::focusedUIElement);
-            element = result.ok() ? result.value.value<AccessibleElementRef>() : nullptr;
-            if (!element)
-                return false;
-            const AccessibilityValue title = accessibility.attributeValue(element, A::title);
-            return title.ok() && title.value.toString() == fieldTitle(field);
+            element = accessibility.focusedElement().valueOr(nullptr);
+            return element && accessibility.name(element) == fieldTitle(field);
         });
         return element;
     }
@@ -129,69 +122,79 @@ TEST_F(AtspiDesktop, frontmostApplicationIsTheTargetWindow)
     EXPECT_FALSE(workspace.runningApplication(0).has_value());
 }
 
-TEST_F(AtspiDesktop, rolesOfEachField)
+TEST_F(AtspiDesktop, roleStatesAndProcessOfEachField)
 {
-    namespace R = AccessibilityRole;
+    using R = AccessibleRole;
     const struct {
         const char *field;
-        QString role;
-        QString subrole;
+        AccessibleRole role;
+        bool multiLine;
     } cases[] = {
-        {"line", R::textField, {}},
-        {"text", R::textArea, {}},
-        {"search", R::textField, R::searchField},
-        {"password", R::textField, R::secureTextField},
+        {"line", R::textField, false},
+        {"text", R::textArea, true},
+        {"search", R::searchField, false},
+        {"password", R::passwordField, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
         const AccessibleElementRef element = focused(QLatin1String(c.field));
         ASSERT_NE(element, nullptr);
-        EXPECT_EQ(accessibility.attributeValue(element, A::role).value.toString(), c.role);
-        const AccessibilityValue subrole = accessibility.attributeValue(element, A::subrole);
-        EXPECT_EQ(subrole.ok() ? subrole.value.toString() : QString(), c.subrole);
+        EXPECT_EQ(accessibility.role(element), c.role);
+        const AccessibilityResult<AccessibleStates> states = accessibility.states(element);
+        ASSERT_TRUE(states.ok());
+        EXPECT_TRUE(states->editable);
+        EXPECT_TRUE(states->focused);
+        EXPECT_EQ(states->multiLine, c.multiLine);
+        EXPECT_EQ(accessibility.process(element), qint32(target.pid()));
     }
+    // A password field's text is none of our business.
+    EXPECT_EQ(accessibility.text(focused(QStringLiteral("password"))), AccessibilityError::noValue);
 }
 
-TEST_F(AtspiDesktop, textCountAndRangeOfAMultiLineField)
+TEST_F(AtspiDesktop, textCountRangeAndCaretOfAMultiLineField)
 {
     const QString text = QStringLiteral("Grüße aus Köln ✓\nzweite Zeile");
     ASSERT_TRUE(target.setValue(QStringLiteral("text"), text));
     const AccessibleElementRef element = focused(QStringLiteral("text"));
     ASSERT_NE(element, nullptr);
-    EXPECT_EQ(accessibility.attributeValue(element, A::value).value.toString(), text);
-    EXPECT_EQ(accessibility.attributeValue(element, A::numberOfCharacters).value.toLongLong(), text.size())
-        << "characters, not bytes";
-    const AccessibilityValue range = accessibility.parameterizedAttributeValue(
-        element, A::stringForRange, QVariant::fromValue(AccessibleRange{6, 8}));
-    ASSERT_TRUE(range.ok());
-    EXPECT_EQ(range.value.toString(), QStringLiteral("aus Köln"));
-    EXPECT_FALSE(accessibility.parameterizedAttributeValue(element, A::stringForRange, QVariant(5)).ok())
-        << "a parameter that is no range";
+    EXPECT_EQ(accessibility.text(element), text);
+    EXPECT_EQ(accessibility.characterCount(element), qint64(text.size())) << "characters, not bytes";
+    EXPECT_EQ(accessibility.textInRange(element, AccessibleRange{6, 8}), QStringLiteral("aus Köln"));
+    EXPECT_EQ(accessibility.textInRange(element, AccessibleRange{-1, 2}), AccessibilityError::failed);
+    const AccessibilityResult<AccessibleRange> caret = accessibility.selection(element);
+    ASSERT_TRUE(caret.ok());
+    EXPECT_GE(caret->location, 0);
 
-    // The value follows the field.
+    // The text follows the field.
     ASSERT_TRUE(target.setValue(QStringLiteral("text"), QStringLiteral("neu")));
-    EXPECT_TRUE(TestSupport::waitUntil([&] {
-        return accessibility.attributeValue(element, A::value).value.toString() == QStringLiteral("neu");
-    }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return accessibility.text(element) == QStringLiteral("neu"); }));
 }
 
-TEST_F(AtspiDesktop, applicationElementAndOurOwnProcess)
+TEST_F(AtspiDesktop, focusInAProcessAndOurOwnProcess)
 {
-    const AccessibleElementRef app = accessibility.application(qint32(target.pid()));
-    ASSERT_NE(app, nullptr);
-    EXPECT_EQ(accessibility.attributeValue(app, A::role).value.toString(), AccessibilityRole::application);
     ASSERT_TRUE(target.focus(QStringLiteral("line")));
     EXPECT_TRUE(TestSupport::waitUntil([&] {
-        const AccessibilityValue result = accessibility.attributeValue(app, A::focusedUIElement);
-        if (!result.ok())
-            return false;
-        const auto element = result.value.value<AccessibleElementRef>();
-        return accessibility.attributeValue(element, A::title).value.toString() == QStringLiteral("Einzeilig");
+        const AccessibleElementRef element = accessibility.focusedElement(qint32(target.pid())).valueOr(nullptr);
+        return element && accessibility.name(element) == QStringLiteral("Einzeilig");
     }));
     // Synchronous calls into ourselves would block on our own event loop.
-    EXPECT_EQ(accessibility.application(qint32(QCoreApplication::applicationPid())), nullptr);
-    EXPECT_EQ(accessibility.application(999999), nullptr);
-    EXPECT_EQ(accessibility.attributeValue(nullptr, A::value).error, AccessibilityError::invalidElement);
+    EXPECT_EQ(accessibility.focusedElement(qint32(QCoreApplication::applicationPid())), AccessibilityError::elementGone);
+    EXPECT_EQ(accessibility.focusedElement(999999), AccessibilityError::elementGone);
+    EXPECT_EQ(accessibility.text(nullptr), AccessibilityError::elementGone);
+}
+
+// A deadline that has passed makes no call at all; taken away, the calls answer again.
+TEST_F(AtspiDesktop, aPassedDeadlineStopsEveryCall)
+{
+    const AccessibleElementRef element = focused(QStringLiteral("line"));
+    ASSERT_NE(element, nullptr);
+    {
+        const AccessibilityDeadline deadline(accessibility, std::chrono::milliseconds(0));
+        EXPECT_EQ(accessibility.focusedElement(), AccessibilityError::notResponding);
+        EXPECT_EQ(accessibility.role(element), AccessibilityError::notResponding);
+        EXPECT_EQ(accessibility.text(element), AccessibilityError::notResponding);
+    }
+    EXPECT_EQ(accessibility.role(element), AccessibleRole::textField);
 }
 
 // Old Xt programs set no _NET_WM_PID: the window class still names the application.

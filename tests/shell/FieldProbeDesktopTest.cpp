@@ -40,9 +40,8 @@ TEST(FieldProbeDesktop, TheTargetsFocusedFieldIsReadable)
     ASSERT_TRUE(target.focus(QStringLiteral("text")));
     // The toolkit tells the bus about the focus a little later.
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        const AccessibilityValue focused =
-            accessibility.attributeValue(accessibility.systemWide(), AccessibilityAttribute::focusedUIElement);
-        return focused.ok() && focused.value.value<AccessibleElementRef>();
+        const AccessibilityResult<AccessibleElementRef> focused = accessibility.focusedElement();
+        return focused && *focused;
     }));
 
     SelfTestSupport::clearLog();

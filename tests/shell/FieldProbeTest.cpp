@@ -39,7 +39,7 @@ protected:
         // Nothing is read before the countdown is over.
         clock.advance(FieldProbe::countdown * 1s - 1ms);
         EXPECT_FALSE(done);
-        EXPECT_FALSE(accessibility.transcript().contains(QStringLiteral("systemWide.AXFocusedUIElement")));
+        EXPECT_FALSE(accessibility.transcript().contains(QStringLiteral("focusedElement")));
         clock.advance(1ms);
         EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }));
         return SelfTestSupport::entries(kCategory);
@@ -48,7 +48,7 @@ protected:
     std::shared_ptr<FakeAccessibleElement> focus(const QString &name)
     {
         auto element = accessibility.makeElement(name);
-        accessibility.systemWideElement()->setFocused(element);
+        accessibility.setFocus(element);
         return element;
     }
 
@@ -84,9 +84,8 @@ TEST_F(FieldProbeTest, ReadOutShowsLengthAndTheFirstCharactersOnOneLine)
 TEST_F(FieldProbeTest, AReadableFieldIsReportedWithItsTextAndTheProgram)
 {
     auto field = focus(QStringLiteral("Brief"));
-    field->setRole(AccessibilityRole::textArea);
-    field->setString(AccessibilityAttribute::roleName, QStringLiteral("text"));
-    field->setText(QStringLiteral("Sehr geehrte Damen und Herren,\nanbei"));
+    field->setField(AccessibleRole::textArea, QStringLiteral("Sehr geehrte Damen und Herren,\nanbei"));
+    field->roleName = QStringLiteral("text");
 
     EXPECT_EQ(probe(), QStringList({kStart, QStringLiteral("noch 8 s…"), QStringLiteral("noch 4 s…"),
                                     QStringLiteral("Programm: Mousepad"),
@@ -100,10 +99,9 @@ TEST_F(FieldProbeTest, AReadableFieldIsReportedWithItsTextAndTheProgram)
 TEST_F(FieldProbeTest, AFieldReadableOnlyByRangeStillCounts)
 {
     auto field = focus(QStringLiteral("Web"));
-    field->setRole(AccessibilityRole::textField, AccessibilityRole::searchField);
-    field->setString(AccessibilityAttribute::roleName, QStringLiteral("entry"));
-    field->setText(QStringLiteral("Suche"));
-    field->setFailure(AccessibilityAttribute::value, AccessibilityError::attributeUnsupported);
+    field->setField(AccessibleRole::searchField, QStringLiteral("Suche"));
+    field->roleName = QStringLiteral("entry");
+    field->wholeTextError = AccessibilityError::unsupported;
 
     const QStringList logged = probe();
     EXPECT_TRUE(logged.contains(QStringLiteral("Rolle: entry, Unterrolle: Suchfeld")));
@@ -115,7 +113,7 @@ TEST_F(FieldProbeTest, AFieldReadableOnlyByRangeStillCounts)
 TEST_F(FieldProbeTest, AnUnreadableFieldNamesTheProgramInItsVerdict)
 {
     auto field = focus(QStringLiteral("Leinwand"));
-    field->setRole(AccessibilityRole::unknown);
+    field->role = AccessibleRole::unknown;
     workspace.frontmost->localizedName.reset();
 
     const QStringList logged = probe();
@@ -134,13 +132,13 @@ TEST_F(FieldProbeTest, NoFieldOrNoTrustEndsWithOneResultLine)
     struct Case {
         const char *name;
         bool trusted;
-        std::optional<AccessibilityValue> focused;
+        std::optional<AccessibilityResult<AccessibleElementRef>> focused;
         QString result;
     };
     const Case cases[] = {
-        {"no focused element", true, AccessibilityValue::failed(AccessibilityError::noValue),
+        {"no focused element", true, AccessibilityError::noValue,
          QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode -25212: kein Wert).")},
-        {"something that is no element", true, AccessibilityValue::of(QStringLiteral("Text")),
+        {"a call that succeeds without an element", true, AccessibleElementRef(),
          QStringLiteral("ERGEBNIS: Kein fokussiertes Element (Fehlercode 0: kein Fehler).")},
         {"not trusted", false, std::nullopt,
          QStringLiteral("ERGEBNIS: Keine Bedienungshilfen-Freigabe. Ohne sie kann kein Feld gelesen werden.")},
@@ -150,7 +148,7 @@ TEST_F(FieldProbeTest, NoFieldOrNoTrustEndsWithOneResultLine)
         SelfTestSupport::clearLog();
         accessibility.trusted = c.trusted;
         if (c.focused)
-            accessibility.systemWideElement()->set(AccessibilityAttribute::focusedUIElement, *c.focused);
+            accessibility.focus = *c.focused;
         EXPECT_EQ(probe(), QStringList({kStart, QStringLiteral("noch 8 s…"), QStringLiteral("noch 4 s…"), c.result}));
     }
 }

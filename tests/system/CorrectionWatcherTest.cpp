@@ -142,7 +142,7 @@ TEST_F(CorrectionWatcherTest, FieldThatGoesAwayOrGrowsTooLongEndsTheWatch)
         const char *name;
         std::function<void(FakeAccessibleElement &)> change;
     } cases[] = {
-        {"value gone", [](FakeAccessibleElement &f) { Fields::removeValue(f); }},
+        {"text gone", [](FakeAccessibleElement &f) { Fields::removeValue(f); }},
         {"too long", [](FakeAccessibleElement &f) { Fields::setValue(f, QString(4001, QLatin1Char('a'))); }},
     };
     for (const auto &c : cases) {
@@ -175,7 +175,7 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
         {"unreadable, no role",
          [](CorrectionWatcherTest &t) {
              t.field = t.accessibility.makeElement(QStringLiteral("bare"));
-             t.accessibility.systemWideElement()->setFocused(t.field);
+             t.accessibility.setFocus(t.field);
          }, "Herr Maier",
          "Feldinhalt in Editor nicht lesbar (Rolle unbekannt) – keine Beobachtung."},
         {"too long", [](CorrectionWatcherTest &t) { t.type(QString(4001, QLatin1Char('a'))); }, "Herr Maier",
@@ -200,8 +200,8 @@ TEST_F(CorrectionWatcherTest, WatchIsNotStartedWhereItCannotWork)
 TEST_F(CorrectionWatcherTest, FieldReadByRangeWhenItHasNoValue)
 {
     const auto rangeOnly = [this](const QString &text) {
-        field->setText(text);
-        Fields::removeValue(*field);
+        field->text = text;
+        field->wholeTextError = AccessibilityError::unsupported;
     };
     rangeOnly(QStringLiteral("Herr Maier kommt"));
     EXPECT_EQ(CorrectionWatcher::stringValue(accessibility, field), QStringLiteral("Herr Maier kommt"));

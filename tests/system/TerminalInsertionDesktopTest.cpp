@@ -53,7 +53,7 @@ protected:
     std::optional<QString> terminalText() const
     {
         const AccessibleElementRef element = context.focusedElement(qint32(terminal.processId()));
-        return element ? context.stringValue(element, AccessibilityAttribute::value) : std::nullopt;
+        return context.text(element);
     }
 
     QProcess terminal;

@@ -59,12 +59,14 @@ public:
         return target;
     }
 
-    // A focused element of another role, named as the desktop names it.
-    void focusRole(const QString &role, const QString &roleName)
+    // A focused element of another role, named as the desktop names it, neither editable nor text.
+    std::shared_ptr<FakeAccessibleElement> focusRole(AccessibleRole role, const QString &roleName)
     {
         auto element = focus({});
-        element->setRole(role);
-        element->setString(AccessibilityAttribute::roleName, roleName);
+        element->role = role;
+        element->roleName = roleName;
+        element->states = AccessibleStates{.focused = true};
+        return element;
     }
 
     static constexpr qint32 editorPid = 4711;
@@ -178,14 +180,14 @@ TEST_F(TextInserterTest, UnreadableFieldsGiveUnconfirmedAndTheClipboardBack)
         Outcome expected;
     } cases[] = {
         {"no focused element", [](TextInserterTest &t) { Fields::unfocus(t.accessibility); }, Outcome::unconfirmed},
-        {"value not a string",
-         [](TextInserterTest &t) { t.focus({})->set(AccessibilityAttribute::value, AccessibilityValue::of(qint64(3))); },
+        {"no text interface", [](TextInserterTest &t) { Fields::removeValue(*t.focus({})); }, Outcome::unconfirmed},
+        {"text not answered", [](TextInserterTest &t) { t.focus({})->text = AccessibilityError::notResponding; },
          Outcome::unconfirmed},
-        {"no value attribute", [](TextInserterTest &t) { Fields::removeValue(*t.focus({})); }, Outcome::unconfirmed},
         // The system-wide lookup fails, the frontmost application's own element answers.
         {"focus through the application",
          [](TextInserterTest &t) {
-             t.accessibility.addApplication(editorPid, QStringLiteral("Editor"))->setFocused(t.focus(QStringLiteral("x")));
+             auto field = t.focus(QStringLiteral("x"));
+             t.accessibility.addApplication(editorPid, QStringLiteral("Editor"))->focus = AccessibleElementRef(field);
              Fields::unfocus(t.accessibility);
          },
          Outcome::inserted},
@@ -264,7 +266,7 @@ TEST_F(TextInserterTest, OverlappingInsertionsTakeTurnsAndTheUsersClipboardSurvi
 TEST_F(TextInserterTest, PasswordFieldGetsNoPaste)
 {
     auto field = focus(QString());
-    field->setRole(AccessibilityRole::textField, AccessibilityRole::secureTextField);
+    field->role = AccessibleRole::passwordField;
     pasteboard.setContents({{{plain, "Benutzer"}}});
 
     auto run = start(QStringLiteral("geheim gesprochen"));
@@ -284,13 +286,22 @@ TEST_F(TextInserterTest, NoTextPlaceInFrontGetsNoKeystrokeAndEndsAsNotInserted)
         std::function<void(TextInserterTest &)> arrange;
         const char *log;
     } cases[] = {
-        {"a menu", [](TextInserterTest &t) { t.focusRole(AccessibilityRole::menu, QStringLiteral("menu")); },
+        {"a menu", [](TextInserterTest &t) { t.focusRole(AccessibleRole::menu, QStringLiteral("menu")); },
          "Im Vordergrund ist kein Textfeld (Rolle: menu) – Text nicht eingefügt."},
-        {"a menu item", [](TextInserterTest &t) { t.focusRole(AccessibilityRole::menuItem, QStringLiteral("menu item")); },
+        {"a menu item", [](TextInserterTest &t) { t.focusRole(AccessibleRole::menuItem, QStringLiteral("menu item")); },
          "Im Vordergrund ist kein Textfeld (Rolle: menu item) – Text nicht eingefügt."},
         {"a push button",
-         [](TextInserterTest &t) { t.focusRole(AccessibilityRole::button, QStringLiteral("push button")); },
+         [](TextInserterTest &t) { t.focusRole(AccessibleRole::button, QStringLiteral("push button")); },
          "Im Vordergrund ist kein Textfeld (Rolle: push button) – Text nicht eingefügt."},
+        // An About dialog: its website link, and its Close button after Tab.
+        {"a link", [](TextInserterTest &t) { t.focusRole(AccessibleRole::link, QStringLiteral("link")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: link) – Text nicht eingefügt."},
+        {"a label holding a link", [](TextInserterTest &t) { t.focusRole(AccessibleRole::label, QStringLiteral("label"))->text = QStringLiteral("Zur Webseite"); },
+         "Im Vordergrund ist kein Textfeld (Rolle: label) – Text nicht eingefügt."},
+        {"a dialog frame", [](TextInserterTest &t) { t.focusRole(AccessibleRole::dialog, QStringLiteral("dialog")); },
+         "Im Vordergrund ist kein Textfeld (Rolle: dialog) – Text nicht eingefügt."},
+        {"a role without a name", [](TextInserterTest &t) { t.focusRole(AccessibleRole::tab, {})->roleName = AccessibilityError::notResponding; },
+         "Im Vordergrund ist kein Textfeld (Rolle: unbekannt) – Text nicht eingefügt."},
         {"the window manager's menu over a text field",
          [](TextInserterTest &t) {
              t.focus(QStringLiteral("vorher"));
@@ -318,6 +329,64 @@ TEST_F(TextInserterTest, NoTextPlaceInFrontGetsNoKeystrokeAndEndsAsNotInserted)
         EXPECT_EQ(pasteboard.string(), QStringLiteral("alt")) << "the clipboard is the rescue's to fill";
         EXPECT_EQ(LogReader::messages(QStringLiteral("insert")), QStringList{QString::fromUtf8(c.log)});
         EXPECT_FALSE(inserter.isInserting());
+    }
+}
+
+// A focus that plainly takes no text is known by its role and its states together; where either
+// is unknown, or the element is editable whatever its role, the paste goes ahead as before.
+TEST(TextInserterDecision, NoTextOnlyWhereRoleAndStatesBothSaySo)
+{
+    using R = AccessibleRole;
+    const AccessibleStates plain{.focused = true};
+    const AccessibleStates editable{.editable = true, .singleLine = true, .focused = true};
+    const struct {
+        R role;
+        std::optional<AccessibleStates> states;
+        bool noText;
+    } cases[] = {
+        {R::link, plain, true},      {R::button, plain, true},    {R::label, plain, true},
+        {R::list, plain, true},      {R::listItem, plain, true},  {R::tab, plain, true},
+        {R::dialog, plain, true},    {R::window, plain, true},    {R::application, plain, false},
+        {R::menu, plain, true},      {R::menuItem, plain, true},
+        // An editable element takes text whatever its role says (an editable label, a list cell).
+        {R::label, editable, false}, {R::listItem, editable, false}, {R::button, editable, false},
+        // States that cannot be read do not prove a refusal.
+        {R::link, std::nullopt, false}, {R::button, std::nullopt, false},
+        // Text roles, and roles that tell nothing, get the paste.
+        {R::textField, plain, false}, {R::textArea, plain, false}, {R::comboBox, plain, false},
+        {R::searchField, plain, false}, {R::webArea, plain, false}, {R::unknown, plain, false},
+        {R::unknown, std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "role " << int(c.role) << (c.states ? (c.states->editable ? " editable" : " plain") : " states unknown"));
+        EXPECT_EQ(TextInserter::takesNoText(c.role, c.states), c.noText);
+    }
+}
+
+TEST_F(TextInserterTest, AFocusNotKnownToRefuseTextGetsThePasteAsBefore)
+{
+    const struct {
+        const char *name;
+        std::function<void(TextInserterTest &)> arrange;
+    } cases[] = {
+        {"no accessible focus", [](TextInserterTest &t) { Fields::unfocus(t.accessibility); }},
+        {"a button whose states do not answer",
+         [](TextInserterTest &t) { t.focusRole(AccessibleRole::button, QStringLiteral("push button"))->states = AccessibilityError::notResponding; }},
+        {"a focus whose role does not answer", [](TextInserterTest &t) { t.focus({})->role = AccessibilityError::notResponding; }},
+        {"an editable list item", [](TextInserterTest &t) { t.focus({})->role = AccessibleRole::listItem; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReader::clear();
+        c.arrange(*this);
+        const qsizetype keystrokes = poster.transcript().size();
+        auto run = start(QStringLiteral("Diktat"));
+        advance(50ms);
+        EXPECT_EQ(poster.transcript().size(), keystrokes + 1) << "pasted";
+        advance(250ms);
+        advance(300ms);
+        ASSERT_TRUE(run->done);
+        EXPECT_NE(run->outcome, Outcome::notInserted);
     }
 }
 
@@ -366,10 +435,9 @@ TEST_F(TextInserterTest, ASecondDictationAfterTheFirstGetsOneBlankWhereTheFieldS
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto field = focus({});
-        field->setText(QStringLiteral("did not do."));
+        field->text = QStringLiteral("did not do.");
         if (c.caret)
-            field->set(AccessibilityAttribute::selectedTextRange,
-                       AccessibilityValue::of(QVariant::fromValue(AccessibleRange{*c.caret, 0})));
+            field->selection = AccessibleRange{*c.caret, 0};
         auto run = start(QStringLiteral("Look we are"));
         advance(50ms);
         advance(250ms);

@@ -15,9 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -107,7 +111,7 @@ TEST_F(ContextDetectorDesktop, focusedElementValueIsTheFieldsText)
         std::optional<QString> seen;
         EXPECT_TRUE(TestSupport::waitUntil([&] {
             const AccessibleElementRef element = detector.focusedElement(qint32(target.pid()));
-            seen = detector.stringValue(element, AccessibilityAttribute::value);
+            seen = detector.text(element);
             return element && seen == c.seen;
         })) << (seen ? seen->toStdString() : std::string("(none)"));
     }
@@ -139,3 +143,36 @@ TEST_F(ContextDetectorDesktop, withoutTrustOnlyTheApplicationIsKnown)
 }
 
 } // namespace
+
+// A program in front that has stopped answering (here: stopped by a signal) holds the key press up
+// for the capture's one deadline, not for a second per call of the focus search. The time is
+// recorded, not asserted: the unit test over a slow fake checks the deadline's bookkeeping.
+TEST(ContextDetectorHungDesktop, aProgramThatDoesNotAnswerLeavesTheFieldUnknown)
+{
+    if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::trustedAccessibility}))
+        GTEST_SKIP() << *why;
+    WorkspaceX11 workspace;
+    AccessibilityAtspi accessibility;
+    ContextDetector detector{workspace, accessibility};
+    DesktopTarget target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.focus(QStringLiteral("text")));
+    QElapsedTimer answering;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        answering.start();
+        return detector.capture().field == K::multiLine;
+    }));
+    const qint64 answeringMs = answering.elapsed();
+    Test::RecordProperty("answeringMs", int(answeringMs));
+
+    ASSERT_EQ(::kill(pid_t(target.pid()), SIGSTOP), 0);
+    QElapsedTimer hung;
+    hung.start();
+    const DictationContext context = detector.capture();
+    const qint64 hungMs = hung.elapsed();
+    Test::RecordProperty("hungMs", int(hungMs));
+    std::cout << "capture: " << answeringMs << " ms answering, " << hungMs << " ms hung\n";
+    ::kill(pid_t(target.pid()), SIGCONT);
+    EXPECT_EQ(context.field, K::unknown);
+    EXPECT_EQ(context.appName, QStringLiteral("quillmar-desktop-target")) << "the application is still known";
+}

@@ -2,6 +2,7 @@
 
 #include "base/DiagnosticsLog.h"
 #include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "support/LogReader.h"
@@ -12,11 +13,12 @@
 
 #include <QFile>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using K = DictationContext::FieldKind;
-namespace R = AccessibilityRole;
-namespace A = AccessibilityAttribute;
+using R = AccessibleRole;
 
 constexpr qint32 editorPid = 4242;
 
@@ -28,8 +30,8 @@ protected:
         DiagnosticsLog::clear();
         workspace.frontmost = RunningApplication{editorPid, QStringLiteral("Kate"), QStringLiteral("org.kde.kate")};
         field = accessibility.makeElement(QStringLiteral("field"));
-        field->setRole(R::textArea);
-        accessibility.systemWideElement()->setFocused(field);
+        field->role = R::textArea;
+        accessibility.setFocus(field);
     }
 
     FakeWorkspace workspace;
@@ -40,47 +42,34 @@ protected:
     std::shared_ptr<FakeAccessibleElement> field;
 };
 
-TEST_F(ContextDetectorTest, classifiesTheFocusedFieldByRoleAndSubrole)
+TEST_F(ContextDetectorTest, classifiesTheFocusedFieldByItsRole)
 {
     const struct {
         const char *name;
-        QString role;
-        QString subrole;
+        AccessibilityResult<AccessibleRole> role;
         K expected;
     } cases[] = {
-        {"text area", R::textArea, {}, K::multiLine},
-        {"text field", R::textField, {}, K::singleLine},
-        {"combo box", R::comboBox, {}, K::singleLine},
-        // The subrole decides before the role.
-        {"password in a text field", R::textField, R::secureTextField, K::secure},
-        {"search in a text field", R::textField, R::searchField, K::search},
-        {"secure subrole on an odd role", R::unknown, R::secureTextField, K::secure},
-        {"web area", R::webArea, {}, K::unknown},
-        {"button", R::button, {}, K::unknown},
-        {"no role at all", {}, {}, K::unknown},
+        {"text area", R::textArea, K::multiLine},
+        {"text field", R::textField, K::singleLine},
+        {"combo box", R::comboBox, K::singleLine},
+        {"password field", R::passwordField, K::secure},
+        {"search field", R::searchField, K::search},
+        {"web area", R::webArea, K::unknown},
+        {"button", R::button, K::unknown},
+        {"link", R::link, K::unknown},
+        {"no role at all", AccessibilityError::noValue, K::unknown},
+        {"role unreadable", AccessibilityError::notResponding, K::unknown},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto element = accessibility.makeElement(QLatin1String(c.name));
-        if (!c.role.isEmpty())
-            element->setRole(c.role, c.subrole);
-        else if (!c.subrole.isEmpty())
-            element->setString(A::subrole, c.subrole);
-        accessibility.systemWideElement()->setFocused(element);
+        element->role = c.role;
+        accessibility.setFocus(element);
         const DictationContext context = detector.capture();
         EXPECT_EQ(context.field, c.expected);
         EXPECT_EQ(context.appName, QStringLiteral("Kate"));
         EXPECT_EQ(context.bundleIdentifier, QStringLiteral("org.kde.kate"));
     }
-}
-
-TEST_F(ContextDetectorTest, roleOfAnotherTypeCountsAsEmpty)
-{
-    field->set(A::role, AccessibilityValue::of(qint64(7)));
-    field->set(A::subrole, AccessibilityValue::of(QVariant::fromValue(AccessibleElementRef(field))));
-    EXPECT_EQ(detector.capture().field, K::unknown);
-    // The element refers to itself; break the cycle so that it is freed.
-    field->set(A::subrole, AccessibilityValue::of(QString()));
 }
 
 TEST_F(ContextDetectorTest, withoutTrustKeepsTheApplicationAndLeavesTheFieldUnknown)
@@ -96,11 +85,11 @@ TEST_F(ContextDetectorTest, withoutTrustKeepsTheApplicationAndLeavesTheFieldUnkn
 
 TEST_F(ContextDetectorTest, fallsBackToTheFrontmostApplicationsElement)
 {
-    accessibility.systemWideElement()->setFailure(A::focusedUIElement, AccessibilityError::cannotComplete);
+    accessibility.focus = AccessibilityError::notResponding;
     auto app = accessibility.addApplication(editorPid, QStringLiteral("kate"));
     auto password = accessibility.makeElement(QStringLiteral("password"));
-    password->setRole(R::textField, R::secureTextField);
-    app->setFocused(password);
+    password->role = R::passwordField;
+    app->focus = AccessibleElementRef(password);
 
     EXPECT_EQ(detector.capture().field, K::secure);
     const QString log = LogReader::text();
@@ -113,13 +102,13 @@ TEST_F(ContextDetectorTest, missingPiecesLeaveTheirUnknownValues)
     const struct {
         const char *name;
         std::optional<RunningApplication> frontmost;
-        bool systemWideFails;
+        bool focusFails;
         DictationContext expected;
         QString summary;
     } cases[] = {
         {"no frontmost application, focus still readable", std::nullopt, false,
          {QStringLiteral("unbekannt"), std::nullopt, K::multiLine}, QStringLiteral("unbekannt [ohne Kennung] · Textbereich")},
-        {"no frontmost application and no system-wide focus", std::nullopt, true,
+        {"no frontmost application and no focus", std::nullopt, true,
          DictationContext::unknown(), QStringLiteral("unbekannt [ohne Kennung] · unbekannt")},
         {"application without name or identifier", RunningApplication{77, std::nullopt, std::nullopt}, false,
          {QStringLiteral("unbekannt"), std::nullopt, K::multiLine}, QStringLiteral("unbekannt [ohne Kennung] · Textbereich")},
@@ -132,52 +121,77 @@ TEST_F(ContextDetectorTest, missingPiecesLeaveTheirUnknownValues)
         SCOPED_TRACE(c.name);
         DiagnosticsLog::clear();
         workspace.frontmost = c.frontmost;
-        if (c.systemWideFails)
-            accessibility.systemWideElement()->setFailure(A::focusedUIElement, AccessibilityError::noValue);
+        if (c.focusFails)
+            accessibility.focus = AccessibilityError::noValue;
         else
-            accessibility.systemWideElement()->setFocused(field);
+            accessibility.setFocus(field);
         EXPECT_EQ(detector.capture(), c.expected);
         EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[context] ") + c.summary)) << LogReader::text().toStdString();
     }
 }
 
-TEST_F(ContextDetectorTest, focusedValueOfAnotherTypeIsNoElement)
-{
-    accessibility.systemWideElement()->setString(A::focusedUIElement, QStringLiteral("not an element"));
-    EXPECT_EQ(detector.focusedElement(std::nullopt), nullptr);
-    EXPECT_EQ(detector.capture().field, K::unknown);
-}
-
-TEST_F(ContextDetectorTest, focusedElementLooksSystemWideFirstThenInTheApplication)
+TEST_F(ContextDetectorTest, focusedElementLooksInTheApplicationInFrontFirstThenInTheProcess)
 {
     auto app = accessibility.addApplication(editorPid, QStringLiteral("kate"));
     auto inApp = accessibility.makeElement(QStringLiteral("inApp"));
-    app->setFocused(inApp);
+    app->focus = AccessibleElementRef(inApp);
 
-    EXPECT_EQ(detector.focusedElement(editorPid), field) << "system-wide focus wins";
+    EXPECT_EQ(detector.focusedElement(editorPid), field) << "the focus in front wins";
 
-    accessibility.systemWideElement()->setFailure(A::focusedUIElement, AccessibilityError::noValue);
+    accessibility.focus = AccessibilityError::noValue;
     EXPECT_EQ(detector.focusedElement(editorPid), inApp);
     EXPECT_EQ(detector.focusedElement(std::nullopt), nullptr) << "no process id, no fallback";
     EXPECT_EQ(detector.focusedElement(9999), nullptr) << "unknown process";
 }
 
-TEST_F(ContextDetectorTest, stringValueGivesOnlyTexts)
+TEST_F(ContextDetectorTest, textAndTheCharacterBeforeTheCaretGiveNothingOnAnyError)
 {
-    field->setText(QStringLiteral("Sehr geehrte Frau Müller"));
-    field->setFailure(A::title, AccessibilityError::cannotComplete);
-    EXPECT_EQ(detector.stringValue(field, A::value), QStringLiteral("Sehr geehrte Frau Müller"));
-    EXPECT_EQ(detector.stringValue(field, A::numberOfCharacters), std::nullopt) << "a number is no text";
-    EXPECT_EQ(detector.stringValue(field, A::title), std::nullopt) << "an error is no text";
-    EXPECT_EQ(detector.stringValue(field, QStringLiteral("AXMissing")), std::nullopt);
-    EXPECT_EQ(detector.stringValue(nullptr, A::value), std::nullopt);
+    field->text = QStringLiteral("Sehr geehrte Frau Müller");
+    EXPECT_EQ(detector.text(field), QStringLiteral("Sehr geehrte Frau Müller"));
+    EXPECT_EQ(detector.characterBeforeCaret(field), QString()) << "no caret known";
+    field->selection = AccessibleRange{4, 0};
+    EXPECT_EQ(detector.characterBeforeCaret(field), QStringLiteral("r"));
+    // A selection is replaced by the paste: the character before it counts.
+    field->selection = AccessibleRange{5, 7};
+    EXPECT_EQ(detector.characterBeforeCaret(field), QStringLiteral(" "));
+    field->selection = AccessibleRange{0, 0};
+    EXPECT_EQ(detector.characterBeforeCaret(field), QString()) << "at the start";
+    EXPECT_EQ(detector.text(nullptr), std::nullopt);
 
     DiagnosticsLog::clear();
-    detector.stringValue(field, A::title);
-    EXPECT_FALSE(LogReader::text().contains(QStringLiteral("[context]"))) << "string reads never log";
+    field->text = AccessibilityError::notResponding;
+    EXPECT_EQ(detector.text(field), std::nullopt);
+    EXPECT_FALSE(LogReader::text().contains(QStringLiteral("[context]"))) << "text reads never log";
 
+    field->text = QStringLiteral("x");
     accessibility.trusted = false;
-    EXPECT_EQ(detector.stringValue(field, A::value), std::nullopt);
+    EXPECT_EQ(detector.text(field), std::nullopt);
+}
+
+// The capture runs at the key press, before the recording starts: an application that answers
+// slowly costs the dictation at most the one deadline, not a second per call.
+TEST_F(ContextDetectorTest, aSlowApplicationCostsTheCaptureOneDeadline)
+{
+    FakeClock clock;
+    accessibility.clock = &clock;
+    accessibility.callCost = 200ms;
+    accessibility.focus = AccessibilityError::notResponding;
+    auto app = accessibility.addApplication(editorPid, QStringLiteral("kate"));
+    app->focus = AccessibleElementRef(field);
+    accessibility.clearTranscript();
+
+    const DictationContext context = detector.capture();
+    EXPECT_EQ(context, (DictationContext{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), K::unknown}));
+    // The calls begun before the deadline run (the real backend cuts them at it); the role read after
+    // it fails at once.
+    EXPECT_EQ(clock.monotonicMs(), 400);
+    EXPECT_EQ(accessibility.transcript(),
+              QStringList({QStringLiteral("trusted?"), QStringLiteral("deadline(300ms)"), QStringLiteral("focusedElement"),
+                           QStringLiteral("focusedElement(4242)"), QStringLiteral("field.role"),
+                           QStringLiteral("deadline(none)")}));
+
+    // After the capture calls have their own limits again.
+    EXPECT_EQ(accessibility.role(field), R::textArea);
 }
 
 TEST_F(ContextDetectorTest, traceLinesFollowVerboseLogging)

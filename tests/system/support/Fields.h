@@ -5,35 +5,34 @@
 // Focused text fields on the accessibility double, as the tests of this folder use them.
 namespace Fields {
 
-// A text field with a value, focused system-wide.
+// A text field with a value, focused in the application in front.
 inline std::shared_ptr<FakeAccessibleElement> focus(FakeAccessibility &accessibility, const QString &value)
 {
     auto field = accessibility.makeElement(QStringLiteral("field"));
-    field->setRole(AccessibilityRole::textField);
-    field->setString(AccessibilityAttribute::roleName, QStringLiteral("entry"));
-    field->setString(AccessibilityAttribute::value, value);
-    accessibility.systemWideElement()->setFocused(field);
+    field->setField(AccessibleRole::textField, value);
+    field->roleName = QStringLiteral("entry");
+    accessibility.setFocus(field);
     return field;
 }
 
 inline void unfocus(FakeAccessibility &accessibility)
 {
-    accessibility.systemWideElement()->setFailure(AccessibilityAttribute::focusedUIElement, AccessibilityError::noValue);
+    accessibility.focus = AccessibilityError::noValue;
 }
 
 inline QString value(const FakeAccessibleElement &field)
 {
-    return field.get(AccessibilityAttribute::value).value.toString();
+    return field.text.valueOr(QString());
 }
 
 inline void setValue(FakeAccessibleElement &field, const QString &value)
 {
-    field.setString(AccessibilityAttribute::value, value);
+    field.text = value;
 }
 
 inline void removeValue(FakeAccessibleElement &field)
 {
-    field.setFailure(AccessibilityAttribute::value, AccessibilityError::attributeUnsupported);
+    field.text = AccessibilityError::unsupported;
 }
 
 } // namespace Fields
