@@ -149,7 +149,7 @@ void AudioRecorder::selectInputDevice()
             return;
         }
     }
-    m_engine->setInputDevice(std::nullopt);
+    static_cast<void>(m_engine->setInputDevice(std::nullopt)); // the default is never refused
 }
 
 void AudioRecorder::installTap(const AudioFormat &format)

@@ -32,7 +32,7 @@ void InputLevelMonitor::start(const std::optional<QString> &deviceUID)
     if (deviceUID)
         deviceID = AudioDevices(m_devices).deviceID(*deviceUID);
     if (!deviceID || m_engine->setInputDevice(deviceID))
-        m_engine->setInputDevice(std::nullopt);
+        static_cast<void>(m_engine->setInputDevice(std::nullopt)); // the default is never refused
 
     const AudioFormat format = m_engine->inputFormat();
     if (!format.isUsable()) {
