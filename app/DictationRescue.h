@@ -15,6 +15,8 @@ class DictationRescue {
 public:
     // How many text files (with their recordings) the folder keeps.
     static constexpr int keepNewest = 20;
+    // The text file of a rescue that has only its recording: nothing was recognised yet.
+    static inline const QString recordingOnlyText = QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)");
 
     struct Result {
         std::optional<QString> textFile;
@@ -30,6 +32,8 @@ public:
 
     // `reason`: a short German sentence without a final full stop. The live text beside `audio`
     // goes only once the text file is written, so a failed write leaves it for the next start.
+    // A text empty after trimming with a recording is a rescue of the recording alone: no word is
+    // counted, the clipboard is left alone and the notice says that the recording was kept.
     Result rescue(const QString &text, const std::optional<QString> &audio, const QString &reason);
 
     // The program is ending. From now on a rescued text goes on the clipboard only when

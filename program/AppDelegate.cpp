@@ -4,7 +4,9 @@
 #include "app/DictationController.h"
 #include "app/DictationRescue.h"
 #include "app/Migration.h"
+#include "app/PrivateData.h"
 #include "app/UsageStatistics.h"
+#include "platform/core/Folders.h"
 #include "audio/AudioRecorder.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
@@ -150,6 +152,8 @@ void AppDelegate::start()
 
     DiagnosticsLog::note(kCategory, QStringLiteral("=== Start === ") + QCoreApplication::applicationFilePath());
     DiagnosticsLog::note(kCategory, processLine());
+    // Files an earlier version made readable for every user of the machine.
+    PrivateData::narrowExisting(Folders::programFolder(), DiagnosticsLog::filePath());
 
     // The predecessor's settings, before the store reads the domain.
     Migration::runIfNeeded(*m_defaults);
