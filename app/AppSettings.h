@@ -89,11 +89,20 @@ public:
     Published<qint64> marrowHintDismissals;
     Published<bool> marrowLinkOpened;
 
-    // The user's recognition dictionary. Adding trims, ignores a term already present in any
-    // letter case, and keeps the list sorted; removing matches exactly and never re-sorts.
-    void addUserTerm(const QString &term);
-    // As many adds in a row, in one change of the list (one sort, one write); the number added.
-    int addUserTerms(const QStringList &terms);
+    // The user's recognition dictionary holds at most this many terms: a million imported names
+    // took seconds and hundreds of megabytes at every change, while a dictation takes at most
+    // the first 1000 (the largest hint limit).
+    static constexpr qsizetype maximumUserTerms = 5000;
+    struct AddedTerms {
+        int added = 0;
+        // New terms not taken because the dictionary is full.
+        int refused = 0;
+    };
+    // Adding trims, ignores a term already present in any letter case, takes none beyond
+    // maximumUserTerms, and keeps the list sorted; removing matches exactly and never re-sorts.
+    AddedTerms addUserTerm(const QString &term);
+    // As many adds in a row, in one change of the list (one sort, one write).
+    AddedTerms addUserTerms(const QStringList &terms);
     void removeUserTerm(const QString &term);
     void removeUserTerms(const QSet<qsizetype> &positions);
 

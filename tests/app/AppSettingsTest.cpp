@@ -415,10 +415,31 @@ TEST(AppSettings, UserDictionaryTakesAListInOneChange)
         s.userDictionary = c.before;
         int changes = 0;
         auto sub = s.userDictionary.subscribeToChanges([&](const QStringList &) { ++changes; });
-        EXPECT_EQ(s.addUserTerms(c.terms), c.added);
+        EXPECT_EQ(s.addUserTerms(c.terms).added, c.added);
         EXPECT_EQ(s.userDictionary(), c.after);
         EXPECT_EQ(changes, c.added > 0 ? 1 : 0);
     }
+}
+
+TEST(AppSettings, UserDictionaryTakesNoTermBeyondItsLimitAndKeepsALargerStoredOne)
+{
+    MemorySettingsDomain domain;
+    AppSettings s(domain);
+    QStringList full;
+    for (qsizetype i = 0; i < AppSettings::maximumUserTerms - 1; ++i)
+        full << QStringLiteral("Begriff %1").arg(i, 5, 10, QLatin1Char('0'));
+    s.userDictionary = full;
+    const AppSettings::AddedTerms last = s.addUserTerms({QStringLiteral("Zeuge"), QStringLiteral("Akte"), QStringLiteral("zeuge")});
+    EXPECT_EQ(last.added, 1);
+    EXPECT_EQ(last.refused, 1) << "the repeated term in another case is no refusal";
+    EXPECT_EQ(s.userDictionary().size(), AppSettings::maximumUserTerms);
+    EXPECT_EQ(s.addUserTerm(QStringLiteral("Betreuungsgericht")).refused, 1);
+    EXPECT_EQ(s.addUserTerm(QStringLiteral("begriff 00001")).refused, 0) << "present already: nothing to refuse";
+
+    // A list stored larger than the limit (by hand, or before it) keeps every term.
+    s.userDictionary = full + full.mid(0, 10).replaceInStrings(QStringLiteral("Begriff"), QStringLiteral("Weiterer"));
+    EXPECT_EQ(s.addUserTerm(QStringLiteral("Neu")).refused, 1);
+    EXPECT_EQ(s.userDictionary().size(), AppSettings::maximumUserTerms - 1 + 10);
 }
 
 TEST(AppSettings, UserDictionaryRemovalIsExactAndKeepsOrder)
