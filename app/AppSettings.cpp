@@ -1,7 +1,9 @@
 #include "app/AppSettings.h"
 
 #include "app/MarrowHintSchedule.h"
+#include "app/Notifier.h"
 #include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
 #include "platform/core/SettingsDomain.h"
 
 #include <QCollator>
@@ -199,6 +201,26 @@ AppSettings::~AppSettings()
 {
     m_writeBack.clear();
     m_defaults.sync();
+}
+
+void AppSettings::tellStorageProblems(Notifier &notifier)
+{
+    const QString category = QStringLiteral("settings");
+    if (const Problem damage = m_defaults.damageFound()) {
+        DiagnosticsLog::note(category, damage.reason());
+        notifier.post(QStringLiteral("Einstellungen beschädigt"), damage.reason());
+    }
+    const auto tell = [category, &notifier](const QString &reason) {
+        DiagnosticsLog::note(category, reason);
+        notifier.post(QStringLiteral("Einstellungen nicht gespeichert"),
+                      reason + QStringLiteral(" Geänderte Einstellungen gelten, bis Quillmar endet, und werden gespeichert, "
+                                              "sobald es wieder geht."));
+    };
+    if (const Problem &failed = m_defaults.writeFailure()) {
+        tell(failed.reason());
+        return;
+    }
+    m_writeFailureWatch = m_defaults.writeFailed.subscribe(tell);
 }
 
 std::unique_ptr<SettingsDomain> AppSettings::openStandardDomain()

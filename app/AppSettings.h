@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class Notifier;
 class SettingsDomain;
 
 // The program's one store of user settings, on the main thread only.
@@ -44,6 +45,11 @@ public:
 
     // The program's own settings domain, as the store, the statistics and the migration use it.
     static std::unique_ptr<SettingsDomain> openStandardDomain();
+
+    // Tells the user, once each, of a settings file that was found cut off and of settings that
+    // cannot be saved (also of a failure before this call); logs both. The notifier must outlive
+    // the store.
+    void tellStorageProblems(Notifier &notifier);
 
 private:
     AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *borrowed);
@@ -124,4 +130,5 @@ private:
     void installWriteBack();
 
     std::vector<Subscription> m_writeBack;
+    Subscription m_writeFailureWatch;
 };

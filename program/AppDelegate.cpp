@@ -164,6 +164,8 @@ void AppDelegate::start()
 
     // The platform services the windows and the controller are made over.
     m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); });
+    // A cut settings file found at start, a full disk at any time: the user hears of it once.
+    m_settings->tellStorageProblems(m_services->notifier());
     // Before the first recording of this run: what lies in the recordings folder without a running
     // owner was left by a run that could not end cleanly.
     m_services->rescue().rescueLeftBehind(AudioRecorder::recordingsFolder());

@@ -1,9 +1,12 @@
 #include "app/AppSettings.h"
 #include "app/MarrowHintSchedule.h"
+#include "app/Notifier.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/core/SettingsDomainIni.h"
 
+#include "platform/fakes/FakeNotifications.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -553,4 +556,34 @@ TEST(MarrowHintSchedule, DueAtTheBoundariesAndNeverForAClockSetBack)
     for (const auto &c : cases)
         EXPECT_EQ(MarrowHintSchedule::isDue(c.now, c.installedAt, c.lastShown, c.dismissals, c.linkOpened), c.due)
             << c.name;
+}
+
+// A settings file found cut off, and settings that cannot be saved: the user is told once each,
+// also of a failure that came before anyone listened.
+TEST(AppSettings, StorageProblemsAreToldOnceEach)
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString path = disk.path() + QStringLiteral("/quillmar.conf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nhistoryRetentionDays=int:90\nwritingStyle=string:bri");
+    }
+    SettingsDomainIni domain(path);
+    AppSettings settings(domain);
+    EXPECT_EQ(settings.historyRetentionDays(), 90);
+    disk.fill();
+    settings.userDictionary = QStringList(2000, QStringLiteral("Betreuungsgericht Pankow"));
+
+    FakeNotifications notifications;
+    Notifier notifier{notifications};
+    settings.tellStorageProblems(notifier);
+    settings.learnFromCorrections = true;
+    ASSERT_EQ(notifications.posted.size(), 2);
+    EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Einstellungen beschädigt"));
+    EXPECT_TRUE(notifications.posted[0].body.contains(QStringLiteral("quillmar.conf.defekt")));
+    EXPECT_EQ(notifications.posted[1].title, QStringLiteral("Einstellungen nicht gespeichert"));
+    disk.release();
 }
