@@ -27,6 +27,8 @@ const QString kCategory = QStringLiteral("rescue");
 const QString kFolderName = QStringLiteral("Gerettete Diktate");
 const QString kTitle = QStringLiteral("Diktat nicht eingefügt");
 constexpr int kExcerptLength = 120;
+// Far more than hours of dictation; a larger "live text" is none of ours.
+constexpr qint64 kLongestLiveText = 16 * 1024 * 1024;
 
 // The name without its last extension: a text file and its recording share it.
 QString baseName(const QString &fileName)
@@ -128,7 +130,9 @@ int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
     if (!QFileInfo::exists(recordingsFolder) && !QFileInfo(recordingsFolder).isSymLink())
         return 0;
     // Another user's folder, or a link planted where ours belongs: whatever lies there is not ours.
-    if (const Problem problem = RecordingsFolder::prepare(recordingsFolder)) {
+    // Opened once: the live texts are read from the folder that was checked.
+    const RecordingsFolder::Open folder(recordingsFolder);
+    if (const Problem &problem = folder.problem()) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Aufnahmeordner abgelehnt, nichts übernommen: ") + problem.reason());
         return 0;
     }
@@ -142,11 +146,8 @@ int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
         // Still being recorded by a copy that runs (with another runtime folder, say): not left behind.
         if (RecordingsFolder::ownerRuns(audio))
             continue;
-        QFile liveText(AudioRecorder::liveTextPath(audio));
-        QString text;
-        if (liveText.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(liveText.readAll());
-        liveText.close();
+        const QString text = QString::fromUtf8(
+            folder.read(QFileInfo(AudioRecorder::liveTextPath(audio)).fileName(), kLongestLiveText).value_or(QByteArray()));
         const bool onlyTheRecording = text.trimmed().isEmpty();
         const Result result = writeToDisk(onlyTheRecording ? recordingOnlyText : text, audio);
         if (!result.textFile)

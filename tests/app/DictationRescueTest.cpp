@@ -582,3 +582,20 @@ TEST_F(DictationRescueTest, StrayOwnerNotesOfEndedProcessesAreRemovedAtTheNextSt
               QStringList{QFileInfo(RecordingsFolder::ownerNotePath(running)).fileName()});
     EXPECT_TRUE(notifications.posted.isEmpty());
 }
+
+// The live texts are read from the folder as checked, never through a link laid in its place.
+TEST_F(DictationRescueTest, ALiveTextThatIsALinkIsNotRead)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/state/Quillmar/recordings");
+    ASSERT_FALSE(RecordingsFolder::prepare(recordings));
+    const QString planted = m_dir.path() + QStringLiteral("/fremd.txt");
+    writeFile(planted, "Fremder Text");
+    const QString audio = recordings + QStringLiteral("/dictation-e.caf");
+    writeFile(audio, "caff-bytes");
+    ASSERT_TRUE(QFile::link(planted, AudioRecorder::liveTextPath(audio)));
+
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 1);
+    const QStringList texts = files().filter(QStringLiteral(".txt"));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(readFile(file(texts[0]))), DictationRescue::recordingOnlyText);
+}
