@@ -95,7 +95,9 @@ Problem makeFolder(const QString &path)
     for (const QString &part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         built += QLatin1Char('/') + part;
         const QByteArray name = QFile::encodeName(built);
-        if (::mkdir(name.constData(), folderMode) == 0 || errno == EEXIST)
+        // Only the missing levels are made: an existing one may be a folder we cannot write.
+        struct stat info {};
+        if (::stat(name.constData(), &info) == 0 || ::mkdir(name.constData(), folderMode) == 0 || errno == EEXIST)
             continue;
         return Problem::because(quoted(built) + QStringLiteral(" lässt sich nicht anlegen: ") + reason(errno));
     }
