@@ -149,7 +149,7 @@ int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
         const QString text = QString::fromUtf8(
             folder.read(QFileInfo(AudioRecorder::liveTextPath(audio)).fileName(), kLongestLiveText).value_or(QByteArray()));
         const bool onlyTheRecording = text.trimmed().isEmpty();
-        const Result result = writeToDisk(onlyTheRecording ? recordingOnlyText : text, audio);
+        const Result result = writeToDisk(onlyTheRecording ? recordingOnlyText : text, audio, &folder);
         if (!result.textFile)
             continue;
         ++rescued;
@@ -203,13 +203,15 @@ QString DictationRescue::freeBaseName(const QString &base, const QString &audioE
     return candidate;
 }
 
-DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const std::optional<QString> &audio)
+DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const std::optional<QString> &audio,
+                                                     const RecordingsFolder::Open *from)
 {
     if (PrivateFiles::makeFolder(m_folder)) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Rettungsordner nicht anlegbar: ") + FileErrorText::folderNotCreated(m_folder));
         return {};
     }
-    const bool hasRecording = audio && QFileInfo(*audio).isFile();
+    const QString audioName = audio ? QFileInfo(*audio).fileName() : QString();
+    const bool hasRecording = audio && (from ? from->holdsFile(audioName) : QFileInfo(*audio).isFile());
     const QString audioExtension = hasRecording ? QFileInfo(*audio).suffix() : QString();
     const QString base = freeBaseName(QStringLiteral("Diktat ") + timestamp(), audioExtension);
 
@@ -220,17 +222,32 @@ DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const 
         return {};
     }
     Result result{textPath, std::nullopt};
-    // Only now that the text is safe: the live text beside the recording was its one other copy.
+    // Only now that the text is safe: the live text beside the recording was its one other copy
+    // (and one cut off while it was being replaced).
     if (audio) {
-        QFile::remove(AudioRecorder::liveTextPath(*audio));
-        // A text cut off while it was being replaced.
-        QFile::remove(AudioRecorder::liveTextPath(*audio) + QStringLiteral(".neu"));
+        const QString liveText = AudioRecorder::liveTextPath(*audio);
+        for (const QString &path : {liveText, liveText + QStringLiteral(".neu")}) {
+            if (from)
+                from->remove(QFileInfo(path).fileName());
+            else
+                QFile::remove(path);
+        }
     }
     if (!hasRecording)
         return result;
 
     const QString audioPath = m_folder + QLatin1Char('/') + base
         + (audioExtension.isEmpty() ? QString() : QLatin1Char('.') + audioExtension);
+    if (from) {
+        // Out of the folder as it was checked, not by a path that may lead elsewhere by now.
+        if (const Problem moved = from->moveOut(audioName, audioPath)) {
+            DiagnosticsLog::note(kCategory, QStringLiteral("Tonspur nicht sicherbar: ") + moved.reason());
+            return result;
+        }
+        result.audioFile = audioPath;
+        from->remove(QFileInfo(RecordingsFolder::ownerNotePath(*audio)).fileName());
+        return result;
+    }
     // QFile::rename copies and then removes the source when the folders lie on different file
     // systems, and leaves the source in place when that fails.
     QFile recording(*audio);

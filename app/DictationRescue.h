@@ -7,6 +7,9 @@
 
 class Clock;
 class Notifier;
+namespace RecordingsFolder {
+class Open;
+}
 
 // Dictated text must never be lost: a text that did not arrive goes to the clipboard and, with its
 // recording, to the rescue folder "Gerettete Diktate" (the newest 20 kept), and a notification
@@ -54,7 +57,9 @@ public:
     static bool hasEntries(const QString &folder = folderPath());
 
 private:
-    Result writeToDisk(const QString &text, const std::optional<QString> &audio);
+    // `from`: the recordings folder `audio` lies in, opened, to move it out of; none: by its path.
+    Result writeToDisk(const QString &text, const std::optional<QString> &audio,
+                       const RecordingsFolder::Open *from = nullptr);
     void prune();
     QString timestamp() const;
     QString freeBaseName(const QString &base, const QString &audioExtension) const;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,30 @@ void Open::remove(const QString &name) const
 {
     if (m_fd >= 0)
         ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0);
+}
+
+bool Open::holdsFile(const QString &name) const
+{
+    struct stat info {};
+    return m_fd >= 0 && ::fstatat(m_fd, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(info.st_mode);
+}
+
+Problem Open::moveOut(const QString &name, const QString &target) const
+{
+    const QByteArray from = QFile::encodeName(name);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(m_fd, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    // A file system without that flag: the target's name is a fresh one all the same.
+    if (errno == EINVAL && ::renameat(m_fd, from.constData(), AT_FDCWD, to.constData()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return Problem::because(quoted(name) + QStringLiteral(" ließ sich nicht verschieben: ") + PrivateFiles::reason(errno));
+    if (Problem copied = PrivateFiles::copyFile(m_fd, name, target))
+        return copied;
+    ::unlinkat(m_fd, from.constData(), 0);
+    return {};
 }
 
 Problem prepare(const QString &folder)

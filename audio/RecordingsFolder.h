@@ -41,6 +41,11 @@ public:
     // The file's content when it is a plain file of at most `limit` bytes; none otherwise.
     std::optional<QByteArray> read(const QString &name, qint64 limit) const;
     void remove(const QString &name) const;
+    // Whether the folder holds a plain file of that name (a link is none).
+    bool holdsFile(const QString &name) const;
+    // Moves a file of the folder to `target` (a path outside it), never replacing a file there;
+    // across file systems by a copy, the original removed only once the copy is whole.
+    Problem moveOut(const QString &name, const QString &target) const;
 
 private:
     QString m_folder;

@@ -133,7 +133,12 @@ Problem writeAtomically(int folderFd, const QString &name, const QByteArray &byt
 
 Problem copyFile(const QString &source, const QString &target)
 {
-    Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    return copyFile(-100 /* AT_FDCWD */, source, target);
+}
+
+Problem copyFile(int folderFd, const QString &source, const QString &target)
+{
+    Fd in(::openat(folderFd, QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
         return Problem::because(quoted(QFileInfo(source).fileName()) + QStringLiteral(" ist nicht lesbar: ") + reason(errno));
     const QByteArray out = QFile::encodeName(target);

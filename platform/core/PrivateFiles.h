@@ -33,6 +33,8 @@ inline Problem writeAtomically(const QString &path, const QByteArray &bytes, Dur
 
 // Copies a file into a new file 0600 at `target` (never replacing one). A partial copy is removed.
 Problem copyFile(const QString &source, const QString &target);
+// The same with `source` in the folder open as `folderFd`, never read through a link.
+Problem copyFile(int folderFd, const QString &source, const QString &target);
 
 // Narrows an existing folder to 0700 or file to 0600 when group or others have any right; links
 // are left alone. True when it was narrowed.
