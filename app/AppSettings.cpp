@@ -1,7 +1,9 @@
 #include "app/AppSettings.h"
 
 #include "app/MarrowHintSchedule.h"
+#include "app/Notifier.h"
 #include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
 #include "platform/core/SettingsDomain.h"
 
 #include <QCollator>
@@ -201,6 +203,26 @@ AppSettings::~AppSettings()
     m_defaults.sync();
 }
 
+void AppSettings::tellStorageProblems(Notifier &notifier)
+{
+    const QString category = QStringLiteral("settings");
+    if (const Problem damage = m_defaults.damageFound()) {
+        DiagnosticsLog::note(category, damage.reason());
+        notifier.post(QStringLiteral("Einstellungen beschädigt"), damage.reason());
+    }
+    const auto tell = [category, &notifier](const QString &reason) {
+        DiagnosticsLog::note(category, reason);
+        notifier.post(QStringLiteral("Einstellungen nicht gespeichert"),
+                      reason + QStringLiteral(" Geänderte Einstellungen gelten, bis Quillmar endet, und werden gespeichert, "
+                                              "sobald es wieder geht."));
+    };
+    if (const Problem &failed = m_defaults.writeFailure()) {
+        tell(failed.reason());
+        return;
+    }
+    m_writeFailureWatch = m_defaults.writeFailed.subscribe(tell);
+}
+
 std::unique_ptr<SettingsDomain> AppSettings::openStandardDomain()
 {
     return SettingsDomain::openIni(Brand::bundleIdentifier);
@@ -257,19 +279,20 @@ void AppSettings::installWriteBack()
     boolean(updateLawsAutomatically, Key::updateLawsAutomatically);
 }
 
-void AppSettings::addUserTerm(const QString &term)
+AppSettings::AddedTerms AppSettings::addUserTerm(const QString &term)
 {
-    addUserTerms({term});
+    return addUserTerms({term});
 }
 
-int AppSettings::addUserTerms(const QStringList &terms)
+AppSettings::AddedTerms AppSettings::addUserTerms(const QStringList &terms)
 {
     const QStringList &current = userDictionary();
     QSet<QString> present;
-    present.reserve(current.size() + terms.size());
+    present.reserve(current.size() + std::min<qsizetype>(terms.size(), maximumUserTerms));
     for (const QString &entry : current)
         present.insert(caseInsensitiveKey(entry));
     QStringList grown = current;
+    AddedTerms result;
     for (const QString &term : terms) {
         const QString trimmed = term.trimmed();
         if (trimmed.isEmpty())
@@ -277,18 +300,23 @@ int AppSettings::addUserTerms(const QStringList &terms)
         const QString key = caseInsensitiveKey(trimmed);
         if (present.contains(key))
             continue;
+        // A dictionary stored larger (by hand, or before the cap) keeps its terms; it only takes no more.
+        if (grown.size() >= maximumUserTerms) {
+            ++result.refused;
+            continue;
+        }
         present.insert(key);
         grown.append(trimmed);
     }
-    const int added = int(grown.size() - current.size());
-    if (added == 0)
-        return 0;
+    result.added = int(grown.size() - current.size());
+    if (result.added == 0)
+        return result;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(grown.begin(), grown.end(),
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
     userDictionary = grown;
-    return added;
+    return result;
 }
 
 void AppSettings::removeUserTerm(const QString &term)

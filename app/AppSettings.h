@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class Notifier;
 class SettingsDomain;
 
 // The program's one store of user settings, on the main thread only.
@@ -44,6 +45,11 @@ public:
 
     // The program's own settings domain, as the store, the statistics and the migration use it.
     static std::unique_ptr<SettingsDomain> openStandardDomain();
+
+    // Tells the user, once each, of a settings file that was found cut off and of settings that
+    // cannot be saved (also of a failure before this call); logs both. The notifier must outlive
+    // the store.
+    void tellStorageProblems(Notifier &notifier);
 
 private:
     AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *borrowed);
@@ -89,11 +95,20 @@ public:
     Published<qint64> marrowHintDismissals;
     Published<bool> marrowLinkOpened;
 
-    // The user's recognition dictionary. Adding trims, ignores a term already present in any
-    // letter case, and keeps the list sorted; removing matches exactly and never re-sorts.
-    void addUserTerm(const QString &term);
-    // As many adds in a row, in one change of the list (one sort, one write); the number added.
-    int addUserTerms(const QStringList &terms);
+    // The user's recognition dictionary holds at most this many terms: a million imported names
+    // took seconds and hundreds of megabytes at every change, while a dictation takes at most
+    // the first 1000 (the largest hint limit).
+    static constexpr qsizetype maximumUserTerms = 5000;
+    struct AddedTerms {
+        int added = 0;
+        // New terms not taken because the dictionary is full.
+        int refused = 0;
+    };
+    // Adding trims, ignores a term already present in any letter case, takes none beyond
+    // maximumUserTerms, and keeps the list sorted; removing matches exactly and never re-sorts.
+    AddedTerms addUserTerm(const QString &term);
+    // As many adds in a row, in one change of the list (one sort, one write).
+    AddedTerms addUserTerms(const QStringList &terms);
     void removeUserTerm(const QString &term);
     void removeUserTerms(const QSet<qsizetype> &positions);
 
@@ -115,4 +130,5 @@ private:
     void installWriteBack();
 
     std::vector<Subscription> m_writeBack;
+    Subscription m_writeFailureWatch;
 };

@@ -406,10 +406,8 @@ void DictationController::shutdown()
         m_streamingTranscriber->cancel();
     m_recorder->stop();
     if (const auto file = m_recorder->detachRecording()) {
-        const QString text = livePartialText().isEmpty()
-            ? QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)")
-            : livePartialText();
-        m_services.rescue.rescue(text, file, QStringLiteral("Beim Beenden des Programms unterbrochen"));
+        // Without a recognised word the rescue keeps the recording alone and says so.
+        m_services.rescue.rescue(livePartialText(), file, QStringLiteral("Beim Beenden des Programms unterbrochen"));
     }
 }
 

@@ -1,21 +1,21 @@
 #include "app/DictationHistory.h"
 
+#include "app/DictationIndexCodec.h"
+#include "app/HistorySearchFolding.h"
+#include "app/Notifier.h"
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 #include "text/TextHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -26,135 +26,24 @@ const QString kIndexName = QStringLiteral("Verlauf.json");
 const QString kAudioFolder = QStringLiteral("Aufnahmen");
 const QString kDefectSuffix = QStringLiteral(".defekt");
 
-QString jsonString(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-// Indented, one key per line, keys in the order of the record's fields.
-QByteArray encodeIndex(const QList<DictationEntry> &entries)
-{
-    if (entries.isEmpty())
-        return QByteArrayLiteral("[]\n");
-    static const char *const keys[] = {"id", "date", "text", "appName", "engine", "audioFileName", "wordCount"};
-    QString out = QStringLiteral("[\n");
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QJsonObject object = entries.at(i).toJson();
-        out += QStringLiteral("  {\n");
-        QStringList lines;
-        for (const char *key : keys) {
-            const QJsonValue v = object.value(QLatin1String(key));
-            if (v.isUndefined())
-                continue;
-            const QString value = v.isString() ? jsonString(v.toString()) : QString::number(v.toInteger());
-            lines << QStringLiteral("    \"") + QLatin1String(key) + QStringLiteral("\" : ") + value;
-        }
-        out += lines.join(QStringLiteral(",\n")) + QStringLiteral("\n  }");
-        out += i + 1 < entries.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
-    }
-    out += QStringLiteral("]\n");
-    return out.toUtf8();
-}
-
-std::optional<QList<DictationEntry>> decodeIndex(const QByteArray &bytes)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QList<DictationEntry> out;
-    for (const QJsonValue &item : doc.array()) {
-        auto entry = DictationEntry::fromJson(item);
-        if (!entry)
-            return std::nullopt;
-        out.append(std::move(*entry));
-    }
-    return out;
-}
-
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QLatin1Char('/'))
         && !name.contains(QChar(0));
 }
 
-QString nfc(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
-
-// The composed form with every character case-folded on its own, as a case-insensitive
-// comparison folds it, in UTF-8: a byte search then finds exactly what that comparison finds.
-// Whether the text is composed already: every character is one that composition leaves as it is
-// and that no mark after it could join (below the combining marks, or the typographic
-// punctuation and currency signs of dictated text, without the two spaces that stand for others).
-bool composedAlready(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x300 || (u >= 0x2010 && u <= 0x205E) || (u >= 0x20A0 && u <= 0x20C0))
-            continue;
-        return false;
-    }
-    return true;
-}
-
-QByteArray foldedForSearch(const QString &text)
-{
-    const QString composed = composedAlready(text) ? text : nfc(text);
-    // Four bytes of UTF-8 at most for each UTF-16 unit; the rest is handed back below.
-    QByteArray out(composed.size() * 4, Qt::Uninitialized);
-    char *w = out.data();
-    const auto *at = reinterpret_cast<const char16_t *>(composed.utf16());
-    const char16_t *const end = at + composed.size();
-    while (at < end) {
-        char32_t c = *at++;
-        if (c < 0x80) {
-            *w++ = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && at < end && QChar::isLowSurrogate(*at))
-            c = QChar::surrogateToUcs4(char16_t(c), *at++);
-        const char32_t f = QChar::toCaseFolded(c);
-        if (f < 0x800) {
-            *w++ = char(0xC0 | (f >> 6));
-        } else {
-            if (f < 0x10000) {
-                *w++ = char(0xE0 | (f >> 12));
-            } else {
-                *w++ = char(0xF0 | (f >> 18));
-                *w++ = char(0x80 | ((f >> 12) & 0x3F));
-            }
-            *w++ = char(0x80 | ((f >> 6) & 0x3F));
-        }
-        *w++ = char(0x80 | (f & 0x3F));
-    }
-    out.truncate(w - out.constData());
-    out.squeeze();
-    return out;
-}
-
-bool holds(const QByteArray &haystack, const QByteArray &needle)
-{
-    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size())) != nullptr;
-}
-
-void writeIndex(const QString &path, const QList<DictationEntry> &entries)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(encodeIndex(entries));
-    file.commit();
-}
+// How often a history that could not be saved tries again while nothing changes.
+constexpr std::chrono::seconds kSaveRetryInterval{30};
 
 } // namespace
 
 // One writer thread at a time: a change while a write runs waits as the next state, and a newer
-// one replaces it.
+// one replaces it. The outcome of the last write waits for the main thread.
 struct DictationHistory::Writer {
-    explicit Writer(QString path) : path(std::move(path)) { pool.setMaxThreadCount(1); }
+    explicit Writer(QString path, std::function<void()> wake) : path(std::move(path)), wake(std::move(wake))
+    {
+        pool.setMaxThreadCount(1);
+    }
     ~Writer() { pool.waitForDone(); }
 
     void submit(QList<DictationEntry> entries)
@@ -180,36 +69,100 @@ struct DictationHistory::Writer {
                 entries = std::move(*pending);
                 pending.reset();
             }
-            writeIndex(path, entries);
+            // Our own write, not QSaveFile: Qt 6.4 commits a file cut by a full disk and reports
+            // success, which replaced a good index by a cut one.
+            Problem problem = PrivateFiles::writeAtomically(path, DictationIndexCodec::encode(entries));
+            {
+                const std::lock_guard lock(mutex);
+                outcome = std::move(problem);
+            }
+            wake();
         }
     }
 
+    // The outcome of the latest write since the last call; none when no write ended since.
+    std::optional<Problem> takeOutcome()
+    {
+        const std::lock_guard lock(mutex);
+        return std::exchange(outcome, std::nullopt);
+    }
+
     const QString path;
+    const std::function<void()> wake;
     QThreadPool pool;
     std::mutex mutex;
     std::optional<QList<DictationEntry>> pending;
+    std::optional<Problem> outcome;
     bool running = false;
 };
 
-DictationHistory::DictationHistory() : DictationHistory(Folders::programFolder(), Clock::system()) {}
+DictationHistory::DictationHistory(Notifier *notifier)
+    : DictationHistory(Folders::programFolder(), Clock::system(), notifier)
+{
+}
 
-DictationHistory::DictationHistory(const QString &directory, Clock &clock)
+DictationHistory::DictationHistory(const QString &directory, Clock &clock, Notifier *notifier)
     : entries({}, &changed)
     , m_clock(clock)
+    , m_notifier(notifier)
     , m_directory(directory)
     , m_indexURL(directory + QLatin1Char('/') + kIndexName)
     , m_audioDirectory(directory + QLatin1Char('/') + kAudioFolder)
-    , m_writer(std::make_unique<Writer>(m_indexURL))
+    , m_writer(std::make_unique<Writer>(m_indexURL, [token = m_lifetime.token(), this] {
+        MainThread::post(token.guarded([this] { takeSaveOutcome(); }));
+    }))
 {
-    QDir().mkpath(m_directory);
+    if (const Problem problem = PrivateFiles::makeFolder(m_directory))
+        DiagnosticsLog::note(kCategory, QStringLiteral("Programmordner nicht anlegbar: ") + problem.reason());
     load();
 }
 
-DictationHistory::~DictationHistory() = default;
+DictationHistory::~DictationHistory()
+{
+    // The writer's last wake-ups must find the history gone.
+    m_lifetime.end();
+    m_writer.reset();
+}
 
 void DictationHistory::flush()
 {
     m_writer->pool.waitForDone();
+    takeSaveOutcome();
+}
+
+void DictationHistory::takeSaveOutcome()
+{
+    const std::optional<Problem> outcome = m_writer->takeOutcome();
+    if (!outcome)
+        return;
+    if (!*outcome) {
+        if (m_saveFailing) {
+            m_saveFailing = false;
+            m_saveRetry.stop();
+            DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf wieder gespeichert."));
+        }
+        return;
+    }
+    if (m_saveFailing)
+        return;
+    m_saveFailing = true;
+    DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf nicht gespeichert: ") + outcome->reason()
+                                        + QStringLiteral(" – die letzte gespeicherte Fassung bleibt, neuer Versuch folgt."));
+    // The entries stay in memory; the next change or this timer writes them all.
+    m_saveRetry.start(kSaveRetryInterval, [this] { save(); });
+    if (!m_toldSaveFailure) {
+        m_toldSaveFailure = true;
+        tellUser(QStringLiteral("Verlauf nicht gespeichert"),
+                 QStringLiteral("Der Verlauf lässt sich zurzeit nicht speichern (") + outcome->reason()
+                     + QStringLiteral("). Die Einträge bleiben erhalten, solange Quillmar läuft, und werden gespeichert, "
+                                      "sobald es wieder geht."));
+    }
+}
+
+void DictationHistory::tellUser(const QString &title, const QString &body)
+{
+    if (m_notifier)
+        m_notifier->post(title, body);
 }
 
 void DictationHistory::load()
@@ -223,14 +176,34 @@ void DictationHistory::load()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    if (auto decoded = decodeIndex(bytes))
+    if (auto decoded = DictationIndexCodec::decode(bytes)) {
         entries = std::move(*decoded);
+        return;
+    }
+    // One damaged or cut-off entry must not cost the intact ones.
+    DictationIndexCodec::Salvage salvaged = DictationIndexCodec::salvage(bytes);
+    const QString asideName = setAside(QStringLiteral("nicht entschlüsselbar"));
+    entries = std::move(salvaged.entries);
+    DiagnosticsLog::note(kCategory, QString::number(entries().size()) + QStringLiteral(" Einträge des beschädigten Verlaufs gelesen, ")
+                                        + QString::number(salvaged.lost) + QStringLiteral(" unlesbar."));
+    QString body = QStringLiteral("Verlauf.json war beschädigt. ") + QString::number(entries().size())
+        + (entries().size() == 1 ? QStringLiteral(" Eintrag wurde") : QStringLiteral(" Einträge wurden"))
+        + QStringLiteral(" wiederhergestellt; ");
+    if (salvaged.lost > 0)
+        body += QStringLiteral("mindestens ") + QString::number(salvaged.lost)
+            + (salvaged.lost == 1 ? QStringLiteral(" Eintrag ging") : QStringLiteral(" Einträge gingen")) + QStringLiteral(" verloren.");
     else
-        setAside(QStringLiteral("nicht entschlüsselbar"));
+        body += QStringLiteral("weitere können fehlen.");
+    if (!asideName.isEmpty())
+        body += QStringLiteral(" Die beschädigte Datei liegt daneben als „") + asideName + QStringLiteral("“.");
+    tellUser(QStringLiteral("Verlauf beschädigt"), body);
+    // The damaged file is aside now: without this the next start would find no history at all.
+    save();
 }
 
 // An index we cannot read must survive the next save: it goes aside under a name of its own.
-void DictationHistory::setAside(const QString &why)
+// The name it went aside under; empty when it could not be moved (the index is then protected).
+QString DictationHistory::setAside(const QString &why)
 {
     QString target = m_indexURL + kDefectSuffix;
     for (int n = 2; QFileInfo::exists(target); ++n)
@@ -238,11 +211,12 @@ void DictationHistory::setAside(const QString &why)
     if (QFile::rename(m_indexURL, target)) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf ") + why + QStringLiteral(", beiseitegelegt als ")
                                             + QFileInfo(target).fileName() + QStringLiteral("; neuer Verlauf begonnen."));
-        return;
+        return QFileInfo(target).fileName();
     }
     m_indexProtected = true;
     DiagnosticsLog::note(kCategory, QStringLiteral("Verlauf ") + why
                                         + QStringLiteral(" und nicht beiseitelegbar; Änderungen werden nicht gespeichert."));
+    return {};
 }
 
 void DictationHistory::setRetentionDays(qint64 days)
@@ -270,15 +244,15 @@ void DictationHistory::record(const QString &text, const QString &appName, const
 
 std::optional<QString> DictationHistory::storeAudio(const QString &source)
 {
-    QDir().mkpath(m_audioDirectory);
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".caf");
     const QString target = m_audioDirectory + QLatin1Char('/') + name;
-    QFile file(source);
     QString failure;
-    if (!file.exists())
+    if (!QFileInfo::exists(source))
         failure = FileErrorText::missing(source);
-    else if (!file.copy(target))
-        failure = FileErrorText::notCopied(source, m_audioDirectory, file);
+    else if (const Problem problem = PrivateFiles::makeFolder(m_audioDirectory))
+        failure = problem.reason();
+    else if (const Problem copied = PrivateFiles::copyFile(source, target))
+        failure = copied.reason();
     if (!failure.isEmpty()) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Aufnahme nicht gesichert: ") + failure);
         return std::nullopt;
@@ -332,7 +306,7 @@ const DictationHistory::SearchText &DictationHistory::searchText(const Dictation
     // Folded once per entry and kept while the entry's strings stay the same ones.
     SearchText &known = m_searchTexts[entry.id];
     if (!known.text.isSharedWith(entry.text) || !known.appName.isSharedWith(entry.appName))
-        known = {entry.text, entry.appName, foldedForSearch(entry.text), foldedForSearch(entry.appName)};
+        known = {entry.text, entry.appName, HistorySearchFolding::folded(entry.text), HistorySearchFolding::folded(entry.appName)};
     return known;
 }
 
@@ -352,13 +326,13 @@ QList<DictationEntry> DictationHistory::search(const QString &query, const QList
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         return among;
-    const QByteArray needle = foldedForSearch(trimmed);
+    const QByteArray needle = HistorySearchFolding::folded(trimmed);
     if (m_searchTexts.size() > entries().size() * 2 + 64)
         m_searchTexts.clear();
     QList<DictationEntry> out;
     for (const DictationEntry &entry : among) {
         const SearchText &known = searchText(entry);
-        if (holds(known.foldedText, needle) || holds(known.foldedAppName, needle))
+        if (HistorySearchFolding::holds(known.foldedText, needle) || HistorySearchFolding::holds(known.foldedAppName, needle))
             out.append(entry);
     }
     return out;

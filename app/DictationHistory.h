@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/DictationEntry.h"
+#include "platform/core/Lifetime.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/Published.h"
 
 #include <QByteArray>
@@ -12,17 +14,20 @@
 #include <optional>
 
 class Clock;
+class Notifier;
 
 // The local record of inserted dictations: "Verlauf.json" (newest first) and the kept recordings
 // in "Aufnahmen", both in the program folder. Main thread only; file work never fails towards the
 // caller. The index is written on a thread of its own, the newest state last; destroying the
-// history waits for it.
+// history waits for it. A save that fails keeps the previous file and the entries in memory and
+// is tried again; the user is told once per run, through the notifier, of a history that cannot
+// be saved and of a damaged index whose intact entries were read.
 class DictationHistory {
 public:
-    // The program folder.
-    DictationHistory();
-    // Another folder and clock, for tests; both must outlive the history.
-    DictationHistory(const QString &directory, Clock &clock);
+    // The program folder; without a notifier the user is told nothing.
+    explicit DictationHistory(Notifier *notifier = nullptr);
+    // Another folder and clock, for tests; they and the notifier (if any) must outlive the history.
+    DictationHistory(const QString &directory, Clock &clock, Notifier *notifier = nullptr);
     ~DictationHistory();
     DictationHistory(const DictationHistory &) = delete;
     DictationHistory &operator=(const DictationHistory &) = delete;
@@ -52,7 +57,7 @@ public:
     qint64 totalWords() const;
     QString storageDescription() const;
 
-    // Returns once every change so far is in the index file.
+    // Returns once every change so far is in the index file, or has failed to get there.
     void flush();
 
     QString indexPath() const { return m_indexURL; }
@@ -74,17 +79,26 @@ private:
     std::optional<QString> storeAudio(const QString &source);
     void removeAudio(const DictationEntry &entry);
     void pruneExpired();
-    void setAside(const QString &why);
+    QString setAside(const QString &why);
+    void takeSaveOutcome();
+    void tellUser(const QString &title, const QString &body);
     // The path of an entry's recording; none for a name that would leave the folder.
     std::optional<QString> audioPath(const DictationEntry &entry) const;
 
     Clock &m_clock;
+    Notifier *m_notifier;
     QString m_directory;
     QString m_indexURL;
     QString m_audioDirectory;
     qint64 m_retentionDays = 30;
     // Set when an unreadable index could not be moved aside: saving would destroy it.
     bool m_indexProtected = false;
+    // The last save failed: retried on the next change and by the timer.
+    bool m_saveFailing = false;
+    bool m_toldSaveFailure = false;
+    RepeatingTimer m_saveRetry;
     mutable QHash<QUuid, SearchText> m_searchTexts;
+    // Before the writer, whose wake-ups hold its tokens.
+    Lifetime m_lifetime;
     std::unique_ptr<Writer> m_writer;
 };

@@ -9,13 +9,13 @@
 #include "base/Graphemes.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -27,6 +27,8 @@ const QString kCategory = QStringLiteral("rescue");
 const QString kFolderName = QStringLiteral("Gerettete Diktate");
 const QString kTitle = QStringLiteral("Diktat nicht eingefügt");
 constexpr int kExcerptLength = 120;
+// Far more than hours of dictation; a larger "live text" is none of ours.
+constexpr qint64 kLongestLiveText = 16 * 1024 * 1024;
 
 // The name without its last extension: a text file and its recording share it.
 QString baseName(const QString &fileName)
@@ -81,20 +83,31 @@ bool DictationRescue::hasEntries(const QString &folder)
 DictationRescue::Result DictationRescue::rescue(const QString &text, const std::optional<QString> &audio,
                                                 const QString &reason)
 {
+    // Nothing recognised yet: the file says so, but no words are claimed and the clipboard keeps
+    // what the user put there.
+    const bool recordingOnly = text.trimmed().isEmpty() && audio && QFileInfo(*audio).isFile();
     // First, and whatever the file work does: the user can paste the text at once.
-    if (m_placeInPasteboard && m_clipboardUsable)
+    if (m_placeInPasteboard && m_clipboardUsable && !recordingOnly)
         m_placeInPasteboard(text);
 
-    const Result result = writeToDisk(text, audio);
+    const Result result = writeToDisk(recordingOnly ? recordingOnlyText : text, audio);
     prune();
 
     QString line = reason + QStringLiteral(" – ") + QString::number(UsageStatistics::countWords(text))
         + QStringLiteral(" Wörter gerettet");
+    if (recordingOnly)
+        line += result.audioFile ? QStringLiteral(", nur die Aufnahme") : QStringLiteral(", auch die Aufnahme nicht");
     if (result.textFile)
         line += QStringLiteral(" → ") + QFileInfo(*result.textFile).fileName();
     DiagnosticsLog::note(kCategory, line);
 
     QString body = withoutFinalFullStop(reason);
+    if (recordingOnly) {
+        body += result.audioFile ? QStringLiteral(". Text war noch keiner erkannt; die Aufnahme liegt im Rettungsordner.")
+                                 : QStringLiteral(". Text war noch keiner erkannt, und die Aufnahme ließ sich nicht sichern.");
+        m_notifier.post(kTitle, body);
+        return result;
+    }
     if (!m_clipboardUsable)
         body += result.textFile ? QStringLiteral(". Der Text liegt im Rettungsordner.\n\n")
                                 : QStringLiteral(". Der Text ließ sich nicht sichern.\n\n");
@@ -117,43 +130,57 @@ int DictationRescue::rescueLeftBehind(const QString &recordingsFolder)
     if (!QFileInfo::exists(recordingsFolder) && !QFileInfo(recordingsFolder).isSymLink())
         return 0;
     // Another user's folder, or a link planted where ours belongs: whatever lies there is not ours.
-    if (const auto problem = RecordingsFolder::prepare(recordingsFolder)) {
-        DiagnosticsLog::note(kCategory, QStringLiteral("Aufnahmeordner abgelehnt, nichts übernommen: ") + *problem);
+    // Opened once: the live texts are read from the folder that was checked.
+    const RecordingsFolder::Open folder(recordingsFolder);
+    if (const Problem &problem = folder.problem()) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Aufnahmeordner abgelehnt, nichts übernommen: ") + problem.reason());
         return 0;
     }
     const QDir dir(recordingsFolder);
     const QFileInfoList recordings = dir.entryInfoList({QStringLiteral("*.") + AudioRecorder::recordingExtension},
                                                        QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
     int rescued = 0;
+    int recordingOnly = 0;
     for (const QFileInfo &recording : recordings) {
         const QString audio = recording.absoluteFilePath();
         // Still being recorded by a copy that runs (with another runtime folder, say): not left behind.
         if (RecordingsFolder::ownerRuns(audio))
             continue;
-        QFile liveText(AudioRecorder::liveTextPath(audio));
-        QString text;
-        if (liveText.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(liveText.readAll());
-        liveText.close();
-        if (text.isEmpty())
-            text = QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)");
-        const Result result = writeToDisk(text, audio);
+        const QString text = QString::fromUtf8(
+            folder.read(QFileInfo(AudioRecorder::liveTextPath(audio)).fileName(), kLongestLiveText).value_or(QByteArray()));
+        const bool onlyTheRecording = text.trimmed().isEmpty();
+        const Result result = writeToDisk(onlyTheRecording ? recordingOnlyText : text, audio, &folder);
         if (!result.textFile)
             continue;
         ++rescued;
+        if (onlyTheRecording)
+            ++recordingOnly;
         DiagnosticsLog::note(kCategory, QStringLiteral("Beim letzten Programmende zurückgeblieben – ")
                                             + QString::number(UsageStatistics::countWords(text))
-                                            + QStringLiteral(" Wörter gerettet → ") + QFileInfo(*result.textFile).fileName());
+                                            + QStringLiteral(" Wörter gerettet")
+                                            + (onlyTheRecording ? QStringLiteral(", nur die Aufnahme") : QString())
+                                            + QStringLiteral(" → ") + QFileInfo(*result.textFile).fileName());
     }
+    RecordingsFolder::removeStrayNotes(recordingsFolder);
     if (rescued == 0)
         return 0;
     prune();
-    m_notifier.post(QStringLiteral("Diktat gerettet"),
-                    rescued == 1 ? QStringLiteral("Ein Diktat war offen, als das Programm zuletzt endete. Es liegt mit "
-                                                  "seiner Aufnahme im Rettungsordner.")
-                                 : QStringLiteral("%1 Diktate waren offen, als das Programm zuletzt endete. Sie liegen mit "
-                                                  "ihren Aufnahmen im Rettungsordner.")
-                                       .arg(rescued));
+    QString body;
+    if (rescued == 1 && recordingOnly == 1)
+        body = QStringLiteral("Ein Diktat war offen, als das Programm zuletzt endete. Text war noch keiner erkannt; "
+                              "seine Aufnahme liegt im Rettungsordner.");
+    else if (rescued == 1)
+        body = QStringLiteral("Ein Diktat war offen, als das Programm zuletzt endete. Es liegt mit seiner Aufnahme im "
+                              "Rettungsordner.");
+    else
+        body = QStringLiteral("%1 Diktate waren offen, als das Programm zuletzt endete. Sie liegen mit ihren Aufnahmen im "
+                              "Rettungsordner.")
+                   .arg(rescued);
+    if (rescued > 1 && recordingOnly == 1)
+        body += QStringLiteral(" Eines davon ist nur die Aufnahme; Text war noch keiner erkannt.");
+    else if (rescued > 1 && recordingOnly > 1)
+        body += QStringLiteral(" %1 davon sind nur die Aufnahme; Text war noch keiner erkannt.").arg(recordingOnly);
+    m_notifier.post(QStringLiteral("Diktat gerettet"), body);
     return rescued;
 }
 
@@ -176,39 +203,51 @@ QString DictationRescue::freeBaseName(const QString &base, const QString &audioE
     return candidate;
 }
 
-DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const std::optional<QString> &audio)
+DictationRescue::Result DictationRescue::writeToDisk(const QString &text, const std::optional<QString> &audio,
+                                                     const RecordingsFolder::Open *from)
 {
-    if (!QDir().mkpath(m_folder) || !QFileInfo(m_folder).isDir()) {
+    if (PrivateFiles::makeFolder(m_folder)) {
         DiagnosticsLog::note(kCategory, QStringLiteral("Rettungsordner nicht anlegbar: ") + FileErrorText::folderNotCreated(m_folder));
         return {};
     }
-    const bool hasRecording = audio && QFileInfo(*audio).isFile();
+    const QString audioName = audio ? QFileInfo(*audio).fileName() : QString();
+    const bool hasRecording = audio && (from ? from->holdsFile(audioName) : QFileInfo(*audio).isFile());
     const QString audioExtension = hasRecording ? QFileInfo(*audio).suffix() : QString();
     const QString base = freeBaseName(QStringLiteral("Diktat ") + timestamp(), audioExtension);
 
     const QString textPath = m_folder + QLatin1Char('/') + base + QStringLiteral(".txt");
-    QSaveFile file(textPath);
-    const QByteArray bytes = text.toUtf8();
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    // On a full disk Qt 6.4 commits a cut file and reports success: only the length on disk tells.
-    if (!written || QFileInfo(textPath).size() != bytes.size()) {
-        if (written)
-            QFile::remove(textPath);
-        DiagnosticsLog::note(kCategory, QStringLiteral("Text nicht schreibbar: ") + FileErrorText::notWritten(textPath, file));
+    // Our own write: Qt 6.4's QSaveFile commits a file cut by a full disk and reports success.
+    if (const Problem problem = PrivateFiles::writeAtomically(textPath, text.toUtf8())) {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Text nicht schreibbar: ") + problem.reason());
         return {};
     }
     Result result{textPath, std::nullopt};
-    // Only now that the text is safe: the live text beside the recording was its one other copy.
+    // Only now that the text is safe: the live text beside the recording was its one other copy
+    // (and one cut off while it was being replaced).
     if (audio) {
-        QFile::remove(AudioRecorder::liveTextPath(*audio));
-        // A text cut off while it was being replaced.
-        QFile::remove(AudioRecorder::liveTextPath(*audio) + QStringLiteral(".neu"));
+        const QString liveText = AudioRecorder::liveTextPath(*audio);
+        for (const QString &path : {liveText, liveText + QStringLiteral(".neu")}) {
+            if (from)
+                from->remove(QFileInfo(path).fileName());
+            else
+                QFile::remove(path);
+        }
     }
     if (!hasRecording)
         return result;
 
     const QString audioPath = m_folder + QLatin1Char('/') + base
         + (audioExtension.isEmpty() ? QString() : QLatin1Char('.') + audioExtension);
+    if (from) {
+        // Out of the folder as it was checked, not by a path that may lead elsewhere by now.
+        if (const Problem moved = from->moveOut(audioName, audioPath)) {
+            DiagnosticsLog::note(kCategory, QStringLiteral("Tonspur nicht sicherbar: ") + moved.reason());
+            return result;
+        }
+        result.audioFile = audioPath;
+        from->remove(QFileInfo(RecordingsFolder::ownerNotePath(*audio)).fileName());
+        return result;
+    }
     // QFile::rename copies and then removes the source when the folders lie on different file
     // systems, and leaves the source in place when that fails.
     QFile recording(*audio);

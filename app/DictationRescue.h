@@ -7,6 +7,9 @@
 
 class Clock;
 class Notifier;
+namespace RecordingsFolder {
+class Open;
+}
 
 // Dictated text must never be lost: a text that did not arrive goes to the clipboard and, with its
 // recording, to the rescue folder "Gerettete Diktate" (the newest 20 kept), and a notification
@@ -15,6 +18,8 @@ class DictationRescue {
 public:
     // How many text files (with their recordings) the folder keeps.
     static constexpr int keepNewest = 20;
+    // The text file of a rescue that has only its recording: nothing was recognised yet.
+    static inline const QString recordingOnlyText = QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)");
 
     struct Result {
         std::optional<QString> textFile;
@@ -30,6 +35,8 @@ public:
 
     // `reason`: a short German sentence without a final full stop. The live text beside `audio`
     // goes only once the text file is written, so a failed write leaves it for the next start.
+    // A text empty after trimming with a recording is a rescue of the recording alone: no word is
+    // counted, the clipboard is left alone and the notice says that the recording was kept.
     Result rescue(const QString &text, const std::optional<QString> &audio, const QString &reason);
 
     // The program is ending. From now on a rescued text goes on the clipboard only when
@@ -50,7 +57,9 @@ public:
     static bool hasEntries(const QString &folder = folderPath());
 
 private:
-    Result writeToDisk(const QString &text, const std::optional<QString> &audio);
+    // `from`: the recordings folder `audio` lies in, opened, to move it out of; none: by its path.
+    Result writeToDisk(const QString &text, const std::optional<QString> &audio,
+                       const RecordingsFolder::Open *from = nullptr);
     void prune();
     QString timestamp() const;
     QString freeBaseName(const QString &base, const QString &audioExtension) const;

@@ -15,7 +15,8 @@
 #include <QMetaMethod>
 #include <QUuid>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -24,32 +25,28 @@ constexpr std::uint32_t tapBufferSize = 2048;
 // Level reports reach the interface at most this often.
 constexpr qint64 levelReportIntervalMs = 50;
 
-// A new recording's path in the private folder, its owner note written; none when the folder is
-// refused (the dictation then runs without a file, and says why in the log).
-std::optional<QString> newRecordingPath()
+// The private folder, open for a new recording; none when it is refused (the dictation then runs
+// without a file, and says why in the log).
+std::unique_ptr<RecordingsFolder::Open> openRecordingsFolder()
 {
-    const QString folder = AudioRecorder::recordingsFolder();
-    if (const auto problem = RecordingsFolder::prepare(folder)) {
-        DiagnosticsLog::note(category, QStringLiteral("Aufnahmeordner abgelehnt: ") + *problem
-                                           + QStringLiteral(" Das Diktat wird nicht auf der Platte gesichert."));
-        return std::nullopt;
-    }
-    const QString path = folder + QStringLiteral("/dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QLatin1Char('.') + AudioRecorder::recordingExtension;
-    // Before the recording exists: a second copy must never see it without its owner.
-    if (!RecordingsFolder::writeOwnerNote(path)) {
-        DiagnosticsLog::note(category, QStringLiteral("Aufnahme nicht anlegbar: ") + RecordingsFolder::ownerNotePath(path)
-                                           + QStringLiteral(" lässt sich nicht schreiben."));
-        return std::nullopt;
-    }
-    return path;
+    auto folder = std::make_unique<RecordingsFolder::Open>(AudioRecorder::recordingsFolder());
+    if (folder->isOpen())
+        return folder;
+    DiagnosticsLog::note(category, QStringLiteral("Aufnahmeordner abgelehnt: ") + folder->problem().reason()
+                                       + QStringLiteral(" Das Diktat wird nicht auf der Platte gesichert."));
+    return nullptr;
 }
 
-void removeRecordingFiles(const QString &recording)
+QString fileName(const QString &path)
 {
-    QFile::remove(recording);
-    QFile::remove(AudioRecorder::liveTextPath(recording));
-    QFile::remove(RecordingsFolder::ownerNotePath(recording));
+    return QFileInfo(path).fileName();
+}
+
+void removeRecordingFiles(const RecordingsFolder::Open &folder, const QString &recording)
+{
+    folder.remove(fileName(recording));
+    folder.remove(fileName(AudioRecorder::liveTextPath(recording)));
+    folder.remove(fileName(RecordingsFolder::ownerNotePath(recording)));
 }
 
 } // namespace
@@ -96,20 +93,37 @@ void AudioRecorder::start(bool writeToDisk)
         throw AudioRecorderError::noInputDevice();
 
     m_filePath.reset();
-    if (const auto path = writeToDisk ? newRecordingPath() : std::nullopt) {
-        std::unique_ptr<AudioFileWriter> file;
-        try {
-            file = m_files.openForWriting(*path, format); // its error goes to the caller unchanged
-        } catch (...) {
-            removeRecordingFiles(*path);
-            throw;
+    m_liveTextKept = false;
+    m_liveTextFailureLogged = false;
+    m_folder = writeToDisk ? openRecordingsFolder() : nullptr;
+    if (m_folder) {
+        const QString name = QStringLiteral("dictation-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+            + QLatin1Char('.') + AudioRecorder::recordingExtension;
+        const QString path = m_folder->filePath(name);
+        // Before the recording exists: a second copy must never see it without its owner.
+        if (!RecordingsFolder::writeOwnerNote(*m_folder, name)) {
+            DiagnosticsLog::note(category, QStringLiteral("Aufnahme nicht anlegbar: ") + RecordingsFolder::ownerNotePath(path)
+                                               + QStringLiteral(" lässt sich nicht schreiben."));
+            m_folder.reset();
+        } else {
+            // Made in the folder opened above, 0600 from the start, never through a link.
+            const int fd = m_folder->create(name);
+            std::unique_ptr<AudioFileWriter> file;
+            try {
+                if (fd < 0)
+                    throw AudioFileError(QString::fromLocal8Bit(std::strerror(errno)));
+                file = m_files.openForWriting(fd, path, format); // its error goes to the caller unchanged
+            } catch (...) {
+                removeRecordingFiles(*m_folder, path);
+                m_folder.reset();
+                throw;
+            }
+            {
+                std::lock_guard lock(m_fileLock);
+                m_file = std::move(file);
+            }
+            m_filePath = path;
         }
-        RecordingsFolder::makePrivate(*path);
-        {
-            std::lock_guard lock(m_fileLock);
-            m_file = std::move(file);
-        }
-        m_filePath = path;
     }
     m_activeFormat = format;
 
@@ -215,10 +229,11 @@ void AudioRecorder::closeFile()
 
 void AudioRecorder::discardRecording()
 {
-    if (m_filePath) {
-        removeRecordingFiles(*m_filePath);
-        m_filePath.reset();
-    }
+    if (m_filePath && m_folder)
+        removeRecordingFiles(*m_folder, *m_filePath);
+    m_filePath.reset();
+    m_folder.reset();
+    m_liveTextKept = false;
 }
 
 QString AudioRecorder::liveTextPath(const QString &recording)
@@ -229,26 +244,27 @@ QString AudioRecorder::liveTextPath(const QString &recording)
 
 void AudioRecorder::keepLiveText(const QString &text)
 {
-    if (!m_filePath)
+    if (!m_filePath || !m_folder)
         return;
-    // Written whole and renamed into place, so a kill in the middle leaves the previous text. Not
-    // synced to disk: this runs on the main thread for every partial result.
-    const QString path = liveTextPath(*m_filePath);
-    const QString next = path + QStringLiteral(".neu");
-    QFile file(next);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !RecordingsFolder::makePrivate(next)
-        || file.write(bytes) != bytes.size()) {
-        file.remove();
+    // An empty text says less than the one kept: it never replaces it.
+    if (text.trimmed().isEmpty() && m_liveTextKept)
+        return;
+    // Written whole and renamed into place only when every byte reached the file, so a kill or a
+    // full disk in the middle leaves the previous text. Not synced to disk: this runs on the main
+    // thread for every partial result.
+    if (const Problem problem = m_folder->replace(fileName(liveTextPath(*m_filePath)), text.toUtf8())) {
+        if (!m_liveTextFailureLogged)
+            DiagnosticsLog::note(category, QStringLiteral("Live-Text nicht gesichert: ") + problem.reason());
+        m_liveTextFailureLogged = true;
         return;
     }
-    file.close();
-    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(next);
+    m_liveTextKept = true;
 }
 
 std::optional<QString> AudioRecorder::detachRecording()
 {
+    m_folder.reset();
+    m_liveTextKept = false;
     return std::exchange(m_filePath, std::nullopt);
 }
 

@@ -18,6 +18,9 @@ class AudioFileWriter;
 class AudioFiles;
 class Clock;
 class InputDevices;
+namespace RecordingsFolder {
+class Open;
+}
 
 class AudioRecorderError final : public QuillmarError {
 public:
@@ -128,6 +131,10 @@ private:
     // write it.
     std::mutex m_fileLock;
     std::unique_ptr<AudioFileWriter> m_file;
+    // The recordings folder as opened for the recording: its files are made and replaced there.
+    std::unique_ptr<RecordingsFolder::Open> m_folder;
+    bool m_liveTextKept = false;
+    bool m_liveTextFailureLogged = false;
 
     // Capture-thread state while recording (the main thread touches it only before the tap runs).
     float m_smoothedLevel = 0;

@@ -2,6 +2,7 @@
 
 #include "base/Brand.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,25 +26,41 @@ QString quoted(const QString &path)
     return QStringLiteral("„") + path + QStringLiteral("“");
 }
 
-// Creates one folder 0700 when missing; then it must be a real folder of this user (lstat: a link
-// is refused, never followed).
-std::optional<QString> ownFolder(const QString &folder, bool narrow)
+// Makes one folder 0700 below `parentFd` when missing and opens it without following a link; then
+// the open folder itself must be a folder of this user (checked on the descriptor, so nothing can
+// be swapped in between). A folder of ours with wider rights is narrowed. The descriptor, or -1
+// with the reason in `problem`.
+int openOwnFolder(int parentFd, const QString &folder, Problem &problem)
 {
-    const QByteArray name = QFile::encodeName(folder);
-    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-        return quoted(folder) + QStringLiteral(" lässt sich nicht anlegen: ") + QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray name = QFile::encodeName(parentFd == AT_FDCWD ? folder : QFileInfo(folder).fileName());
+    if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST) {
+        problem = Problem::because(quoted(folder) + QStringLiteral(" lässt sich nicht anlegen: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ELOOP || (::fstatat(parentFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)))
+            problem = Problem::because(quoted(folder) + QStringLiteral(" ist ein Link, kein eigener Ordner."));
+        else if (error == ENOTDIR)
+            problem = Problem::because(quoted(folder) + QStringLiteral(" ist kein Ordner."));
+        else
+            problem = Problem::because(quoted(folder) + QStringLiteral(" ist nicht lesbar: ") + QString::fromLocal8Bit(std::strerror(error)));
+        return -1;
+    }
     struct stat info {};
-    if (::lstat(name.constData(), &info) != 0)
-        return quoted(folder) + QStringLiteral(" ist nicht lesbar: ") + QString::fromLocal8Bit(std::strerror(errno));
-    if (S_ISLNK(info.st_mode))
-        return quoted(folder) + QStringLiteral(" ist ein Link, kein eigener Ordner.");
-    if (!S_ISDIR(info.st_mode))
-        return quoted(folder) + QStringLiteral(" ist kein Ordner.");
-    if (info.st_uid != ::geteuid())
-        return quoted(folder) + QStringLiteral(" gehört einem anderen Benutzer.");
-    if (narrow && (info.st_mode & 077) != 0 && ::chmod(name.constData(), 0700) != 0)
-        return quoted(folder) + QStringLiteral(" lässt sich nicht auf den Besitzer beschränken.");
-    return std::nullopt;
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        problem = Problem::because(quoted(folder) + QStringLiteral(" ist kein Ordner."));
+    } else if (info.st_uid != ::geteuid()) {
+        problem = Problem::because(quoted(folder) + QStringLiteral(" gehört einem anderen Benutzer."));
+    } else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        problem = Problem::because(quoted(folder) + QStringLiteral(" lässt sich nicht auf den Besitzer beschränken."));
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
 }
 
 // The boot and the start time of a process tell it apart from a later one with the same number.
@@ -80,22 +99,90 @@ QString path()
     return Folders::stateHome() + QLatin1Char('/') + Brand::productName + QStringLiteral("/recordings");
 }
 
-std::optional<QString> prepare(const QString &folder)
+Open::Open(const QString &folder) : m_folder(folder)
 {
     const QString parent = QFileInfo(folder).path();
     // The levels above the program's folder are the user's own (the XDG state folder): made the
     // ordinary way when missing.
-    if (!QDir().mkpath(QFileInfo(parent).path()))
-        return quoted(QFileInfo(parent).path()) + QStringLiteral(" lässt sich nicht anlegen.");
+    if (!QDir().mkpath(QFileInfo(parent).path())) {
+        m_problem = Problem::because(quoted(QFileInfo(parent).path()) + QStringLiteral(" lässt sich nicht anlegen."));
+        return;
+    }
     // A planted parent would let its owner swap the folder below it.
-    if (auto problem = ownFolder(parent, true))
-        return problem;
-    return ownFolder(folder, true);
+    const int parentFd = openOwnFolder(AT_FDCWD, parent, m_problem);
+    if (parentFd < 0)
+        return;
+    m_fd = openOwnFolder(parentFd, folder, m_problem);
+    ::close(parentFd);
 }
 
-bool makePrivate(const QString &file)
+Open::~Open()
 {
-    return ::chmod(QFile::encodeName(file).constData(), 0600) == 0;
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int Open::create(const QString &name) const
+{
+    return ::openat(m_fd, QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+Problem Open::replace(const QString &name, const QByteArray &bytes) const
+{
+    if (m_fd < 0)
+        return Problem::because(m_problem ? m_problem.reason() : quoted(m_folder) + QStringLiteral(" ist nicht geöffnet."));
+    return PrivateFiles::writeAtomically(m_fd, name, bytes, PrivateFiles::Durability::unsynced);
+}
+
+std::optional<QByteArray> Open::read(const QString &name, qint64 limit) const
+{
+    const int fd = ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.read(limit);
+}
+
+void Open::remove(const QString &name) const
+{
+    if (m_fd >= 0)
+        ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0);
+}
+
+bool Open::holdsFile(const QString &name) const
+{
+    struct stat info {};
+    return m_fd >= 0 && ::fstatat(m_fd, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(info.st_mode);
+}
+
+Problem Open::moveOut(const QString &name, const QString &target) const
+{
+    const QByteArray from = QFile::encodeName(name);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(m_fd, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    // A file system without that flag: the target's name is a fresh one all the same.
+    if (errno == EINVAL && ::renameat(m_fd, from.constData(), AT_FDCWD, to.constData()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return Problem::because(quoted(name) + QStringLiteral(" ließ sich nicht verschieben: ") + PrivateFiles::reason(errno));
+    if (Problem copied = PrivateFiles::copyFile(m_fd, name, target))
+        return copied;
+    ::unlinkat(m_fd, from.constData(), 0);
+    return {};
+}
+
+Problem prepare(const QString &folder)
+{
+    Open open(folder);
+    return open.problem();
 }
 
 QString ownerNotePath(const QString &recording)
@@ -104,18 +191,31 @@ QString ownerNotePath(const QString &recording)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".owner");
 }
 
-bool writeOwnerNote(const QString &recording)
+bool writeOwnerNote(const Open &folder, const QString &recordingName)
 {
     // A plain write, not synced: it runs on the main thread at every start of a dictation, and a
     // note lost to a power loss only makes its recording one that was left behind.
-    QFile note(ownerNotePath(recording));
+    const QString name = QFileInfo(ownerNotePath(recordingName)).fileName();
+    const int fd = folder.isOpen() ? folder.create(name) : -1;
+    if (fd < 0)
+        return false;
+    QFile note;
     const QByteArray bytes = noteOf(::getpid());
-    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) || !makePrivate(note.fileName())
-        || note.write(bytes) != bytes.size() || !note.flush()) {
-        note.remove();
+    // Unbuffered, so that a full disk shows in the write itself and not in a close we cannot check.
+    const bool written = note.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)
+        && note.write(bytes) == bytes.size();
+    note.close();
+    if (!written) {
+        folder.remove(name);
         return false;
     }
     return true;
+}
+
+bool writeOwnerNote(const QString &recording)
+{
+    const Open folder(QFileInfo(recording).path());
+    return folder.isOpen() && writeOwnerNote(folder, QFileInfo(recording).fileName());
 }
 
 bool ownerRuns(const QString &recording)
@@ -133,6 +233,24 @@ bool ownerRuns(const QString &recording)
     const QByteArray now = noteOf(pid).trimmed();
     // Gone when the number is free, or names a process that started later, or in another boot.
     return !startTime(pid).isEmpty() && now == fields.join(' ');
+}
+
+int removeStrayNotes(const QString &folder)
+{
+    const Open open(folder);
+    if (!open.isOpen())
+        return 0;
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.owner"), QStringLiteral("*.neu")}, QDir::Files | QDir::Hidden)) {
+        const QString base = name.left(name.indexOf(QLatin1Char('.')));
+        const QString recording = open.filePath(base + QLatin1Char('.') + QStringLiteral("caf"));
+        if (QFileInfo::exists(recording) || ownerRuns(recording))
+            continue;
+        open.remove(name);
+        ++removed;
+    }
+    return removed;
 }
 
 } // namespace RecordingsFolder

@@ -2,11 +2,11 @@
 
 #include "base/Brand.h"
 #include "platform/core/Folders.h"
+#include "platform/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTime>
 
 #include <condition_variable>
@@ -36,13 +36,10 @@ void appendLine(const QString &path, const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
     const QByteArray nativePath = QFile::encodeName(path);
-    if (!QFile::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        const int created = ::open(nativePath.constData(), O_WRONLY | O_CREAT, 0644);
-        if (created >= 0)
-            ::close(created);
-    }
-    const int fd = ::open(nativePath.constData(), O_WRONLY);
+    if (!QFileInfo::exists(QFileInfo(path).absolutePath()))
+        static_cast<void>(PrivateFiles::makeFolder(QFileInfo(path).absolutePath()));
+    // Created for the user alone: the log carries transcripts.
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, PrivateFiles::fileMode);
     if (fd < 0)
         return;
     const off_t size = ::lseek(fd, 0, SEEK_END);
@@ -67,11 +64,14 @@ void appendLine(const QString &path, const QString &line)
     ::close(fd);
 }
 
+// Emptied in place: a replacement file would be made with the umask's rights.
 void clearFile(const QString &path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.commit();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    static_cast<void>(::ftruncate(fd, 0));
+    ::close(fd);
 }
 
 class Writer {

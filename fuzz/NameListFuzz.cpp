@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     MemorySettingsDomain domain;
     AppSettings settings(domain);
     settings.addUserTerm(QStringLiteral("Betreuungsgericht"));
-    const int added = settings.addUserTerms(terms);
+    const int added = settings.addUserTerms(terms).added;
     const QStringList dictionary = settings.userDictionary();
     if (added < 0 || dictionary.size() != 1 + added)
         std::abort();

@@ -4,7 +4,9 @@
 #include "app/DictationController.h"
 #include "app/DictationRescue.h"
 #include "app/Migration.h"
+#include "app/PrivateData.h"
 #include "app/UsageStatistics.h"
+#include "platform/core/Folders.h"
 #include "audio/AudioRecorder.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
@@ -150,6 +152,8 @@ void AppDelegate::start()
 
     DiagnosticsLog::note(kCategory, QStringLiteral("=== Start === ") + QCoreApplication::applicationFilePath());
     DiagnosticsLog::note(kCategory, processLine());
+    // Files an earlier version made readable for every user of the machine.
+    PrivateData::narrowExisting(Folders::programFolder(), DiagnosticsLog::filePath());
 
     // The predecessor's settings, before the store reads the domain.
     Migration::runIfNeeded(*m_defaults);
@@ -160,6 +164,8 @@ void AppDelegate::start()
 
     // The platform services the windows and the controller are made over.
     m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); });
+    // A cut settings file found at start, a full disk at any time: the user hears of it once.
+    m_settings->tellStorageProblems(m_services->notifier());
     // Before the first recording of this run: what lies in the recordings folder without a running
     // owner was left by a run that could not end cleanly.
     m_services->rescue().rescueLeftBehind(AudioRecorder::recordingsFolder());

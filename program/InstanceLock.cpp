@@ -67,7 +67,7 @@ QStringList InstanceLock::defaultPaths()
     const QString recordings = RecordingsFolder::path();
     // The state folder's lock lies in the program's own folder there, made private first; when
     // that is refused the lock's open fails and says where.
-    RecordingsFolder::prepare(recordings);
+    static_cast<void>(RecordingsFolder::prepare(recordings));
     // A runtime folder that is named but missing is the session's fault to report, not one to
     // replace: Qt would quietly fall back to a folder of its own, where a second copy of the same
     // session finds no lock.

@@ -85,7 +85,7 @@ struct LinuxServices::Parts {
     LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(notesTo(QStringLiteral("cleanup")))};
 
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
-    DictationHistory history;
+    DictationHistory history{&notifier};
 };
 
 LinuxServices::LinuxServices(std::function<QLocale()> dictationLocale)

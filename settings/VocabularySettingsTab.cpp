@@ -97,6 +97,10 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     listRow->addStretch(1);
     listRow->addWidget(m_count);
     layout->addLayout(listRow);
+    // Shown only while the full dictionary refused terms.
+    m_fullNote = FormPage::caption(QString(), QStringLiteral("dictionaryFullNote"));
+    m_fullNote->setVisible(false);
+    layout->addWidget(m_fullNote);
     layout->addWidget(FormPage::caption(VocabularyTabModel::importNote, QStringLiteral("importNote")));
 
     connect(m_newTerm, &QLineEdit::textChanged, this,
@@ -140,7 +144,8 @@ void VocabularySettingsTab::showDictionary()
 void VocabularySettingsTab::addTerm()
 {
     // The store trims and refuses an empty or present term; the field empties either way.
-    m_settings.addUserTerm(m_newTerm->text());
+    const AppSettings::AddedTerms result = m_settings.addUserTerm(m_newTerm->text());
+    showFull(result.refused > 0 ? VocabularyTabModel::dictionaryFull() : QString());
     m_newTerm->clear();
 }
 
@@ -151,6 +156,7 @@ void VocabularySettingsTab::removeSelected()
     m_remove->setEnabled(false);
     for (const QString &term : chosen)
         m_settings.removeUserTerm(term);
+    showFull(QString());
     showDictionary();
 }
 
@@ -176,15 +182,24 @@ void VocabularySettingsTab::importFile(const QString &path)
         m_reading->deleteLater();
         m_reading = nullptr;
         std::optional<int> added;
-        if (found)
-            added = VocabularyTabModel::addTerms(m_settings, *found, path);
-        else
+        if (found) {
+            const AppSettings::AddedTerms result = VocabularyTabModel::addTerms(m_settings, *found, path);
+            added = result.added;
+            showFull(result.refused > 0 ? VocabularyTabModel::importCut(result.added) : QString());
+        } else {
             QApplication::beep();
+        }
         unsetCursor();
         m_import->setEnabled(true);
         emit importFinished(added);
     });
     m_reading->setFuture(QtConcurrent::run([path] { return VocabularyTabModel::readTerms(path); }));
+}
+
+void VocabularySettingsTab::showFull(const QString &message)
+{
+    m_fullNote->setText(message);
+    m_fullNote->setVisible(!message.isEmpty());
 }
 
 bool VocabularySettingsTab::isImporting() const

@@ -42,6 +42,8 @@ private:
     void addTerm();
     void removeSelected();
     void chooseFile();
+    // The full dictionary's message; empty hides it.
+    void showFull(const QString &message);
 
     AppSettings &m_settings;
     QLineEdit *m_newTerm;
@@ -51,6 +53,7 @@ private:
     QPushButton *m_import;
     QFutureWatcher<std::optional<QStringList>> *m_reading = nullptr;
     QLabel *m_count;
+    QLabel *m_fullNote;
     QSet<QString> m_selection;
     bool m_rebuilding = false;
     std::vector<Subscription> m_bindings;

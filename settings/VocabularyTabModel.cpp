@@ -70,15 +70,34 @@ QStringList terms(const QString &text)
     static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
     static const QRegularExpression separators(QStringLiteral("[,;\t]"));
     QStringList found;
-    for (const QString &line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
+    // Line by line, so that a list far beyond what the dictionary takes is not cut up whole.
+    qsizetype start = 0;
+    while (start <= text.size() && found.size() < maximumCandidates) {
+        const QRegularExpressionMatch lineBreak = lineBreaks.match(text, start);
+        const qsizetype end = lineBreak.hasMatch() ? lineBreak.capturedStart() : text.size();
+        const QString line = text.mid(start, end - start);
+        start = lineBreak.hasMatch() ? lineBreak.capturedEnd() : text.size() + 1;
         for (const QString &field : line.split(separators, Qt::SkipEmptyParts)) {
             const QString term = trimmedBy(trimmedBy(field, isBlank), isQuoteOrMark);
             const int length = Graphemes::count(term);
-            if (length >= shortestTerm && length <= longestTerm)
+            if (length >= shortestTerm && length <= longestTerm && found.size() < maximumCandidates)
                 found << term;
         }
     }
     return found;
+}
+
+QString dictionaryFull()
+{
+    return QStringLiteral("Das eigene Wörterbuch ist voll: Es fasst höchstens ") + QString::number(AppSettings::maximumUserTerms)
+        + QStringLiteral(" Begriffe. Entfernen Sie Begriffe, die Sie nicht mehr brauchen, bevor Sie weitere hinzufügen.");
+}
+
+QString importCut(int added)
+{
+    return QString::number(added) + QStringLiteral(" Begriffe übernommen; weitere nicht, denn das eigene Wörterbuch fasst höchstens ")
+        + QString::number(AppSettings::maximumUserTerms)
+        + QStringLiteral(" Begriffe. Entfernen Sie Begriffe, die Sie nicht mehr brauchen, und importieren Sie die Liste erneut.");
 }
 
 std::optional<QStringList> readTerms(const QString &path)
@@ -92,15 +111,20 @@ std::optional<QStringList> readTerms(const QString &path)
     return terms(decode(bytes));
 }
 
-int addTerms(AppSettings &settings, const QStringList &terms, const QString &path)
+AppSettings::AddedTerms addTerms(AppSettings &settings, const QStringList &terms, const QString &path)
 {
-    const int added = settings.addUserTerms(terms);
-    DiagnosticsLog::note(QStringLiteral("vocab"), QString::number(added) + QStringLiteral(" Begriffe aus ")
+    const AppSettings::AddedTerms result = settings.addUserTerms(terms);
+    DiagnosticsLog::note(QStringLiteral("vocab"), QString::number(result.added) + QStringLiteral(" Begriffe aus ")
                                                       + QFileInfo(path).fileName() + QStringLiteral(" übernommen."));
-    return added;
+    if (result.refused > 0)
+        DiagnosticsLog::note(QStringLiteral("vocab"), QStringLiteral("Wörterbuch voll (höchstens ")
+                                                          + QString::number(AppSettings::maximumUserTerms)
+                                                          + QStringLiteral(" Begriffe): ") + QString::number(result.refused)
+                                                          + QStringLiteral(" weitere nicht übernommen."));
+    return result;
 }
 
-std::optional<int> importFile(AppSettings &settings, const QString &path)
+std::optional<AppSettings::AddedTerms> importFile(AppSettings &settings, const QString &path)
 {
     const std::optional<QStringList> found = readTerms(path);
     if (!found)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app/AppSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-class AppSettings;
 
 // The Vocabulary tab's texts and the name-list import.
 namespace VocabularyTabModel {
@@ -16,6 +17,9 @@ inline constexpr int maximumLimit = 1000;
 inline constexpr int limitStep = 50;
 inline constexpr int shortestTerm = 2;
 inline constexpr int longestTerm = 60;
+// Candidates read from one list at most: more than a full dictionary can take, even when many of
+// them are there already, so that reading a list of a million names stays quick.
+inline constexpr qsizetype maximumCandidates = 4 * AppSettings::maximumUserTerms;
 
 inline const QString dictionaryNote = QStringLiteral(
     "Namen von Gerichten, Behörden, Heimen, Kolleginnen und Kollegen – alles, was die Erkennung sonst verhaunt. Wird "
@@ -34,14 +38,20 @@ bool canAdd(const QString &typed);
 QString decode(const QByteArray &bytes);
 // The candidate terms of a list, in file order: lines at every line break, fields at comma,
 // semicolon and tab, each trimmed of blanks and then of straight quotes and byte-order marks,
-// kept with 2 to 60 user-perceived characters.
+// kept with 2 to 60 user-perceived characters; at most maximumCandidates of them.
 QStringList terms(const QString &text);
 // The candidate terms of a file; none when it cannot be read. Touches nothing else, so any
 // thread may read a long list.
 std::optional<QStringList> readTerms(const QString &path);
-// Adds the terms of the file at `path` to the dictionary in one change and logs how many were new.
-int addTerms(AppSettings &settings, const QStringList &terms, const QString &path);
+// Adds the terms of the file at `path` to the dictionary in one change and logs how many were new
+// (and how many the full dictionary refused).
+AppSettings::AddedTerms addTerms(AppSettings &settings, const QStringList &terms, const QString &path);
 // Both in a row. None when the file cannot be read.
-std::optional<int> importFile(AppSettings &settings, const QString &path);
+std::optional<AppSettings::AddedTerms> importFile(AppSettings &settings, const QString &path);
+
+// What the tab says when the dictionary is full: for a term typed or learnt, and after an import
+// that took `added` terms and had to leave the rest.
+QString dictionaryFull();
+QString importCut(int added);
 
 } // namespace VocabularyTabModel

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/core/Problem.h"
+#include "platform/core/Published.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -24,6 +27,14 @@ public:
     // Writes pending changes to the backing store.
     virtual void sync() {}
 
+    // A damage the backing store showed when it was opened (and how it was read); none otherwise.
+    virtual Problem damageFound() const { return {}; }
+    // The first failure of the backing store to take what was set (a full disk): the values stay
+    // in memory, the store on disk keeps its previous state. None while every write succeeded.
+    const Problem &writeFailure() const { return m_writeFailure; }
+    // Fired once, at that first failure, with its reason.
+    Event<QString> writeFailed;
+
     std::optional<bool> boolean(const QString &key) const;
     std::optional<qint64> integer(const QString &key) const;
     std::optional<double> real(const QString &key) const;
@@ -47,4 +58,16 @@ public:
 
     // The domain as stored in $XDG_CONFIG_HOME/<name>.conf.
     static std::unique_ptr<SettingsDomain> openIni(const QString &domainName);
+
+protected:
+    void reportWriteFailure(const QString &reason)
+    {
+        if (m_writeFailure)
+            return;
+        m_writeFailure = Problem::because(reason);
+        writeFailed.fire(reason);
+    }
+
+private:
+    Problem m_writeFailure;
 };

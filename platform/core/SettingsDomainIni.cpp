@@ -1,5 +1,9 @@
 #include "platform/core/SettingsDomainIni.h"
 
+#include "platform/core/PrivateFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
@@ -83,8 +87,41 @@ QVariant decode(const QVariant &stored)
 } // namespace
 
 SettingsDomainIni::SettingsDomainIni(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
+    repairIfCut(filePath);
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+// Qt writes every line with its line feed: a file that ends inside a line was cut, and its last
+// line would be read as a key with half a value.
+void SettingsDomainIni::repairIfCut(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty() || bytes.endsWith('\n'))
+        return;
+    const QString aside = filePath + QStringLiteral(".defekt");
+    const QFileDevice::Permissions permissions = QFile::permissions(filePath);
+    if (const Problem kept = PrivateFiles::writeAtomically(aside, bytes)) {
+        m_damage = Problem::because(QStringLiteral("Die Einstellungsdatei ist abgeschnitten und lässt sich nicht sichern (")
+                                    + kept.reason() + QStringLiteral("); sie wird gelesen, wie sie ist."));
+        return;
+    }
+    const qsizetype lastLine = bytes.lastIndexOf('\n');
+    const QByteArray intact = lastLine < 0 ? QByteArray() : bytes.left(lastLine + 1);
+    if (const Problem repaired = PrivateFiles::writeAtomically(filePath, intact)) {
+        m_damage = Problem::because(QStringLiteral("Die Einstellungsdatei ist abgeschnitten (") + repaired.reason()
+                                    + QStringLiteral("); sie wird gelesen, wie sie ist."));
+        return;
+    }
+    QFile::setPermissions(filePath, permissions);
+    m_damage = Problem::because(QStringLiteral("Die Einstellungsdatei war abgeschnitten. Die lesbaren Einstellungen gelten "
+                                               "weiter, die übrigen stehen auf ihrem Standard. Die beschädigte Datei liegt "
+                                               "daneben als „")
+                                + QFileInfo(aside).fileName() + QStringLiteral("“."));
 }
 
 SettingsDomainIni::~SettingsDomainIni()
@@ -105,11 +142,13 @@ QVariant SettingsDomainIni::value(const QString &key) const
 void SettingsDomainIni::set(const QString &key, const QVariant &value)
 {
     m_settings->setValue(key, encode(value));
+    sync();
 }
 
 void SettingsDomainIni::remove(const QString &key)
 {
     m_settings->remove(key);
+    sync();
 }
 
 QStringList SettingsDomainIni::keys() const
@@ -120,6 +159,10 @@ QStringList SettingsDomainIni::keys() const
 void SettingsDomainIni::sync()
 {
     m_settings->sync();
+    // Qt keeps the previous file when a write fails and reports it only here.
+    if (m_settings->status() == QSettings::AccessError)
+        reportWriteFailure(QStringLiteral("Die Einstellungen lassen sich nicht speichern (") + m_settings->fileName()
+                           + QStringLiteral(": Datenträger voll oder nicht beschreibbar)."));
 }
 
 QString SettingsDomainIni::filePath() const

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 class FakeAudioFileWriter final : public AudioFileWriter {
 public:
     FakeAudioFileWriter(FakeAudioFiles &files, QString path, std::shared_ptr<FakeAudioFiles::Entry> entry)
@@ -36,12 +38,31 @@ private:
 
 std::unique_ptr<AudioFileWriter> FakeAudioFiles::openForWriting(const QString &path, const AudioFormat &format)
 {
-    std::lock_guard lock(m_mutex);
-    if (auto failure = std::exchange(m_openFailure, std::nullopt))
-        throw AudioFileError(*failure);
     QFile placeholder(path);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_openFailure)
+            throw AudioFileError(*std::exchange(m_openFailure, std::nullopt));
+    }
     if (!placeholder.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AudioFileError(placeholder.errorString());
+    return registerOpen(path, format);
+}
+
+std::unique_ptr<AudioFileWriter> FakeAudioFiles::openForWriting(int fd, const QString &path, const AudioFormat &format)
+{
+    ::close(fd);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_openFailure)
+            throw AudioFileError(*std::exchange(m_openFailure, std::nullopt));
+    }
+    return registerOpen(path, format);
+}
+
+std::unique_ptr<AudioFileWriter> FakeAudioFiles::registerOpen(const QString &path, const AudioFormat &format)
+{
+    std::lock_guard lock(m_mutex);
     auto entry = std::make_shared<Entry>();
     entry->contents.format = format;
     m_files.insert(path, entry);

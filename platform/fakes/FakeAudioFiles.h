@@ -14,6 +14,8 @@
 class FakeAudioFiles final : public AudioFiles {
 public:
     std::unique_ptr<AudioFileWriter> openForWriting(const QString &path, const AudioFormat &format) override;
+    // The file stays as the caller made it; the descriptor is closed.
+    std::unique_ptr<AudioFileWriter> openForWriting(int fd, const QString &path, const AudioFormat &format) override;
     std::optional<AudioFileContents> read(const QString &path) const override;
 
     void failNextOpen(QString detail) { m_openFailure = std::move(detail); }
@@ -26,6 +28,7 @@ public:
 
 private:
     friend class FakeAudioFileWriter;
+    std::unique_ptr<AudioFileWriter> registerOpen(const QString &path, const AudioFormat &format);
     struct Entry {
         AudioFileContents contents;
         bool open = true;

@@ -50,6 +50,9 @@ public:
     // Creates (or truncates) a CAF file of 32-bit float linear PCM in the given format.
     // Throws AudioFileError.
     virtual std::unique_ptr<AudioFileWriter> openForWriting(const QString &path, const AudioFormat &format) = 0;
+    // The same into a file the caller has just created and opened for writing (`fd`, which the
+    // writer now owns and closes, also when this throws); `path` only names it.
+    virtual std::unique_ptr<AudioFileWriter> openForWriting(int fd, const QString &path, const AudioFormat &format) = 0;
     // Reads any file the backend understands (CAF, WAV, …); none when it cannot be read.
     virtual std::optional<AudioFileContents> read(const QString &path) const = 0;
 };

@@ -1,9 +1,12 @@
 #include "app/AppSettings.h"
 #include "app/MarrowHintSchedule.h"
+#include "app/Notifier.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/core/SettingsDomainIni.h"
 
+#include "platform/fakes/FakeNotifications.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -415,10 +418,31 @@ TEST(AppSettings, UserDictionaryTakesAListInOneChange)
         s.userDictionary = c.before;
         int changes = 0;
         auto sub = s.userDictionary.subscribeToChanges([&](const QStringList &) { ++changes; });
-        EXPECT_EQ(s.addUserTerms(c.terms), c.added);
+        EXPECT_EQ(s.addUserTerms(c.terms).added, c.added);
         EXPECT_EQ(s.userDictionary(), c.after);
         EXPECT_EQ(changes, c.added > 0 ? 1 : 0);
     }
+}
+
+TEST(AppSettings, UserDictionaryTakesNoTermBeyondItsLimitAndKeepsALargerStoredOne)
+{
+    MemorySettingsDomain domain;
+    AppSettings s(domain);
+    QStringList full;
+    for (qsizetype i = 0; i < AppSettings::maximumUserTerms - 1; ++i)
+        full << QStringLiteral("Begriff %1").arg(i, 5, 10, QLatin1Char('0'));
+    s.userDictionary = full;
+    const AppSettings::AddedTerms last = s.addUserTerms({QStringLiteral("Zeuge"), QStringLiteral("Akte"), QStringLiteral("zeuge")});
+    EXPECT_EQ(last.added, 1);
+    EXPECT_EQ(last.refused, 1) << "the repeated term in another case is no refusal";
+    EXPECT_EQ(s.userDictionary().size(), AppSettings::maximumUserTerms);
+    EXPECT_EQ(s.addUserTerm(QStringLiteral("Betreuungsgericht")).refused, 1);
+    EXPECT_EQ(s.addUserTerm(QStringLiteral("begriff 00001")).refused, 0) << "present already: nothing to refuse";
+
+    // A list stored larger than the limit (by hand, or before it) keeps every term.
+    s.userDictionary = full + full.mid(0, 10).replaceInStrings(QStringLiteral("Begriff"), QStringLiteral("Weiterer"));
+    EXPECT_EQ(s.addUserTerm(QStringLiteral("Neu")).refused, 1);
+    EXPECT_EQ(s.userDictionary().size(), AppSettings::maximumUserTerms - 1 + 10);
 }
 
 TEST(AppSettings, UserDictionaryRemovalIsExactAndKeepsOrder)
@@ -532,4 +556,34 @@ TEST(MarrowHintSchedule, DueAtTheBoundariesAndNeverForAClockSetBack)
     for (const auto &c : cases)
         EXPECT_EQ(MarrowHintSchedule::isDue(c.now, c.installedAt, c.lastShown, c.dismissals, c.linkOpened), c.due)
             << c.name;
+}
+
+// A settings file found cut off, and settings that cannot be saved: the user is told once each,
+// also of a failure that came before anyone listened.
+TEST(AppSettings, StorageProblemsAreToldOnceEach)
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString path = disk.path() + QStringLiteral("/quillmar.conf");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nhistoryRetentionDays=int:90\nwritingStyle=string:bri");
+    }
+    SettingsDomainIni domain(path);
+    AppSettings settings(domain);
+    EXPECT_EQ(settings.historyRetentionDays(), 90);
+    disk.fill();
+    settings.userDictionary = QStringList(2000, QStringLiteral("Betreuungsgericht Pankow"));
+
+    FakeNotifications notifications;
+    Notifier notifier{notifications};
+    settings.tellStorageProblems(notifier);
+    settings.learnFromCorrections = true;
+    ASSERT_EQ(notifications.posted.size(), 2);
+    EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Einstellungen beschädigt"));
+    EXPECT_TRUE(notifications.posted[0].body.contains(QStringLiteral("quillmar.conf.defekt")));
+    EXPECT_EQ(notifications.posted[1].title, QStringLiteral("Einstellungen nicht gespeichert"));
+    disk.release();
 }

@@ -1,7 +1,11 @@
 #include "app/DictationHistory.h"
+#include "app/DictationIndexCodec.h"
+#include "app/Notifier.h"
 #include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakeNotifications.h"
 
 #include "support/LogReader.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <ctime>
 #include <limits>
@@ -188,7 +194,7 @@ TEST_F(DictationHistoryTest, UndecodableIndexIsSetAsideNotOverwritten)
     EXPECT_EQ(readFile(index() + QStringLiteral(".defekt.2")), broken);
     EXPECT_EQ(open()->entries().size(), 1);
     const QStringList lines = LogReader::messages(QStringLiteral("history"));
-    ASSERT_EQ(lines.size(), 1);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Verlauf.json.defekt.2"))) << lines[0].toStdString();
 }
 
@@ -434,4 +440,126 @@ TEST_F(DictationHistoryTest, RetentionCountsCalendarDaysAcrossDaylightSavingTime
     history->setRetentionDays(30);
     ASSERT_EQ(history->entries().size(), 1);
     EXPECT_EQ(history->entries()[0].id, QUuid::fromString(QStringLiteral("11111111-1111-1111-1111-111111111111")));
+}
+
+namespace {
+
+DictationEntry entryNumber(int n, const QDateTime &date)
+{
+    return {QUuid::createUuid(), date.addSecs(-n), QStringLiteral("Diktat Nummer %1").arg(n), QStringLiteral("Kate"),
+            QStringLiteral("PocketSphinx"), std::nullopt, 3};
+}
+
+} // namespace
+
+TEST_F(DictationHistoryTest, DamagedIndexKeepsEveryIntactEntryAndSaysHowManyWereLost)
+{
+    QList<DictationEntry> stored;
+    for (int n = 0; n < 5; ++n)
+        stored.append(entryNumber(n, QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)));
+    const QByteArray whole = DictationIndexCodec::encode(stored);
+    // Where the third entry's object begins.
+    const qsizetype third = whole.lastIndexOf("  {", whole.indexOf(upperId(stored[2].id).toUtf8()));
+    const QByteArray count = QByteArrayLiteral("\"wordCount\" : 3");
+    const QByteArray withBadEntry = whole.left(whole.indexOf(count)) + "\"wordCount\" : \"drei\""
+        + whole.mid(whole.indexOf(count) + count.size());
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int firstKept;
+        int kept;
+        const char *told;
+    } cases[] = {
+        {"cut in the middle of the third entry", whole.left(third + 40), 0, 2, "mindestens 1 Eintrag ging verloren"},
+        {"cut right after the fourth entry", whole.left(whole.lastIndexOf("  {")), 0, 4, "weitere können fehlen"},
+        {"the first entry's count of the wrong type", withBadEntry, 1, 4, "mindestens 1 Eintrag ging verloren"},
+        {"cut inside the array's first entry", whole.left(20), 0, 0, "mindestens 1 Eintrag ging verloren"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        writeFile(index(), c.bytes);
+        FakeNotifications notifications;
+        Notifier notifier{notifications};
+        {
+            DictationHistory history(folder(), clock, &notifier);
+            ASSERT_EQ(history.entries().size(), c.kept);
+            for (int i = 0; i < c.kept; ++i)
+                EXPECT_EQ(history.entries()[i], stored[c.firstKept + i]);
+            ASSERT_EQ(notifications.posted.size(), 1);
+            EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Verlauf beschädigt"));
+            EXPECT_TRUE(notifications.posted[0].body.contains(QString::number(c.kept))) << notifications.posted[0].body.toStdString();
+            EXPECT_TRUE(notifications.posted[0].body.contains(QString::fromUtf8(c.told))) << notifications.posted[0].body.toStdString();
+            EXPECT_TRUE(notifications.posted[0].body.contains(QStringLiteral("Verlauf.json.defekt")));
+        }
+        // The damaged file stays beside the new one, and the kept entries are saved.
+        EXPECT_EQ(readFile(index() + QStringLiteral(".defekt")), c.bytes);
+        FakeNotifications again;
+        Notifier secondNotifier{again};
+        EXPECT_EQ(DictationHistory(folder(), clock, &secondNotifier).entries().size(), c.kept);
+        EXPECT_TRUE(again.posted.isEmpty()) << "told once, not at every start";
+    }
+}
+
+TEST_F(DictationHistoryTest, FullDiskKeepsThePreviousIndexAndTheEntriesAndSavesOnceThereIsRoom)
+{
+    SmallDisk disk(256 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString here = disk.path() + QStringLiteral("/Quillmar");
+    FakeNotifications notifications;
+    Notifier notifier{notifications};
+    auto history = std::make_unique<DictationHistory>(here, clock, &notifier);
+    for (int n = 0; n < 3; ++n)
+        history->record(QStringLiteral("Eintrag %1").arg(n), QStringLiteral("Kate"), QStringLiteral("E"));
+    history->flush();
+    const QByteArray saved = readFile(here + QStringLiteral("/Verlauf.json"));
+    ASSERT_FALSE(saved.isEmpty());
+
+    disk.fill();
+    const QString longText = QString(20'000, QLatin1Char('w'));
+    history->record(longText, QStringLiteral("Kate"), QStringLiteral("E"));
+    history->flush();
+    history->record(longText + QStringLiteral(" noch einer"), QStringLiteral("Kate"), QStringLiteral("E"));
+    history->flush();
+    EXPECT_EQ(readFile(here + QStringLiteral("/Verlauf.json")), saved) << "the previous file stays whole";
+    EXPECT_EQ(history->entries().size(), 5);
+    ASSERT_EQ(notifications.posted.size(), 1) << "told once";
+    EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Verlauf nicht gespeichert"));
+    EXPECT_TRUE(notifications.posted[0].body.contains(QStringLiteral("Datenträger ist voll")))
+        << notifications.posted[0].body.toStdString();
+    EXPECT_EQ(QDir(here).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left behind";
+
+    // A start while the disk is still full reads the previous index whole.
+    EXPECT_EQ(DictationHistory(here, clock).entries().size(), 3);
+
+    disk.release();
+    history->record(QStringLiteral("nach dem Aufräumen"), QStringLiteral("Kate"), QStringLiteral("E"));
+    history->flush();
+    EXPECT_EQ(DictationHistory(here, clock).entries().size(), 6);
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("history")).contains(QStringLiteral("Verlauf wieder gespeichert.")));
+    EXPECT_EQ(notifications.posted.size(), 1);
+}
+
+TEST_F(DictationHistoryTest, FilesAndFoldersAreTheUsersAloneWhateverTheUmask)
+{
+    const mode_t previous = ::umask(0);
+    auto history = open();
+    history->record(QStringLiteral("Kontostand"), QStringLiteral("Kate"), QStringLiteral("E"), recording());
+    history->flush();
+    ::umask(previous);
+    const struct {
+        QString path;
+        mode_t mode;
+    } expected[] = {
+        {folder(), 0700},
+        {index(), 0600},
+        {history->audioDirectory(), 0700},
+        {history->audioDirectory() + QLatin1Char('/') + *history->entries()[0].audioFileName, 0600},
+    };
+    for (const auto &e : expected) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(e.path).constData(), &info), 0) << e.path.toStdString();
+        EXPECT_EQ(info.st_mode & 07777, e.mode) << e.path.toStdString();
+    }
 }

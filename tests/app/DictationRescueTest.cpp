@@ -351,7 +351,13 @@ TEST_F(DictationRescueTest, RecordingsLeftBehindAreRescuedWithTheirLiveTextAndOn
         {"two, one without text",
          {{QStringLiteral("dictation-b.caf"), QStringLiteral("Erster Teil")}, {QStringLiteral("dictation-c.caf"), QString()}},
          {QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)"), QStringLiteral("Erster Teil")},
-         QStringLiteral("2 Diktate waren offen, als das Programm zuletzt endete. Sie liegen mit ihren Aufnahmen im Rettungsordner.")},
+         QStringLiteral("2 Diktate waren offen, als das Programm zuletzt endete. Sie liegen mit ihren Aufnahmen im Rettungsordner. "
+                        "Eines davon ist nur die Aufnahme; Text war noch keiner erkannt.")},
+        {"one without text",
+         {{QStringLiteral("dictation-d.caf"), QString()}},
+         {QStringLiteral("(nur Tonaufnahme – beim Beenden unterbrochen)")},
+         QStringLiteral("Ein Diktat war offen, als das Programm zuletzt endete. Text war noch keiner erkannt; seine Aufnahme "
+                        "liegt im Rettungsordner.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,4 +506,96 @@ TEST_F(DictationRescueTest, ARescueThatCannotBeWrittenKeepsTheLiveTextForTheNext
         ASSERT_EQ(texts.size(), 1);
         EXPECT_EQ(readFile(file(texts[0])), QByteArray("Der Betreute wünscht eine Betreuerin"));
     }
+}
+
+// A dictation cut off before any word was recognised has only its recording: the rescue keeps
+// it, claims no words and leaves the clipboard alone.
+TEST_F(DictationRescueTest, ARescueWithoutRecognisedWordsKeepsTheRecordingAndClaimsNoText)
+{
+    const QString shutdownReason = QStringLiteral("Beim Beenden des Programms unterbrochen");
+    struct Case {
+        const char *name;
+        QString text;
+        bool withRecording;
+        QString log;
+        QString body;
+    };
+    const Case cases[] = {
+        {"nothing recognised", QString(), true,
+         shutdownReason + QStringLiteral(" – 0 Wörter gerettet, nur die Aufnahme → Diktat 2024-03-07 09-05-31.txt"),
+         shutdownReason + QStringLiteral(". Text war noch keiner erkannt; die Aufnahme liegt im Rettungsordner.")},
+        {"only blanks", QStringLiteral(" \n "), true,
+         shutdownReason + QStringLiteral(" – 0 Wörter gerettet, nur die Aufnahme → Diktat 2024-03-07 09-05-31.txt"),
+         shutdownReason + QStringLiteral(". Text war noch keiner erkannt; die Aufnahme liegt im Rettungsordner.")},
+        {"two words", QStringLiteral("Der Betreute"), true,
+         shutdownReason + QStringLiteral(" – 2 Wörter gerettet → Diktat 2024-03-07 09-05-31.txt"),
+         shutdownReason + QStringLiteral(". Der Text liegt in der Zwischenablage und im Rettungsordner.\n\n„Der Betreute…“")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        LogReader::clear();
+        clipboard.clear();
+        notifications.posted.clear();
+        const auto result = rescuer().rescue(c.text, recording(), shutdownReason);
+        ASSERT_TRUE(result.textFile.has_value());
+        ASSERT_TRUE(result.audioFile.has_value());
+        const bool recognised = !c.text.trimmed().isEmpty();
+        EXPECT_EQ(readFile(*result.textFile), (recognised ? c.text : DictationRescue::recordingOnlyText).toUtf8());
+        EXPECT_EQ(clipboard.isEmpty(), !recognised) << "the placeholder never replaces the user's clipboard";
+        EXPECT_EQ(LogReader::messages(QStringLiteral("rescue")), QStringList{c.log});
+        ASSERT_EQ(notifications.posted.size(), 1);
+        EXPECT_EQ(notifications.posted[0].body, c.body);
+    }
+}
+
+// Every file the rescue writes is the user's alone from the start, whatever the umask.
+TEST_F(DictationRescueTest, RescuedFilesAndTheFolderAreTheUsersAlone)
+{
+    const mode_t previous = ::umask(0);
+    const auto result = rescuer().rescue(QStringLiteral("Kontostand der Betreuten"), recording(), kReason);
+    ::umask(previous);
+    ASSERT_TRUE(result.textFile && result.audioFile);
+    const auto mode = [](const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(mode(folder()), 0700u);
+    EXPECT_EQ(mode(QFileInfo(folder()).path()), 0700u) << "the program folder it made";
+    EXPECT_EQ(mode(*result.textFile), 0600u);
+}
+
+// A full disk can leave notes of recordings that never came to be: the next start removes those
+// whose process has ended, and keeps the note of a recording that runs.
+TEST_F(DictationRescueTest, StrayOwnerNotesOfEndedProcessesAreRemovedAtTheNextStart)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/state/Quillmar/recordings");
+    ASSERT_FALSE(RecordingsFolder::prepare(recordings));
+    const QString ended = recordings + QStringLiteral("/dictation-ended.caf");
+    const QString running = recordings + QStringLiteral("/dictation-running.caf");
+    writeNoteOfAnEndedProcess(ended);
+    ASSERT_TRUE(RecordingsFolder::writeOwnerNote(running));
+    writeFile(recordings + QStringLiteral("/dictation-ended.txt.neu"), "halb");
+
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 0);
+    EXPECT_EQ(QDir(recordings).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(RecordingsFolder::ownerNotePath(running)).fileName()});
+    EXPECT_TRUE(notifications.posted.isEmpty());
+}
+
+// The live texts are read from the folder as checked, never through a link laid in its place.
+TEST_F(DictationRescueTest, ALiveTextThatIsALinkIsNotRead)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/state/Quillmar/recordings");
+    ASSERT_FALSE(RecordingsFolder::prepare(recordings));
+    const QString planted = m_dir.path() + QStringLiteral("/fremd.txt");
+    writeFile(planted, "Fremder Text");
+    const QString audio = recordings + QStringLiteral("/dictation-e.caf");
+    writeFile(audio, "caff-bytes");
+    ASSERT_TRUE(QFile::link(planted, AudioRecorder::liveTextPath(audio)));
+
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 1);
+    const QStringList texts = files().filter(QStringLiteral(".txt"));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(readFile(file(texts[0]))), DictationRescue::recordingOnlyText);
 }

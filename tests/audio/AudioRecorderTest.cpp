@@ -10,6 +10,7 @@
 #include "platform/linux/audio/AudioFilesSndfile.h"
 
 #include "support/LogReader.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -582,4 +584,68 @@ TEST_F(AudioRecorderTest, WritesTheBuffersUnchangedIntoARealCafFile)
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->format, stereo);
     EXPECT_EQ(contents->samples, samples);
+}
+
+// The folder is checked once and then used as opened: a folder swapped for a link to somewhere
+// else while the dictation runs redirects none of its files.
+TEST_F(AudioRecorderTest, AFolderSwappedAfterTheCheckRedirectsNoFile)
+{
+    const QString folder = AudioRecorder::recordingsFolder();
+    const QString elsewhere = temporary.path() + QStringLiteral("/fremd");
+    const QString movedAway = temporary.path() + QStringLiteral("/weggeschoben");
+    QDir().mkpath(elsewhere);
+    recorder->start(true);
+    ASSERT_TRUE(recorder->filePath());
+    const QString name = QFileInfo(*recorder->filePath()).fileName();
+    ASSERT_TRUE(QDir().rename(folder, movedAway));
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+
+    recorder->keepLiveText(QStringLiteral("Kontostand der Betreuten"));
+    recorder->keepLiveText(QStringLiteral("Kontostand der Betreuten, Girokonto"));
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QFile kept(movedAway + QLatin1Char('/') + QFileInfo(AudioRecorder::liveTextPath(name)).fileName());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(kept.readAll()), QStringLiteral("Kontostand der Betreuten, Girokonto"));
+    recorder->stop();
+    recorder->discardRecording();
+    EXPECT_TRUE(QDir(movedAway).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "removed where they were made";
+    QFile::remove(folder);
+}
+
+// On a full disk the live text on disk stays the last one written whole: never an empty or cut one.
+TEST_F(AudioRecorderTest, AFullDiskNeverReplacesTheLiveTextByAWorseOne)
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QByteArray previousState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(disk.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", previousState); });
+
+    recorder->start(true);
+    ASSERT_TRUE(recorder->filePath());
+    const QString live = AudioRecorder::liveTextPath(*recorder->filePath());
+    const auto liveText = [&] {
+        QFile file(live);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("(fehlt)");
+    };
+    recorder->keepLiveText(QStringLiteral("Der Betreute wünscht"));
+    disk.fill();
+    LogReader::clear();
+    recorder->keepLiveText(QStringLiteral("Der Betreute wünscht ") + QString(8'000, QLatin1Char('a')));
+    EXPECT_EQ(liveText(), QStringLiteral("Der Betreute wünscht"));
+    recorder->keepLiveText(QStringLiteral("Der Betreute wünscht ") + QString(9'000, QLatin1Char('b')));
+    EXPECT_EQ(liveText(), QStringLiteral("Der Betreute wünscht"));
+    const QStringList lines = LogReader::messages(QStringLiteral("audio"));
+    ASSERT_EQ(lines.size(), 1) << "said once";
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Live-Text nicht gesichert: "))) << lines[0].toStdString();
+
+    disk.release();
+    recorder->keepLiveText(QString());
+    EXPECT_EQ(liveText(), QStringLiteral("Der Betreute wünscht")) << "an empty text says less";
+    recorder->keepLiveText(QStringLiteral("Der Betreute wünscht eine Betreuerin"));
+    EXPECT_EQ(liveText(), QStringLiteral("Der Betreute wünscht eine Betreuerin"));
+    EXPECT_EQ(QDir(QFileInfo(live).path()).entryList({QStringLiteral("*.neu")}, QDir::Files | QDir::Hidden).size(), 0);
+    recorder->stop();
+    recorder->discardRecording();
 }

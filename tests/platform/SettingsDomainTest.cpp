@@ -2,11 +2,13 @@
 #include "platform/core/SettingsDomainIni.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSettings>
 
 #include <limits>
 
@@ -124,4 +126,84 @@ TEST(SettingsDomain, RemoveDeletesTheKeyFromTheFile)
     SettingsDomainIni reopened(path);
     EXPECT_FALSE(reopened.contains(QStringLiteral("a")));
     EXPECT_EQ(reopened.integer(QStringLiteral("b")), 2);
+}
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+// A settings file cut in the middle of a line (a full disk, a crash while copying) keeps every
+// whole line; the cut one is not read with half a value, and the file is kept beside as it was.
+TEST(SettingsDomain, ACutFileKeepsItsWholeLinesAndIsSetAside)
+{
+    constexpr int kKeys = 2000;
+    const QString path = TestSupport::homeFolder() + QStringLiteral("/.config/abgeschnitten.conf");
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral(".defekt"));
+    {
+        // Written in one go, as the domain's own form ("string:" and the text).
+        QSettings file(path, QSettings::IniFormat);
+        for (int i = 0; i < kKeys; ++i)
+            file.setValue(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("string:Wert %1 des Schlüssels").arg(i));
+    }
+    const QByteArray whole = readAll(path);
+    // In the middle of a value, about a quarter in.
+    const qsizetype cut = whole.indexOf(" des ", whole.size() / 4) + 3;
+    const QByteArray cutFile = whole.left(cut);
+    writeAll(path, cutFile);
+    const int wholeLines = int(cutFile.count('\n')) - 1; // the group header "[General]"
+
+    SettingsDomainIni domain(path);
+    ASSERT_TRUE(domain.damageFound());
+    EXPECT_TRUE(domain.damageFound().reason().contains(QStringLiteral("abgeschnitten.conf.defekt")));
+    EXPECT_EQ(readAll(path + QStringLiteral(".defekt")), cutFile);
+    EXPECT_EQ(domain.keys().size(), wholeLines);
+    for (int i = 0; i < wholeLines; ++i)
+        EXPECT_EQ(domain.string(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0'))), QStringLiteral("Wert %1 des Schlüssels").arg(i));
+    EXPECT_FALSE(domain.contains(QStringLiteral("key%1").arg(wholeLines, 4, 10, QLatin1Char('0')))) << "the cut line";
+    EXPECT_FALSE(SettingsDomainIni(path).damageFound()) << "whole again after the repair";
+}
+
+// A full disk: the file keeps its previous state, the failure is told once, and the values are
+// written once there is room again.
+TEST(SettingsDomain, AWriteOnAFullDiskIsReportedOnceAndRetried)
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString path = disk.path() + QStringLiteral("/quillmar.conf");
+    SettingsDomainIni domain(path);
+    QStringList failures;
+    const Subscription watch = domain.writeFailed.subscribe([&](const QString &reason) { failures << reason; });
+    domain.setString(QStringLiteral("dictationLanguage"), QStringLiteral("de-DE"));
+    const QByteArray before = readAll(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    disk.fill();
+    domain.setStringList(QStringLiteral("userDictionary"), QStringList(400, QStringLiteral("Betreuungsgericht Pankow")));
+    domain.setBool(QStringLiteral("historyEnabled"), false);
+    EXPECT_EQ(readAll(path), before);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Die Einstellungen lassen sich nicht speichern"))) << failures[0].toStdString();
+    EXPECT_TRUE(domain.writeFailure());
+
+    disk.release();
+    domain.setInteger(QStringLiteral("maxDictationMinutes"), 20);
+    SettingsDomainIni reread(path);
+    EXPECT_EQ(reread.boolean(QStringLiteral("historyEnabled")), false);
+    EXPECT_EQ(reread.stringList(QStringLiteral("userDictionary"))->size(), 400);
+    EXPECT_EQ(failures.size(), 1);
 }

@@ -25,7 +25,7 @@ QString lockPath()
 
 QString stateLockPath()
 {
-    RecordingsFolder::prepare(); // the folder the program's own start makes
+    static_cast<void>(RecordingsFolder::prepare()); // the folder the program's own start makes
     return TestSupport::homeFolder() + QStringLiteral("/.local/state/Quillmar/Quillmar.lock");
 }
 

@@ -4,6 +4,7 @@
 
 #include "settings/SettingsView.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QTableView>
@@ -71,6 +72,20 @@ const ShotRegistration shots({
              }
          }),
     shot("settings-vocabulary-empty", SettingsSection::vocabulary),
+    // The dictionary at its limit: a typed term is refused with the reason.
+    shot("settings-vocabulary-full", SettingsSection::vocabulary,
+         [](SettingsFixture &f) {
+             QStringList full;
+             for (qsizetype i = 0; i < AppSettings::maximumUserTerms; ++i)
+                 full << QStringLiteral("Klient %1").arg(i, 4, 10, QLatin1Char('0'));
+             f.settings.userDictionary = full;
+         },
+         [](QWidget &view) {
+             if (auto *field = view.findChild<QLineEdit *>(QStringLiteral("newTerm"))) {
+                 field->setText(QStringLiteral("Amtsgericht Pankow"));
+                 emit field->returnPressed();
+             }
+         }),
     shot("settings-laws", SettingsSection::laws),
     shot("settings-laws-downloading", SettingsSection::laws,
          [](SettingsFixture &f) {

@@ -226,25 +226,25 @@ TEST_F(NameListImport, CountsOnlyNewTermsAndLogsTheCountWithTheFileName)
     settings.addUserTerm(QStringLiteral("betreuungsgericht"));
     const QString path = write(QStringLiteral("namen.csv"), "Betreuungsgericht;Dr. Maier\nDR. MAIER,Heim Sonnenhof\nDr. Maier");
 
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, path), 2);
+    EXPECT_EQ(VocabularyTabModel::importFile(settings, path)->added, 2);
     EXPECT_EQ(settings.userDictionary(),
               QStringList({QStringLiteral("betreuungsgericht"), QStringLiteral("Dr. Maier"), QStringLiteral("Heim Sonnenhof")}));
     EXPECT_EQ(domain.value(QStringLiteral("userDictionary")).toStringList(), settings.userDictionary()) << "stored at once";
 
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, path), 0) << "the same file again";
+    EXPECT_EQ(VocabularyTabModel::importFile(settings, path)->added, 0) << "the same file again";
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")),
               QStringList({QStringLiteral("2 Begriffe aus namen.csv übernommen."),
                            QStringLiteral("0 Begriffe aus namen.csv übernommen.")}));
 
     const QString empty = write(QStringLiteral("leer.txt"), "  \n;");
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, empty), 0);
+    EXPECT_EQ(VocabularyTabModel::importFile(settings, empty)->added, 0);
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).last(), QStringLiteral("0 Begriffe aus leer.txt übernommen."));
 }
 
 TEST_F(NameListImport, AFileThatCannotBeReadChangesAndLogsNothing)
 {
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, m_folder.filePath(QStringLiteral("fehlt.csv"))), std::nullopt);
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, m_folder.path()), std::nullopt) << "a folder";
+    EXPECT_FALSE(VocabularyTabModel::importFile(settings, m_folder.filePath(QStringLiteral("fehlt.csv"))).has_value());
+    EXPECT_FALSE(VocabularyTabModel::importFile(settings, m_folder.path()).has_value()) << "a folder";
     EXPECT_TRUE(settings.userDictionary().isEmpty());
     EXPECT_TRUE(LogReader::messages(QStringLiteral("vocab")).isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "settings/ProfilesSettingsTab.h"
 #include "settings/TextBlocksSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
+#include "settings/VocabularyTabModel.h"
 #include "speech/VocabularyProvider.h"
 
 #include "support/LogReader.h"
@@ -452,7 +453,7 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
 // and the dictionary changes once.
 TEST(VocabularyTab, ALongListIsImportedWhileTheWindowAnswers)
 {
-    constexpr int kNames = 8000;
+    constexpr int kNames = 2400;
     ShownSettings shown(SettingsSection::vocabulary);
     LogReader::clear();
     auto *tab = qobject_cast<VocabularySettingsTab *>(shown.view->currentTab());
@@ -481,9 +482,47 @@ TEST(VocabularyTab, ALongListIsImportedWhileTheWindowAnswers)
     EXPECT_EQ(added, 2 * kNames);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(shown.fixture.settings.userDictionary().size(), 2 * kNames);
-    EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")), QStringList({QStringLiteral("16000 Begriffe aus Namen.csv übernommen.")}));
-    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("dictionaryCount"))->text(), QStringLiteral("16000 eigene Begriffe"));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")), QStringList({QStringLiteral("4800 Begriffe aus Namen.csv übernommen.")}));
+    EXPECT_EQ(shown.find<QLabel>(QStringLiteral("dictionaryCount"))->text(), QStringLiteral("4800 eigene Begriffe"));
     EXPECT_FALSE(tab->isImporting());
     EXPECT_TRUE(import->isEnabled());
     EXPECT_NE(tab->cursor().shape(), Qt::BusyCursor);
+}
+
+// A dictionary holds at most AppSettings::maximumUserTerms: an import beyond takes what fits and
+// says why the rest was left; a typed term at the limit is refused with the same reason.
+TEST(VocabularyTab, AFullDictionaryTakesNoMoreAndSaysWhy)
+{
+    ShownSettings shown(SettingsSection::vocabulary);
+    LogReader::clear();
+    auto *tab = qobject_cast<VocabularySettingsTab *>(shown.view->currentTab());
+    auto *note = shown.find<QLabel>(QStringLiteral("dictionaryFullNote"));
+    ASSERT_TRUE(tab && note);
+    EXPECT_FALSE(note->isVisibleTo(tab));
+    constexpr qsizetype kAlready = 10;
+    QStringList present;
+    for (qsizetype i = 0; i < kAlready; ++i)
+        present << QStringLiteral("Vorhanden %1").arg(i);
+    shown.fixture.settings.userDictionary = present;
+    QByteArray names;
+    for (qsizetype i = 0; i < AppSettings::maximumUserTerms; ++i)
+        names += "Klient " + QByteArray::number(i) + "\n";
+    QTemporaryDir folder;
+    const QString path = writeFile(folder, QStringLiteral("Viele.csv"), names);
+
+    const int fits = int(AppSettings::maximumUserTerms - kAlready);
+    EXPECT_EQ(importAndWait(*tab, path), fits);
+    EXPECT_EQ(shown.fixture.settings.userDictionary().size(), AppSettings::maximumUserTerms);
+    EXPECT_TRUE(note->isVisibleTo(tab));
+    EXPECT_EQ(note->text(), VocabularyTabModel::importCut(fits));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("höchstens 5000 Begriffe")));
+    EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).last(),
+              QStringLiteral("Wörterbuch voll (höchstens 5000 Begriffe): 10 weitere nicht übernommen."));
+
+    auto *field = shown.find<QLineEdit>(QStringLiteral("newTerm"));
+    field->setText(QStringLiteral("Amtsgericht Pankow"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(shown.fixture.settings.userDictionary().size(), AppSettings::maximumUserTerms);
+    EXPECT_EQ(note->text(), VocabularyTabModel::dictionaryFull());
+    EXPECT_TRUE(field->text().isEmpty());
 }

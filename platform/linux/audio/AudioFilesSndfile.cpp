@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace {
 
 struct SndfileCloser {
@@ -33,7 +35,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioFileWriter> AudioFilesSndfile::openForWriting(const QString &path, const AudioFormat &format)
+namespace {
+
+SF_INFO cafInfo(const AudioFormat &format)
 {
     if (!format.isUsable())
         throw AudioFileError(QStringLiteral("ungültiges Format (%1)").arg(format.description()));
@@ -41,7 +45,31 @@ std::unique_ptr<AudioFileWriter> AudioFilesSndfile::openForWriting(const QString
     info.samplerate = int(std::lround(format.sampleRate));
     info.channels = int(format.channelCount);
     info.format = SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+    return info;
+}
+
+} // namespace
+
+std::unique_ptr<AudioFileWriter> AudioFilesSndfile::openForWriting(const QString &path, const AudioFormat &format)
+{
+    SF_INFO info = cafInfo(format);
     SndfileHandle file(sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info));
+    if (!file)
+        throw AudioFileError(QString::fromUtf8(sf_strerror(nullptr)));
+    return std::make_unique<SndfileWriter>(std::move(file), format.channelCount);
+}
+
+std::unique_ptr<AudioFileWriter> AudioFilesSndfile::openForWriting(int fd, const QString &, const AudioFormat &format)
+{
+    SF_INFO info{};
+    try {
+        info = cafInfo(format);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    // libsndfile closes the descriptor with the file, and on failure too.
+    SndfileHandle file(sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE));
     if (!file)
         throw AudioFileError(QString::fromUtf8(sf_strerror(nullptr)));
     return std::make_unique<SndfileWriter>(std::move(file), format.channelCount);
