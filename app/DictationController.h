@@ -99,6 +99,8 @@ public:
     Published<bool> isLongDictation{false, &changed};
 
     DictationHistory &history() const;
+    // Seconds the running recording has lasted, by the recorder's own clock; 0 between recordings.
+    double recordingDuration() const;
     UsageStatistics &statistics() const { return m_statistics; }
 
     void start();

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QClipboard>
 #include <QIcon>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QSystemTrayIcon>
@@ -113,8 +112,6 @@ void StatusItemController::fill(QMenu &menu, const QList<StatusMenuModel::Item> 
         case Kind::item: {
             QAction *action = menu.addAction(Look::actionText(item.title));
             action->setEnabled(item.enabled);
-            if (!item.shortcut.isEmpty())
-                action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item.shortcut));
             if (item.action != Action::none) {
                 const Action what = item.action;
                 connect(action, &QAction::triggered, this, [this, what] { perform(what); });

@@ -38,7 +38,6 @@ struct StatusMenuModel {
         Kind kind = Kind::item;
         QString title;
         Action action = Action::none;
-        QString shortcut; // a key with the Control modifier, or empty
         bool enabled = true;
         QList<Item> children; // submenu
 

@@ -89,7 +89,7 @@ QStringList outline(const QList<StatusMenuModel::Item> &items, const QString &in
     QStringList result;
     for (const StatusMenuModel::Item &item : items) {
         result << indent + item.title + u'|' + QString::number(int(item.kind)) + u'|' + QString::number(int(item.action))
-                + u'|' + item.shortcut + u'|' + QString::number(item.enabled);
+                + u'|' + QString::number(item.enabled);
         result += outline(item.children, indent + u' ');
     }
     return result;
@@ -156,17 +156,16 @@ TEST_F(StatusItemTest, MenuPerState)
     }
 }
 
-TEST_F(StatusItemTest, HelpSubmenuAndKeyEquivalents)
+TEST_F(StatusItemTest, HelpSubmenuAndNoKeyShortcuts)
 {
     QAction *help = find(status.menu(), QStringLiteral("Hilfe & Diagnose"));
     ASSERT_TRUE(help && help->menu());
     EXPECT_EQ(lines(*help->menu()), (QStringList{"Diagnose ins Protokoll schreiben", "Engine-Vergleich ausführen…",
                                                  "Kettenprüfung ausführen…", "Feldbeobachtung prüfen…", "—",
                                                  "Protokoll öffnen"}));
-    const std::pair<const char *, const char *> keys[] = {
-        {"Gesetze nachschlagen…", "Ctrl+L"}, {"Einstellungen…", "Ctrl+,"}, {"Quillmar beenden", "Ctrl+Q"}};
-    for (const auto &[title, key] : keys)
-        EXPECT_EQ(find(status.menu(), QString::fromUtf8(title))->shortcut(), QKeySequence(QString::fromUtf8(key))) << title;
+    // The tray host draws the menu and serves no shortcut, so none is shown.
+    for (QAction *action : status.menu().findChildren<QAction *>())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
 }
 
 // clear() deletes a menu's actions but not its submenus: each rebuild would leave one behind.
