@@ -162,7 +162,7 @@ void WindowCoordinator::presentWindow(WindowKind kind, const WindowRequest &requ
         }
         // A top-level window whose close only hides it: the coordinator keeps it. The small fixed
         // windows are dialogs to the window manager, which then offers neither minimise nor maximise.
-        Qt::WindowFlags flags = (frame.minimizable ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint
+        Qt::WindowFlags flags = (frame.minimizable ? Qt::Window : Qt::Tool) | Qt::CustomizeWindowHint
             | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         if (frame.minimizable)
             flags |= Qt::WindowMinimizeButtonHint;
