@@ -34,6 +34,8 @@ StatusMenuModel StatusMenuModel::of(const Inputs &in)
 
     items.append(info(QStringLiteral("Status: ") + in.phase.statusText()));
     items.append(info(QStringLiteral("Hotkey: ") + in.hotkeyName));
+    if (in.selfTestStep)
+        items.append(info(QStringLiteral("⏳ ") + *in.selfTestStep + QStringLiteral("…")));
     if (in.hotkeyBlocked) {
         items.append(separator());
         items.append(entry(QStringLiteral("⚠︎ Bedienungshilfen fehlen – Hotkey inaktiv"), Action::openAccessibilitySettings));
@@ -61,7 +63,8 @@ StatusMenuModel StatusMenuModel::of(const Inputs &in)
     help.children = {
         entry(QStringLiteral("Diagnose ins Protokoll schreiben"), Action::writeDiagnostics),
         entry(QStringLiteral("Engine-Vergleich ausführen…"), Action::runBenchmark),
-        entry(QStringLiteral("Kettenprüfung ausführen…"), Action::runProbe),
+        // One check at a time: a second would write its lines between the first one's.
+        entry(QStringLiteral("Kettenprüfung ausführen…"), Action::runProbe, !in.selfTestStep.has_value()),
         entry(QStringLiteral("Feldbeobachtung prüfen…"), Action::runFieldProbe),
         separator(),
         entry(QStringLiteral("Protokoll öffnen"), Action::openLog),

@@ -50,6 +50,8 @@ struct StatusMenuModel {
         bool hotkeyBlocked = false;
         std::optional<QString> lastNotice;
         QString lastInsertedText;
+        // The pipeline check's step while it runs.
+        std::optional<QString> selfTestStep;
     };
 
     QList<Item> items;

@@ -375,6 +375,40 @@ TEST_F(StatusItemTest, SelfTestsNotYetInThisBuildSaySoInTheLog)
     EXPECT_EQ(LogReader::messages(QStringLiteral("feldprobe")).size(), 1);
 }
 
+// While the pipeline check runs (a minute with Whisper) the menu says which step runs, the tooltip
+// too, and the check cannot be started a second time; afterwards all is as before.
+TEST_F(StatusItemTest, TheRunningPipelineCheckShowsItsStep)
+{
+    QTemporaryDir empty;
+    LegalCorpus corpus{LegalCorpus::Locations{empty.filePath(QStringLiteral("none")), empty.filePath(QStringLiteral("none"))}};
+    FakeAudioFiles files;
+    SelfTests selfTests({.settings = models.settings,
+                         .accessibility = models.accessibility,
+                         .permissions = models.permissions,
+                         .workspace = models.workspace,
+                         .audioFiles = files,
+                         .clock = models.clock,
+                         .corpus = corpus,
+                         .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
+                        std::make_unique<TestRecordings>(empty.path()));
+    status.setSelfTests(&selfTests);
+    const QString step = QStringLiteral("Kettenprüfung läuft – Fall 1 von 5: Erkennung");
+    const auto probeItem = [&] { return find(status.menu(), QStringLiteral("Kettenprüfung ausführen…")); };
+
+    const QString line = QStringLiteral("⏳ ") + step + QStringLiteral("…");
+    selfTests.pipelineStep = step;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return find(status.menu(), line) != nullptr; }));
+    EXPECT_FALSE(find(status.menu(), line)->isEnabled());
+    EXPECT_FALSE(probeItem()->isEnabled());
+    EXPECT_EQ(status.statusItem().toolTip(), QStringLiteral("Quillmar – ") + step);
+
+    selfTests.pipelineStep = std::nullopt;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return find(status.menu(), line) == nullptr; }));
+    EXPECT_TRUE(probeItem()->isEnabled());
+    EXPECT_EQ(status.statusItem().toolTip(), QStringLiteral("Quillmar – Bereit"));
+    status.setSelfTests(nullptr);
+}
+
 TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
 {
     QTemporaryDir empty; // no built-in recordings: the runs that need one say so and go on
