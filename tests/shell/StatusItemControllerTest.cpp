@@ -375,22 +375,33 @@ TEST_F(StatusItemTest, SelfTestsNotYetInThisBuildSaySoInTheLog)
     EXPECT_EQ(LogReader::messages(QStringLiteral("feldprobe")).size(), 1);
 }
 
+// The self-tests over an empty folder: no built-in recordings (the runs that need one say so and
+// go on), no corpus, no recognizer.
+struct EmptySelfTests {
+    explicit EmptySelfTests(ShellModels &models)
+        : selfTests({.settings = models.settings,
+                     .accessibility = models.accessibility,
+                     .permissions = models.permissions,
+                     .workspace = models.workspace,
+                     .audioFiles = files,
+                     .clock = models.clock,
+                     .corpus = corpus,
+                     .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
+                    std::make_unique<TestRecordings>(folder.path()))
+    {
+    }
+    QTemporaryDir folder;
+    LegalCorpus corpus{LegalCorpus::Locations{folder.filePath(QStringLiteral("none")), folder.filePath(QStringLiteral("none"))}};
+    FakeAudioFiles files;
+    SelfTests selfTests;
+};
+
 // While the pipeline check runs (a minute with Whisper) the menu says which step runs, the tooltip
 // too, and the check cannot be started a second time; afterwards all is as before.
 TEST_F(StatusItemTest, TheRunningPipelineCheckShowsItsStep)
 {
-    QTemporaryDir empty;
-    LegalCorpus corpus{LegalCorpus::Locations{empty.filePath(QStringLiteral("none")), empty.filePath(QStringLiteral("none"))}};
-    FakeAudioFiles files;
-    SelfTests selfTests({.settings = models.settings,
-                         .accessibility = models.accessibility,
-                         .permissions = models.permissions,
-                         .workspace = models.workspace,
-                         .audioFiles = files,
-                         .clock = models.clock,
-                         .corpus = corpus,
-                         .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
-                        std::make_unique<TestRecordings>(empty.path()));
+    EmptySelfTests empty(models);
+    SelfTests &selfTests = empty.selfTests;
     status.setSelfTests(&selfTests);
     const QString step = QStringLiteral("Kettenprüfung läuft – Fall 1 von 5: Erkennung");
     const auto probeItem = [&] { return find(status.menu(), QStringLiteral("Kettenprüfung ausführen…")); };
@@ -411,18 +422,8 @@ TEST_F(StatusItemTest, TheRunningPipelineCheckShowsItsStep)
 
 TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
 {
-    QTemporaryDir empty; // no built-in recordings: the runs that need one say so and go on
-    LegalCorpus corpus{LegalCorpus::Locations{empty.filePath(QStringLiteral("none")), empty.filePath(QStringLiteral("none"))}};
-    FakeAudioFiles files;
-    SelfTests selfTests({.settings = models.settings,
-                         .accessibility = models.accessibility,
-                         .permissions = models.permissions,
-                         .workspace = models.workspace,
-                         .audioFiles = files,
-                         .clock = models.clock,
-                         .corpus = corpus,
-                         .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
-                        std::make_unique<TestRecordings>(empty.path()));
+    EmptySelfTests empty(models);
+    SelfTests &selfTests = empty.selfTests;
     status.setSelfTests(&selfTests);
     const QString opened = QStringLiteral("openFile(%1)").arg(DiagnosticsLog::filePath());
     struct Case {
