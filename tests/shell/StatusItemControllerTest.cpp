@@ -108,7 +108,7 @@ protected:
     {
         const StatusMenuModel current = StatusMenuModel::of({controller.phase(), models.settings.hotkey().displayName(),
                                                              controller.hotkeyBlocked(), models.windows.lastNotice(),
-                                                             controller.lastInsertedText()});
+                                                             controller.lastInsertedText(), std::nullopt});
         EXPECT_TRUE(TestSupport::waitUntil([&] { return outline(status.menuModel().items) == outline(current.items); }))
             << "the menu did not follow the models";
     }
