@@ -42,9 +42,16 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	for b in build/release/bench/*Bench; do $$b; done
 
-# Every window, card and state rendered to PNG on a private X server, for review by eye.
+# Every window, card and state rendered to PNG on a private X server, for review by eye; then the
+# whole screen with each window as it opens, on small screens with a large font (QT_FONT_DPI=144),
+# under screenshots/<size>-large-font.
+LARGE_FONT_SCREENS ?= 1280x800 1024x768
 screenshots: build
 	scripts/with-desktop build/$(PRESET)/tests/screenshots build/$(PRESET)/screenshots $(SHOTS)
+	for size in $(LARGE_FONT_SCREENS); do \
+	    QUILLMAR_DESKTOP_SCREEN=$$size QT_FONT_DPI=144 scripts/with-desktop build/$(PRESET)/tests/screenshots \
+	        build/$(PRESET)/screenshots/$$size-large-font $(or $(SHOTS),screen-) || exit 1; \
+	done
 
 clean:
 	rm -rf build

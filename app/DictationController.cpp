@@ -276,6 +276,11 @@ void DictationController::beginDictation()
     playSound(QStringLiteral("start"), m_settings.playStartSound());
 }
 
+double DictationController::recordingDuration() const
+{
+    return m_recorder->duration();
+}
+
 void DictationController::startElapsedTimer()
 {
     elapsedDescription = QStringLiteral("0:00");

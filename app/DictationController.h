@@ -102,6 +102,8 @@ public:
     static inline const QString polishFallbackText = QStringLiteral("Ohne Sprachmodell bereinigt – Grund im Protokoll");
 
     DictationHistory &history() const;
+    // Seconds the running recording has lasted, by the recorder's own clock; 0 between recordings.
+    double recordingDuration() const;
     UsageStatistics &statistics() const { return m_statistics; }
 
     void start();

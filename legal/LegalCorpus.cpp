@@ -325,8 +325,12 @@ QStringList LegalCorpus::standSummary()
     for (const CompactCorpus::Law &law : data->corpus.laws()) {
         const std::optional<QDateTime> built = LegalLaw::parseBuildStamp(law.builddate);
         const QString date = built ? LocalDates::mediumDate(built->toLocalTime().date()) : QStringLiteral("?");
-        lines.append(law.abbr + QStringLiteral(": ") + QString::number(law.sections.size())
-                     + QStringLiteral(" §§, Stand ") + date + QStringLiteral(" – ") + law.stand);
+        QString line = law.abbr + QStringLiteral(": ") + QString::number(law.sections.size())
+            + QStringLiteral(" §§, Stand ") + date;
+        // A law without a version note (the AO's document has none) ends at its date.
+        if (!law.stand.trimmed().isEmpty())
+            line += QStringLiteral(" – ") + law.stand;
+        lines.append(line);
     }
     return lines;
 }

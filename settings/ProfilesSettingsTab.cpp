@@ -136,9 +136,15 @@ void ProfilesSettingsTab::addWorkedIn()
 {
     // Pressed inside this window, which is then in front: the application meant is the one the
     // user worked in before it came forward, never this program.
-    if (auto added = ProfilesTabModel::adding(m_settings.appProfiles(), m_workspace.lastOtherApplication(),
-                                              m_settings.writingStyle()))
+    const std::optional<RunningApplication> app = m_workspace.lastOtherApplication();
+    if (auto added = ProfilesTabModel::adding(m_settings.appProfiles(), app, m_settings.writingStyle()))
         m_settings.appProfiles = *added;
+    // New or listed before, its row is the one the user sees selected.
+    const int row = app && app->bundleIdentifier ? m_model->rowOf(*app->bundleIdentifier) : -1;
+    if (row < 0)
+        return;
+    m_table->selectRow(row);
+    m_table->scrollTo(m_model->index(row, ProfilesListModel::nameColumn));
 }
 
 void ProfilesSettingsTab::removeSelected()

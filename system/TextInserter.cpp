@@ -168,7 +168,9 @@ bool TextInserter::takesNoText(AccessibleRole role, const std::optional<Accessib
 
 QString TextInserter::separatedFrom(const QString &before, const QString &text)
 {
-    if (before.isEmpty() || text.isEmpty() || !text.front().isLetterOrNumber())
+    // The section sign starts a citation as a letter starts a word: "gesare. § 1814 BGB".
+    const bool startsWord = !text.isEmpty() && (text.front().isLetterOrNumber() || text.front() == u'§');
+    if (before.isEmpty() || !startsWord)
         return text;
     const QChar last = before.back();
     const bool opens = last.category() == QChar::Punctuation_Open || last.category() == QChar::Punctuation_InitialQuote

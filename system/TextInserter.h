@@ -63,7 +63,7 @@ public:
     bool isInserting() const { return m_busy; }
 
     // The text as it goes in after `before`, the character before the caret: one blank between a
-    // word and a text that begins with a letter or digit, so that two dictations do not run
+    // word and a text that begins with a letter, a digit or "§", so that two insertions do not run
     // together. Nothing is added after white space, an opening bracket or quote, or at the start.
     static QString separatedFrom(const QString &before, const QString &text);
 

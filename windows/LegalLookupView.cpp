@@ -145,7 +145,7 @@ LegalLookupView::LegalLookupView(LegalLookupModel &model, QWidget *footer, QWidg
     }));
     m_subscriptions.push_back(m_model.copied.subscribe([this](bool) { refreshCopyButton(); }));
     m_subscriptions.push_back(m_model.summary.subscribe([this](const QStringList &lines) {
-        m_summary->setText(lines.join(QLatin1Char('\n')));
+        PaneParts::showLines(m_summary, lines);
     }));
 }
 
@@ -215,10 +215,10 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(380);
 
-    const PaneParts::Placeholder placeholder =
-        PaneParts::placeholder(m_detailStack, QStringLiteral("lawPlaceholder"), QStringLiteral("text.book.closed"), 34,
-                               QStringLiteral("Paragraph auswählen"), QStringLiteral("lawSummary"), 8);
-    m_summary = placeholder.caption;
+    const PaneParts::ListPlaceholder placeholder =
+        PaneParts::listPlaceholder(m_detailStack, QStringLiteral("lawPlaceholder"), QStringLiteral("text.book.closed"), 34,
+                                   QStringLiteral("Paragraph auswählen"), QStringLiteral("lawSummary"), 8);
+    m_summary = placeholder.list;
     m_detailStack->addWidget(placeholder.widget);
 
     auto *detail = new QWidget(m_detailStack);

@@ -51,7 +51,7 @@ private:
     QListView *m_list = nullptr;
     LegalHitListModel *m_rows = nullptr;
     QStackedWidget *m_detailStack = nullptr;
-    QLabel *m_summary = nullptr;
+    QWidget *m_summary = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_title = nullptr;
     PaneParts::LinesLabel *m_path = nullptr;

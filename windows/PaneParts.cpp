@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QScrollArea>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,10 +79,12 @@ EmptyState emptyState(QWidget *parent, const QString &symbolName, int symbolSide
     return {widget, text};
 }
 
-Placeholder placeholder(QWidget *parent, const QString &objectName, const QString &symbolName, int symbolSide,
-                        const QString &line, const QString &captionName, int spacing)
+namespace {
+
+// The placeholder's stack down to its line: a spacer, the symbol and the line, centred.
+QVBoxLayout *placeholderColumn(QWidget *widget, const QString &objectName, const QString &symbolName, int symbolSide,
+                               const QString &line, int spacing)
 {
-    auto *widget = new QWidget(parent);
     widget->setObjectName(objectName);
     auto *column = new QVBoxLayout(widget);
     column->setContentsMargins(20, 20, 20, 20);
@@ -92,14 +95,64 @@ Placeholder placeholder(QWidget *parent, const QString &objectName, const QStrin
     text->setAlignment(Qt::AlignCenter);
     Look::setTextColor(text, Look::secondaryText(text));
     column->addWidget(text);
-    auto *caption = new QLabel(widget);
-    caption->setObjectName(captionName);
+    return column;
+}
+
+QLabel *captionLabel(QWidget *parent)
+{
+    auto *caption = new QLabel(parent);
     caption->setAlignment(Qt::AlignCenter);
     caption->setTextFormat(Qt::PlainText);
     Look::styleCaption(caption, 10);
+    return caption;
+}
+
+} // namespace
+
+Placeholder placeholder(QWidget *parent, const QString &objectName, const QString &symbolName, int symbolSide,
+                        const QString &line, const QString &captionName, int spacing)
+{
+    auto *widget = new QWidget(parent);
+    QVBoxLayout *column = placeholderColumn(widget, objectName, symbolName, symbolSide, line, spacing);
+    QLabel *caption = captionLabel(widget);
+    caption->setObjectName(captionName);
     column->addWidget(caption);
     column->addStretch(1);
     return {widget, caption};
+}
+
+ListPlaceholder listPlaceholder(QWidget *parent, const QString &objectName, const QString &symbolName, int symbolSide,
+                                const QString &line, const QString &listName, int spacing)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(objectName + QStringLiteral("Scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *widget = new QWidget(scroll);
+    QVBoxLayout *column = placeholderColumn(widget, objectName, symbolName, symbolSide, line, spacing);
+    auto *list = new QWidget(widget);
+    list->setObjectName(listName);
+    auto *lines = new QVBoxLayout(list);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(spacing);
+    column->addWidget(list);
+    column->addStretch(1);
+    scroll->setWidget(widget);
+    return {scroll, list};
+}
+
+void showLines(QWidget *list, const QStringList &lines)
+{
+    for (QLabel *old : list->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        delete old;
+    for (const QString &text : lines) {
+        QLabel *caption = captionLabel(list);
+        caption->setText(text);
+        // An entry longer than the pane is wide goes on in a line of its own, never cut off.
+        caption->setWordWrap(true);
+        list->layout()->addWidget(caption);
+    }
 }
 
 QListView *resultList(QWidget *parent, const QString &objectName)

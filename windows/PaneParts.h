@@ -42,6 +42,16 @@ struct Placeholder {
 Placeholder placeholder(QWidget *parent, const QString &objectName, const QString &symbolName, int symbolSide,
                         const QString &line, const QString &captionName, int spacing);
 
+// The same stack with a list of captions under the line, each its own line at the stack's spacing;
+// the whole stack scrolls where the pane is lower than it. `list` takes its lines from showLines().
+struct ListPlaceholder {
+    QWidget *widget;
+    QWidget *list;
+};
+ListPlaceholder listPlaceholder(QWidget *parent, const QString &objectName, const QString &symbolName, int symbolSide,
+                                const QString &line, const QString &listName, int spacing);
+void showLines(QWidget *list, const QStringList &lines);
+
 // A list without frame whose rows are painted by a delegate.
 QListView *resultList(QWidget *parent, const QString &objectName);
 // The selected entry's text: read-only, selectable, at reading size.

@@ -31,6 +31,8 @@ public:
     virtual Published<QString> &lastInsertedText() = 0;
     virtual Published<QString> &lastEngineName() = 0;
     virtual Published<QString> &elapsedDescription() = 0;
+    // Read on every tick of the overlay's clock, so the time shown never lags the recording.
+    virtual double recordingDuration() = 0;
     virtual Published<DictationContext> &context() = 0;
     virtual Published<bool> &hotkeyBlocked() = 0;
     virtual Published<float> &inputLevel() = 0;
@@ -58,6 +60,7 @@ public:
     Published<QString> &lastInsertedText() override { return m_controller.lastInsertedText; }
     Published<QString> &lastEngineName() override { return m_controller.lastEngineName; }
     Published<QString> &elapsedDescription() override { return m_controller.elapsedDescription; }
+    double recordingDuration() override { return m_controller.recordingDuration(); }
     Published<DictationContext> &context() override { return m_controller.context; }
     Published<bool> &hotkeyBlocked() override { return m_controller.hotkeyBlocked; }
     Published<float> &inputLevel() override { return m_controller.inputLevel; }

@@ -15,7 +15,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,10 +72,54 @@ WindowFrame windowFrame(WindowKind kind)
     return {};
 }
 
+WindowPlacement placeWindow(QSize wanted, QSize needs, QRect available, QMargins frame, int scrollBarExtent)
+{
+    const QSize room = available.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    QSize size = wanted.expandedTo(needs).boundedTo(room);
+    // A scroll bar takes room of its own from the other direction, where there is any.
+    const bool tall = needs.height() > size.height();
+    const bool wide = needs.width() > size.width();
+    if (tall)
+        size.setWidth(std::min(room.width(), std::max(size.width(), needs.width() + scrollBarExtent)));
+    if (wide)
+        size.setHeight(std::min(room.height(), std::max(size.height(), needs.height() + scrollBarExtent)));
+    QRect box(QPoint(), size.grownBy(frame));
+    box.moveCenter(available.center());
+    // Never past the free area, the top left last: the title bar stays within reach.
+    box.moveRight(std::min(box.right(), available.right()));
+    box.moveBottom(std::min(box.bottom(), available.bottom()));
+    box.moveLeft(std::max(box.left(), available.left()));
+    box.moveTop(std::max(box.top(), available.top()));
+    return {box.topLeft(), size, tall || wide};
+}
+
+namespace {
+
+// What the root view cannot do without: its layout's minimum, and for a window as tall as its
+// content that content's height at the window's width.
+QSize neededSize(QWidget &view, const QSize &wanted, bool fittingHeight)
+{
+    QSize needs = view.layout() ? view.layout()->totalMinimumSize() : view.minimumSizeHint();
+    needs = needs.expandedTo(QSize(0, 0));
+    if (fittingHeight) {
+        needs.setWidth(std::max(needs.width(), wanted.width()));
+        needs.setHeight(std::max(needs.height(), wanted.height()));
+    }
+    return needs;
+}
+
+const QScreen *screenUnderPointer()
+{
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 QWidget *WindowCoordinator::window(WindowKind kind) const
 {
     const auto it = m_windows.find(kind);
-    return it == m_windows.end() ? nullptr : it->second.get();
+    return it == m_windows.end() ? nullptr : it->second.view;
 }
 
 void WindowCoordinator::presentWindow(WindowKind kind, const WindowRequest &request)
@@ -89,36 +136,55 @@ void WindowCoordinator::presentWindow(WindowKind kind, const WindowRequest &requ
         std::unique_ptr<QWidget> made = maker->second(*this, request);
         if (!made)
             return;
-        // A top-level window whose close only hides it: the coordinator keeps it.
-        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        QSize wanted = frame.size;
+        const bool fittingHeight = wanted.height() <= 0;
+        if (fittingHeight) {
+            const int fitting = made->hasHeightForWidth() ? made->heightForWidth(wanted.width()) : made->sizeHint().height();
+            wanted.setHeight(kind == WindowKind::marrow ? std::max(fitting, 360) : fitting);
+        }
+        const QSize needs = neededSize(*made, wanted, fittingHeight);
+        const QScreen *screen = screenUnderPointer();
+        const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), wanted.grownBy(windowFrameAllowance));
+        const WindowPlacement placement = placeWindow(wanted, needs, available, windowFrameAllowance,
+                                                      made->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+        QWidget *view = made.get();
+        std::unique_ptr<QWidget> top = std::move(made);
+        if (placement.scrolls) {
+            // Taller or wider than the screen: the whole content scrolls inside the window.
+            view->setMinimumSize(view->minimumSize().boundedTo(placement.size).expandedTo(needs));
+            view->setMaximumSize(view->maximumSize().expandedTo(needs));
+            auto scroll = std::make_unique<QScrollArea>();
+            scroll->setObjectName(QStringLiteral("windowScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(top.release());
+            top = std::move(scroll);
+        }
+        // A top-level window whose close only hides it: the coordinator keeps it. The small fixed
+        // windows are dialogs to the window manager, which then offers neither minimise nor maximise.
+        Qt::WindowFlags flags = (frame.minimizable ? Qt::Window : Qt::Tool) | Qt::CustomizeWindowHint
+            | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         if (frame.minimizable)
             flags |= Qt::WindowMinimizeButtonHint;
         if (frame.resizable)
             flags |= Qt::WindowMaximizeButtonHint;
-        made->setParent(nullptr, flags);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        made->setWindowTitle(frame.title);
-        QSize size = frame.size;
-        if (size.height() <= 0) {
-            const int fitting = made->hasHeightForWidth() ? made->heightForWidth(size.width()) : made->sizeHint().height();
-            size.setHeight(kind == WindowKind::marrow ? std::max(fitting, 360) : fitting);
+        top->setParent(nullptr, flags);
+        top->setAttribute(Qt::WA_DeleteOnClose, false);
+        top->setWindowTitle(frame.title);
+        if (frame.resizable) {
+            top->setMinimumSize(top->minimumSize().boundedTo(placement.size));
+            top->resize(placement.size);
+        } else {
+            top->setFixedSize(placement.size);
         }
-        if (frame.resizable)
-            made->resize(size);
-        else
-            made->setFixedSize(size);
-        if (const QScreen *screen = QGuiApplication::screenAt(QCursor::pos()) ? QGuiApplication::screenAt(QCursor::pos())
-                                                                               : QGuiApplication::primaryScreen()) {
-            QRect box(QPoint(), size);
-            box.moveCenter(screen->availableGeometry().center());
-            made->move(box.topLeft());
-        }
-        existing = made.get();
-        m_windows[kind] = std::move(made);
+        top->move(placement.framePosition);
+        m_windows[kind] = Kept{std::move(top), view};
+        existing = view;
     }
-    existing->show();
-    existing->raise();
-    existing->activateWindow();
+    QWidget *top = existing->window();
+    top->show();
+    top->raise();
+    top->activateWindow();
 }
 
 void WindowCoordinator::releaseWindow(WindowKind kind)
@@ -126,7 +192,7 @@ void WindowCoordinator::releaseWindow(WindowKind kind)
     const auto it = m_windows.find(kind);
     if (it == m_windows.end())
         return;
-    std::unique_ptr<QWidget> window = std::move(it->second);
+    std::unique_ptr<QWidget> window = std::move(it->second.top);
     m_windows.erase(it);
     window->hide();
     // The window's own button may be what released it.
@@ -188,7 +254,7 @@ void WindowCoordinator::showMarrow()
 void WindowCoordinator::closeMarrow()
 {
     if (QWidget *marrow = window(WindowKind::marrow))
-        marrow->close();
+        marrow->window()->close();
 }
 
 // Overlay ---------------------------------------------------------------------------------------

@@ -69,7 +69,7 @@ public:
 
     // The program's table of window makers; a window without a maker is not shown (logged).
     void setWindowMakers(WindowMakers makers) { m_windowMakers = std::move(makers); }
-    // The window of that kind when it exists.
+    // The root view of that kind's window when it exists (its window() is the top level).
     QWidget *window(WindowKind kind) const;
 
     void setCorrectionCardMaker(CorrectionCardMaker maker) { m_correctionCardMaker = std::move(maker); }
@@ -127,7 +127,12 @@ private:
     std::unique_ptr<OverlayPanel> m_overlayPanel;
     std::unique_ptr<SuggestionPanel, LaterDeleter> m_suggestionPanel;
     WindowMakers m_windowMakers;
-    std::map<WindowKind, std::unique_ptr<QWidget>> m_windows;
+    // A window as shown: its top level, which holds the root view itself or a scroll area around it.
+    struct Kept {
+        std::unique_ptr<QWidget> top;
+        QWidget *view = nullptr;
+    };
+    std::map<WindowKind, Kept> m_windows;
     CorrectionCardMaker m_correctionCardMaker;
     MarrowHintCardMaker m_marrowHintCardMaker;
     // A timer acts only when nothing newer has replaced what it was started for.

@@ -2,6 +2,9 @@
 
 #include "shell/coordinator/SettingsSection.h"
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -34,3 +37,21 @@ struct WindowFrame {
     bool minimizable = true;
 };
 WindowFrame windowFrame(WindowKind kind);
+
+// Where a new window goes on the screen under the pointer: its frame (title bar and borders, as
+// `frame` says) inside the screen's free area, centred where there is room. The content gets the
+// size it asks for (`wanted`, and no less than it `needs` when it cannot shrink) as far as the
+// area allows; what does not fit scrolls.
+struct WindowPlacement {
+    // Top left of the frame, as a top-level widget is moved.
+    QPoint framePosition;
+    // The window's inside.
+    QSize size;
+    bool scrolls = false;
+    bool operator==(const WindowPlacement &) const = default;
+};
+WindowPlacement placeWindow(QSize wanted, QSize needs, QRect available, QMargins frame, int scrollBarExtent = 0);
+
+// What the window manager adds around a window before it has said so itself: a title bar of up to
+// this height and thin borders.
+inline constexpr QMargins windowFrameAllowance{4, 32, 4, 4};

@@ -75,3 +75,9 @@ OverlayContent OverlayContent::of(const OverlayState &state)
         content.liveText = state.livePartialText;
     return content;
 }
+
+QString OverlayContent::elapsedText(double seconds)
+{
+    const qint64 whole = seconds > 0 ? qint64(seconds) : 0;
+    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+}

@@ -45,4 +45,6 @@ struct OverlayContent {
     static OverlayContent of(const OverlayState &state);
     static Brand::Color accentFor(const DictationPhase &phase);
     static QString subtitleFor(const OverlayState &state);
+    // "m:ss" of whole seconds.
+    static QString elapsedText(double seconds);
 };

@@ -15,4 +15,7 @@ inline constexpr int suggestionHeight = 64;
 // easing out.
 inline constexpr std::chrono::milliseconds meterAnimation{60};
 inline constexpr std::chrono::milliseconds liveTextScroll{120};
+// The elapsed time is read from the recording's clock this often, so it turns within a tenth of a
+// second of each full second.
+inline constexpr std::chrono::milliseconds elapsedTick{100};
 } // namespace OverlayMetrics

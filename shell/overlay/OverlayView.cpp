@@ -249,6 +249,14 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     connect(m_pulse, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_indicator->setScale(value.toDouble()); });
 
+    m_elapsedTick = new QTimer(this);
+    m_elapsedTick->setTimerType(Qt::PreciseTimer);
+    m_elapsedTick->setInterval(OverlayMetrics::elapsedTick);
+    connect(m_elapsedTick, &QTimer::timeout, this, [this, &controller] {
+        m_state.elapsedDescription = OverlayContent::elapsedText(controller.recordingDuration());
+        refresh();
+    });
+
     m_refreshing = true; // one refresh after all the first values are in
     m_subscriptions.push_back(controller.phase().subscribe([this](const DictationPhase &phase) {
         m_state.phase = phase;
@@ -325,6 +333,8 @@ void OverlayView::refresh()
     m_elapsed->setVisible(m_content.elapsed.has_value());
     m_elapsed->setText(m_content.elapsed.value_or(QString()));
     Look::setTextColor(m_elapsed, m_content.elapsedIsWarning ? Look::color(Brand::warning) : Look::hudSecondaryText);
+    if (m_content.elapsed.has_value() != m_elapsedTick->isActive())
+        m_content.elapsed ? m_elapsedTick->start() : m_elapsedTick->stop();
 
     m_liveSection->setVisible(m_content.liveText.has_value());
     m_liveText->setText(m_content.liveText.value_or(QString()));

@@ -11,6 +11,7 @@ class AppSettings;
 class DictationControllerLink;
 class QLabel;
 class QScrollArea;
+class QTimer;
 class QVariantAnimation;
 
 // The card inside the recording overlay: the phase's symbol, title and subtitle, the target
@@ -52,6 +53,7 @@ private:
     QLabel *m_liveText = nullptr;
     QVariantAnimation *m_pulse = nullptr;
     QVariantAnimation *m_scroll = nullptr;
+    QTimer *m_elapsedTick = nullptr;
     bool m_refreshing = false;
     std::vector<Subscription> m_subscriptions;
 };

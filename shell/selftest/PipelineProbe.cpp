@@ -60,6 +60,11 @@ const std::vector<PipelineProbe::Case> &PipelineProbe::cases()
     return list;
 }
 
+QString PipelineProbe::stepText(std::size_t index, const QString &what)
+{
+    return QStringLiteral("Fall %1 von %2: ").arg(index + 1).arg(cases().size()) + what;
+}
+
 QString PipelineProbe::caption(const QString &name)
 {
     return QStringLiteral("  ") + name.leftJustified(kCaptionNameWidth) + QStringLiteral(": ");
@@ -68,7 +73,12 @@ QString PipelineProbe::caption(const QString &name)
 QCoro::Task<> PipelineProbe::run(Services services, Settings settings)
 {
     note(QStringLiteral("=== Kettenprüfung ==="));
-    for (const Case &probe : cases()) {
+    const auto step = [&services](std::size_t index, const QString &what) {
+        if (services.onStep)
+            services.onStep(stepText(index, what));
+    };
+    for (std::size_t index = 0; index < cases().size(); ++index) {
+        const Case &probe = cases()[index];
         note(QStringLiteral("--- ") + probe.name + QStringLiteral(" ---\n") + caption(QStringLiteral("gesprochen"))
              + probe.spoken);
 
@@ -78,6 +88,7 @@ QCoro::Task<> PipelineProbe::run(Services services, Settings settings)
             note(caption(QStringLiteral("ROH (fest)")) + oneLine(raw));
         } else if (const std::optional<QString> path =
                        probe.resource ? services.recordings.path(*probe.resource) : std::nullopt) {
+            step(index, QStringLiteral("Erkennung"));
             raw = co_await transcribe(services, *path, settings.locale);
             note(caption(QStringLiteral("ROH")) + oneLine(raw));
         } else {
@@ -93,6 +104,7 @@ QCoro::Task<> PipelineProbe::run(Services services, Settings settings)
             EffectiveStyle::resolve(context, settings.profiles, settings.writingStyle, false);
         // The dictation's own passes, so the final text is what the same words would insert.
         const DictationPasses::Inputs inputs = settings.passes;
+        step(index, QStringLiteral("Textdurchgänge"));
         // The future in a named local: GCC 12 destroys a lambda temporary inside co_await twice.
         const QFuture<DictationPasses::Outcome> passing =
             QtConcurrent::run([raw, style, inputs] { return DictationPasses::run(raw, style, inputs); });

@@ -54,9 +54,14 @@ public:
         const AudioFiles &audioFiles;
         Clock &clock;
         TestRecordings &recordings;
+        // Told the step that starts now ("Fall 1 von 5: Erkennung"), so the menu can show it.
+        std::function<void(const QString &step)> onStep = {};
     };
 
     static QCoro::Task<> run(Services services, Settings settings);
+
+    // "Fall 2 von 5: Textdurchgänge".
+    static QString stepText(std::size_t index, const QString &what);
 
     // "  BEFEHLE    : ": two blanks and the name padded so every caption is 15 characters wide.
     static QString caption(const QString &name);

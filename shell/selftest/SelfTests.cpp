@@ -94,8 +94,17 @@ QCoro::Task<> SelfTests::runPipelineCheck()
                 return analyzer;
         return make(TranscriptionEngine::pocketSphinx);
     };
-    PipelineProbe::Services services{std::move(makeChosen), m_services.audioFiles, m_services.clock, *m_recordings};
+    const QString running = QStringLiteral("Kettenprüfung läuft");
+    auto onStep = [this, alive, running](const QString &step) {
+        if (alive)
+            pipelineStep = running + QStringLiteral(" – ") + step;
+    };
+    PipelineProbe::Services services{std::move(makeChosen), m_services.audioFiles, m_services.clock, *m_recordings,
+                                     std::move(onStep)};
+    pipelineStep = running;
     co_await PipelineProbe::run(std::move(services), std::move(copied));
-    if (alive)
-        openLog();
+    if (!alive)
+        co_return;
+    pipelineStep = std::nullopt;
+    openLog();
 }

@@ -2,12 +2,14 @@
 
 #include "base/SettingEnums.h"
 #include "platform/core/Lifetime.h"
+#include "platform/core/Published.h"
 #include "shell/selftest/TestRecordings.h"
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Accessibility;
 class AppSettings;
@@ -40,6 +42,11 @@ public:
     ~SelfTests();
     SelfTests(const SelfTests &) = delete;
     SelfTests &operator=(const SelfTests &) = delete;
+
+    ChangeSignal changed;
+    // What the pipeline check does now ("Kettenprüfung läuft – Fall 1 von 5: Erkennung"); none while
+    // it does not run.
+    Published<std::optional<QString>> pipelineStep{std::nullopt, &changed};
 
     // Each returns once its run has ended and the log has been asked to open; callers may drop it.
     QCoro::Task<> runEngineComparison();

@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QClipboard>
 #include <QIcon>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QSystemTrayIcon>
@@ -76,8 +75,35 @@ StatusItemController::~StatusItemController()
     m_statusItem->setContextMenu(nullptr);
 }
 
+void StatusItemController::setSelfTests(SelfTests *selfTests)
+{
+    m_selfTestSteps = {};
+    m_selfTests = selfTests;
+    if (!m_selfTests)
+        return;
+    m_selfTestSteps = m_selfTests->pipelineStep.subscribeToChanges([this](const std::optional<QString> &) {
+        MainThread::post(this, [this] {
+            updateIcon(m_controller.phase()());
+            rebuildMenu();
+        });
+    });
+}
+
+std::optional<QString> StatusItemController::selfTestStep() const
+{
+    return m_selfTests ? m_selfTests->pipelineStep() : std::nullopt;
+}
+
 void StatusItemController::updateIcon(const DictationPhase &phase)
 {
+    // A running check shows as work in the icon while no dictation has anything to show.
+    const std::optional<QString> step = selfTestStep();
+    if (phase.kind() == DictationPhase::Kind::idle && step) {
+        m_iconSymbol = brandSymbol;
+        m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::busy));
+        m_statusItem->setToolTip(Brand::productName + QStringLiteral(" – ") + *step);
+        return;
+    }
     m_iconSymbol = phase.kind() == DictationPhase::Kind::idle ? brandSymbol : phase.symbolName();
     m_statusItem->setIcon(TrayIcon::icon(TrayIcon::stateOf(phase)));
     m_statusItem->setToolTip(Brand::productName + QStringLiteral(" – ") + phase.statusText());
@@ -86,7 +112,7 @@ void StatusItemController::updateIcon(const DictationPhase &phase)
 void StatusItemController::rebuildMenu()
 {
     m_model = StatusMenuModel::of({m_controller.phase()(), m_settings.hotkey().displayName(), m_controller.hotkeyBlocked()(),
-                                   m_windows.lastNotice(), m_controller.lastInsertedText()()});
+                                   m_windows.lastNotice(), m_controller.lastInsertedText()(), selfTestStep()});
     // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the
     // actions but not the submenus, which would pile up with every rebuild; later, because a rebuild
     // may come while one of them is still open.
@@ -113,8 +139,6 @@ void StatusItemController::fill(QMenu &menu, const QList<StatusMenuModel::Item> 
         case Kind::item: {
             QAction *action = menu.addAction(Look::actionText(item.title));
             action->setEnabled(item.enabled);
-            if (!item.shortcut.isEmpty())
-                action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + item.shortcut));
             if (item.action != Action::none) {
                 const Action what = item.action;
                 connect(action, &QAction::triggered, this, [this, what] { perform(what); });

@@ -38,13 +38,14 @@ public:
 
     // The self-tests the help menu starts; must outlive the controller. Without them their items
     // only log that they are missing.
-    void setSelfTests(SelfTests *selfTests) { m_selfTests = selfTests; }
+    void setSelfTests(SelfTests *selfTests);
 
     // What a menu item does; the menu calls this.
     void perform(Action action);
 
 private:
     void updateIcon(const DictationPhase &phase);
+    std::optional<QString> selfTestStep() const;
     void rebuildMenu();
     void fill(QMenu &menu, const QList<StatusMenuModel::Item> &items);
     void selfTestNotYetBuilt(const QString &category, const QString &name);
@@ -59,4 +60,5 @@ private:
     StatusMenuModel m_model;
     QString m_iconSymbol;
     std::vector<Subscription> m_cancellables;
+    Subscription m_selfTestSteps;
 };

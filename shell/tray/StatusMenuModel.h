@@ -38,7 +38,6 @@ struct StatusMenuModel {
         Kind kind = Kind::item;
         QString title;
         Action action = Action::none;
-        QString shortcut; // a key with the Control modifier, or empty
         bool enabled = true;
         QList<Item> children; // submenu
 
@@ -51,6 +50,8 @@ struct StatusMenuModel {
         bool hotkeyBlocked = false;
         std::optional<QString> lastNotice;
         QString lastInsertedText;
+        // The pipeline check's step while it runs.
+        std::optional<QString> selfTestStep;
     };
 
     QList<Item> items;

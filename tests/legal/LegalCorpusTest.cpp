@@ -150,6 +150,19 @@ TEST_F(SearchTest, StandSummaryHasOneLinePerLawInCorpusOrder)
     EXPECT_EQ(lines[4], QStringLiteral("Leer: 0 §§, Stand 31.01.2024 – Stand von Leer"));
 }
 
+TEST_F(CorpusFolder, AStandSummaryLineWithoutVersionNoteEndsAtItsDate)
+{
+    LegalLaw noNote = law(QStringLiteral("AO"), {section(QStringLiteral("1"), QStringLiteral("Anwendungsbereich"), QStringLiteral("x"))});
+    noNote.stand = QStringLiteral(" ");
+    writeCorpus(builtInPath(), LegalCorpusFile{QStringLiteral("stamp"), {noNote}});
+    LegalCorpus corpus(locations());
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QStringList lines = corpus.standSummary();
+    QLocale::setDefault(previous);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("AO: 1 §§, Stand 31.01.2024")});
+}
+
 TEST_F(SearchTest, LoadLogsSectionsAndLawsOnce)
 {
     EXPECT_FALSE(m_corpus->isLoaded());

@@ -1,4 +1,7 @@
-// The small fixed-size windows as the window manager offers them: close, but no maximise.
+// The small fixed-size windows as the window manager offers them: utility windows of one size, to
+// be closed and moved but neither resized, maximised nor put to full screen. Openbox offers every
+// dialog and utility window minimising whatever the hints say (only menus and toolbars lose it), so
+// minimising is not checked here.
 
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
@@ -20,14 +23,18 @@
 namespace {
 
 // What the window manager lets the user do with a window (_NET_WM_ALLOWED_ACTIONS), as xprop prints it.
-QString allowedActions(QWidget &window)
+QString property(QWidget &window, const QString &name)
 {
-    return DesktopHarness::run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
-                                                         QStringLiteral("_NET_WM_ALLOWED_ACTIONS")})
+    return DesktopHarness::run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()), name})
         .value_or(QString());
 }
 
-TEST(SmallWindowsDesktop, AboutUpdateAndSiblingWindowsOfferNoMaximise)
+QString allowedActions(QWidget &window)
+{
+    return property(window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+}
+
+TEST(SmallWindowsDesktop, AboutUpdateAndSiblingWindowsAreFixedSizeUtilityWindows)
 {
     if (!DesktopHarness::inside())
         GTEST_SKIP() << "needs the desktop harness";
@@ -59,6 +66,14 @@ TEST(SmallWindowsDesktop, AboutUpdateAndSiblingWindowsOfferNoMaximise)
             return actions.contains(QLatin1String("_NET_WM_ACTION_CLOSE"));
         })) << actions.toStdString();
         EXPECT_FALSE(actions.contains(QLatin1String("MAXIMIZE"))) << actions.toStdString();
+        EXPECT_FALSE(actions.contains(QLatin1String("_NET_WM_ACTION_RESIZE"))) << actions.toStdString();
+        EXPECT_FALSE(actions.contains(QLatin1String("FULLSCREEN"))) << actions.toStdString();
+        EXPECT_TRUE(property(*window, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                        .contains(QLatin1String("= _NET_WM_WINDOW_TYPE_UTILITY")));
+        const QString hints = property(*window, QStringLiteral("WM_NORMAL_HINTS"));
+        const QString size = QStringLiteral("%1 by %2").arg(window->width()).arg(window->height());
+        EXPECT_TRUE(hints.contains(QStringLiteral("minimum size: ") + size)) << hints.toStdString();
+        EXPECT_TRUE(hints.contains(QStringLiteral("maximum size: ") + size)) << hints.toStdString();
         window->close();
     }
 }

@@ -14,7 +14,9 @@
 #include "windows/MarrowHintView.h"
 #include "windows/MarrowView.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -131,6 +133,51 @@ TEST_F(WindowMakersTest, AHintThatCouldNotBeShownIsNotCountedAsShown)
     EXPECT_EQ(windows.suggestionPanel(), nullptr);
     EXPECT_FALSE(models.settings.marrowHintLastShown().has_value());
     EXPECT_TRUE(models.settings.marrowHintIsDue(models.clock.now()));
+}
+
+// Every window opens inside the screen's free area; where its content is taller it scrolls, and
+// the footers stay in view. Also run on small screens with a large font (tests/CMakeLists.txt).
+TEST_F(WindowMakersTest, EveryWindowOpensInsideTheScreenWithItsFooterInView)
+{
+    UpdateController updates(models.settings);
+    windows.setUpdates(&updates);
+    windows.setController(models.link.get());
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *name;
+        WindowKind kind;
+        std::function<void()> show;
+        const char *footer; // a button that must be in view, if any
+    } cases[] = {
+        {"settings", WindowKind::settings, [&] { windows.showSettings(SettingsSection::general); }, nullptr},
+        {"onboarding", WindowKind::onboarding, [&] { windows.showOnboarding(); }, "onboardingFinish"},
+        {"about", WindowKind::about, [&] { windows.showAbout(); }, nullptr},
+        {"law lookup", WindowKind::legalLookup, [&] { windows.showLegalLookup(); }, nullptr},
+        {"history", WindowKind::history, [&] { windows.showHistory(); }, nullptr},
+        {"update", WindowKind::update, [&] { windows.showUpdateWindow(); }, nullptr},
+        {"sibling product", WindowKind::marrow, [&] { windows.showMarrow(); }, "close"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        QWidget *view = windows.window(c.kind);
+        ASSERT_NE(view, nullptr);
+        QWidget *top = view->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+        EXPECT_TRUE(room.contains(top->frameGeometry())) << top->x() << "," << top->y() << " " << top->width() << "×"
+                                                         << top->height();
+        EXPECT_LE(top->height(), room.height() - windowFrameAllowance.top() - windowFrameAllowance.bottom())
+            << "room left for the window manager's title bar";
+        if (c.footer) {
+            auto *button = view->findChild<QPushButton *>(QLatin1String(c.footer));
+            ASSERT_NE(button, nullptr);
+            const QRect shown(button->mapTo(top, QPoint()), button->size());
+            EXPECT_TRUE(top->rect().contains(shown)) << "the footer's button in view";
+        }
+        top->close();
+    }
+    windows.setController(nullptr);
+    windows.setUpdates(nullptr);
 }
 
 TEST_F(WindowMakersTest, AboutWindowIsMadeOnceWithItsTitleAndWidthAndOnlyHidesOnClose)

@@ -102,6 +102,7 @@ const ShotRegistration shots({
              c.effectiveStyle = FakeDictationController::Style{WritingStyle::aktenstil, true,
                                                                QStringLiteral("Betreuer-Modus · allgemeine Vorgabe für alle Programme")};
              c.elapsedDescription = QStringLiteral("0:07");
+             c.recordedSeconds = 7.4;
              c.inputLevel = 0.4f;
              c.livePartialText = QStringLiteral("sehr geehrte damen und herren");
          });
@@ -113,6 +114,7 @@ const ShotRegistration shots({
              c.context = DictationContext{QStringLiteral("LibreOffice Writer"), QStringLiteral("libreoffice-writer"),
                                           DictationContext::FieldKind::multiLine};
              c.elapsedDescription = QStringLiteral("0:12");
+             c.recordedSeconds = 12.3;
              c.inputLevel = 0.7f;
              c.livePartialText = QStringLiteral("der betreute wurde heute besucht");
          });

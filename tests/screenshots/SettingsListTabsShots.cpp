@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 
 namespace {
@@ -55,6 +56,16 @@ const ShotRegistration shots({
          [](QWidget &view) {
              if (auto *table = view.findChild<QTableView *>(QStringLiteral("profilesTable")))
                  table->selectRow(2);
+         }),
+    // "Vordergrund-Programm hinzufügen" for a program listed already: its row is selected and shown.
+    shot("settings-profiles-added-listed", SettingsSection::profiles,
+         [](SettingsFixture &f) {
+             const AppProfile last = AppProfile::builtIn().last();
+             f.workspace.lastOther = RunningApplication{4242, last.appName, last.bundleIdentifier};
+         },
+         [](QWidget &view) {
+             if (auto *add = view.findChild<QPushButton *>(QStringLiteral("addFrontmost")))
+                 add->click();
          }),
     shot("settings-profiles-empty", SettingsSection::profiles,
          [](SettingsFixture &f) { f.settings.appProfiles = QList<AppProfile>(); }),

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QPixmap>
+#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -38,8 +39,10 @@ int main(int argc, char **argv)
             && widget->hasHeightForWidth())
             widget->resize(widget->width(), widget->heightForWidth(widget->width()));
         widget->show();
-        // Let layouts, timers of zero delay and the window manager settle.
-        for (int i = 0; i < 5; ++i) {
+        // Let layouts, timers of zero delay and the window manager settle (longer for a picture of
+        // the screen: the window manager frames the window first).
+        const bool screen = widget->property("grabsScreen").toBool();
+        for (int i = 0; i < (screen ? 25 : 5); ++i) {
             QApplication::processEvents();
             QTimer wait;
             wait.setSingleShot(true);
@@ -49,7 +52,8 @@ int main(int argc, char **argv)
             loop.exec();
         }
         const QString path = folder + QLatin1Char('/') + shot.name + QStringLiteral(".png");
-        if (!widget->grab().save(path)) {
+        const QPixmap picture = screen ? widget->screen()->grabWindow(0) : widget->grab();
+        if (!picture.save(path)) {
             ++failures;
             out << "failed: " << path << Qt::endl;
         } else {

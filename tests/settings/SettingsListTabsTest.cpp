@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -127,6 +128,34 @@ TEST(ProfilesTab, AddsTheApplicationWorkedInAndNeverThisProgramThoughItIsInFront
     add->click();
     EXPECT_EQ(settings.appProfiles().size(), 1);
     EXPECT_EQ(settings.appProfiles().first().style, WritingStyle::locker);
+}
+
+// Adding a program that is listed already changes nothing but selects its row and scrolls to it,
+// so that the button visibly did something.
+TEST(ProfilesTab, AddingAListedProgramSelectsAndShowsItsRow)
+{
+    ShownSettings shown(SettingsSection::profiles);
+    AppSettings &settings = shown.fixture.settings;
+    QList<AppProfile> profiles;
+    for (int n = 0; n < 40; ++n)
+        profiles.append(AppProfile{QStringLiteral("program-%1").arg(n), QStringLiteral("Programm %1").arg(n),
+                                   WritingStyle::neutral, true});
+    settings.appProfiles = profiles;
+    auto *table = shown.find<QTableView>(QStringLiteral("profilesTable"));
+    auto *add = shown.find<QPushButton>(QStringLiteral("addFrontmost"));
+    auto *remove = shown.find<QPushButton>(QStringLiteral("removeProfile"));
+    ASSERT_TRUE(table && add && remove);
+    EXPECT_FALSE(remove->isEnabled());
+
+    shown.fixture.workspace.lastOther =
+        application(qint32(QCoreApplication::applicationPid()) + 1, QStringLiteral("program-37"), QStringLiteral("Programm 37"));
+    add->click();
+    EXPECT_EQ(settings.appProfiles(), profiles) << "nothing added twice";
+    const QModelIndexList selected = table->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 37);
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(selected.first()))) << "scrolled into view";
 }
 
 TEST(ProfilesTab, CellsWriteTheirRowAtOnceAndTheNameComesFromTheDesktopEntry)

@@ -30,6 +30,9 @@ public:
     Published<QString> lastInsertedText{QString(), &changed};
     Published<QString> lastEngineName{QStringLiteral("–"), &changed};
     Published<QString> elapsedDescription{QStringLiteral("0:00"), &changed};
+    // What the recorder's clock says.
+    double recordedSeconds = 0;
+    double recordingDuration() const { return recordedSeconds; }
     Published<DictationContext> context{DictationContext::unknown(), &changed};
     Published<Style> effectiveStyle{Style{}, &changed};
     Published<bool> hotkeyBlocked{false, &changed};

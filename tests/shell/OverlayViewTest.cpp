@@ -83,6 +83,7 @@ TEST_F(OverlayViewTest, BadgeMeterAndTimeOnlyWhileRecording)
 {
     recordInto(wordProcessor);
     controller.elapsedDescription = QStringLiteral("0:07");
+    controller.recordedSeconds = 7.2;
     EXPECT_TRUE(shown("targetBadge"));
     EXPECT_EQ(label("targetBadge")->text(), wordProcessor);
     EXPECT_TRUE(shown("levelMeter"));
@@ -96,6 +97,23 @@ TEST_F(OverlayViewTest, BadgeMeterAndTimeOnlyWhileRecording)
         EXPECT_FALSE(shown("levelMeter")) << phase.statusText().toStdString();
         EXPECT_FALSE(shown("elapsed")) << phase.statusText().toStdString();
     }
+}
+
+// The time follows the recording's clock on the overlay's own ticks, not only when the controller
+// publishes a new text: it turns within a tick of each full second.
+TEST_F(OverlayViewTest, ElapsedTimeFollowsTheRecordingsClockOnEveryTick)
+{
+    recordInto(wordProcessor);
+    const struct {
+        double seconds;
+        const char *shown;
+    } steps[] = {{0.4, "0:00"}, {1.02, "0:01"}, {59.99, "0:59"}, {61.5, "1:01"}, {600.0, "10:00"}};
+    for (const auto &step : steps) {
+        controller.recordedSeconds = step.seconds;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return label("elapsed")->text() == QString::fromUtf8(step.shown); }))
+            << step.seconds << " → " << label("elapsed")->text().toStdString();
+    }
+    EXPECT_EQ(controller.elapsedDescription(), QStringLiteral("0:00")) << "nothing published meanwhile";
 }
 
 TEST_F(OverlayViewTest, NoBadgeWithoutACapturedContext)

@@ -59,9 +59,12 @@ protected:
         [](PipelineProbe::Services services, PipelineProbe::Settings s, bool &done) -> QCoro::Task<> {
             co_await PipelineProbe::run(std::move(services), std::move(s));
             done = true;
-        }({[this] { return ClassicTranscriber::create(service); }, files, clock, recordings}, std::move(s), done);
+        }({[this] { return ClassicTranscriber::create(service); }, files, clock, recordings,
+           [this](const QString &step) { steps << step; }},
+          std::move(s), done);
         if (!service.tasks().empty()) {
             EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleeps() > 0; }));
+            stepWhileRecognising = steps.value(steps.size() - 1);
             clock.advance(1s);
             EXPECT_TRUE(service.lastTask()->request()->isAudioEnded());
             service.lastTask()->deliverResult(recognised, true);
@@ -70,6 +73,8 @@ protected:
         return SelfTestSupport::entries(kCategory);
     }
 
+    QStringList steps;
+    QString stepWhileRecognising;
     QTemporaryDir folder;
     TestRecordings recordings{folder.path()};
     FakeAudioFiles files;
@@ -123,6 +128,18 @@ TEST_F(PipelineProbeTest, FiveBlocksShowEveryStageUnderOneColumn)
     // Recognised without hints, on this machine only.
     EXPECT_TRUE(service.transcript().contains(QStringLiteral(
         "recognitionTask(de-DE, partial=on, hint=dictation, onDevice=required, punctuation=off, hints=0)")));
+}
+
+// The check tells which case and step run, as they start: the recognition of the recording can
+// take a minute with Whisper.
+TEST_F(PipelineProbeTest, TellsEachStepAsItStarts)
+{
+    writeRecording();
+    check(settings(WritingStyle::brief, CleanupMode::rules));
+    EXPECT_EQ(stepWhileRecognising, QStringLiteral("Fall 1 von 5: Erkennung"));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("Fall 1 von 5: Erkennung"), QStringLiteral("Fall 1 von 5: Textdurchgänge"),
+                                  QStringLiteral("Fall 2 von 5: Textdurchgänge"), QStringLiteral("Fall 3 von 5: Textdurchgänge"),
+                                  QStringLiteral("Fall 4 von 5: Textdurchgänge"), QStringLiteral("Fall 5 von 5: Textdurchgänge")}));
 }
 
 // A dictation cleans up by the clean-up mode (and not in compact fields); the check shows the same,

@@ -89,7 +89,7 @@ QStringList outline(const QList<StatusMenuModel::Item> &items, const QString &in
     QStringList result;
     for (const StatusMenuModel::Item &item : items) {
         result << indent + item.title + u'|' + QString::number(int(item.kind)) + u'|' + QString::number(int(item.action))
-                + u'|' + item.shortcut + u'|' + QString::number(item.enabled);
+                + u'|' + QString::number(item.enabled);
         result += outline(item.children, indent + u' ');
     }
     return result;
@@ -108,7 +108,7 @@ protected:
     {
         const StatusMenuModel current = StatusMenuModel::of({controller.phase(), models.settings.hotkey().displayName(),
                                                              controller.hotkeyBlocked(), models.windows.lastNotice(),
-                                                             controller.lastInsertedText()});
+                                                             controller.lastInsertedText(), std::nullopt});
         EXPECT_TRUE(TestSupport::waitUntil([&] { return outline(status.menuModel().items) == outline(current.items); }))
             << "the menu did not follow the models";
     }
@@ -156,17 +156,16 @@ TEST_F(StatusItemTest, MenuPerState)
     }
 }
 
-TEST_F(StatusItemTest, HelpSubmenuAndKeyEquivalents)
+TEST_F(StatusItemTest, HelpSubmenuAndNoKeyShortcuts)
 {
     QAction *help = find(status.menu(), QStringLiteral("Hilfe & Diagnose"));
     ASSERT_TRUE(help && help->menu());
     EXPECT_EQ(lines(*help->menu()), (QStringList{"Diagnose ins Protokoll schreiben", "Engine-Vergleich ausführen…",
                                                  "Kettenprüfung ausführen…", "Feldbeobachtung prüfen…", "—",
                                                  "Protokoll öffnen"}));
-    const std::pair<const char *, const char *> keys[] = {
-        {"Gesetze nachschlagen…", "Ctrl+L"}, {"Einstellungen…", "Ctrl+,"}, {"Quillmar beenden", "Ctrl+Q"}};
-    for (const auto &[title, key] : keys)
-        EXPECT_EQ(find(status.menu(), QString::fromUtf8(title))->shortcut(), QKeySequence(QString::fromUtf8(key))) << title;
+    // The tray host draws the menu and serves no shortcut, so none is shown.
+    for (QAction *action : status.menu().findChildren<QAction *>())
+        EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
 }
 
 // clear() deletes a menu's actions but not its submenus: each rebuild would leave one behind.
@@ -376,20 +375,55 @@ TEST_F(StatusItemTest, SelfTestsNotYetInThisBuildSaySoInTheLog)
     EXPECT_EQ(LogReader::messages(QStringLiteral("feldprobe")).size(), 1);
 }
 
+// The self-tests over an empty folder: no built-in recordings (the runs that need one say so and
+// go on), no corpus, no recognizer.
+struct EmptySelfTests {
+    explicit EmptySelfTests(ShellModels &models)
+        : selfTests({.settings = models.settings,
+                     .accessibility = models.accessibility,
+                     .permissions = models.permissions,
+                     .workspace = models.workspace,
+                     .audioFiles = files,
+                     .clock = models.clock,
+                     .corpus = corpus,
+                     .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
+                    std::make_unique<TestRecordings>(folder.path()))
+    {
+    }
+    QTemporaryDir folder;
+    LegalCorpus corpus{LegalCorpus::Locations{folder.filePath(QStringLiteral("none")), folder.filePath(QStringLiteral("none"))}};
+    FakeAudioFiles files;
+    SelfTests selfTests;
+};
+
+// While the pipeline check runs (a minute with Whisper) the menu says which step runs, the tooltip
+// too, and the check cannot be started a second time; afterwards all is as before.
+TEST_F(StatusItemTest, TheRunningPipelineCheckShowsItsStep)
+{
+    EmptySelfTests empty(models);
+    SelfTests &selfTests = empty.selfTests;
+    status.setSelfTests(&selfTests);
+    const QString step = QStringLiteral("Kettenprüfung läuft – Fall 1 von 5: Erkennung");
+    const auto probeItem = [&] { return find(status.menu(), QStringLiteral("Kettenprüfung ausführen…")); };
+
+    const QString line = QStringLiteral("⏳ ") + step + QStringLiteral("…");
+    selfTests.pipelineStep = step;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return find(status.menu(), line) != nullptr; }));
+    EXPECT_FALSE(find(status.menu(), line)->isEnabled());
+    EXPECT_FALSE(probeItem()->isEnabled());
+    EXPECT_EQ(status.statusItem().toolTip(), QStringLiteral("Quillmar – ") + step);
+
+    selfTests.pipelineStep = std::nullopt;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return find(status.menu(), line) == nullptr; }));
+    EXPECT_TRUE(probeItem()->isEnabled());
+    EXPECT_EQ(status.statusItem().toolTip(), QStringLiteral("Quillmar – Bereit"));
+    status.setSelfTests(nullptr);
+}
+
 TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
 {
-    QTemporaryDir empty; // no built-in recordings: the runs that need one say so and go on
-    LegalCorpus corpus{LegalCorpus::Locations{empty.filePath(QStringLiteral("none")), empty.filePath(QStringLiteral("none"))}};
-    FakeAudioFiles files;
-    SelfTests selfTests({.settings = models.settings,
-                         .accessibility = models.accessibility,
-                         .permissions = models.permissions,
-                         .workspace = models.workspace,
-                         .audioFiles = files,
-                         .clock = models.clock,
-                         .corpus = corpus,
-                         .makeTranscriber = [](TranscriptionEngine) { return std::shared_ptr<StreamingTranscriber>(); }},
-                        std::make_unique<TestRecordings>(empty.path()));
+    EmptySelfTests empty(models);
+    SelfTests &selfTests = empty.selfTests;
     status.setSelfTests(&selfTests);
     const QString opened = QStringLiteral("openFile(%1)").arg(DiagnosticsLog::filePath());
     struct Case {

@@ -21,6 +21,47 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A window's frame lies inside the free area of its screen: centred where it has room, pushed back
+// where it would stick out (the title bar first), and its content scrolls where the screen is
+// smaller than what the content needs.
+TEST(WindowPlacementRule, TheFrameStaysInsideTheFreeAreaAndWhatDoesNotFitScrolls)
+{
+    const QMargins frame = windowFrameAllowance;
+    const int bar = 12;
+    const struct {
+        const char *name;
+        QSize wanted;
+        QSize needs;
+        QRect available;
+        QSize size;
+        bool scrolls;
+    } cases[] = {
+        {"fits", {800, 580}, {300, 200}, {0, 0, 1280, 800}, {800, 580}, false},
+        // QT_FONT_DPI=144 scales by 1.5: a 1280×800 screen is 853×533 device-independent pixels.
+        {"onboarding on a large font", {620, 720}, {420, 300}, {0, 0, 853, 533}, {620, 497}, false},
+        {"settings on a large font, small screen", {800, 580}, {500, 320}, {0, 0, 683, 512}, {675, 476}, false},
+        {"content grows past its design size", {460, 320}, {460, 390}, {0, 0, 853, 533}, {460, 390}, false},
+        {"taller than the screen", {400, 700}, {400, 700}, {0, 0, 683, 512}, {412, 476}, true},
+        {"wider than the screen", {820, 520}, {900, 300}, {0, 0, 683, 512}, {675, 476}, true},
+        {"second screen below a panel", {620, 720}, {420, 300}, {1280, 28, 1024, 740}, {620, 704}, false},
+        {"no room at all", {400, 300}, {400, 300}, {0, 0, 6, 20}, {1, 1}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowPlacement placed = placeWindow(c.wanted, c.needs, c.available, frame, bar);
+        EXPECT_EQ(placed.size, c.size);
+        EXPECT_EQ(placed.scrolls, c.scrolls);
+        const QRect box(placed.framePosition, placed.size.grownBy(frame));
+        EXPECT_GE(box.left(), c.available.left());
+        EXPECT_GE(box.top(), c.available.top()) << "the title bar on the screen";
+        if (box.width() <= c.available.width() && box.height() <= c.available.height()) {
+            EXPECT_TRUE(c.available.contains(box)) << box.x() << "," << box.y();
+            EXPECT_LE(std::abs(box.center().x() - c.available.center().x()), 1);
+            EXPECT_LE(std::abs(box.center().y() - c.available.center().y()), 1);
+        }
+    }
+}
+
 // A card with the two buttons the coordinator's actions go to.
 std::unique_ptr<QWidget> card(const QString &title, std::function<void()> first, std::function<void()> second)
 {
@@ -274,7 +315,9 @@ TEST_F(WindowCoordinatorTest, EachWindowIsMadeOnceFromItsMakerAndKeptWhenClosed)
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->objectName(), QStringLiteral("laws"));
     EXPECT_EQ(settings->windowTitle(), QStringLiteral("Quillmar – Einstellungen"));
-    EXPECT_EQ(settings->size(), QSize(800, 580));
+    // Its design size, as far as the screen has room.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(settings->size(), QSize(800, 580).boundedTo(available.size().shrunkBy(windowFrameAllowance)));
     EXPECT_TRUE(settings->isVisible());
 
     settings->close();

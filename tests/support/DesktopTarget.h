@@ -80,6 +80,14 @@ public:
         return TestSupport::waitUntil([&] { return m_oks > before; });
     }
 
+    // The caret after the field's last character (a plain-text edit's stays at the start otherwise).
+    bool moveCaretToEnd(const QString &field)
+    {
+        const int before = m_oks;
+        send(QStringLiteral("end ") + field);
+        return TestSupport::waitUntil([&] { return m_oks > before; });
+    }
+
     bool setTitle(const QString &title)
     {
         const int before = m_oks;

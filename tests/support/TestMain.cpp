@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -12,6 +14,28 @@
 #include <memory>
 
 namespace {
+
+// QUILLMAR_TEST_SCREEN=WIDTHxHEIGHT@DPI gives the offscreen platform one screen of that size whose
+// fonts are that large (as QT_FONT_DPI does on X11: 144 scales everything by 1.5).
+QByteArray offscreenPlatform(const QString &home)
+{
+    const QString screen = qEnvironmentVariable("QUILLMAR_TEST_SCREEN");
+    const QStringList parts = screen.split(QRegularExpression(QStringLiteral("[x@]")));
+    if (parts.size() != 3)
+        return "offscreen";
+    const QString path = home + QStringLiteral("/offscreen-screen.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return "offscreen";
+    file.write(QStringLiteral(R"({"screens":[{"name":"test","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":%3,)"
+                              R"("logicalBaseDpi":96,"dpr":1}]})")
+                   .arg(parts[0].toInt())
+                   .arg(parts[1].toInt())
+                   .arg(parts[2].toInt())
+                   .toUtf8());
+    file.close();
+    return "offscreen:configfile=" + QFile::encodeName(path);
+}
 
 void pointHomeAt(const QString &home)
 {
@@ -54,7 +78,7 @@ int main(int argc, char **argv)
 #endif
     if (isolated) {
         // Unit tests never reach a desktop: no display, no session bus of the developer.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", offscreenPlatform(home.path()));
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");

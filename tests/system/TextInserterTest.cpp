@@ -401,7 +401,9 @@ TEST(TextInserterSeparation, OneBlankBetweenAWordBeforeTheCaretAndAWordDictated)
         {"o", "und", " und"},
         {"5", "3 Monate", " 3 Monate"},
         {",", "Ärger", " Ärger"},
-        {":", "§ 1896", "§ 1896"},     // not a letter or digit
+        {":", "§ 1896", " § 1896"},    // a citation starts a word too
+        {"gesare.", "§ 1814 BGB", " § 1814 BGB"},
+        {"(", "§ 1896", "§ 1896"},
         {"o", ", sagte er", ", sagte er"},
         {" ", "Wort", "Wort"},
         {"\n", "Wort", "Wort"},

@@ -124,6 +124,26 @@ TEST_F(LegalLookupInsertionDesktopTest, TheSectionArrivesInTheFieldTheUserWorked
     EXPECT_TRUE(notifications.posted.isEmpty());
 }
 
+// A section inserted after a word gets one blank, as a dictation does: "gesare. § 1814 BGB".
+TEST_F(LegalLookupInsertionDesktopTest, TheSectionAfterAWordGetsOneBlank)
+{
+    const QString field = QStringLiteral("text");
+    ASSERT_TRUE(target.focus(field));
+    ASSERT_TRUE(target.setValue(field, QStringLiteral("gesare.")));
+    ASSERT_TRUE(target.moveCaretToEnd(field));
+
+    openLookup();
+    search(QStringLiteral("1814 BGB"));
+    const QString section = LegalLookupModel::fullText(*model->selection());
+    ASSERT_TRUE(section.startsWith(QStringLiteral("§ 1814 BGB")));
+    pressInsert();
+
+    const QString expected = QStringLiteral("gesare. ") + section;
+    EXPECT_TRUE(target.waitForValue(field, expected, 10s)) << target.lastChange(field).toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome.has_value(); }, 10s));
+    EXPECT_EQ(*outcome, TextInserter::Outcome::inserted);
+}
+
 TEST_F(LegalLookupInsertionDesktopTest, WhenTheProgramHasClosedTheTextWaitsOnTheClipboard)
 {
     ASSERT_TRUE(target.focus(QStringLiteral("line")));

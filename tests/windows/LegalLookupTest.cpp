@@ -53,6 +53,17 @@ protected:
     }
 };
 
+
+// The texts of the corpus summary under "Paragraph auswählen", top to bottom.
+QStringList summaryLines(const QWidget &view)
+{
+    QStringList lines;
+    if (const auto *list = view.findChild<QWidget *>(QStringLiteral("lawSummary")))
+        for (const QLabel *line : list->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            lines << line->text();
+    return lines;
+}
+
 TEST_F(LegalLookupTest, TypingSearchesOnceAfterThePauseAndSelectsTheBestHit)
 {
     // The list the window shows follows every search by Qt's rules for item models.
@@ -136,7 +147,12 @@ TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
     view.resize(820, 520);
     view.show();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.summary().isEmpty(); }));
-    EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("lawSummary"))->text().contains(QStringLiteral("BGB: ")));
+    // One caption per law, each whole: none ends in a dash left without its version note.
+    const QStringList summary = summaryLines(view);
+    EXPECT_EQ(summary, model.summary());
+    EXPECT_TRUE(summary.first().startsWith(QStringLiteral("BGB: ")));
+    for (const QString &line : summary)
+        EXPECT_FALSE(line.endsWith(QStringLiteral("–")) || line.endsWith(QStringLiteral("– "))) << line.toStdString();
 
     auto *search = view.findChild<QLineEdit *>(QStringLiteral("lawSearch"));
     QTest::keyClicks(search, QStringLiteral("1814 BGB"));
@@ -172,7 +188,7 @@ TEST(LegalLookupEmptyCorpus, SaysThereAreNoLawTextsAndWhatLoadsThem)
     view.show();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.summary().isEmpty(); }));
     EXPECT_TRUE(model.corpusEmpty());
-    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lawSummary"))->text(), LegalCorpus::emptyNotice());
+    EXPECT_EQ(summaryLines(view), QStringList{LegalCorpus::emptyNotice()});
     EXPECT_TRUE(LegalCorpus::emptyNotice().contains(QStringLiteral("Gesetzesprüfung")));
 
     auto *empty = view.findChild<QLabel *>(QStringLiteral("lawEmpty"));

@@ -2,6 +2,7 @@
 // Commands on stdin, one per line; texts are escaped (\\ \n \t \r):
 //   focus NAME      activate the window and focus the field  -> "FOCUSED NAME"
 //   set NAME TEXT   replace the field's content               -> "OK"
+//   end NAME        put the caret after the field's last character -> "OK"
 //   get NAME        -> "VALUE NAME TEXT"
 //   dump            -> "VALUE NAME TEXT" for every field, then "OK"
 //   title TEXT      set the window title                      -> "OK"
@@ -132,6 +133,12 @@ public:
             say(QStringLiteral("VALUE %1 %2").arg(name, escaped(value(widget))));
         } else if (verb == QLatin1String("set")) {
             setValue(widget, unescaped(rest));
+            say(QStringLiteral("OK"));
+        } else if (verb == QLatin1String("end")) {
+            if (auto *edit = qobject_cast<QLineEdit *>(widget))
+                edit->end(false);
+            else
+                static_cast<QPlainTextEdit *>(widget)->moveCursor(QTextCursor::End);
             say(QStringLiteral("OK"));
         } else {
             say(QStringLiteral("ERROR unknown command: %1").arg(line));
