@@ -111,7 +111,7 @@ std::shared_ptr<StreamingTranscriber> begun(SpeechAnalyzerWhisper &analyzers, co
 }
 
 // Release to text of a dictation; negative when it did not end.
-double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> &audio)
+double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> &audio, bool *cut = nullptr)
 {
     auto transcriber = begun(analyzers, audio);
     QElapsedTimer timer;
@@ -120,6 +120,8 @@ double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> 
     awaitFinish(transcriber, finish);
     if (!waitFor([&] { return finish->done; }))
         return -1;
+    if (cut)
+        *cut = transcriber->finishWasCut();
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -141,6 +143,7 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
     const std::vector<float> tenSeconds = speech(1, 10.0);
 
     for (auto _ : state) {
+        bool nextCut = false;
         const double alone = releaseToText(analyzers, tenSeconds);
 
         const int decodedBefore = notes.count(QStringLiteral("Whisper: Äußerung "));
@@ -160,7 +163,7 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         waitFor([&] { return finish->done; });
         const double finishMs = double(sinceCancel.nsecsElapsed()) / 1e6;
         // The next dictation starts at once, beside whatever the abandoned decode still does.
-        const double next = releaseToText(analyzers, tenSeconds);
+        const double next = releaseToText(analyzers, tenSeconds, &nextCut);
         waitFor([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) > releasedBefore; });
 
         state.counters["cancel_ms"] = cancelMs;
@@ -168,19 +171,24 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         state.counters["next_s"] = next;
         state.counters["alone_s"] = alone;
         state.counters["next_over_alone"] = alone > 0 ? next / alone : 0;
+        // 1: the next dictation ran into the bound on its final text (a machine this busy).
+        state.counters["next_cut"] = nextCut ? 1 : 0;
     }
-    // Measured apart from the next dictation, whose own decode would hide it.
+    // Measured once every earlier worker has ended (each ends with a note on its utterances), so
+    // that no other decode hides or shares it.
+    const auto ended = [&notes] { return notes.count(QStringLiteral(" Äußerungen.")); };
+    waitFor([&] { return ended() == 3 * int(state.iterations()); });
+    const int before = ended();
     auto abandoned = begun(analyzers, minute);
     auto finish = std::make_shared<Finish>();
     awaitFinish(abandoned, finish);
     const int decoded = notes.count(QStringLiteral("Whisper: Äußerung "));
-    const int released = notes.count(QStringLiteral("Whisper: abgebrochen nach "));
     waitFor([&] { return notes.count(QStringLiteral("Whisper: Äußerung ")) > decoded; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     QElapsedTimer sinceCancel;
     sinceCancel.start();
     abandoned->cancel();
-    waitFor([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) > released; });
+    waitFor([&] { return ended() > before; });
     state.counters["released_ms"] = double(sinceCancel.nsecsElapsed()) / 1e6;
     waitFor([&] { return finish->done; });
 }

@@ -105,6 +105,9 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Note
         model->m_idle.reset();
         model->m_context.reset();
         model->m_error = refused;
+        // Also when no dictation asks for it yet (the load at start): the log says why.
+        if (note)
+            note(refused);
         return model;
     }
     if (note)
