@@ -365,7 +365,8 @@ TEST_F(WhisperAnalyzerTest, TheTranscribersTextIsTheConcatenationOfTheFinals)
 
     // ...and the dictation's text through the transcriber, fed as a 48 kHz stereo microphone would.
     auto analyzers = service();
-    auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers);
+    // The bound on the final text only as far as this test waits: a busy machine must not cut it.
+    auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
     transcriber->begin(kGerman, true);
     constexpr AudioFormat kMicrophone{48000, 2};
     std::vector<float> microphone;
@@ -497,7 +498,7 @@ TEST_F(WhisperAnalyzerTest, CancelWhileTheTextIsFinishedAbandonsTheDecodeAndTheN
         append(audio, utterances({1.0}));
 
     // Released with the whole backlog still to decode, then cancelled while finish() waits.
-    auto abandoned = SpeechAnalyzerTranscriber::create(*analyzers);
+    auto abandoned = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
     abandoned->begin(kGerman, true);
     abandoned->append(AudioBuffer(audio.data(), std::uint32_t(audio.size()), kWhisperFormat));
     const auto first = TranscriberTest::startFinish(abandoned);
@@ -510,7 +511,7 @@ TEST_F(WhisperAnalyzerTest, CancelWhileTheTextIsFinishedAbandonsTheDecodeAndTheN
     EXPECT_FALSE(abandoned->finishWasCut());
 
     // The next dictation decodes and ends as usual.
-    auto next = SpeechAnalyzerTranscriber::create(*analyzers);
+    auto next = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
     next->begin(kGerman, true);
     const std::vector<float> speech = utterances({1.0});
     next->append(AudioBuffer(speech.data(), std::uint32_t(speech.size()), kWhisperFormat));
