@@ -12,6 +12,9 @@
 
 namespace {
 
+// A dictation's two states (finals and previews) stay made between dictations.
+constexpr std::size_t kIdleStates = 2;
+
 QString seconds(double value)
 {
     return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -74,7 +77,7 @@ WhisperModel::WhisperModel(QString name) : m_name(std::move(name)) {}
 // The states go before the context they were made on.
 WhisperModel::~WhisperModel()
 {
-    m_idle.reset();
+    m_idle.clear();
     m_lent.clear();
 }
 
@@ -95,14 +98,14 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Note
             whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), contextParameters()));
         // Made now, so that a state whisper.cpp cannot allocate shows at the load, not in a dictation.
         if (model->m_context)
-            model->m_idle.reset(whisper_init_state(model->m_context.get()));
+            model->m_idle.emplace_back(whisper_init_state(model->m_context.get()));
     } catch (const std::exception &) {
         // whisper.cpp throws where its containers cannot grow (a file it cannot hold).
-        model->m_idle.reset();
+        model->m_idle.clear();
         model->m_context.reset();
     }
-    if (!model->m_context || !model->m_idle) {
-        model->m_idle.reset();
+    if (!model->m_context || model->m_idle.empty() || !model->m_idle.front()) {
+        model->m_idle.clear();
         model->m_context.reset();
         model->m_error = refused;
         // Also when no dictation asks for it yet (the load at start): the log says why.
@@ -120,7 +123,11 @@ WhisperModel::Lease WhisperModel::lease()
     if (!m_context)
         return {};
     std::unique_lock guard(m_lock);
-    OwnedState state = std::move(m_idle);
+    OwnedState state;
+    if (!m_idle.empty()) {
+        state = std::move(m_idle.back());
+        m_idle.pop_back();
+    }
     if (!state) {
         guard.unlock();
         try {
@@ -145,9 +152,9 @@ void WhisperModel::giveBack(whisper_state *state)
             continue;
         OwnedState back = std::move(*it);
         m_lent.erase(it);
-        // One idle state is enough; a second (from an overlap with an abandoned dictation) goes.
-        if (!m_idle)
-            m_idle = std::move(back);
+        // More (from an overlap with an abandoned dictation) go.
+        if (m_idle.size() < kIdleStates)
+            m_idle.push_back(std::move(back));
         return;
     }
 }

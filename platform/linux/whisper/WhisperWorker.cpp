@@ -117,6 +117,7 @@ void WhisperWorker::run()
             note(QStringLiteral("Whisper: %1 s Audio, %2 Äußerungen.").arg(seconds(double(m_heard) / sampleRate)).arg(m_utterances));
             finishWith([](WhisperTranscriberModule &module) { module.end(); });
             m_state = {};
+            m_previewState = {};
             session.done = true;
             return;
         }
@@ -129,6 +130,7 @@ void WhisperWorker::run()
     }
     // The sign that an abandoned decode has let go: the state is free for the next dictation.
     m_state = {};
+    m_previewState = {};
     note(QStringLiteral("Whisper: abgebrochen nach %1 Äußerungen.").arg(m_utterances));
     session.done = true;
 }
@@ -163,8 +165,14 @@ bool WhisperWorker::decodePreview(std::size_t taken, bool inputEnded)
     const bool caughtUp = taken < kCatchUpSamples;
     if (inputEnded || !grown || !caughtUp || now < m_nextPreview)
         return false;
+    if (!m_previewStateTried) {
+        m_previewStateTried = true;
+        m_previewState = m_model->lease();
+    }
+    if (!m_previewState)
+        return false;
     m_decodedOpenLength = m_cutter.openUtterance().size();
-    const QString text = WhisperDecode::text(m_model->context(), m_state.state(), m_cutter.openUtterance(), session.language,
+    const QString text = WhisperDecode::text(m_model->context(), m_previewState.state(), m_cutter.openUtterance(), session.language,
                                              m_prompt, m_settings.decode, {&session.cancelled, &session.finalizeRequested, true})
                              .trimmed();
     // The preview takes at most half the worker's time, so the finals keep up with the

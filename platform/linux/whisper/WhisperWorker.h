@@ -50,6 +50,9 @@ private:
 
     std::shared_ptr<WhisperModel> m_model;
     WhisperModel::Lease m_state;
+    // Made at the first preview; empty when whisper.cpp could not make it (no preview then).
+    WhisperModel::Lease m_previewState;
+    bool m_previewStateTried = false;
     QByteArray m_prompt;
     UtteranceCutter m_cutter;
     int m_utterances = 0;
