@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class WhisperTranscriberModule;
 struct WhisperSession;
 
 // The thread of one dictation: cuts the audio into utterances at pauses, decodes every closed
@@ -39,7 +40,7 @@ private:
     void decodeFinal(std::vector<float> audio);
     // Decodes the open utterance as a preview when it is time; true when it did.
     bool decodePreview(std::size_t taken, bool inputEnded);
-    void finishWith(std::function<void(class WhisperTranscriberModule &)> last);
+    void finishWith(std::function<void(WhisperTranscriberModule &)> last);
     void note(const QString &line) const;
 
     std::shared_ptr<WhisperSession> m_session;
