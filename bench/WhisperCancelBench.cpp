@@ -104,14 +104,15 @@ QCoro::Task<> awaitFinish(std::shared_ptr<StreamingTranscriber> transcriber, std
 
 std::shared_ptr<StreamingTranscriber> begun(SpeechAnalyzerWhisper &analyzers, const std::vector<float> &audio)
 {
-    auto transcriber = SpeechAnalyzerTranscriber::create(analyzers);
+    // Without the bound on the final text: on a busy machine it would cut the runs measured here.
+    auto transcriber = SpeechAnalyzerTranscriber::create(analyzers, kDeadline);
     transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
     transcriber->append(AudioBuffer(audio.data(), std::uint32_t(audio.size()), kFormat));
     return transcriber;
 }
 
 // Release to text of a dictation; negative when it did not end.
-double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> &audio, bool *cut = nullptr)
+double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> &audio)
 {
     auto transcriber = begun(analyzers, audio);
     QElapsedTimer timer;
@@ -120,8 +121,6 @@ double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> 
     awaitFinish(transcriber, finish);
     if (!waitFor([&] { return finish->done; }))
         return -1;
-    if (cut)
-        *cut = transcriber->finishWasCut();
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -143,7 +142,6 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
     const std::vector<float> tenSeconds = speech(1, 10.0);
 
     for (auto _ : state) {
-        bool nextCut = false;
         const double alone = releaseToText(analyzers, tenSeconds);
 
         const int decodedBefore = notes.count(QStringLiteral("Whisper: Äußerung "));
@@ -163,7 +161,7 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         waitFor([&] { return finish->done; });
         const double finishMs = double(sinceCancel.nsecsElapsed()) / 1e6;
         // The next dictation starts at once, beside whatever the abandoned decode still does.
-        const double next = releaseToText(analyzers, tenSeconds, &nextCut);
+        const double next = releaseToText(analyzers, tenSeconds);
         waitFor([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) > releasedBefore; });
 
         state.counters["cancel_ms"] = cancelMs;
@@ -171,8 +169,6 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         state.counters["next_s"] = next;
         state.counters["alone_s"] = alone;
         state.counters["next_over_alone"] = alone > 0 ? next / alone : 0;
-        // 1: the next dictation ran into the bound on its final text (a machine this busy).
-        state.counters["next_cut"] = nextCut ? 1 : 0;
     }
     // Measured once every earlier worker has ended (each ends with a note on its utterances), so
     // that no other decode hides or shares it.
