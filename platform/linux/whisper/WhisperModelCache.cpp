@@ -12,8 +12,9 @@
 
 namespace {
 
-// A dictation's two states (finals and previews) stay made between dictations.
-constexpr std::size_t kIdleStates = 2;
+// The finals' state stays made between dictations; the previews' is made at a dictation's first
+// preview and freed at its end, so that an idle program holds one state, as before.
+constexpr std::size_t kIdleStates = 1;
 
 QString seconds(double value)
 {

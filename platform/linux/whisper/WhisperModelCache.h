@@ -18,8 +18,8 @@ struct whisper_state;
 // A model loaded once, and the decoding states lent out on it. Each dictation decodes on a state
 // of its own: one abandoned in mid-decode keeps its state until whisper.cpp returns, and the next
 // dictation never waits for it. A dictation takes two: one for its finals, one for its previews,
-// whose shorter encoder context would slow the next full-window decode on a shared state. Two idle
-// states are kept, so that normally no dictation pays for making one.
+// whose shorter encoder context would slow the next full-window decode on a shared state. One idle
+// state is kept, so that normally no dictation waits for making its finals' one.
 class WhisperModel : public std::enable_shared_from_this<WhisperModel> {
 public:
     // One decoding state, handed back to its model when dropped.

@@ -116,6 +116,7 @@ void WhisperWorker::run()
                 break;
             note(QStringLiteral("Whisper: %1 s Audio, %2 Äußerungen.").arg(seconds(double(m_heard) / sampleRate)).arg(m_utterances));
             finishWith([](WhisperTranscriberModule &module) { module.end(); });
+            // The finals' state first: it is the one kept for the next dictation.
             m_state = {};
             m_previewState = {};
             session.done = true;
