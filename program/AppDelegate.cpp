@@ -207,6 +207,9 @@ void AppDelegate::start()
         .clock = services->clock(),
         .corpus = LegalCorpus::shared(),
         .makeTranscriber = [services](TranscriptionEngine engine) { return services->makeTranscriber(engine); },
+        .analyzerUnavailableReason = [services](const QString &localeIdentifier) {
+            return services->analyzerUnavailableReason(localeIdentifier);
+        },
     });
     m_statusItemController->setSelfTests(m_selfTests.get());
 

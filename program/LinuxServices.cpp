@@ -111,6 +111,11 @@ std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(Transcripti
     return nullptr;
 }
 
+std::optional<QString> LinuxServices::analyzerUnavailableReason(const QString &localeIdentifier) const
+{
+    return m_parts->analyzer.unavailableReason(localeIdentifier);
+}
+
 void LinuxServices::preloadAnalyzer(const QLocale &locale)
 {
     m_parts->analyzer.preload(recognizerLocaleIdentifier(locale));

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Accessibility;
 class AudioFiles;
@@ -67,6 +68,8 @@ public:
     // needs at least one whisper model; whether it serves the dictation's language the controller
     // asks first).
     std::shared_ptr<StreamingTranscriber> makeTranscriber(TranscriptionEngine engine);
+    // Why the analyzer cannot serve a locale ("de-DE"); none when it can.
+    std::optional<QString> analyzerUnavailableReason(const QString &localeIdentifier) const;
     // Loads the whisper model of the locale in the background, so the first dictation does not wait.
     void preloadAnalyzer(const QLocale &locale);
 

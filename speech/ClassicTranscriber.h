@@ -15,7 +15,7 @@
 class ClassicTranscriber final : public StreamingTranscriber,
                                      public std::enable_shared_from_this<ClassicTranscriber> {
 public:
-    static constexpr std::chrono::milliseconds defaultFinishTimeout{12000};
+    static constexpr std::chrono::milliseconds defaultFinishTimeout = defaultFinishBound;
 
     // finishTimeout: how long finish() waits for the final result before it settles for the latest
     // partial text.

@@ -21,12 +21,16 @@ QString trimmedKeepingLineBreaks(const QString &text)
 
 } // namespace
 
-std::shared_ptr<SpeechAnalyzerTranscriber> SpeechAnalyzerTranscriber::create(SpeechAnalyzerService &service)
+std::shared_ptr<SpeechAnalyzerTranscriber> SpeechAnalyzerTranscriber::create(SpeechAnalyzerService &service,
+                                                                           std::chrono::milliseconds finishBound)
 {
-    return std::shared_ptr<SpeechAnalyzerTranscriber>(new SpeechAnalyzerTranscriber(service));
+    return std::shared_ptr<SpeechAnalyzerTranscriber>(new SpeechAnalyzerTranscriber(service, finishBound));
 }
 
-SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(SpeechAnalyzerService &service) : m_service(service) {}
+SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(SpeechAnalyzerService &service, std::chrono::milliseconds finishBound)
+    : m_service(service), m_finishBound(finishBound)
+{
+}
 
 SpeechAnalyzerTranscriber::~SpeechAnalyzerTranscriber()
 {
@@ -66,6 +70,7 @@ void SpeechAnalyzerTranscriber::begin(const QLocale &locale, bool /*onDeviceOnly
         m_finalizedText.clear();
         m_volatileText.clear();
         m_finished = false;
+        m_cut = false;
     }
     m_collector.emplace(collect(weak_from_this(), module));
     m_setup.emplace(setUp(weak_from_this(), &m_service, module, std::move(context), std::move(input)));
@@ -214,6 +219,10 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
     // Taken out, so a cancel() while we wait cannot destroy a task we are awaiting.
     std::optional<QCoro::Task<>> setup = std::exchange(m_setup, std::nullopt);
     std::optional<QCoro::Task<QString>> collector = std::exchange(m_collector, std::nullopt);
+    m_bound.start(m_finishBound, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->cut();
+    });
     if (setup) {
         try {
             co_await *setup;
@@ -224,17 +233,23 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
     std::shared_ptr<SpeechAnalyzer> analyzer;
     std::shared_ptr<SpeechTranscriberModule> module;
     bool started = false;
+    bool cut = false;
     {
         std::lock_guard lock(m_lock);
         m_finished = true;
         input = std::exchange(m_continuation, {});
-        analyzer = std::exchange(m_analyzer, {});
+        // Left in place, so that cancel() and the bound still reach the analyzer while it finishes.
+        analyzer = m_analyzer;
         module = m_transcriber;
         started = m_analyzerStarted;
+        cut = m_cut;
     }
     if (input)
         input->finish();
-    if (analyzer) {
+    // The bound ran out during the set-up: nothing more is waited for.
+    if (analyzer && cut) {
+        cancelAnalyzer(analyzer);
+    } else if (analyzer) {
         try {
             co_await analyzer->finalizeAndFinishThroughEndOfInput();
         } catch (...) {
@@ -252,8 +267,32 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
             text.clear();
         }
     }
+    m_bound.cancel();
     cleanUp();
     co_return text;
+}
+
+void SpeechAnalyzerTranscriber::cut()
+{
+    std::shared_ptr<SpeechAnalyzer> analyzer;
+    std::shared_ptr<SpeechTranscriberModule> module;
+    {
+        std::lock_guard lock(m_lock);
+        m_cut = true;
+        analyzer = m_analyzer;
+        module = m_transcriber;
+    }
+    // The collector ends with the finals and the preview so far; the analyzer's end releases finish().
+    if (module)
+        module->stopResults();
+    if (analyzer)
+        cancelAnalyzer(std::move(analyzer));
+}
+
+bool SpeechAnalyzerTranscriber::finishWasCut() const
+{
+    std::lock_guard lock(m_lock);
+    return m_cut;
 }
 
 QCoro::Task<> SpeechAnalyzerTranscriber::cancelAnalyzer(std::shared_ptr<SpeechAnalyzer> analyzer)
@@ -266,6 +305,7 @@ QCoro::Task<> SpeechAnalyzerTranscriber::cancelAnalyzer(std::shared_ptr<SpeechAn
 
 void SpeechAnalyzerTranscriber::cancel()
 {
+    m_bound.cancel();
     std::shared_ptr<AnalyzerInputStream> input;
     std::shared_ptr<SpeechAnalyzer> analyzer;
     std::shared_ptr<SpeechTranscriberModule> module;

@@ -2,9 +2,11 @@
 
 #include "platform/core/AudioBufferCopy.h"
 #include "platform/core/AudioConverter.h"
+#include "platform/core/MainThread.h"
 #include "platform/services/SpeechAnalyzer.h"
 #include "speech/StreamingTranscriber.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,11 +15,15 @@
 // The newer engine: a speech analyzer with one transcription module. The analyzer's set-up is
 // asynchronous while the recorder delivers audio at once, so audio that arrives before the set-up
 // is done is kept and handed over first; every buffer is converted into the analyzer's format.
-// Reports no errors: every failure ends in a shorter or empty text.
+// Reports no errors: every failure ends in a shorter or empty text. finish() is bounded like the
+// classic engine's: what is not recognized by then is left out, the analyzer's work abandoned.
 class SpeechAnalyzerTranscriber final : public StreamingTranscriber,
                                         public std::enable_shared_from_this<SpeechAnalyzerTranscriber> {
 public:
-    static std::shared_ptr<SpeechAnalyzerTranscriber> create(SpeechAnalyzerService &service);
+    // finishBound: how long finish() waits for the analyzer's last results before it settles for
+    // the text so far.
+    static std::shared_ptr<SpeechAnalyzerTranscriber>
+    create(SpeechAnalyzerService &service, std::chrono::milliseconds finishBound = StreamingTranscriber::defaultFinishBound);
     ~SpeechAnalyzerTranscriber() override;
 
     void setContextualStrings(QStringList strings) override;
@@ -29,9 +35,10 @@ public:
     // Never throws; an empty text when nothing could be recognized.
     QCoro::Task<QString> finish() override;
     void cancel() override;
+    bool finishWasCut() const override;
 
 private:
-    explicit SpeechAnalyzerTranscriber(SpeechAnalyzerService &service);
+    SpeechAnalyzerTranscriber(SpeechAnalyzerService &service, std::chrono::milliseconds finishBound);
 
     static QCoro::Task<QString> collect(std::weak_ptr<SpeechAnalyzerTranscriber> weak,
                                         std::shared_ptr<SpeechTranscriberModule> module);
@@ -41,9 +48,13 @@ private:
     static QCoro::Task<> cancelAnalyzer(std::shared_ptr<SpeechAnalyzer> analyzer);
     // Converts one buffer and writes it into the input stream.
     void forward(const AudioBuffer &buffer);
+    // The bound ran out: the results end with what has come, the analyzer abandons its work.
+    void cut();
     void cleanUp();
 
     SpeechAnalyzerService &m_service;
+    const std::chrono::milliseconds m_finishBound;
+    DelayedTask m_bound;
 
     // Set and cleared on the main thread, outside the lock.
     std::optional<QCoro::Task<QString>> m_collector;
@@ -69,4 +80,5 @@ private:
     bool m_finished = false;
     QString m_finalizedText;
     QString m_volatileText;
+    bool m_cut = false;
 };

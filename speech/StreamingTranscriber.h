@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,9 @@
 class StreamingTranscriber : public QObject {
     Q_OBJECT
 public:
+    // How long finish() waits for the final transcript before it settles for the latest text.
+    static constexpr std::chrono::milliseconds defaultFinishBound{12000};
+
     ~StreamingTranscriber() override = default;
 
     // Recognition hints (names, legal terms); set before begin(); empty by default.

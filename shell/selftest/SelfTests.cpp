@@ -8,25 +8,31 @@
 #include "shell/selftest/FieldProbe.h"
 #include "shell/selftest/PipelineProbe.h"
 #include "shell/selftest/TestRecordings.h"
+#include "speech/StreamingTranscriber.h"
 #include "speech/VocabularyProvider.h"
 
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-// The engines of the comparison, the classic one first; Whisper wherever a whisper model is installed.
 std::vector<EngineBenchmark::Engine>
-comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make)
+SelfTests::comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make,
+                           const std::function<std::optional<QString>(const QString &)> &analyzerUnavailableReason,
+                           const QLocale &locale)
 {
     std::vector<EngineBenchmark::Engine> engines{
         {QStringLiteral("PocketSphinx"), [make] { return make(TranscriptionEngine::pocketSphinx); }}};
-    if (make(TranscriptionEngine::speechAnalyzer))
-        engines.push_back({QStringLiteral("Whisper"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
+    if (!make(TranscriptionEngine::speechAnalyzer))
+        return engines;
+    // A model for another language (an English-only one) would only measure what a dictation never uses.
+    const std::optional<QString> reason =
+        analyzerUnavailableReason ? analyzerUnavailableReason(recognizerLocaleIdentifier(locale)) : std::nullopt;
+    if (reason) {
+        DiagnosticsLog::note(QStringLiteral("bench"), QStringLiteral("Whisper nicht im Vergleich: ") + *reason);
+        return engines;
+    }
+    engines.push_back({QStringLiteral("Whisper"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
     return engines;
 }
-
-} // namespace
 
 SelfTests::SelfTests(Services services, std::unique_ptr<TestRecordings> recordings)
     : m_services(std::move(services)),
@@ -53,7 +59,7 @@ QCoro::Task<> SelfTests::runEngineComparison()
         VocabularyProvider::shared().contextualStrings(settings.userDictionary(), limit),
     };
     // Named, not built inside the co_await: GCC 12 destroys such temporaries twice.
-    EngineBenchmark::Services services{comparedEngines(m_services.makeTranscriber), m_services.audioFiles,
+    EngineBenchmark::Services services{comparedEngines(m_services.makeTranscriber, m_services.analyzerUnavailableReason, copied.locale), m_services.audioFiles,
                                        m_services.clock, *m_recordings};
     co_await EngineBenchmark::run(std::move(services), std::move(copied));
     if (alive)
@@ -88,8 +94,10 @@ QCoro::Task<> SelfTests::runPipelineCheck()
     // The engine as a dictation picks it: the analyzer when chosen and available, else the classic one.
     const auto make = m_services.makeTranscriber;
     const TranscriptionEngine chosen = settings.engine();
-    auto makeChosen = [make, chosen]() -> std::shared_ptr<StreamingTranscriber> {
-        if (chosen == TranscriptionEngine::speechAnalyzer)
+    const bool analyzerServes = !m_services.analyzerUnavailableReason
+                                || !m_services.analyzerUnavailableReason(recognizerLocaleIdentifier(copied.locale));
+    auto makeChosen = [make, chosen, analyzerServes]() -> std::shared_ptr<StreamingTranscriber> {
+        if (chosen == TranscriptionEngine::speechAnalyzer && analyzerServes)
             if (auto analyzer = make(TranscriptionEngine::speechAnalyzer))
                 return analyzer;
         return make(TranscriptionEngine::pocketSphinx);

@@ -3,13 +3,18 @@
 #include "base/SettingEnums.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
+#include "shell/selftest/EngineBenchmark.h"
 #include "shell/selftest/TestRecordings.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QLocale>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Accessibility;
 class AppSettings;
@@ -35,7 +40,17 @@ public:
         LegalCorpus &corpus;
         // A fresh recognizer of the engine; none when that engine is not available here.
         std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> makeTranscriber;
+        // Why the analyzer cannot serve a locale ("de-DE"); none when it can. Without it, the
+        // analyzer is compared whenever makeTranscriber gives one.
+        std::function<std::optional<QString>(const QString &localeIdentifier)> analyzerUnavailableReason = {};
     };
+
+    // The engines of the comparison: the classic one first, Whisper only with a model that serves
+    // the dictation language (otherwise the log says why it is left out).
+    static std::vector<EngineBenchmark::Engine>
+    comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make,
+                    const std::function<std::optional<QString>(const QString &)> &analyzerUnavailableReason,
+                    const QLocale &locale);
 
     // recordings: the built-in ones unless a test gives others.
     explicit SelfTests(Services services, std::unique_ptr<TestRecordings> recordings = nullptr);

@@ -1,11 +1,11 @@
 // make-whisper-model OUTPUT [--size tiny|base|small] [--english-only] [--misshapen] [--seed N]
 //
-// Writes a whisper model in the ggml file layout that whisper.cpp reads: the magic, the
-// hyper-parameters, the mel filters, the vocabulary and every tensor of the architecture, with
-// random weights. "tiny" is a one-layer model of a few megabytes for tests; "base" and "small"
+// Writes a whisper model with random weights (WhisperModelWriter.h). "tiny" is a one-layer model of a few megabytes for tests; "base" and "small"
 // have the dimensions of the published models of those names. --english-only writes the
 // vocabulary of an English-only model; --misshapen gives one tensor a wrong extent (the file stays
 // consistent in itself, so only the loader's shape check can refuse it).
+
+#include "WhisperModelWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,218 +18,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+using namespace WhisperModelWriter;
 
-struct Dimensions {
-    std::int32_t state;
-    std::int32_t heads;
-    std::int32_t layers;
-};
-
-constexpr std::uint32_t kMagic = 0x67676d6c;
-constexpr std::int32_t kAudioContext = 1500;
-constexpr std::int32_t kTextContext = 448;
-constexpr std::int32_t kMels = 80;
-constexpr std::int32_t kFftBins = 201;
-constexpr std::int32_t kMultilingualVocabulary = 51865;
-constexpr std::int32_t kEnglishVocabulary = 51864;
-// Text tokens in the file; the loader adds the special ones up to the vocabulary size.
-constexpr std::int32_t kMultilingualTextTokens = 50257;
-constexpr std::int32_t kEnglishTextTokens = 50256;
-constexpr std::int32_t kTypeF32 = 0;
-constexpr std::int32_t kTypeF16 = 1;
-constexpr std::int32_t kFileTypeF16 = 1;
-constexpr float kWeightScale = 0.05f;
-
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ull) {}
-    std::uint64_t next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 7;
-        m_state ^= m_state << 17;
-        return m_state;
-    }
-    // Uniform in [-1, 1).
-    float unit() { return float(double(next() >> 11) / double(1ull << 52) - 1.0); }
-
-private:
-    std::uint64_t m_state;
-};
-
-std::uint16_t toHalf(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    const std::uint32_t sign = (bits >> 16) & 0x8000u;
-    const std::int32_t exponent = std::int32_t((bits >> 23) & 0xff) - 127 + 15;
-    const std::uint32_t mantissa = bits & 0x7fffffu;
-    if (exponent <= 0)
-        return std::uint16_t(sign);
-    if (exponent >= 31)
-        return std::uint16_t(sign | 0x7c00u);
-    return std::uint16_t(sign | std::uint32_t(exponent) << 10 | mantissa >> 13);
-}
-
-class Writer {
-public:
-    explicit Writer(QFile &file) : m_file(file) {}
-    void i32(std::int32_t value)
-    {
-        const char bytes[4] = {char(value & 0xff), char((value >> 8) & 0xff), char((value >> 16) & 0xff),
-                               char((value >> 24) & 0xff)};
-        write(bytes, 4);
-    }
-    void f32(float value)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, &value, 4);
-        i32(std::int32_t(bits));
-    }
-    void write(const char *data, qint64 size)
-    {
-        if (m_file.write(data, size) != size)
-            m_failed = true;
-    }
-    bool failed() const { return m_failed; }
-
-private:
-    QFile &m_file;
-    bool m_failed = false;
-};
-
-enum class Fill { random, ones, zeros };
-
-struct Model {
-    Dimensions dims;
-    std::int32_t vocabulary;
-    std::int32_t textTokens;
-    bool misshapen;
-};
-
-void tensor(Writer &out, Random &random, const std::string &name, std::vector<std::int32_t> extents, std::int32_t type,
-            Fill fill)
-{
-    out.i32(std::int32_t(extents.size()));
-    out.i32(std::int32_t(name.size()));
-    out.i32(type);
-    std::int64_t elements = 1;
-    for (std::int32_t extent : extents) {
-        out.i32(extent);
-        elements *= extent;
-    }
-    out.write(name.data(), qint64(name.size()));
-    const auto value = [&] { return fill == Fill::random ? random.unit() * kWeightScale : fill == Fill::ones ? 1.0f : 0.0f; };
-    // Written in blocks: a small model's token embedding alone is a few hundred megabytes.
-    constexpr std::int64_t kBlock = 1 << 16;
-    std::vector<char> block;
-    for (std::int64_t done = 0; done < elements; done += kBlock) {
-        const std::int64_t count = std::min(kBlock, elements - done);
-        block.resize(std::size_t(count) * (type == kTypeF16 ? 2 : 4));
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (type == kTypeF16) {
-                const std::uint16_t half = toHalf(value());
-                block[std::size_t(2 * i)] = char(half & 0xff);
-                block[std::size_t(2 * i + 1)] = char(half >> 8);
-            } else {
-                const float f = value();
-                std::memcpy(&block[std::size_t(4 * i)], &f, 4);
-            }
-        }
-        out.write(block.data(), qint64(block.size()));
-    }
-}
-
-// The attention and feed-forward block of one layer; cross attention for the decoder.
-void block(Writer &out, Random &random, const std::string &prefix, std::int32_t s, bool cross)
-{
-    tensor(out, random, prefix + "mlp_ln.weight", {s}, kTypeF32, Fill::ones);
-    tensor(out, random, prefix + "mlp_ln.bias", {s}, kTypeF32, Fill::zeros);
-    tensor(out, random, prefix + "mlp.0.weight", {s, 4 * s}, kTypeF16, Fill::random);
-    tensor(out, random, prefix + "mlp.0.bias", {4 * s}, kTypeF32, Fill::zeros);
-    tensor(out, random, prefix + "mlp.2.weight", {4 * s, s}, kTypeF16, Fill::random);
-    tensor(out, random, prefix + "mlp.2.bias", {s}, kTypeF32, Fill::zeros);
-    const std::vector<std::string> attentions = cross ? std::vector<std::string>{"attn", "cross_attn"} : std::vector<std::string>{"attn"};
-    for (const std::string &attn : attentions) {
-        tensor(out, random, prefix + attn + "_ln.weight", {s}, kTypeF32, Fill::ones);
-        tensor(out, random, prefix + attn + "_ln.bias", {s}, kTypeF32, Fill::zeros);
-        tensor(out, random, prefix + attn + ".query.weight", {s, s}, kTypeF16, Fill::random);
-        tensor(out, random, prefix + attn + ".query.bias", {s}, kTypeF32, Fill::zeros);
-        tensor(out, random, prefix + attn + ".key.weight", {s, s}, kTypeF16, Fill::random);
-        tensor(out, random, prefix + attn + ".value.weight", {s, s}, kTypeF16, Fill::random);
-        tensor(out, random, prefix + attn + ".value.bias", {s}, kTypeF32, Fill::zeros);
-        tensor(out, random, prefix + attn + ".out.weight", {s, s}, kTypeF16, Fill::random);
-        tensor(out, random, prefix + attn + ".out.bias", {s}, kTypeF32, Fill::zeros);
-    }
-}
-
-// Pronounceable made-up words, so a decoded text looks like text in a log.
-std::string tokenText(std::int32_t id)
-{
-    static const char *syllables[] = {"ka", "re", "mo", "li", "tu", "sa", "ne", "do", "ri", "fa", "ge", "bo", "hu", "pi"};
-    constexpr std::int32_t kSyllables = 14;
-    // The decoder looks up the lone blank by its text.
-    if (id == ' ')
-        return " ";
-    if (id < 256)
-        return std::string(1, char('a' + id % 26));
-    std::string word = id % 3 == 0 ? "" : " ";
-    for (std::int32_t n = id; n > 0; n /= kSyllables * 3)
-        word += syllables[n % kSyllables];
-    return word;
-}
-
-bool writeModel(const QString &path, const Model &model, std::uint64_t seed)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    Writer out(file);
-    Random random(seed);
-    const std::int32_t s = model.dims.state;
-    out.i32(std::int32_t(kMagic));
-    for (std::int32_t value : {model.vocabulary, kAudioContext, s, model.dims.heads, model.dims.layers, kTextContext, s,
-                               model.dims.heads, model.dims.layers, kMels, kFileTypeF16})
-        out.i32(value);
-
-    // Triangular mel filters over the FFT bins: the log-mel input then resembles a real one.
-    out.i32(kMels);
-    out.i32(kFftBins);
-    for (std::int32_t m = 0; m < kMels; ++m) {
-        const double centre = std::pow(double(kFftBins - 1), double(m + 1) / (kMels + 1));
-        const double width = std::max(1.0, centre / 4);
-        for (std::int32_t f = 0; f < kFftBins; ++f)
-            out.f32(float(std::max(0.0, 1.0 - std::abs(f - centre) / width)));
-    }
-
-    out.i32(model.textTokens);
-    for (std::int32_t id = 0; id < model.textTokens; ++id) {
-        const std::string text = tokenText(id);
-        out.i32(std::int32_t(text.size()));
-        out.write(text.data(), qint64(text.size()));
-    }
-
-    tensor(out, random, "encoder.positional_embedding", {s, kAudioContext}, kTypeF32, Fill::random);
-    tensor(out, random, "encoder.conv1.weight", {3, kMels, s}, kTypeF16, Fill::random);
-    tensor(out, random, "encoder.conv1.bias", {1, s}, kTypeF32, Fill::zeros);
-    tensor(out, random, "encoder.conv2.weight", {3, s, s}, kTypeF16, Fill::random);
-    tensor(out, random, "encoder.conv2.bias", {1, s}, kTypeF32, Fill::zeros);
-    tensor(out, random, "encoder.ln_post.weight", {s}, kTypeF32, Fill::ones);
-    tensor(out, random, "encoder.ln_post.bias", {s}, kTypeF32, Fill::zeros);
-    for (std::int32_t i = 0; i < model.dims.layers; ++i)
-        block(out, random, "encoder.blocks." + std::to_string(i) + ".", s, false);
-
-    tensor(out, random, "decoder.positional_embedding", {s, kTextContext}, kTypeF32, Fill::random);
-    tensor(out, random, "decoder.token_embedding.weight", {s, model.vocabulary}, kTypeF16, Fill::random);
-    tensor(out, random, "decoder.ln.weight", {model.misshapen ? s + 1 : s}, kTypeF32, Fill::ones);
-    tensor(out, random, "decoder.ln.bias", {s}, kTypeF32, Fill::zeros);
-    for (std::int32_t i = 0; i < model.dims.layers; ++i)
-        block(out, random, "decoder.blocks." + std::to_string(i) + ".", s, true);
-    return !out.failed() && file.flush();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -262,7 +52,7 @@ int main(int argc, char **argv)
     }
     Dimensions dims;
     if (size == QStringLiteral("tiny"))
-        dims = {64, 2, 1};
+        dims = kTiny;
     else if (size == QStringLiteral("base"))
         dims = {512, 8, 6};
     else if (size == QStringLiteral("small"))
@@ -271,9 +61,13 @@ int main(int argc, char **argv)
         return usage();
     if (output.isEmpty())
         return usage();
-    const Model model{dims, englishOnly ? kEnglishVocabulary : kMultilingualVocabulary,
-                      englishOnly ? kEnglishTextTokens : kMultilingualTextTokens, misshapen};
-    if (!writeModel(output, model, seed)) {
+    Model model;
+    model.dims = dims;
+    model.vocabulary = englishOnly ? kEnglishVocabulary : kMultilingualVocabulary;
+    model.textTokens = englishOnly ? kEnglishTextTokens : kMultilingualTextTokens;
+    model.misshapen = misshapen;
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeModel(file, model, seed) || !file.flush()) {
         std::fprintf(stderr, "make-whisper-model: cannot write %s\n", qPrintable(output));
         return 1;
     }

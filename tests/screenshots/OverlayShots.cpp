@@ -127,6 +127,14 @@ const ShotRegistration shots({
              c.livePartialText = QStringLiteral("der betreute wurde heute besucht");
          });
      }},
+    // After the key's release, while the recognizer finishes the text (at most its bound).
+    {QStringLiteral("overlay-transcribing-finishing"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::transcribing();
+             c.livePartialText = QStringLiteral("der betreute wurde heute besucht und");
+         });
+     }},
     {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},
 });
 

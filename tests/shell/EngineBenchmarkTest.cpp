@@ -1,4 +1,5 @@
 #include "shell/selftest/EngineBenchmark.h"
+#include "shell/selftest/SelfTests.h"
 
 #include "platform/fakes/FakeAudioFiles.h"
 #include "platform/fakes/FakeClock.h"
@@ -215,4 +216,48 @@ TEST_F(EngineBenchmarkTest, AMissingRecordingIsOneLineAndNothingMeasured)
     EXPECT_TRUE(measurements.empty());
     EXPECT_TRUE(service.tasks().empty());
     EXPECT_EQ(SelfTestSupport::entries(kCategory), QStringList(QStringLiteral("Testdiktat.flac fehlt im Programm.")));
+}
+
+TEST(EngineComparisonEnginesTest, WhisperIsComparedOnlyWithAModelThatServesTheDictationLanguage)
+{
+    FakeSpeechRecognizerService classic;
+    const auto make = [&classic](TranscriptionEngine engine, bool whisperInstalled) -> std::shared_ptr<StreamingTranscriber> {
+        if (engine == TranscriptionEngine::speechAnalyzer && !whisperInstalled)
+            return nullptr;
+        return ClassicTranscriber::create(classic);
+    };
+    const QString englishOnly = QStringLiteral("Das Whisper-Modell „ggml-base.en.bin“ versteht nur Englisch.");
+    struct Case {
+        const char *name;
+        bool whisperInstalled;
+        std::optional<QString> unavailable;
+        QStringList engines;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"no whisper model", false, std::nullopt, {QStringLiteral("PocketSphinx")}, {}},
+        {"a model for the language", true, std::nullopt, {QStringLiteral("PocketSphinx"), QStringLiteral("Whisper")}, {}},
+        {"only a model for another language", true, englishOnly, {QStringLiteral("PocketSphinx")},
+         {QStringLiteral("Whisper nicht im Vergleich: ") + englishOnly}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SelfTestSupport::clearLog();
+        QStringList asked;
+        const auto engines = SelfTests::comparedEngines(
+            [&](TranscriptionEngine engine) { return make(engine, c.whisperInstalled); },
+            [&](const QString &locale) {
+                asked << locale;
+                return c.unavailable;
+            },
+            kGerman);
+        QStringList names;
+        for (const auto &engine : engines)
+            names << engine.name;
+        EXPECT_EQ(names, c.engines);
+        if (c.whisperInstalled) {
+            EXPECT_EQ(asked, QStringList{QStringLiteral("de-DE")});
+        }
+        EXPECT_EQ(SelfTestSupport::entries(kCategory), c.log);
+    }
 }

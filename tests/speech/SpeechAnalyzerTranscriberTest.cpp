@@ -252,3 +252,39 @@ TEST_F(SpeechAnalyzerTranscriberTest, WithoutAWhisperModelNothingFailsAndNothing
     transcriber->append(tone.view());
     EXPECT_EQ(finished(transcriber), QString());
 }
+
+TEST_F(SpeechAnalyzerTranscriberTest, FinishIsBoundedAndSettlesForTheTextSoFar)
+{
+    // An analyzer that never ends its results, and a bound that runs out at once.
+    service.setFinalizeEndsResults(false);
+    auto transcriber = SpeechAnalyzerTranscriber::create(service, 1ms);
+    transcriber->begin(kGerman, true);
+    service.lastModule()->deliver(QStringLiteral("Sehr geehrte"), true);
+    service.lastModule()->deliver(QStringLiteral(" Damen"), false);
+    auto outcome = startFinish(transcriber);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }));
+    EXPECT_EQ(outcome->text, QStringLiteral("Sehr geehrte Damen"));
+    EXPECT_TRUE(transcriber->finishWasCut());
+    // The analyzer is told to give up its work, so nothing decodes on for a dictation that is over.
+    EXPECT_TRUE(service.transcript().contains(QStringLiteral("cancelAndFinishNow")));
+
+    auto untouched = begun();
+    service.setFinalizeEndsResults(true);
+    service.lastModule()->deliver(QStringLiteral("Guten Tag"), true);
+    EXPECT_EQ(finished(untouched), QStringLiteral("Guten Tag"));
+    EXPECT_FALSE(untouched->finishWasCut());
+}
+
+TEST_F(SpeechAnalyzerTranscriberTest, CancelWhileFinishWaitsReachesTheAnalyzer)
+{
+    service.setFinalizeEndsResults(false);
+    auto transcriber = begun();
+    service.lastModule()->deliver(QStringLiteral("teilweise"), true);
+    auto outcome = startFinish(transcriber);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return service.transcript().contains(QStringLiteral("finalizeAndFinishThroughEndOfInput")); }));
+    transcriber->cancel();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }));
+    EXPECT_TRUE(service.transcript().contains(QStringLiteral("cancelAndFinishNow")));
+    EXPECT_FALSE(transcriber->finishWasCut());
+}

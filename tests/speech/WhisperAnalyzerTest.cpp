@@ -2,6 +2,7 @@
 // speech-like audio. The words of a random model mean nothing: these tests look at the structure
 // (which results come, in which order, when the work ends, which errors).
 
+#include "platform/core/MainThread.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 
@@ -54,6 +55,14 @@ QCoro::Task<> awaitTask(QCoro::Task<> task, std::shared_ptr<bool> done)
 {
     co_await task;
     *done = true;
+}
+
+// Every call posted to the main thread before this one has run once it returns true.
+bool drainMainThread()
+{
+    auto reached = std::make_shared<bool>(false);
+    MainThread::post([reached] { *reached = true; });
+    return TestSupport::waitUntil([reached] { return *reached; }, kDecodeDeadline);
 }
 
 class Notes {
@@ -328,8 +337,10 @@ TEST_F(WhisperAnalyzerTest, VolatileResultsWhileAnUtteranceIsOpenThenOneFinalPer
     EXPECT_TRUE(run.collected->results.back().isFinal);
     EXPECT_EQ(run.collected->failure, std::nullopt);
     EXPECT_EQ(notes.count(QStringLiteral("Whisper: Äußerung ")), 4);
+    // The worker's last note, then everything it posted before: no result after the end.
     const std::size_t seen = run.collected->results.size();
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral(" Äußerungen.")) == 1; }, kDecodeDeadline));
+    ASSERT_TRUE(drainMainThread());
     EXPECT_EQ(run.collected->results.size(), seen);
 }
 
@@ -354,7 +365,8 @@ TEST_F(WhisperAnalyzerTest, TheTranscribersTextIsTheConcatenationOfTheFinals)
 
     // ...and the dictation's text through the transcriber, fed as a 48 kHz stereo microphone would.
     auto analyzers = service();
-    auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers);
+    // The bound on the final text only as far as this test waits: a busy machine must not cut it.
+    auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
     transcriber->begin(kGerman, true);
     constexpr AudioFormat kMicrophone{48000, 2};
     std::vector<float> microphone;
@@ -386,7 +398,10 @@ TEST_F(WhisperAnalyzerTest, CancelReturnsAtOnceAndAbandonsTheWork)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->ended; }));
     const std::size_t seen = run.collected->results.size();
     EXPECT_LT(run.collected->finals(), 40u);
-    TestSupport::processEventsFor(300ms);
+    // The worker has let go of its decode, and what it posted before has arrived and was dropped.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) == 1; },
+                                       kDecodeDeadline));
+    ASSERT_TRUE(drainMainThread());
     EXPECT_EQ(run.collected->results.size(), seen);
     // The worker has stopped: the service's end joins it without a decode to wait for.
     analyzers.reset();
@@ -441,4 +456,86 @@ TEST_F(WhisperAnalyzerTest, HintsBecomeThePromptCutAtAWholeHint)
         else
             EXPECT_TRUE(used > 0 && used < c.hints) << line.toStdString();
     }
+}
+
+TEST_F(WhisperAnalyzerTest, AModelWhisperRefusesIsSkippedAndTheNextOneServes)
+{
+    // The misshapen file is a few bytes larger, so it is preferred; only whisper.cpp's own shape
+    // check finds it out.
+    const QString misshapen = s_models->filePath(QStringLiteral("misshapen.bin"));
+    ASSERT_TRUE(makeModel(misshapen, {QStringLiteral("--misshapen")}));
+    install(QStringLiteral("ggml-large.bin"), misshapen);
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    ASSERT_EQ(QFileInfo(*analyzers->catalog().preferredModel(QStringLiteral("de"))).fileName(), QStringLiteral("ggml-large.bin"));
+
+    Run run = start(*analyzers);
+    ASSERT_NE(run.module, nullptr);
+    run.feed(utterances({1.0}));
+    ASSERT_TRUE(run.finishAndWait());
+    EXPECT_EQ(run.collected->failure, std::nullopt);
+    EXPECT_EQ(run.collected->finals(), 1u);
+    EXPECT_EQ(notes.count(QStringLiteral("Whisper-Modell ggml-large.bin übersprungen: Das Whisper-Modell „ggml-large.bin“ "
+                                         "ließ sich nicht laden")),
+              1);
+    EXPECT_EQ(notes.count(QStringLiteral("Whisper-Modell ggml-tiny.bin geladen")), 1);
+    // From now on the refused file is passed over without another try.
+    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")), std::nullopt);
+    Run again = start(*analyzers);
+    again.feed(utterances({1.0}));
+    ASSERT_TRUE(again.finishAndWait());
+    EXPECT_EQ(again.collected->finals(), 1u);
+    EXPECT_EQ(notes.count(QStringLiteral("übersprungen")), 1);
+}
+
+TEST_F(WhisperAnalyzerTest, CancelWhileTheTextIsFinishedAbandonsTheDecodeAndTheNextDictationIsHeard)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    constexpr int kBacklog = 40;
+    std::vector<float> audio;
+    for (int i = 0; i < kBacklog; ++i)
+        append(audio, utterances({1.0}));
+
+    // Released with the whole backlog still to decode, then cancelled while finish() waits.
+    auto abandoned = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
+    abandoned->begin(kGerman, true);
+    abandoned->append(AudioBuffer(audio.data(), std::uint32_t(audio.size()), kWhisperFormat));
+    const auto first = TranscriberTest::startFinish(abandoned);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: Äußerung 1 ")) == 1; }, kDecodeDeadline));
+    abandoned->cancel();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return first->done; }, kDecodeDeadline));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) == 1; },
+                                       kDecodeDeadline));
+    EXPECT_LT(notes.count(QStringLiteral("Whisper: Äußerung ")), kBacklog);
+    EXPECT_FALSE(abandoned->finishWasCut());
+
+    // The next dictation decodes and ends as usual.
+    auto next = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
+    next->begin(kGerman, true);
+    const std::vector<float> speech = utterances({1.0});
+    next->append(AudioBuffer(speech.data(), std::uint32_t(speech.size()), kWhisperFormat));
+    const auto second = TranscriberTest::startFinish(next);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return second->done; }, kDecodeDeadline));
+    EXPECT_EQ(notes.count(QStringLiteral(" s Audio, 1 Äußerungen.")), 1);
+    EXPECT_FALSE(next->finishWasCut());
+}
+
+TEST_F(WhisperAnalyzerTest, TheBoundOnTheFinalTextAbandonsWhatIsLeftAndKeepsWhatCame)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    std::vector<float> audio;
+    for (int i = 0; i < 40; ++i)
+        append(audio, utterances({1.0}));
+    // A bound no decode of the backlog can meet.
+    auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers, 1ms);
+    transcriber->begin(kGerman, true);
+    transcriber->append(AudioBuffer(audio.data(), std::uint32_t(audio.size()), kWhisperFormat));
+    const auto outcome = TranscriberTest::startFinish(transcriber);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, kDecodeDeadline));
+    EXPECT_TRUE(transcriber->finishWasCut());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) == 1; },
+                                       kDecodeDeadline));
+    EXPECT_LT(notes.count(QStringLiteral("Whisper: Äußerung ")), 40);
 }

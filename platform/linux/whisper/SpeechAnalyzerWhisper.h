@@ -6,20 +6,21 @@
 #include "platform/services/SpeechAnalyzer.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+class WhisperModelCache;
+struct WhisperSession;
+
 // The speech analyzer on whisper.cpp, on the device. A language is served when a whisper model
-// for it is installed (WhisperModelCatalog). Each analyzer runs one worker thread that cuts the
-// audio into utterances at pauses (UtteranceCutter), decodes every closed utterance into a final
-// result and, while an utterance is open, its audio so far about once a second into a volatile
-// result. One worker decodes one thing at a time, so a newer volatile decode always starts from
-// the newest audio and two decodes of one utterance never overlap. The main thread never waits
-// for a decode; a model is loaded once, on a background thread, and kept.
+// for it is installed (WhisperModelCatalog). Each analyzer runs one worker thread
+// (WhisperWorker) on a decoding state of its own, so a dictation abandoned in mid-decode never
+// holds up the next; a cancelled one stops at whisper.cpp's next abort check. The main thread
+// never waits for a decode; a model is loaded once, on a background thread, and kept
+// (WhisperModelCache).
 class SpeechAnalyzerWhisper final : public SpeechAnalyzerService {
 public:
     struct Settings {
@@ -43,7 +44,7 @@ public:
     // Whether any whisper model file is installed.
     bool isAvailable() const override;
     // None when the locale's language ("de-DE" → "de") has a sound model; otherwise the German
-    // reason (no model, a broken one, an English-only one).
+    // reason (no model, a broken one, an English-only one, one whisper.cpp refused).
     std::optional<QString> unavailableReason(const QString &localeIdentifier) const;
     bool isAvailable(const QString &localeIdentifier) const { return !unavailableReason(localeIdentifier); }
     // Starts loading the locale's model in the background, so the first dictation does not wait.
@@ -61,17 +62,16 @@ public:
     // "de-DE" → "de".
     static QString languageCode(const QString &localeIdentifier);
 
-    struct Models;
-    struct Session;
-
 private:
     friend class WhisperAnalyzer;
-    void startWorker(std::shared_ptr<Session> session);
+    // The best model for a language that is checked through and that whisper.cpp has not refused.
+    std::variant<WhisperModelFile, QString> modelFor(const QString &languageCode) const;
+    void startWorker(std::shared_ptr<WhisperSession> session);
 
     Settings m_settings;
     NoteSink m_note;
     WhisperModelCatalog m_catalog;
-    std::shared_ptr<Models> m_models;
+    std::shared_ptr<WhisperModelCache> m_models;
     std::mutex m_workersLock;
-    std::vector<std::pair<std::shared_ptr<Session>, std::thread>> m_workers;
+    std::vector<std::pair<std::shared_ptr<WhisperSession>, std::thread>> m_workers;
 };

@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <variant>
 
+class QIODevice;
+
 // One whisper model file (`ggml-*.bin`), checked from end to end before whisper.cpp reads it:
 // whisper.cpp trusts every length and count in the file, so a truncated or foreign file would make
-// it allocate what the garbage says or read past the end.
+// it allocate what the garbage says, read past the end, or abort later in a recognition.
 struct WhisperModelFile {
     QString path;
     qint64 byteSize = 0;
@@ -17,9 +20,18 @@ struct WhisperModelFile {
     int audioLayers = 0;
     int textLayers = 0;
     int audioState = 0;
+    // What whisper.cpp will allocate for it: the weights its header implies and one decoding state.
+    qint64 impliedMemory = 0;
 
-    // The file's description in a German sentence, or why it cannot serve.
-    static std::variant<WhisperModelFile, QString> inspect(const QString &path);
+    // The file's description, or the German reason why it cannot serve. A model implying more
+    // memory than memoryLimit is refused; none: the machine's memory (MemTotal).
+    static std::variant<WhisperModelFile, QString> inspect(const QString &path, std::optional<qint64> memoryLimit = {});
+    // The same for an open device; `name` stands for the file in the reasons.
+    static std::variant<WhisperModelFile, QString> inspect(QIODevice &device, const QString &name,
+                                                           std::optional<qint64> memoryLimit);
+
+    // The machine's memory in bytes (MemTotal); none when the system does not say.
+    static std::optional<qint64> machineMemory();
 
     // Whether the model serves a language ("de", "en"): an English-only model serves only English.
     bool serves(const QString &languageCode) const;
@@ -28,6 +40,9 @@ struct WhisperModelFile {
 // Where the whisper models are looked for, and which one a language gets.
 class WhisperModelCatalog {
 public:
+    // Why whisper.cpp itself refused a file as it lies on the disk now; none when it did not.
+    using Refusal = std::function<std::optional<QString>(const QString &path)>;
+
     // Folders in the order they are searched; files `ggml-*.bin` in each.
     explicit WhisperModelCatalog(QStringList folders);
 
@@ -39,14 +54,17 @@ public:
     // Every model file found, in search order, named by path; nothing is read here beyond names.
     QStringList modelPaths() const;
 
-    // The preferred model for a language, read from the disk on each call (models are installed
-    // while the program runs): among the files that serve it, the largest; on equal size the one
-    // found first. None when no file serves the language.
+    // The files that may serve a language, best first, read from the disk on each call (models
+    // are installed while the program runs): the largest first; on equal size the one found
+    // first. English-only names serve English alone.
+    QStringList candidates(const QString &languageCode) const;
+    // The first of the candidates; none when no file may serve the language.
     std::optional<QString> preferredModel(const QString &languageCode) const;
 
-    // Like preferredModel(), but with the file checked through: the model, or the German reason
-    // why the language has none (no file, or the preferred file is broken).
-    std::variant<WhisperModelFile, QString> modelFor(const QString &languageCode) const;
+    // The best candidate that is checked through and not refused by whisper.cpp: a file that
+    // fails is skipped and the next one tried. When none serves, the German reason of the best
+    // candidate (no file, a broken one, an English-only one).
+    std::variant<WhisperModelFile, QString> modelFor(const QString &languageCode, const Refusal &refused = {}) const;
 
     // "~/.local/share/Quillmar/models/whisper" (the first folder, home shortened).
     QString userFolderForDisplay() const;

@@ -1,0 +1,188 @@
+#include "platform/linux/whisper/WhisperWorker.h"
+
+#include "platform/linux/whisper/WhisperSession.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+
+using WhisperDecode::sampleRate;
+
+// How long the worker waits for new audio before it looks again: the input stream does not wake it.
+constexpr auto kInputPoll = std::chrono::milliseconds(20);
+// Audio taken at once beyond which the worker counts as behind the microphone.
+constexpr std::size_t kCatchUpSamples = sampleRate / 2;
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+WhisperWorker::WhisperWorker(std::shared_ptr<WhisperSession> session, std::shared_ptr<WhisperModelCache> models,
+                             Settings settings, NextModel nextModel, NoteSink note)
+    : m_session(std::move(session)), m_models(std::move(models)), m_settings(std::move(settings)),
+      m_nextModel(std::move(nextModel)), m_note(std::move(note)), m_cutter(m_settings.cutting)
+{
+}
+
+void WhisperWorker::note(const QString &line) const
+{
+    if (m_note)
+        m_note(line);
+}
+
+void WhisperWorker::finishWith(std::function<void(WhisperTranscriberModule &)> last)
+{
+    if (!m_session->cancelled)
+        m_session->post(std::move(last));
+}
+
+std::shared_ptr<WhisperModel> WhisperWorker::loadModel(QString *error)
+{
+    QString path = m_session->modelPath;
+    std::optional<QString> firstError;
+    for (;;) {
+        std::shared_ptr<WhisperModel> model = m_models->load(path).get();
+        if (model->isLoaded())
+            return model;
+        if (!firstError)
+            firstError = model->error();
+        note(QStringLiteral("Whisper-Modell %1 übersprungen: %2").arg(model->name(), model->error()));
+        // The refused file is known to the cache now, so the next one comes.
+        const std::optional<QString> next = m_nextModel ? m_nextModel() : std::nullopt;
+        if (!next || *next == path || m_session->cancelled) {
+            *error = *firstError;
+            return nullptr;
+        }
+        path = *next;
+    }
+}
+
+void WhisperWorker::run()
+{
+    WhisperSession &session = *m_session;
+    QString error;
+    m_model = loadModel(&error);
+    if (m_model) {
+        m_state = m_model->lease();
+        if (!m_state) {
+            error = QStringLiteral("Für das Whisper-Modell „%1“ reicht der Arbeitsspeicher gerade nicht.").arg(m_model->name());
+            note(error);
+        }
+    }
+    if (!m_state) {
+        finishWith([error](WhisperTranscriberModule &module) { module.fail(error); });
+        session.done = true;
+        return;
+    }
+    int hintsUsed = 0;
+    m_prompt = WhisperDecode::prompt(m_model->context(), session.hints, &hintsUsed);
+    if (!session.hints.isEmpty())
+        note(QStringLiteral("Whisper: %1 von %2 Fachbegriffen als Vorgabe übergeben.").arg(hintsUsed).arg(session.hints.size()));
+
+    m_nextPreview = std::chrono::steady_clock::now() + m_settings.volatileInterval;
+    for (;;) {
+        if (session.cancelled)
+            break;
+        std::vector<AudioBufferCopy> buffers = session.input->takeAll();
+        const bool inputEnded = session.input->isFinished();
+        std::size_t taken = 0;
+        for (const AudioBufferCopy &buffer : buffers) {
+            const AudioBuffer view = buffer.view();
+            if (!view.hasFloatData())
+                continue;
+            taken += view.sampleCount();
+            m_heard += view.sampleCount();
+            for (std::vector<float> &closed : m_cutter.push(view.interleaved())) {
+                m_decodedOpenLength = 0;
+                decodeFinal(std::move(closed));
+                if (session.cancelled)
+                    break;
+            }
+            if (session.cancelled)
+                break;
+        }
+        if (session.cancelled)
+            break;
+        if (inputEnded && session.finalizeRequested) {
+            std::vector<float> last = m_cutter.finish();
+            if (!last.empty())
+                decodeFinal(std::move(last));
+            if (session.cancelled)
+                break;
+            note(QStringLiteral("Whisper: %1 s Audio, %2 Äußerungen.").arg(seconds(double(m_heard) / sampleRate)).arg(m_utterances));
+            finishWith([](WhisperTranscriberModule &module) { module.end(); });
+            // The finals' state first: it is the one kept for the next dictation.
+            m_state = {};
+            m_previewState = {};
+            session.done = true;
+            return;
+        }
+        if (decodePreview(taken, inputEnded))
+            continue;
+        if (buffers.empty()) {
+            std::unique_lock guard(session.lock);
+            session.wake.wait_for(guard, kInputPoll);
+        }
+    }
+    // The sign that an abandoned decode has let go: the state is free for the next dictation.
+    m_state = {};
+    m_previewState = {};
+    note(QStringLiteral("Whisper: abgebrochen nach %1 Äußerungen.").arg(m_utterances));
+    session.done = true;
+}
+
+void WhisperWorker::decodeFinal(std::vector<float> audio)
+{
+    WhisperSession &session = *m_session;
+    const double length = double(audio.size()) / sampleRate;
+    QElapsedTimer timer;
+    timer.start();
+    QString text = WhisperDecode::text(m_model->context(), m_state.state(), std::move(audio), session.language, m_prompt,
+                                       m_settings.decode, {&session.cancelled, &session.finalizeRequested, false});
+    if (session.cancelled)
+        return;
+    text = text.trimmed();
+    // The results are joined as they come: each but the first begins with a blank.
+    if (!text.isEmpty() && m_utterances > 0)
+        text.prepend(QLatin1Char(' '));
+    ++m_utterances;
+    note(QStringLiteral("Whisper: Äußerung %1 (%2 s) in %3 s erkannt.")
+             .arg(m_utterances)
+             .arg(seconds(length), seconds(timer.elapsed() / 1000.0)));
+    session.post([text](WhisperTranscriberModule &module) { module.deliver({text, true}); });
+}
+
+bool WhisperWorker::decodePreview(std::size_t taken, bool inputEnded)
+{
+    WhisperSession &session = *m_session;
+    const auto now = std::chrono::steady_clock::now();
+    const bool grown = m_cutter.isOpen() && m_cutter.openUtterance().size() > m_decodedOpenLength;
+    // Behind the microphone (after a long decode) the next closed utterance comes first.
+    const bool caughtUp = taken < kCatchUpSamples;
+    if (inputEnded || !grown || !caughtUp || now < m_nextPreview)
+        return false;
+    if (!m_previewStateTried) {
+        m_previewStateTried = true;
+        m_previewState = m_model->lease();
+    }
+    if (!m_previewState)
+        return false;
+    m_decodedOpenLength = m_cutter.openUtterance().size();
+    const QString text = WhisperDecode::text(m_model->context(), m_previewState.state(), m_cutter.openUtterance(), session.language,
+                                             m_prompt, m_settings.decode, {&session.cancelled, &session.finalizeRequested, true})
+                             .trimmed();
+    // The preview takes at most half the worker's time, so the finals keep up with the
+    // microphone however slow a decode is on this machine.
+    const auto finished = std::chrono::steady_clock::now();
+    m_nextPreview = finished + std::max<std::chrono::steady_clock::duration>(m_settings.volatileInterval, finished - now);
+    if (!session.cancelled && !session.finalizeRequested && !text.isEmpty()) {
+        const QString shownText = m_utterances > 0 ? QLatin1Char(' ') + text : text;
+        session.post([shownText](WhisperTranscriberModule &module) { module.deliver({shownText, false}); });
+    }
+    return true;
+}

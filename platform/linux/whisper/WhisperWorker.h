@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/core/NoteSink.h"
+#include "platform/linux/whisper/UtteranceCutter.h"
+#include "platform/linux/whisper/WhisperDecode.h"
+#include "platform/linux/whisper/WhisperModelCache.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class WhisperTranscriberModule;
+struct WhisperSession;
+
+// The thread of one dictation: cuts the audio into utterances at pauses, decodes every closed
+// utterance into a final result and, while an utterance is open, its audio so far about once a
+// second into a volatile one. One decode at a time, so a newer preview always starts from the
+// newest audio and two decodes of one utterance never overlap.
+class WhisperWorker {
+public:
+    struct Settings {
+        WhisperDecode::Settings decode;
+        std::chrono::milliseconds volatileInterval{1000};
+        UtteranceCutter::Settings cutting;
+    };
+    // The next model to try for the session's language after one failed to load; none when no
+    // other serves.
+    using NextModel = std::function<std::optional<QString>()>;
+
+    WhisperWorker(std::shared_ptr<WhisperSession> session, std::shared_ptr<WhisperModelCache> models, Settings settings,
+                  NextModel nextModel, NoteSink note);
+
+    // The thread's body; returns when the input has ended and is decoded, or when cancelled.
+    void run();
+
+private:
+    // The session's model or, when whisper.cpp refuses it, the next that serves.
+    std::shared_ptr<WhisperModel> loadModel(QString *error);
+    void decodeFinal(std::vector<float> audio);
+    // Decodes the open utterance as a preview when it is time; true when it did.
+    bool decodePreview(std::size_t taken, bool inputEnded);
+    void finishWith(std::function<void(WhisperTranscriberModule &)> last);
+    void note(const QString &line) const;
+
+    std::shared_ptr<WhisperSession> m_session;
+    std::shared_ptr<WhisperModelCache> m_models;
+    Settings m_settings;
+    NextModel m_nextModel;
+    NoteSink m_note;
+
+    std::shared_ptr<WhisperModel> m_model;
+    WhisperModel::Lease m_state;
+    // Made at the first preview; empty when whisper.cpp could not make it (no preview then).
+    WhisperModel::Lease m_previewState;
+    bool m_previewStateTried = false;
+    QByteArray m_prompt;
+    UtteranceCutter m_cutter;
+    int m_utterances = 0;
+    std::size_t m_heard = 0;
+    std::size_t m_decodedOpenLength = 0;
+    std::chrono::steady_clock::time_point m_nextPreview;
+};
