@@ -224,14 +224,14 @@ void DictationController::beginDictation()
     if (m_settings.engine() == TranscriptionEngine::speechAnalyzer) {
         // The analyzer only when it serves the dictation's language.
         const QString localeIdentifier = recognizerLocaleIdentifier(locale(m_settings.language()));
-        const std::optional<QString> reason =
-            m_services.analyzerUnavailableReason ? m_services.analyzerUnavailableReason(localeIdentifier) : std::nullopt;
+        const Problem reason =
+            m_services.analyzerUnavailableReason ? m_services.analyzerUnavailableReason(localeIdentifier) : Problem::none();
         if (!reason)
             transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
         if (!transcriber) {
             DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx."));
             if (reason)
-                DiagnosticsLog::note(QStringLiteral("speech"), *reason);
+                DiagnosticsLog::note(QStringLiteral("speech"), reason.reason());
         }
     }
     if (!transcriber)

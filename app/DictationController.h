@@ -4,6 +4,7 @@
 #include "app/DictationPhase.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/Problem.h"
 #include "platform/core/Published.h"
 #include "system/TextInserter.h"
 #include "text/DictationContext.h"
@@ -70,7 +71,7 @@ struct DictationServices {
     KeyEventTap *hotkeyMonitor = nullptr;
     // Why the analyzer engine cannot serve a locale ("de-DE"); none when it can. Unset: the
     // engine is taken whenever makeTranscriber gives one.
-    std::function<std::optional<QString>(const QString &localeIdentifier)> analyzerUnavailableReason = {};
+    std::function<Problem(const QString &localeIdentifier)> analyzerUnavailableReason = {};
 };
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and

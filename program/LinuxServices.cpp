@@ -111,7 +111,7 @@ std::shared_ptr<StreamingTranscriber> LinuxServices::makeTranscriber(Transcripti
     return nullptr;
 }
 
-std::optional<QString> LinuxServices::analyzerUnavailableReason(const QString &localeIdentifier) const
+Problem LinuxServices::analyzerUnavailableReason(const QString &localeIdentifier) const
 {
     return m_parts->analyzer.unavailableReason(localeIdentifier);
 }

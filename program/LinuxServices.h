@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DictationController.h"
+#include "platform/core/Problem.h"
 
 #include <QLocale>
 
@@ -69,7 +70,7 @@ public:
     // asks first).
     std::shared_ptr<StreamingTranscriber> makeTranscriber(TranscriptionEngine engine);
     // Why the analyzer cannot serve a locale ("de-DE"); none when it can.
-    std::optional<QString> analyzerUnavailableReason(const QString &localeIdentifier) const;
+    Problem analyzerUnavailableReason(const QString &localeIdentifier) const;
     // Loads the whisper model of the locale in the background, so the first dictation does not wait.
     void preloadAnalyzer(const QLocale &locale);
 

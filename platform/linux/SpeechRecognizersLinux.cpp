@@ -35,7 +35,7 @@ QString SpeechRecognizersLinux::installAdvice(const QString &localeIdentifier) c
         advice = QStringLiteral("Ein Whisper-Modell dafür ist installiert: In Einstellungen → Transkription „Whisper“ wählen.");
     } else if (m_whisper.catalog().preferredModel(language)) {
         // A model is there but cannot serve: what is wrong with it helps more than where one goes.
-        advice = *m_whisper.unavailableReason(localeIdentifier);
+        advice = m_whisper.unavailableReason(localeIdentifier).reason();
     } else {
         advice = QStringLiteral("Ein Whisper-Modell (etwa ggml-small.bin) dafür gehört in den Ordner %1, dann in "
                                 "Einstellungen → Transkription „Whisper“ wählen.")

@@ -16,7 +16,7 @@
 
 std::vector<EngineBenchmark::Engine>
 SelfTests::comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make,
-                           const std::function<std::optional<QString>(const QString &)> &analyzerUnavailableReason,
+                           const std::function<Problem(const QString &)> &analyzerUnavailableReason,
                            const QLocale &locale)
 {
     std::vector<EngineBenchmark::Engine> engines{
@@ -24,10 +24,10 @@ SelfTests::comparedEngines(const std::function<std::shared_ptr<StreamingTranscri
     if (!make(TranscriptionEngine::speechAnalyzer))
         return engines;
     // A model for another language (an English-only one) would only measure what a dictation never uses.
-    const std::optional<QString> reason =
-        analyzerUnavailableReason ? analyzerUnavailableReason(recognizerLocaleIdentifier(locale)) : std::nullopt;
+    const Problem reason =
+        analyzerUnavailableReason ? analyzerUnavailableReason(recognizerLocaleIdentifier(locale)) : Problem::none();
     if (reason) {
-        DiagnosticsLog::note(QStringLiteral("bench"), QStringLiteral("Whisper nicht im Vergleich: ") + *reason);
+        DiagnosticsLog::note(QStringLiteral("bench"), QStringLiteral("Whisper nicht im Vergleich: ") + reason.reason());
         return engines;
     }
     engines.push_back({QStringLiteral("Whisper"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});

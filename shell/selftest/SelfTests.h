@@ -2,6 +2,7 @@
 
 #include "base/SettingEnums.h"
 #include "platform/core/Lifetime.h"
+#include "platform/core/Problem.h"
 #include "platform/core/Published.h"
 #include "shell/selftest/EngineBenchmark.h"
 #include "shell/selftest/TestRecordings.h"
@@ -42,14 +43,14 @@ public:
         std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> makeTranscriber;
         // Why the analyzer cannot serve a locale ("de-DE"); none when it can. Without it, the
         // analyzer is compared whenever makeTranscriber gives one.
-        std::function<std::optional<QString>(const QString &localeIdentifier)> analyzerUnavailableReason = {};
+        std::function<Problem(const QString &localeIdentifier)> analyzerUnavailableReason = {};
     };
 
     // The engines of the comparison: the classic one first, Whisper only with a model that serves
     // the dictation language (otherwise the log says why it is left out).
     static std::vector<EngineBenchmark::Engine>
     comparedEngines(const std::function<std::shared_ptr<StreamingTranscriber>(TranscriptionEngine)> &make,
-                    const std::function<std::optional<QString>(const QString &)> &analyzerUnavailableReason,
+                    const std::function<Problem(const QString &)> &analyzerUnavailableReason,
                     const QLocale &locale);
 
     // recordings: the built-in ones unless a test gives others.

@@ -231,19 +231,19 @@ TEST_F(DictationControllerTest, TheAnalyzerIsTakenOnlyWhereItServesTheDictationL
         const char *what;
         TranscriptionEngine engine;
         DictationLanguage language;
-        std::optional<QString> reason;
+        Problem reason;
         QStringList made;
         QStringList asked;
         bool fellBack;
     };
     const Case cases[] = {
-        {"chosen, with a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, std::nullopt,
+        {"chosen, with a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, Problem::none(),
          {QStringLiteral("speechAnalyzer")}, {QStringLiteral("de-DE")}, false},
-        {"chosen, without a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, noModel,
+        {"chosen, without a model for German", TranscriptionEngine::speechAnalyzer, DictationLanguage::german, Problem::because(noModel),
          {QStringLiteral("appleSpeech")}, {QStringLiteral("de-DE")}, true},
-        {"chosen, English", TranscriptionEngine::speechAnalyzer, DictationLanguage::english, std::nullopt,
+        {"chosen, English", TranscriptionEngine::speechAnalyzer, DictationLanguage::english, Problem::none(),
          {QStringLiteral("speechAnalyzer")}, {QStringLiteral("en-US")}, false},
-        {"the classic engine chosen", TranscriptionEngine::pocketSphinx, DictationLanguage::german, std::nullopt,
+        {"the classic engine chosen", TranscriptionEngine::pocketSphinx, DictationLanguage::german, Problem::none(),
          {QStringLiteral("appleSpeech")}, {}, false},
     };
     for (const Case &c : cases) {

@@ -43,7 +43,7 @@ TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
         LinuxServices services;
         const DictationServices dictation = services.dictationServices();
         ASSERT_TRUE(dictation.analyzerUnavailableReason);
-        EXPECT_EQ(!dictation.analyzerUnavailableReason(QStringLiteral("de-DE")).has_value(), c.whisperModel);
+        EXPECT_EQ(dictation.analyzerUnavailableReason(QStringLiteral("de-DE")).isNone(), c.whisperModel);
         // A whisper model counts for the speech step as a PocketSphinx model does.
         if (c.whisperModel) {
             EXPECT_TRUE(isGranted(services.permissions().speechState()));

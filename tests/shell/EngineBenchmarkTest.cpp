@@ -230,14 +230,14 @@ TEST(EngineComparisonEnginesTest, WhisperIsComparedOnlyWithAModelThatServesTheDi
     struct Case {
         const char *name;
         bool whisperInstalled;
-        std::optional<QString> unavailable;
+        Problem unavailable;
         QStringList engines;
         QStringList log;
     };
     const Case cases[] = {
-        {"no whisper model", false, std::nullopt, {QStringLiteral("PocketSphinx")}, {}},
-        {"a model for the language", true, std::nullopt, {QStringLiteral("PocketSphinx"), QStringLiteral("Whisper")}, {}},
-        {"only a model for another language", true, englishOnly, {QStringLiteral("PocketSphinx")},
+        {"no whisper model", false, Problem::none(), {QStringLiteral("PocketSphinx")}, {}},
+        {"a model for the language", true, Problem::none(), {QStringLiteral("PocketSphinx"), QStringLiteral("Whisper")}, {}},
+        {"only a model for another language", true, Problem::because(englishOnly), {QStringLiteral("PocketSphinx")},
          {QStringLiteral("Whisper nicht im Vergleich: ") + englishOnly}},
     };
     for (const Case &c : cases) {

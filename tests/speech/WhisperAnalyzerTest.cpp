@@ -218,12 +218,12 @@ TEST_F(WhisperAnalyzerTest, AGeneratedModelLoadsAndBrokenFilesAreRefusedWithThei
         const QString path = folder->filePath(QStringLiteral("ggml-test.bin"));
         c.make(path);
         auto analyzers = service();
-        const std::optional<QString> unavailable = analyzers->unavailableReason(QStringLiteral("de-DE"));
+        const Problem unavailable = analyzers->unavailableReason(QStringLiteral("de-DE"));
         Run run = start(*analyzers);
         if (unavailable) {
             // Refused before any dictation: the controller falls back and names the reason.
-            EXPECT_TRUE(unavailable->endsWith(c.reason)) << unavailable->toStdString();
-            EXPECT_TRUE(unavailable->contains(QStringLiteral("„ggml-test.bin“")));
+            EXPECT_TRUE(unavailable.reason().endsWith(c.reason)) << unavailable.reason().toStdString();
+            EXPECT_TRUE(unavailable.reason().contains(QStringLiteral("„ggml-test.bin“")));
             EXPECT_EQ(run.module, nullptr);
             continue;
         }
@@ -248,10 +248,11 @@ TEST_F(WhisperAnalyzerTest, AMissingFolderOrFileSaysWhereAModelGoes)
     SpeechAnalyzerWhisper analyzers(settings);
     EXPECT_FALSE(analyzers.isAvailable());
     const auto reason = analyzers.unavailableReason(QStringLiteral("de-DE"));
-    ASSERT_TRUE(reason.has_value());
+    ASSERT_TRUE(reason);
     // The folder as the user would type it.
-    EXPECT_TRUE(reason->startsWith(QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner ~/"))) << reason->toStdString();
-    EXPECT_TRUE(reason->endsWith(QStringLiteral("/nowhere."))) << reason->toStdString();
+    EXPECT_TRUE(reason.reason().startsWith(QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner ~/")))
+        << reason.reason().toStdString();
+    EXPECT_TRUE(reason.reason().endsWith(QStringLiteral("/nowhere."))) << reason.reason().toStdString();
     EXPECT_EQ(WhisperModelFile::inspect(folder->filePath(QStringLiteral("ggml-gone.bin"))).index(), 1u);
 }
 
@@ -307,9 +308,9 @@ TEST_F(WhisperAnalyzerTest, EnglishOnlyModelsServeEnglishAloneAndTheLargestServi
     folder = std::make_unique<QTemporaryDir>();
     install(QStringLiteral("ggml-renamed.bin"), englishVocabulary);
     auto analyzers = service();
-    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")),
+    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")).reason(),
               QStringLiteral("Das Whisper-Modell „ggml-renamed.bin“ versteht nur Englisch."));
-    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("en-US")), std::nullopt);
+    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("en-US")), Problem::none());
 }
 
 TEST_F(WhisperAnalyzerTest, VolatileResultsWhileAnUtteranceIsOpenThenOneFinalPerUtterance)
@@ -480,7 +481,7 @@ TEST_F(WhisperAnalyzerTest, AModelWhisperRefusesIsSkippedAndTheNextOneServes)
               1);
     EXPECT_EQ(notes.count(QStringLiteral("Whisper-Modell ggml-tiny.bin geladen")), 1);
     // From now on the refused file is passed over without another try.
-    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")), std::nullopt);
+    EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")), Problem::none());
     Run again = start(*analyzers);
     again.feed(utterances({1.0}));
     ASSERT_TRUE(again.finishAndWait());

@@ -121,12 +121,12 @@ std::variant<WhisperModelFile, QString> SpeechAnalyzerWhisper::modelFor(const QS
     return m_catalog.modelFor(languageCode, [models](const QString &path) { return models->refusal(path); });
 }
 
-std::optional<QString> SpeechAnalyzerWhisper::unavailableReason(const QString &localeIdentifier) const
+Problem SpeechAnalyzerWhisper::unavailableReason(const QString &localeIdentifier) const
 {
     const auto model = modelFor(languageCode(localeIdentifier));
     if (const QString *reason = std::get_if<QString>(&model))
-        return *reason;
-    return std::nullopt;
+        return Problem::because(*reason);
+    return Problem::none();
 }
 
 void SpeechAnalyzerWhisper::preload(const QString &localeIdentifier)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/NoteSink.h"
+#include "platform/core/Problem.h"
 #include "platform/linux/whisper/UtteranceCutter.h"
 #include "platform/linux/whisper/WhisperModelFile.h"
 #include "platform/services/SpeechAnalyzer.h"
@@ -45,7 +46,7 @@ public:
     bool isAvailable() const override;
     // None when the locale's language ("de-DE" → "de") has a sound model; otherwise the German
     // reason (no model, a broken one, an English-only one, one whisper.cpp refused).
-    std::optional<QString> unavailableReason(const QString &localeIdentifier) const;
+    Problem unavailableReason(const QString &localeIdentifier) const;
     bool isAvailable(const QString &localeIdentifier) const { return !unavailableReason(localeIdentifier); }
     // Starts loading the locale's model in the background, so the first dictation does not wait.
     void preload(const QString &localeIdentifier);
