@@ -8,10 +8,12 @@
 //   RTF              decoding time over audio length, the recording fed at once
 //   release_to_text  the recording streamed at the pace of a microphone, then the time from the
 //                    key's release (finish) to the text
-// The machine's core count is printed beside them; Whisper uses cores − 1, at most 8 threads.
+// The machine's core count is printed beside them; Whisper takes the threads its rule chooses at
+// the start (WhisperThreads: the free cores, at most 8) and, beside that, 4.
 
 #include "platform/linux/audio/AudioFilesSndfile.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/WhisperThreads.h"
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "speech/ClassicTranscriber.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
@@ -206,7 +208,7 @@ void engineNames(benchmark::internal::Benchmark *bench)
     bench->ArgNames({"engine", "threads"});
     bench->Args({int(Engine::pocketSphinx), 1});
     for (Engine engine : {Engine::whisperBase, Engine::whisperSmall}) {
-        bench->Args({int(engine), SpeechAnalyzerWhisper::defaultThreads()});
+        bench->Args({int(engine), WhisperThreads::forDictation()});
         // Fewer threads than the program takes: on a busy machine they wait less for each other.
         bench->Args({int(engine), 4});
     }
@@ -222,7 +224,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-    benchmark::AddCustomContext("whisper_threads", std::to_string(SpeechAnalyzerWhisper::defaultThreads()));
+    benchmark::AddCustomContext("whisper_threads", std::to_string(WhisperThreads::forDictation()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,12 @@
 # the updater can put a new version beside the running one. Plus the desktop entry and the icons.
 set(QUILLMAR_VERSION_FOLDER "lib/quillmar/${PROJECT_VERSION}")
 install(TARGETS quillmar RUNTIME DESTINATION "${QUILLMAR_VERSION_FOLDER}/bin")
+# The portable whisper build's shared libraries and its CPU modules, one per instruction-set level,
+# inside the version folder, so an update archive carries them with the program.
+if(QUILLMAR_WHISPER_LIBRARIES)
+    set_target_properties(quillmar PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+    install(TARGETS ${QUILLMAR_WHISPER_LIBRARIES} LIBRARY DESTINATION "${QUILLMAR_VERSION_FOLDER}/lib" NAMELINK_SKIP)
+endif()
 install(FILES "${PROJECT_SOURCE_DIR}/resources/desktop/com.marrowgate.quillmar.svg"
         DESTINATION share/icons/hicolor/scalable/apps)
 # The tray item's symbolic icons, which a StatusNotifierItem host looks up by name and recolours.

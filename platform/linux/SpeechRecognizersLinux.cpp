@@ -33,8 +33,9 @@ QString SpeechRecognizersLinux::installAdvice(const QString &localeIdentifier) c
     const QString language = SpeechAnalyzerWhisper::languageCode(localeIdentifier);
     if (m_whisper.isAvailable(localeIdentifier)) {
         advice = QStringLiteral("Ein Whisper-Modell dafür ist installiert: In Einstellungen → Transkription „Whisper“ wählen.");
-    } else if (m_whisper.catalog().preferredModel(language)) {
-        // A model is there but cannot serve: what is wrong with it helps more than where one goes.
+    } else if (m_whisper.catalog().preferredModel(language) || m_whisper.catalog().folders().isEmpty()) {
+        // A model is there but cannot serve, or there is nowhere to put one (a build without
+        // whisper): the reason helps more than where a model goes.
         advice = m_whisper.unavailableReason(localeIdentifier).reason();
     } else {
         advice = QStringLiteral("Ein Whisper-Modell (etwa ggml-small.bin) dafür gehört in den Ordner %1, dann in "

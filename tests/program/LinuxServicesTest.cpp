@@ -17,6 +17,17 @@
 #include <QDir>
 #include <QFile>
 
+namespace {
+
+#ifdef QUILLMAR_WITHOUT_WHISPER
+// A build without whisper.cpp: a model changes nothing, and the analyzer says why.
+constexpr bool kWhisperBuilt = false;
+#else
+constexpr bool kWhisperBuilt = true;
+#endif
+
+} // namespace
+
 TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
 {
     const QString models = Folders::programFolder() + QStringLiteral("/models/whisper");
@@ -43,13 +54,17 @@ TEST(LinuxServicesTest, EachEngineYieldsTheTranscriberThisSystemRuns)
         LinuxServices services;
         const DictationServices dictation = services.dictationServices();
         ASSERT_TRUE(dictation.analyzerUnavailableReason);
-        EXPECT_EQ(dictation.analyzerUnavailableReason(QStringLiteral("de-DE")).isNone(), c.whisperModel);
+        const Problem reason = dictation.analyzerUnavailableReason(QStringLiteral("de-DE"));
+        EXPECT_EQ(reason.isNone(), c.whisperModel && kWhisperBuilt);
+        if (!kWhisperBuilt) {
+            EXPECT_TRUE(reason.reason().contains(QStringLiteral("ohne Whisper gebaut")));
+        }
         // A whisper model counts for the speech step as a PocketSphinx model does.
-        if (c.whisperModel) {
+        if (c.whisperModel && kWhisperBuilt) {
             EXPECT_TRUE(isGranted(services.permissions().speechState()));
         }
         const auto transcriber = dictation.makeTranscriber(c.engine);
-        EXPECT_EQ(std::dynamic_pointer_cast<SpeechAnalyzerTranscriber>(transcriber) != nullptr, c.expectAnalyzer);
+        EXPECT_EQ(std::dynamic_pointer_cast<SpeechAnalyzerTranscriber>(transcriber) != nullptr, c.expectAnalyzer && kWhisperBuilt);
         EXPECT_EQ(std::dynamic_pointer_cast<ClassicTranscriber>(transcriber) != nullptr, c.expectClassic);
         // Each dictation gets a transcriber of its own.
         if (transcriber) {

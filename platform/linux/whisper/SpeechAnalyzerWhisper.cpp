@@ -3,6 +3,7 @@
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
 #include "platform/linux/whisper/WhisperSession.h"
+#include "platform/linux/whisper/WhisperThreads.h"
 #include "platform/linux/whisper/WhisperWorker.h"
 
 #include "whisper.h"
@@ -99,12 +100,6 @@ SpeechAnalyzerWhisper::~SpeechAnalyzerWhisper()
         worker.join();
 }
 
-int SpeechAnalyzerWhisper::defaultThreads()
-{
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 8);
-}
-
 QString SpeechAnalyzerWhisper::languageCode(const QString &localeIdentifier)
 {
     return localeIdentifier.section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0).toLower();
@@ -174,7 +169,8 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<WhisperSession> session)
     }
     m_models->load(session->modelPath);
     WhisperWorker::Settings settings;
-    settings.decode = {m_settings.threads, m_settings.maxTokensPerSecond, m_settings.temperatureFallback};
+    settings.decode = {m_settings.threads > 0 ? m_settings.threads : WhisperThreads::forDictation(),
+                       m_settings.maxTokensPerSecond, m_settings.temperatureFallback};
     settings.volatileInterval = m_settings.volatileInterval;
     settings.cutting = m_settings.cutting;
     const QString language = session->language;

@@ -26,7 +26,8 @@ class SpeechAnalyzerWhisper final : public SpeechAnalyzerService {
 public:
     struct Settings {
         QStringList modelFolders = WhisperModelCatalog::defaultFolders();
-        int threads = defaultThreads();
+        // 0: chosen for each dictation from the cores free then (WhisperThreads).
+        int threads = 0;
         // The decoder stops after this many tokens per second of audio (plus a few): fluent
         // German needs about four, and a model caught in a repetition stops here.
         double maxTokensPerSecond = 10.0;
@@ -58,8 +59,6 @@ public:
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(std::shared_ptr<SpeechTranscriberModule> module) override;
 
     const WhisperModelCatalog &catalog() const { return m_catalog; }
-    // The machine's cores but one, at most 8: the desktop stays responsive while a decode runs.
-    static int defaultThreads();
     // "de-DE" → "de".
     static QString languageCode(const QString &localeIdentifier);
 

@@ -1,5 +1,6 @@
 #include "platform/linux/whisper/WhisperModelCache.h"
 
+#include "platform/linux/whisper/WhisperBackend.h"
 #include "platform/linux/whisper/WhisperModelFile.h"
 
 #include "whisper.h"
@@ -25,7 +26,7 @@ QString seconds(double value)
 whisper_context_params contextParameters()
 {
     whisper_context_params params = whisper_context_default_params();
-    params.use_gpu = false;
+    WhisperBackend::applyContextParams(params);
     return params;
 }
 
