@@ -20,6 +20,28 @@ AccessibilityResult<AccessibleElementRef> found(GObjectPtr<AtspiAccessible> obje
     return AtspiTree::wrap(std::move(object));
 }
 
+// One read of an element whose object could be had: its error otherwise.
+template <typename Read>
+auto fromObject(const AccessibilityResult<AtspiAccessible *> &object, Read read) -> decltype(read(nullptr))
+{
+    if (!object)
+        return object.error();
+    return read(*object);
+}
+
+// One read of an element's text interface: the element's or the interface's error otherwise.
+template <typename Read>
+auto fromText(const AccessibilityResult<AtspiAccessible *> &object, Read read) -> decltype(read(nullptr))
+{
+    if (!object)
+        return object.error();
+    GObjectPtr<AtspiText> holder;
+    const auto text = AtspiTree::readableText(*object, holder);
+    if (!text)
+        return text.error();
+    return read(*text);
+}
+
 } // namespace
 
 bool AccessibilityAtspi::namesSearch(const QString &text)
@@ -132,94 +154,57 @@ AccessibilityResult<AtspiAccessible *> AccessibilityAtspi::readable(const Access
 
 AccessibilityResult<AccessibleRole> AccessibilityAtspi::role(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    return AtspiTree::roleOf(*object);
+    return fromObject(readable(element), AtspiTree::roleOf);
 }
 
 AccessibilityResult<QString> AccessibilityAtspi::roleName(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    return AtspiTree::roleNameOf(*object);
+    return fromObject(readable(element), AtspiTree::roleNameOf);
 }
 
 AccessibilityResult<QString> AccessibilityAtspi::name(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    return AtspiTree::nameOf(*object);
+    return fromObject(readable(element), AtspiTree::nameOf);
 }
 
 AccessibilityResult<AccessibleStates> AccessibilityAtspi::states(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    return AtspiTree::statesOf(*object);
+    return fromObject(readable(element), AtspiTree::statesOf);
 }
 
 AccessibilityResult<qint32> AccessibilityAtspi::process(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    return AtspiTree::processOf(*object);
+    return fromObject(readable(element), AtspiTree::processOf);
 }
 
 AccessibilityResult<qint64> AccessibilityAtspi::characterCount(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    GObjectPtr<AtspiText> holder;
-    const auto text = AtspiTree::readableText(*object, holder);
-    if (!text)
-        return text.error();
-    return AtspiTree::characterCountOf(*text);
+    return fromText(readable(element), AtspiTree::characterCountOf);
 }
 
 AccessibilityResult<QString> AccessibilityAtspi::text(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    GObjectPtr<AtspiText> holder;
-    const auto text = AtspiTree::readableText(*object, holder);
-    if (!text)
-        return text.error();
-    const auto count = AtspiTree::characterCountOf(*text);
-    if (!count)
-        return count.error();
-    return AtspiTree::textOf(*text, 0, *count);
+    return fromText(readable(element), [](AtspiText *text) -> AccessibilityResult<QString> {
+        const auto count = AtspiTree::characterCountOf(text);
+        if (!count)
+            return count.error();
+        return AtspiTree::textOf(text, 0, *count);
+    });
 }
 
 AccessibilityResult<AccessibleRange> AccessibilityAtspi::selection(const AccessibleElementRef &element) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    GObjectPtr<AtspiText> holder;
-    const auto text = AtspiTree::readableText(*object, holder);
-    if (!text)
-        return text.error();
-    return AtspiTree::selectionOf(*text);
+    return fromText(readable(element), AtspiTree::selectionOf);
 }
 
 AccessibilityResult<QString> AccessibilityAtspi::textInRange(const AccessibleElementRef &element,
                                                              const AccessibleRange &range) const
 {
-    const auto object = readable(element);
-    if (!object)
-        return object.error();
-    if (range.location < 0 || range.length < 0)
-        return AccessibilityError::failed;
-    GObjectPtr<AtspiText> holder;
-    const auto text = AtspiTree::readableText(*object, holder);
-    if (!text)
-        return text.error();
-    return AtspiTree::textOf(*text, range.location, range.location + range.length);
+    if (range.location < 0 || range.length < 0) {
+        const auto object = readable(element);
+        return object ? AccessibilityError::failed : object.error();
+    }
+    return fromText(readable(element), [&range](AtspiText *text) {
+        return AtspiTree::textOf(text, range.location, range.location + range.length);
+    });
 }
