@@ -24,11 +24,6 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -103,7 +98,7 @@ TEST_F(DictationHistoryTest, IndexIsPrettyJsonNewestFirstWithWholeSecondUtcDates
                                  .arg(upperId(entries[0].id), date(entries[0]), *entries[0].audioFileName,
                                       upperId(entries[1].id), date(entries[1]));
     history->flush();
-    EXPECT_EQ(QString::fromUtf8(readFile(index())), expected);
+    EXPECT_EQ(QString::fromUtf8(TestSupport::readFile(index())), expected);
     EXPECT_TRUE(date(entries[1]).endsWith(u'Z'));
 
     // A reload gives the same entries, with the fraction of a second gone.
@@ -190,8 +185,8 @@ TEST_F(DictationHistoryTest, UndecodableIndexIsSetAsideNotOverwritten)
         EXPECT_TRUE(history->entries().isEmpty());
         history->record(QStringLiteral("neu"), QStringLiteral("A"), QStringLiteral("E"));
     }
-    EXPECT_EQ(readFile(index() + QStringLiteral(".defekt")), "older broken copy");
-    EXPECT_EQ(readFile(index() + QStringLiteral(".defekt.2")), broken);
+    EXPECT_EQ(TestSupport::readFile(index() + QStringLiteral(".defekt")), "older broken copy");
+    EXPECT_EQ(TestSupport::readFile(index() + QStringLiteral(".defekt.2")), broken);
     EXPECT_EQ(open()->entries().size(), 1);
     const QStringList lines = LogReader::messages(QStringLiteral("history"));
     ASSERT_EQ(lines.size(), 2);
@@ -218,7 +213,7 @@ TEST_F(DictationHistoryTest, RecordKeepsTextCountsWordsAndCopiesTheRecording)
     EXPECT_TRUE(name.match(*e.audioFileName).hasMatch()) << e.audioFileName->toStdString();
     EXPECT_TRUE(QFileInfo::exists(source)) << "copied, not moved";
     ASSERT_TRUE(history->existingAudioPath(e).has_value());
-    EXPECT_EQ(readFile(*history->existingAudioPath(e)), readFile(source));
+    EXPECT_EQ(TestSupport::readFile(*history->existingAudioPath(e)), TestSupport::readFile(source));
     EXPECT_EQ(QDir(history->audioDirectory()).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(history->totalWords(), 3);
 
@@ -365,8 +360,8 @@ TEST_F(DictationHistoryTest, DeletingRemovesEntriesTheirRecordingsAndSaves)
     history->deleteAll();
     EXPECT_TRUE(history->entries().isEmpty());
     history->flush();
-    EXPECT_EQ(QJsonDocument::fromJson(readFile(index())).array().size(), 0);
-    EXPECT_TRUE(QJsonDocument::fromJson(readFile(index())).isArray());
+    EXPECT_EQ(QJsonDocument::fromJson(TestSupport::readFile(index())).array().size(), 0);
+    EXPECT_TRUE(QJsonDocument::fromJson(TestSupport::readFile(index())).isArray());
     EXPECT_EQ(QDir(history->audioDirectory()).entryList(QDir::Files), QStringList{QStringLiteral("fremd.caf")});
     EXPECT_EQ(LogReader::messages(QStringLiteral("history")), QStringList{QStringLiteral("Verlauf vollständig gelöscht.")});
     EXPECT_EQ(history->totalWords(), 0);
@@ -383,7 +378,7 @@ TEST_F(DictationHistoryTest, RecordingNamesNeverLeaveTheRecordingsFolder)
     ASSERT_EQ(history->entries().size(), 1);
     EXPECT_FALSE(history->existingAudioPath(history->entries()[0]).has_value());
     history->deleteAll();
-    EXPECT_EQ(readFile(outside), "bleibt");
+    EXPECT_EQ(TestSupport::readFile(outside), "bleibt");
 }
 
 TEST_F(DictationHistoryTest, FolderAndStorageDescription)
@@ -493,7 +488,7 @@ TEST_F(DictationHistoryTest, DamagedIndexKeepsEveryIntactEntryAndSaysHowManyWere
             EXPECT_TRUE(notifications.posted[0].body.contains(QStringLiteral("Verlauf.json.defekt")));
         }
         // The damaged file stays beside the new one, and the kept entries are saved.
-        EXPECT_EQ(readFile(index() + QStringLiteral(".defekt")), c.bytes);
+        EXPECT_EQ(TestSupport::readFile(index() + QStringLiteral(".defekt")), c.bytes);
         FakeNotifications again;
         Notifier secondNotifier{again};
         EXPECT_EQ(DictationHistory(folder(), clock, &secondNotifier).entries().size(), c.kept);
@@ -513,7 +508,7 @@ TEST_F(DictationHistoryTest, FullDiskKeepsThePreviousIndexAndTheEntriesAndSavesO
     for (int n = 0; n < 3; ++n)
         history->record(QStringLiteral("Eintrag %1").arg(n), QStringLiteral("Kate"), QStringLiteral("E"));
     history->flush();
-    const QByteArray saved = readFile(here + QStringLiteral("/Verlauf.json"));
+    const QByteArray saved = TestSupport::readFile(here + QStringLiteral("/Verlauf.json"));
     ASSERT_FALSE(saved.isEmpty());
 
     disk.fill();
@@ -522,7 +517,7 @@ TEST_F(DictationHistoryTest, FullDiskKeepsThePreviousIndexAndTheEntriesAndSavesO
     history->flush();
     history->record(longText + QStringLiteral(" noch einer"), QStringLiteral("Kate"), QStringLiteral("E"));
     history->flush();
-    EXPECT_EQ(readFile(here + QStringLiteral("/Verlauf.json")), saved) << "the previous file stays whole";
+    EXPECT_EQ(TestSupport::readFile(here + QStringLiteral("/Verlauf.json")), saved) << "the previous file stays whole";
     EXPECT_EQ(history->entries().size(), 5);
     ASSERT_EQ(notifications.posted.size(), 1) << "told once";
     EXPECT_EQ(notifications.posted[0].title, QStringLiteral("Verlauf nicht gespeichert"));

@@ -14,11 +14,6 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 mode_t modeOf(const QString &path)
 {
@@ -44,7 +39,7 @@ TEST(PrivateFiles, FoldersAndFilesAreMadeForTheOwnerAloneWhateverTheUmask)
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(folder + QStringLiteral("/Verlauf.json")), 0600u);
     EXPECT_EQ(modeOf(folder + QStringLiteral("/Kopie")), 0600u);
-    EXPECT_EQ(readAll(folder + QStringLiteral("/Kopie")), "[]\n");
+    EXPECT_EQ(TestSupport::readFile(folder + QStringLiteral("/Kopie")), "[]\n");
     EXPECT_TRUE(PrivateFiles::copyFile(folder + QStringLiteral("/Verlauf.json"), folder + QStringLiteral("/Kopie")))
         << "never replaces a file";
 }
@@ -61,14 +56,14 @@ TEST(PrivateFiles, AReplaceIsWholeOrNotAtAll)
     const QString elsewhere = disk.path() + QStringLiteral("/fremd");
     ASSERT_TRUE(QFile::link(elsewhere, path + QStringLiteral(".neu")));
     ASSERT_FALSE(PrivateFiles::writeAtomically(path, "neu"));
-    EXPECT_EQ(readAll(path), "neu");
+    EXPECT_EQ(TestSupport::readFile(path), "neu");
     EXPECT_FALSE(QFile::exists(elsewhere));
 
     disk.fill();
     const Problem full = PrivateFiles::writeAtomically(path, QByteArray(32 * 1024, 'x'));
     ASSERT_TRUE(full);
     EXPECT_TRUE(full.reason().contains(QStringLiteral("der Datenträger ist voll"))) << full.reason().toStdString();
-    EXPECT_EQ(readAll(path), "neu");
+    EXPECT_EQ(TestSupport::readFile(path), "neu");
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".neu")));
     disk.release();
 }

@@ -130,18 +130,7 @@ TEST(SettingsDomain, RemoveDeletesTheKeyFromTheFile)
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 } // namespace
 
@@ -159,17 +148,17 @@ TEST(SettingsDomain, ACutFileKeepsItsWholeLinesAndIsSetAside)
         for (int i = 0; i < kKeys; ++i)
             file.setValue(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("string:Wert %1 des Schlüssels").arg(i));
     }
-    const QByteArray whole = readAll(path);
+    const QByteArray whole = TestSupport::readFile(path);
     // In the middle of a value, about a quarter in.
     const qsizetype cut = whole.indexOf(" des ", whole.size() / 4) + 3;
     const QByteArray cutFile = whole.left(cut);
-    writeAll(path, cutFile);
+    ASSERT_TRUE(TestSupport::writeFile(path, cutFile));
     const int wholeLines = int(cutFile.count('\n')) - 1; // the group header "[General]"
 
     SettingsDomainIni domain(path);
     ASSERT_TRUE(domain.damageFound());
     EXPECT_TRUE(domain.damageFound().reason().contains(QStringLiteral("abgeschnitten.conf.defekt")));
-    EXPECT_EQ(readAll(path + QStringLiteral(".defekt")), cutFile);
+    EXPECT_EQ(TestSupport::readFile(path + QStringLiteral(".defekt")), cutFile);
     EXPECT_EQ(domain.keys().size(), wholeLines);
     for (int i = 0; i < wholeLines; ++i)
         EXPECT_EQ(domain.string(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0'))), QStringLiteral("Wert %1 des Schlüssels").arg(i));
@@ -189,13 +178,13 @@ TEST(SettingsDomain, AWriteOnAFullDiskIsReportedOnceAndRetried)
     QStringList failures;
     const Subscription watch = domain.writeFailed.subscribe([&](const QString &reason) { failures << reason; });
     domain.setString(QStringLiteral("dictationLanguage"), QStringLiteral("de-DE"));
-    const QByteArray before = readAll(path);
+    const QByteArray before = TestSupport::readFile(path);
     ASSERT_FALSE(before.isEmpty());
 
     disk.fill();
     domain.setStringList(QStringLiteral("userDictionary"), QStringList(400, QStringLiteral("Betreuungsgericht Pankow")));
     domain.setBool(QStringLiteral("historyEnabled"), false);
-    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(TestSupport::readFile(path), before);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Die Einstellungen lassen sich nicht speichern"))) << failures[0].toStdString();
     EXPECT_TRUE(domain.writeFailure());

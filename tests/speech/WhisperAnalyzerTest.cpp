@@ -170,24 +170,13 @@ QTemporaryDir *WhisperAnalyzerTest::s_models = nullptr;
 QString WhisperAnalyzerTest::s_tiny;
 bool WhisperAnalyzerTest::s_tinyMade = false;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 } // namespace
 
 TEST_F(WhisperAnalyzerTest, AGeneratedModelLoadsAndBrokenFilesAreRefusedWithTheirReason)
 {
-    const QByteArray good = readAll(s_tiny);
+    const QByteArray good = TestSupport::readFile(s_tiny);
     ASSERT_GT(good.size(), 100000);
     const QString misshapen = s_models->filePath(QStringLiteral("misshapen.bin"));
     ASSERT_TRUE(makeModel(misshapen, {QStringLiteral("--misshapen")}));
@@ -197,7 +186,7 @@ TEST_F(WhisperAnalyzerTest, AGeneratedModelLoadsAndBrokenFilesAreRefusedWithThei
         // Empty: the model serves.
         QString reason;
     };
-    const auto bytes = [](QByteArray content) { return [content](const QString &path) { writeAll(path, content); }; };
+    const auto bytes = [](QByteArray content) { return [content](const QString &path) { ASSERT_TRUE(TestSupport::writeFile(path, content)); }; };
     QByteArray foreignMagic = good;
     foreignMagic.replace(0, 4, "GGUF");
     const Case cases[] = {
@@ -262,9 +251,9 @@ TEST_F(WhisperAnalyzerTest, EnglishOnlyModelsServeEnglishAloneAndTheLargestServi
     ASSERT_TRUE(makeModel(englishVocabulary, {QStringLiteral("--english-only")}));
     const auto padded = [&](const QString &name, qint64 extra) {
         // preferredModel() goes by names and sizes alone.
-        QByteArray content = readAll(s_tiny);
+        QByteArray content = TestSupport::readFile(s_tiny);
         content.append(QByteArray(extra, '\0'));
-        writeAll(folder->filePath(name), content);
+        ASSERT_TRUE(TestSupport::writeFile(folder->filePath(name), content));
     };
     struct Case {
         const char *name;

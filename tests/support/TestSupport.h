@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
@@ -19,6 +20,11 @@ bool waitUntil(const std::function<bool()> &condition,
 
 // Runs the event loop for a while, for tests that must show that something does *not* happen.
 void processEventsFor(std::chrono::milliseconds duration);
+
+// A file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+// Replaces the file's bytes; false when it cannot be written.
+[[nodiscard]] bool writeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace TestSupport
 
