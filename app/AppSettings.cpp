@@ -18,6 +18,7 @@ namespace {
 
 namespace Key {
 const QString hotkey = QStringLiteral("hotkeyConfig");
+const QString hotkeyReadsInputDevices = QStringLiteral("hotkeyReadsInputDevices");
 const QString language = QStringLiteral("dictationLanguage");
 const QString writingStyle = QStringLiteral("writingStyle");
 const QString formality = QStringLiteral("formality");
@@ -161,6 +162,7 @@ AppSettings::AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *
     : m_ownedDefaults(std::move(owned))
     , m_defaults(borrowed ? *borrowed : *m_ownedDefaults)
     , hotkey(readHotkey(m_defaults), &changed)
+    , hotkeyReadsInputDevices(readBool(m_defaults, Key::hotkeyReadsInputDevices, false), &changed)
     , language(readEnum<DictationLanguage>(m_defaults, Key::language).value_or(DictationLanguage::german),
                &changed)
     , writingStyle(readWritingStyle(m_defaults), &changed)
@@ -244,6 +246,7 @@ void AppSettings::installWriteBack()
 
     // Registered before anyone else can subscribe, so the key is written before other subscribers run.
     m_writeBack.push_back(hotkey.subscribeToChanges([&d](const HotkeyConfig &v) { d.setData(Key::hotkey, v.toJson()); }));
+    boolean(hotkeyReadsInputDevices, Key::hotkeyReadsInputDevices);
     enumeration(language, Key::language);
     enumeration(writingStyle, Key::writingStyle);
     boolean(contextAwareStyle, Key::contextAwareStyle);

@@ -62,6 +62,9 @@ public:
     ChangeSignal changed;
 
     Published<HotkeyConfig> hotkey;                 // "hotkeyConfig"
+    // Holding the hotkey through the keyboards' event devices where the desktop reports no
+    // release; off until the user chooses it, since it reads every key.
+    Published<bool> hotkeyReadsInputDevices;
     Published<DictationLanguage> language;          // "dictationLanguage"
     Published<WritingStyle> writingStyle;
     Published<bool> contextAwareStyle;

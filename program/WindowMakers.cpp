@@ -41,7 +41,7 @@ WindowMakers windowMakers(LinuxServices &services)
                  SettingsServices{windows.settings(), windows.statistics(), windows.legalUpdates(),
                                   services.inputDevices(), []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
                                   services.permissions(), services.languageModel(), services.workspace(),
-                                  &services.speechModels(), modelDownload(windows.settings())},
+                                  &services.speechModels(), modelDownload(windows.settings()), {}},
                  request.settingsSection);
          }},
         {WindowKind::onboarding,

@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent)
+GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel model, QWidget *parent) : QWidget(parent)
 {
     using Mode = HotkeyConfig::Mode;
     QVBoxLayout *layout = FormPage::makeLayout(this);
@@ -44,6 +44,14 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, QWidget *parent) :
     active->setTextFormat(Qt::PlainText);
     Look::setTextColor(active, Look::secondaryText(active));
     hotkey->addRow(QStringLiteral("Aktiv"), active);
+    if (model.offersInputDevicesChoice()) {
+        auto *readsDevices = new QCheckBox(GeneralTabModel::inputDevicesLabel);
+        readsDevices->setObjectName(QStringLiteral("hotkeyReadsInputDevices"));
+        hotkey->addRow(readsDevices);
+        hotkey->addRow(FormPage::caption(GeneralTabModel::inputDevicesExplanation,
+                                         QStringLiteral("hotkeyReadsInputDevicesExplanation")));
+        m_bindings.push_back(SettingsBinding::toggle(readsDevices, settings.hotkeyReadsInputDevices));
+    }
 
     FormSection *dictation = FormPage::addSection(layout, QStringLiteral("Diktat"), GeneralTabModel::dictationFooter);
     auto *language = new QComboBox;

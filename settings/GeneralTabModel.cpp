@@ -3,6 +3,14 @@
 const QString GeneralTabModel::hotkeyFooter = QStringLiteral(
     "Taste gedrückt halten und sprechen. Beim Loslassen wird der Text transkribiert und an der Cursorposition eingefügt.");
 
+const QString GeneralTabModel::inputDevicesLabel = QStringLiteral("Hotkey zum Halten direkt von der Tastatur lesen");
+
+const QString GeneralTabModel::inputDevicesExplanation = QStringLiteral(
+    "Dieser Desktop meldet nur das Drücken des Hotkeys, nicht das Loslassen: Ohne diese Wahl schaltet "
+    "der Hotkey das Diktat ein und beim nächsten Drücken wieder aus. Mit ihr liest Quillmar die "
+    "Tastatur-Geräte selbst (Gruppe „input“) und sieht dabei jede Taste, die Sie tippen – so, wie es "
+    "ein Keylogger könnte. Ausgewertet wird nur der Hotkey; keine Taste wird gespeichert oder weitergegeben.");
+
 const QString GeneralTabModel::dictationFooter = QStringLiteral(
     "Befehle: Punkt · Komma · Semikolon · Doppelpunkt · Fragezeichen · Ausrufezeichen · Bindestrich · "
     "Gedankenstrich · Klammer auf/zu · Anführungszeichen · neue Zeile · neuer Absatz. Zum Korrigieren: "

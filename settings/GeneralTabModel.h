@@ -9,6 +9,15 @@
 // What the General tab offers and how its hotkey controls change the stored configuration: each
 // control replaces one field and keeps the others, so the mode not in use keeps its choice.
 struct GeneralTabModel {
+    // Set by the program from the hotkey route it took: this desktop reports no release of the
+    // hotkey (GNOME 43), so holding it needs the keyboards' event devices.
+    bool holdNeedsInputDevices = false;
+    // This account may read the keyboards' event devices (the group "input").
+    bool inputDevicesReadable = false;
+
+    // Reading every key is the user's explicit choice, offered only where it is both needed and possible.
+    bool offersInputDevicesChoice() const { return holdNeedsInputDevices && inputDevicesReadable; }
+
     static QList<PickerOption<HotkeyConfig::Mode>> modeOptions();
     static QList<PickerOption<ModifierKey>> modifierOptions() { return enumOptions<ModifierKey>(); }
     static QList<PickerOption<ComboHotkey>> comboOptions() { return enumOptions<ComboHotkey>(); }
@@ -21,5 +30,7 @@ struct GeneralTabModel {
     static bool showsModifierPicker(const HotkeyConfig &config) { return config.mode == HotkeyConfig::Mode::holdModifier; }
 
     static const QString hotkeyFooter;
+    static const QString inputDevicesLabel;
+    static const QString inputDevicesExplanation;
     static const QString dictationFooter;
 };

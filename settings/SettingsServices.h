@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/GeneralTabModel.h"
+
 #include <functional>
 #include <memory>
 
@@ -30,4 +32,7 @@ struct SettingsServices {
     // Transcription tab shows only the recognizer choice.
     const SpeechModels *speechModels = nullptr;
     SpeechModelDownload *modelDownload = nullptr;
+    // What the General tab is told of the hotkey route, asked each time the tab is made (whether
+    // the keyboard devices are readable can change); without it the tab offers no device choice.
+    std::function<GeneralTabModel()> generalTab;
 };

@@ -139,7 +139,7 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     SettingsServices &s = m_services;
     switch (section) {
     case SettingsSection::general:
-        return std::make_unique<GeneralSettingsTab>(s.settings);
+        return std::make_unique<GeneralSettingsTab>(s.settings, s.generalTab ? s.generalTab() : GeneralTabModel{});
     case SettingsSection::audio:
         return std::make_unique<AudioSettingsTab>(s.settings, s.inputDevices, s.makeAudioEngine());
     case SettingsSection::transcription:

@@ -64,6 +64,7 @@ TEST(AppSettings, EmptyDomainGivesEveryDefaultAndConstructionWritesNothing)
         const Published<bool> &property;
         bool expected;
     } flags[] = {
+        {"hotkeyReadsInputDevices", s.hotkeyReadsInputDevices, false},
         {"contextAwareStyle", s.contextAwareStyle, true},
         {"onDeviceRecognitionOnly", s.onDeviceRecognitionOnly, true},
         {"playStartSound", s.playStartSound, true},
@@ -221,6 +222,7 @@ TEST(AppSettings, EverySettingRoundTripsThroughAnIniFileWithItsType)
         SettingsDomainIni domain(path);
         AppSettings s(domain);
         s.hotkey = combo;
+        s.hotkeyReadsInputDevices = true;
         s.language = DictationLanguage::english;
         s.writingStyle = WritingStyle::neutral;
         s.contextAwareStyle = false;
@@ -259,6 +261,7 @@ TEST(AppSettings, EverySettingRoundTripsThroughAnIniFileWithItsType)
         QMetaType::Type type;
     } stored[] = {
         {"hotkeyConfig", QMetaType::QByteArray},     {"dictationLanguage", QMetaType::QString},
+        {"hotkeyReadsInputDevices", QMetaType::Bool},
         {"writingStyle", QMetaType::QString},        {"contextAwareStyle", QMetaType::Bool},
         {"appProfiles", QMetaType::QByteArray},      {"transcriptionEngine", QMetaType::QString},
         {"inputDeviceUID", QMetaType::QString},      {"maxDictationMinutes", QMetaType::LongLong},
@@ -272,6 +275,7 @@ TEST(AppSettings, EverySettingRoundTripsThroughAnIniFileWithItsType)
 
     AppSettings s(domain);
     EXPECT_EQ(s.hotkey(), combo);
+    EXPECT_TRUE(s.hotkeyReadsInputDevices());
     EXPECT_EQ(s.language(), DictationLanguage::english);
     EXPECT_EQ(s.writingStyle(), WritingStyle::neutral);
     EXPECT_FALSE(s.contextAwareStyle());

@@ -42,6 +42,8 @@ const ShotRegistration shots({
              config.mode = HotkeyConfig::Mode::holdCombo;
              f.settings.hotkey = config;
          }),
+    shot("settings-general-input-devices", SettingsSection::general,
+         [](SettingsFixture &f) { f.generalTab = GeneralTabModel{true, true}; }),
     shot("settings-audio", SettingsSection::audio),
     shot("settings-audio-no-default", SettingsSection::audio,
          [](SettingsFixture &f) {

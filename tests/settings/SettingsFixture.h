@@ -42,6 +42,8 @@ struct SettingsFixture {
     FakeModelDownloader downloader;
     // A fixed machine, so that the cost lines read the same everywhere.
     SpeechModelDownload modelDownload{downloader, speechModels, settings, SpeechModelDownload::Machine{9, 16'000'000'000}};
+    // What the General tab is told of the hotkey route when it is made.
+    GeneralTabModel generalTab;
 
     SettingsFixture()
     {
@@ -61,6 +63,7 @@ struct SettingsFixture {
                                     probeEngines.push_back(engine.get());
                                     return engine;
                                 },
-                                permissions, languageModel, workspace, &speechModels, &modelDownload};
+                                permissions, languageModel, workspace, &speechModels, &modelDownload,
+                                [this] { return generalTab; }};
     }
 };

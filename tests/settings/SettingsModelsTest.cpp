@@ -72,6 +72,23 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
     EXPECT_EQ(optionIndex(PrivacyTabModel::retentionOptions(), qint64(14)), -1);
 }
 
+TEST(GeneralTabModel, TheKeyboardDevicesAreOfferedOnlyWhereHoldingNeedsThemAndTheyCanBeRead)
+{
+    const struct {
+        bool needed;
+        bool readable;
+        bool offered;
+    } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    for (const auto &c : cases) {
+        EXPECT_EQ((GeneralTabModel{c.needed, c.readable}.offersInputDevicesChoice()), c.offered)
+            << "needed " << c.needed << ", readable " << c.readable;
+    }
+    EXPECT_FALSE(GeneralTabModel{}.offersInputDevicesChoice());
+    // What the user agrees to is said plainly: every key, like a keylogger, and nothing kept.
+    for (const char *said : {"jede Taste", "Keylogger", "Gruppe „input“", "keine Taste wird gespeichert"})
+        EXPECT_TRUE(GeneralTabModel::inputDevicesExplanation.contains(QString::fromUtf8(said))) << said;
+}
+
 TEST(GeneralTabModel, EachHotkeyControlReplacesOnlyItsField)
 {
     const HotkeyConfig stored{HotkeyConfig::Mode::holdModifier, ModifierKey::fn, ComboHotkey::superShiftD};

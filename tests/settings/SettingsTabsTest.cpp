@@ -180,6 +180,47 @@ TEST(GeneralTab, HotkeyControlsWriteTheWholeConfigurationWithOneFieldReplaced)
     EXPECT_EQ(modifier->currentIndex(), 5);
 }
 
+TEST(GeneralTab, TheKeyboardDevicesChoiceShowsOnlyWhereOfferedAndIsStoredAtOnce)
+{
+    const auto shownWith = [](SettingsFixture &fixture, GeneralTabModel model) {
+        fixture.generalTab = model;
+        auto view = std::make_unique<SettingsView>(fixture.services(), SettingsSection::general);
+        view->resize(800, 580);
+        view->show();
+        return view;
+    };
+    const struct {
+        const char *name;
+        GeneralTabModel model;
+    } hidden[] = {
+        {"nothing told", GeneralTabModel{}},
+        {"the desktop reports releases", GeneralTabModel{false, true}},
+        {"the devices are not readable", GeneralTabModel{true, false}},
+    };
+    for (const auto &h : hidden) {
+        SettingsFixture fixture;
+        const auto view = shownWith(fixture, h.model);
+        EXPECT_EQ(view->findChild<QCheckBox *>(QStringLiteral("hotkeyReadsInputDevices")), nullptr) << h.name;
+    }
+
+    SettingsFixture fixture;
+    const auto view = shownWith(fixture, GeneralTabModel{true, true});
+    auto *box = view->findChild<QCheckBox *>(QStringLiteral("hotkeyReadsInputDevices"));
+    auto *explanation = view->findChild<QLabel *>(QStringLiteral("hotkeyReadsInputDevicesExplanation"));
+    ASSERT_TRUE(box && explanation);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(explanation->isVisible());
+    EXPECT_EQ(explanation->text(), GeneralTabModel::inputDevicesExplanation);
+
+    box->click();
+    EXPECT_TRUE(fixture.settings.hotkeyReadsInputDevices());
+    EXPECT_EQ(fixture.domain.value(QStringLiteral("hotkeyReadsInputDevices")), QVariant(true));
+    // A change from elsewhere moves the box.
+    fixture.settings.hotkeyReadsInputDevices = false;
+    EXPECT_FALSE(box->isChecked());
+}
+
 TEST(AudioTab, ProbeRunsWhileShownAndFollowsTheChosenMicrophone)
 {
     ShownSettings shown(SettingsSection::audio);
