@@ -14,12 +14,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, QWidget *parent) : QWidget(parent)
+GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, HotkeyTrigger::Reports hotkeyReports, QWidget *parent)
+    : QWidget(parent)
 {
     using Mode = HotkeyConfig::Mode;
     QVBoxLayout *layout = FormPage::makeLayout(this);
 
-    FormSection *hotkey = FormPage::addSection(layout, QStringLiteral("Hotkey"), GeneralTabModel::hotkeyFooter);
+    FormSection *hotkey = FormPage::addSection(layout, QStringLiteral("Hotkey"),
+                                                 GeneralTabModel::hotkeyFooterFor(hotkeyReports));
     auto *modes = new QWidget;
     auto *modesLayout = new QVBoxLayout(modes);
     modesLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Published.h"
+#include "platform/services/HotkeyTrigger.h"
 
 #include <QWidget>
 
@@ -13,7 +14,9 @@ class AppSettings;
 class GeneralSettingsTab final : public QWidget {
     Q_OBJECT
 public:
-    explicit GeneralSettingsTab(AppSettings &settings, QWidget *parent = nullptr);
+    explicit GeneralSettingsTab(AppSettings &settings,
+                                HotkeyTrigger::Reports hotkeyReports = HotkeyTrigger::Reports::pressAndRelease,
+                                QWidget *parent = nullptr);
 
 private:
     std::vector<Subscription> m_bindings;

@@ -2,6 +2,7 @@
 
 #include "base/SettingEnums.h"
 #include "settings/PickerOption.h"
+#include "platform/services/HotkeyTrigger.h"
 #include "system/HotkeyConfig.h"
 
 #include <QString>
@@ -21,5 +22,7 @@ struct GeneralTabModel {
     static bool showsModifierPicker(const HotkeyConfig &config) { return config.mode == HotkeyConfig::Mode::holdModifier; }
 
     static const QString hotkeyFooter;
+    // Where the desktop reports presses only (GNOME 43) the key toggles, and the footer says why.
+    static QString hotkeyFooterFor(HotkeyTrigger::Reports reports);
     static const QString dictationFooter;
 };

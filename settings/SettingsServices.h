@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/services/HotkeyTrigger.h"
+
 #include <functional>
 #include <memory>
 
@@ -30,4 +32,6 @@ struct SettingsServices {
     // Transcription tab shows only the recognizer choice.
     const SpeechModels *speechModels = nullptr;
     SpeechModelDownload *modelDownload = nullptr;
+    // What the desktop reports of the hotkey: where only its press, the General tab says so.
+    HotkeyTrigger::Reports hotkeyReports = HotkeyTrigger::Reports::pressAndRelease;
 };

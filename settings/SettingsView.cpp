@@ -139,7 +139,7 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     SettingsServices &s = m_services;
     switch (section) {
     case SettingsSection::general:
-        return std::make_unique<GeneralSettingsTab>(s.settings);
+        return std::make_unique<GeneralSettingsTab>(s.settings, s.hotkeyReports);
     case SettingsSection::audio:
         return std::make_unique<AudioSettingsTab>(s.settings, s.inputDevices, s.makeAudioEngine());
     case SettingsSection::transcription:
@@ -161,5 +161,5 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::laws:
         return std::make_unique<LawsSettingsTab>(s.settings, s.legalUpdates);
     }
-    return std::make_unique<GeneralSettingsTab>(s.settings);
+    return std::make_unique<GeneralSettingsTab>(s.settings, s.hotkeyReports);
 }

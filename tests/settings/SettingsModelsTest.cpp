@@ -49,6 +49,13 @@ TEST(SettingsSections, ElevenInSidebarOrderWithTitlesSymbolsAndExactRawValues)
     EXPECT_FALSE(fromRawValue<SettingsSection>(QString()));
 }
 
+TEST(GeneralTabModel, TheHotkeyFooterSaysWhereHoldingIsNotPossible)
+{
+    EXPECT_EQ(GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressAndRelease), GeneralTabModel::hotkeyFooter);
+    EXPECT_TRUE(GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly)
+                    .startsWith(QStringLiteral("Halten ist auf diesem Desktop nicht möglich: GNOME meldet nur")));
+}
+
 TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
 {
     EXPECT_EQ(labels(GeneralTabModel::modeOptions()),
