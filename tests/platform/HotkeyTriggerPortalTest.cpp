@@ -39,8 +39,8 @@ TEST(GlobalShortcutsSignals, OneReleaseAfterOnePressOfOurShortcut)
         {"two holds", "adaad", "prpr"},
     };
     for (const Case &c : cases) {
-        GlobalShortcutsSignals events(HotkeyTriggerPortal::shortcutId);
-        events.setSession(session);
+        GlobalShortcutsSignals events;
+        events.setSession(session, QStringLiteral("diktat"));
         QString reported;
         QObject::connect(&events, &GlobalShortcutsSignals::pressed, [&] { reported += QLatin1Char('p'); });
         QObject::connect(&events, &GlobalShortcutsSignals::released, [&] { reported += QLatin1Char('r'); });
@@ -58,15 +58,15 @@ TEST(GlobalShortcutsSignals, OneReleaseAfterOnePressOfOurShortcut)
 
 TEST(GlobalShortcutsSignals, ANewSessionBeginsUpAndNoSessionHearsNothing)
 {
-    GlobalShortcutsSignals events(QStringLiteral("diktat"));
+    GlobalShortcutsSignals events;
     int presses = 0;
     QObject::connect(&events, &GlobalShortcutsSignals::pressed, [&] { ++presses; });
     events.activated(shortcutSignal("Activated", session, QStringLiteral("diktat")));
     EXPECT_EQ(presses, 0) << "before a session";
-    events.setSession(session);
+    events.setSession(session, QStringLiteral("diktat"));
     events.activated(shortcutSignal("Activated", session, QStringLiteral("diktat")));
     EXPECT_TRUE(events.isHeld());
-    events.setSession(session);
+    events.setSession(session, QStringLiteral("diktat"));
     EXPECT_FALSE(events.isHeld());
     events.activated(shortcutSignal("Activated", session, QStringLiteral("diktat")));
     EXPECT_EQ(presses, 2);
@@ -92,8 +92,13 @@ TEST(GlobalShortcutsSignals, TheRequestsAnswer)
     EXPECT_NE(GlobalShortcutsSignals::response(QDBusMessage()).code, 0u);
 }
 
-TEST(HotkeyTriggerPortal, TriggerStrings)
+TEST(HotkeyTriggerPortal, TriggerStringsAndAShortcutPerHotkey)
 {
+    EXPECT_EQ(HotkeyTriggerPortal::shortcutId({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}}),
+              QStringLiteral("diktat_iso_level3_shift"));
+    EXPECT_EQ(HotkeyTriggerPortal::shortcutId(
+                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}}),
+              QStringLiteral("diktat_logo_shift_d"));
     EXPECT_EQ(HotkeyTriggerPortal::preferredTrigger({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}}),
               QStringLiteral("ISO_Level3_Shift"));
     EXPECT_EQ(HotkeyTriggerPortal::preferredTrigger(

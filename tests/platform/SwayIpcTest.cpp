@@ -7,13 +7,18 @@
 
 namespace {
 
-// A binding event as sway 1.7 sent it for "bindcode --release 108 nop quillmar-7-up".
-const QByteArray recordedBindingEvent = QByteArrayLiteral(
-    "i3-ipc\x98\x00\x00\x00\x05\x00\x00\x80"
-    "{ \"change\": \"run\", \"binding\": { \"command\": \"nop quillmar-7-up\", \"event_state_mask\": [ ], "
-    "\"input_code\": 108, \"symbol\": null, \"input_type\": \"keyboard\" } }");
-// The answer to a run_command.
+// Recorded from sway 1.7: the answer to a run_command, then on the subscribed socket AltGr held
+// and released with "bindcode --no-repeat 108 nop quillmar-7-down" and "bindcode --release 108 nop
+// quillmar-7-up" bound, and the event of a reload.
 const QByteArray recordedCommandReply = QByteArrayLiteral("i3-ipc\x17\x00\x00\x00\x00\x00\x00\x00[ { \"success\": true } ]");
+const QByteArray recordedEvents = QByteArrayLiteral(
+    "i3-ipc\xc2\x00\x00\x00\x05\x00\x00\x80"
+    "{ \"change\": \"run\", \"binding\": { \"command\": \"nop quillmar-7-down\", \"event_state_mask\": [ ], "
+    "\"input_codes\": [ 108 ], \"input_code\": 108, \"symbols\": [ ], \"symbol\": null, \"input_type\": \"keyboard\" } }"
+    "i3-ipc\xc0\x00\x00\x00\x05\x00\x00\x80"
+    "{ \"change\": \"run\", \"binding\": { \"command\": \"nop quillmar-7-up\", \"event_state_mask\": [ ], "
+    "\"input_codes\": [ 108 ], \"input_code\": 108, \"symbols\": [ ], \"symbol\": null, \"input_type\": \"keyboard\" } }"
+    "i3-ipc4\x00\x00\x00\x00\x00\x00\x80{ \"change\": \"reload\", \"old\": null, \"current\": null }");
 
 const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, {}};
 const TriggerHotkey superShiftD{{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}};
@@ -22,8 +27,7 @@ const TriggerHotkey superShiftD{{QStringLiteral("LOGO"), QStringLiteral("SHIFT")
 
 TEST(SwayIpcFrames, RecordedMessagesComeWholeHoweverTheReadsSplitThem)
 {
-    const QByteArray stream = recordedCommandReply + recordedBindingEvent;
-    ASSERT_EQ(recordedBindingEvent.size(), SwayIpcFrames::headerSize + 0x98);
+    const QByteArray stream = recordedCommandReply + recordedEvents;
     for (qsizetype chunk : {qsizetype(1), qsizetype(5), qsizetype(14), qsizetype(33), stream.size()}) {
         SwayIpcFrames frames;
         QList<SwayIpcMessage> messages;
@@ -32,11 +36,13 @@ TEST(SwayIpcFrames, RecordedMessagesComeWholeHoweverTheReadsSplitThem)
             while (auto message = frames.next())
                 messages << *message;
         }
-        ASSERT_EQ(messages.size(), 2) << "chunk " << chunk;
+        ASSERT_EQ(messages.size(), 4) << "chunk " << chunk;
         EXPECT_EQ(messages[0].type, SwayIpc::runCommand);
         EXPECT_EQ(messages[0].payload, QByteArrayLiteral("[ { \"success\": true } ]"));
         EXPECT_EQ(messages[1].type, SwayIpc::bindingEvent);
-        EXPECT_TRUE(messages[1].payload.endsWith("} }"));
+        EXPECT_EQ(messages[2].type, SwayIpc::bindingEvent);
+        EXPECT_TRUE(messages[2].payload.endsWith("} }"));
+        EXPECT_EQ(messages[3].type, SwayIpc::workspaceEvent);
         EXPECT_TRUE(frames.error().isEmpty());
     }
     EXPECT_EQ(SwayIpcFrames::encode(SwayIpc::runCommand, QByteArrayLiteral("[ { \"success\": true } ]")),
@@ -89,8 +95,10 @@ TEST(SwayHotkeyBindings, EventsSayWhichEdgeOfOurBindingRan)
     using E = SwayHotkeyBindings::Edge;
     const SwayHotkeyBindings bindings(altGr, QStringLiteral("quillmar-7"));
     SwayIpcFrames frames;
-    frames.append(recordedBindingEvent);
+    frames.append(recordedEvents);
+    EXPECT_EQ(bindings.edge(frames.next()->payload), E::pressed);
     EXPECT_EQ(bindings.edge(frames.next()->payload), E::released);
+    EXPECT_TRUE(SwayHotkeyBindings::isReload(frames.next()->payload));
 
     struct Case {
         const char *payload;

@@ -159,7 +159,13 @@ TEST(PortalHotkey, SessionOnKWinMakesTheShortcutComponent)
 {
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") != QLatin1String("KDE"))
         GTEST_SKIP() << "not on KDE";
-    for (const HotkeyConfig &config : {HotkeyConfig::defaultConfig(), superShiftD}) {
+    struct Case {
+        HotkeyConfig config;
+        int qtKeys; // what KDE stores: Qt key code with modifier bits
+    };
+    // Qt::Key_AltGr; Qt::META | Qt::SHIFT | Qt::Key_D.
+    for (const Case &c : {Case{HotkeyConfig::defaultConfig(), 0x01001103}, Case{superShiftD, 0x12000044}}) {
+        const HotkeyConfig &config = c.config;
         HotkeyTriggerPortal trigger(QDBusConnection::sessionBus());
         QElapsedTimer timer;
         timer.start();
@@ -175,8 +181,25 @@ TEST(PortalHotkey, SessionOnKWinMakesTheShortcutComponent)
         QStringList components;
         for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0)))
             components << path.path();
-        EXPECT_TRUE(components.filter(HotkeyTriggerPortal::sessionToken).size() == 1)
-            << components.join(QLatin1Char(' ')).toStdString();
+        const QStringList ours = components.filter(HotkeyTriggerPortal::sessionToken);
+        ASSERT_EQ(ours.size(), 1) << components.join(QLatin1Char(' ')).toStdString();
+        const QDBusMessage names = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), ours.front(), QStringLiteral("org.kde.kglobalaccel.Component"),
+            QStringLiteral("shortcutNames")));
+        std::printf("[ MEASURED ] component %s, shortcuts %s\n", qPrintable(ours.front()),
+                    qPrintable(names.arguments().value(0).toStringList().join(QLatin1Char(' '))));
+        const QString id = HotkeyTriggerPortal::shortcutId(mapped(config));
+        EXPECT_TRUE(names.arguments().value(0).toStringList().contains(id));
+        // The preferred trigger became the shortcut's key: (int) Qt key codes, one per key.
+        QDBusMessage keysCall = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"),
+                                                               QStringLiteral("/kglobalaccel"),
+                                                               QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+        keysCall << QStringList{HotkeyTriggerPortal::sessionToken, id, QString(), QString()};
+        const QDBusMessage keys = QDBusConnection::sessionBus().call(keysCall);
+        ASSERT_EQ(keys.type(), QDBusMessage::ReplyMessage) << keys.errorMessage().toStdString();
+        const auto codes = qdbus_cast<QList<int>>(keys.arguments().value(0));
+        std::printf("[ MEASURED ] key codes %s\n", qPrintable(QString::number(codes.value(0), 16)));
+        EXPECT_EQ(codes.value(0), c.qtKeys);
         trigger.stop();
     }
 }

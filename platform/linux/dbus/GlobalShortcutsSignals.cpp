@@ -14,14 +14,10 @@ QString handleText(const QVariant &value)
 
 } // namespace
 
-GlobalShortcutsSignals::GlobalShortcutsSignals(QString shortcutId, QObject *parent)
-    : QObject(parent), m_shortcutId(std::move(shortcutId))
-{
-}
-
-void GlobalShortcutsSignals::setSession(const QString &sessionHandle)
+void GlobalShortcutsSignals::setSession(const QString &sessionHandle, const QString &shortcutId)
 {
     m_session = sessionHandle;
+    m_shortcutId = shortcutId;
     m_held = false;
 }
 

@@ -13,10 +13,10 @@
 class GlobalShortcutsSignals final : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalShortcutsSignals(QString shortcutId, QObject *parent = nullptr);
+    using QObject::QObject;
 
-    // Only this session's signals count; a new session begins with the shortcut up.
-    void setSession(const QString &sessionHandle);
+    // Only this session's signals of this shortcut count; a new session begins with it up.
+    void setSession(const QString &sessionHandle, const QString &shortcutId);
     bool isHeld() const { return m_held; }
 
     void activated(const QDBusMessage &message);

@@ -50,7 +50,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &s
 Q_DECLARE_METATYPE(PortalShortcut)
 
 HotkeyTriggerPortal::HotkeyTriggerPortal(QDBusConnection bus, QObject *parent)
-    : HotkeyTrigger(parent), m_bus(std::move(bus)), m_signals(std::make_unique<GlobalShortcutsSignals>(shortcutId))
+    : HotkeyTrigger(parent), m_bus(std::move(bus)), m_signals(std::make_unique<GlobalShortcutsSignals>())
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
@@ -68,6 +68,16 @@ QString HotkeyTriggerPortal::preferredTrigger(const TriggerHotkey &hotkey)
     QStringList parts = hotkey.modifiers;
     parts << hotkey.keysym;
     return parts.join(QLatin1Char('+'));
+}
+
+QString HotkeyTriggerPortal::shortcutId(const TriggerHotkey &hotkey)
+{
+    QString id = QStringLiteral("diktat_") + preferredTrigger(hotkey).toLower();
+    for (QChar &c : id) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    }
+    return id;
 }
 
 Problem HotkeyTriggerPortal::start(const TriggerHotkey &hotkey)
@@ -99,7 +109,7 @@ Problem HotkeyTriggerPortal::start(const TriggerHotkey &hotkey)
                              matches.get(), [signalSink](const QDBusMessage &message) { signalSink->deactivated(message); });
 
     const QList<PortalShortcut> shortcuts{
-        {shortcutId,
+        {shortcutId(hotkey),
          {{QStringLiteral("description"), hotkey.description},
           {QStringLiteral("preferred_trigger"), preferredTrigger(hotkey)}}}};
     const QVariantMap options{{QStringLiteral("handle_token"), token},
@@ -138,7 +148,7 @@ Problem HotkeyTriggerPortal::start(const TriggerHotkey &hotkey)
         QTimer::singleShot(0, this, [this] { lose(QStringLiteral("Das Tastenkürzel-Portal wurde beendet")); });
     });
     m_session = session;
-    m_signals->setSession(session);
+    m_signals->setSession(session, shortcutId(hotkey));
     m_sessionMatches = std::move(matches);
     return Problem::none();
 }
@@ -148,7 +158,7 @@ void HotkeyTriggerPortal::stop()
     if (!m_session.isEmpty())
         m_bus.asyncCall(QDBusMessage::createMethodCall(kPortal, m_session, kSession, QStringLiteral("Close")));
     m_session.clear();
-    m_signals->setSession({});
+    m_signals->setSession({}, {});
     m_sessionMatches.reset();
 }
 
@@ -157,7 +167,7 @@ void HotkeyTriggerPortal::lose(const QString &reason)
     if (m_session.isEmpty())
         return;
     m_session.clear();
-    m_signals->setSession({});
+    m_signals->setSession({}, {});
     m_sessionMatches.reset();
     emit registrationLost(reason);
 }

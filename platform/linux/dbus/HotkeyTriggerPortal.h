@@ -17,7 +17,10 @@ public:
     // The session's fixed token: the desktop names the program's shortcut group after it in its
     // settings, so it stays the same from one start to the next.
     static inline const QString sessionToken = QStringLiteral("quillmar");
-    static inline const QString shortcutId = QStringLiteral("diktat");
+
+    // One shortcut per hotkey ("diktat_logo_shift_d"): KDE keeps the key it first gave a
+    // shortcut and takes no later preferred trigger for it, so a new hotkey needs a new one.
+    static QString shortcutId(const TriggerHotkey &hotkey);
 
     explicit HotkeyTriggerPortal(QDBusConnection bus, QObject *parent = nullptr);
     ~HotkeyTriggerPortal() override;
