@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 TEST(GnomeCustomKeybinding, AcceleratorsAndTheQuotedCommand)
 {
     EXPECT_EQ(GnomeCustomKeybinding::accelerator({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}}),
-              QStringLiteral("ISO_Level3_Shift"));
+              QStringLiteral("0x6c"));
+    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{}, QStringLiteral("Control_R"), 97, {}}), QStringLiteral("0x69"));
     EXPECT_EQ(GnomeCustomKeybinding::accelerator(
                   {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}}),
               QStringLiteral("<Super><Shift>d"));

@@ -12,8 +12,10 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr int kSignalWaitMs = 5000;
+// Longer than the toggle's way from the key through a new process to the program (70–190 ms).
+constexpr int kKeyAgainMs = 600;
 
 TriggerHotkey mapped(const HotkeyConfig &config)
 {
@@ -291,4 +295,101 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     afterStop.start(program, arguments);
     ASSERT_TRUE(ended(afterStop));
     EXPECT_NE(afterStop.exitCode(), 0) << "no program answers once the trigger stopped";
+}
+
+namespace {
+
+// Keys through Mutter's own remote-desktop API, the one route a test has to GNOME's keyboard.
+class MutterKeys {
+public:
+    MutterKeys()
+    {
+        const QDBusMessage reply = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession"), {});
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return;
+        m_session = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (call(m_session, kSession, QStringLiteral("Start"), {}).type() == QDBusMessage::ReplyMessage)
+            m_started = true;
+        // Mutter drops the first key after Start.
+        key(42, true);
+        key(42, false);
+    }
+    ~MutterKeys()
+    {
+        if (!m_session.isEmpty())
+            call(m_session, kSession, QStringLiteral("Stop"), {});
+    }
+    bool started() const { return m_started; }
+    void key(uint evdevCode, bool down)
+    {
+        call(m_session, kSession, QStringLiteral("NotifyKeyboardKeycode"), {evdevCode, down});
+    }
+
+private:
+    static inline const QString kSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
+    static QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments)
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message);
+    }
+    QString m_session;
+    bool m_started = false;
+};
+
+} // namespace
+
+TEST(GnomeHotkey, TheShortcutRunsItsCommandWhenTheKeyIsPressed)
+{
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") != QLatin1String("GNOME"))
+        GTEST_SKIP() << "not on GNOME";
+    const QString desktop = qEnvironmentVariable("WAYLAND_DESKTOP_DIR");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop + QStringLiteral("/home/.config")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(desktop + QStringLiteral("/runtime")));
+    // The media-keys daemon runs the custom shortcuts; the test desktop does not start it.
+    QProcess mediaKeys;
+    mediaKeys.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mediaKeys.start(QStringLiteral("/usr/libexec/gsd-media-keys"), {});
+    if (!mediaKeys.waitForStarted())
+        GTEST_SKIP() << "gsd-media-keys is not installed";
+    ASSERT_TRUE(TestSupport::waitUntil([] {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.gnome.SettingsDaemon.MediaKeys"));
+    }));
+    MutterKeys keys;
+    ASSERT_TRUE(keys.started());
+
+    struct Case {
+        HotkeyConfig config;
+        std::vector<uint> codes;
+    };
+    // AltGr alone is bound by its code: the test desktop's US layout calls that key Alt_R.
+    for (const Case &c : {Case{superShiftD, {125, 42, 32}}, Case{HotkeyConfig::defaultConfig(), {100}},
+                          Case{{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::controlSpace}, {29, 57}}}) {
+        HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
+        TriggerHotkey hotkey = mapped(c.config);
+        hotkey.description = triggerDescription(trigger.reports());
+        ASSERT_TRUE(trigger.start(hotkey).isNone());
+        // gsd-media-keys grabs the changed list in its own time, and says nothing when it has: the
+        // keys go again until the command runs.
+        QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);
+        QElapsedTimer timer;
+        QDeadlineTimer deadline(kSignalWaitMs);
+        bool fired = false;
+        while (!fired && !deadline.hasExpired()) {
+            timer.start();
+            for (uint code : c.codes)
+                keys.key(code, true);
+            for (auto code = c.codes.rbegin(); code != c.codes.rend(); ++code)
+                keys.key(*code, false);
+            fired = TestSupport::waitUntil([&] { return !pressed.isEmpty(); }, std::chrono::milliseconds(kKeyAgainMs));
+        }
+        std::printf("[ MEASURED ] %s: %s after %lld ms\n", qPrintable(c.config.displayName()),
+                    fired ? "toggled" : "nothing", timer.elapsed());
+        EXPECT_TRUE(fired) << c.config.displayName().toStdString();
+        trigger.stop();
+    }
+    mediaKeys.terminate();
+    mediaKeys.waitForFinished();
 }

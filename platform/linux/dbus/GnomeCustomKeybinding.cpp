@@ -53,6 +53,11 @@ bool writeList(GSettings *settings, const QStringList &list)
 
 QString GnomeCustomKeybinding::accelerator(const TriggerHotkey &hotkey)
 {
+    // A modifier alone by its xkb keycode (evdev + 8, in hex, which mutter reads as a code): its
+    // keysym depends on the layout (AltGr is ISO_Level3_Shift on a German one, Alt_R on a US one),
+    // and a keysym the layout does not give that key never fires.
+    if (hotkey.modifiers.isEmpty())
+        return QStringLiteral("0x") + QString::number(hotkey.evdevCode + 8, 16);
     QString text;
     for (const QString &modifier : hotkey.modifiers) {
         if (modifier == QLatin1String("LOGO"))

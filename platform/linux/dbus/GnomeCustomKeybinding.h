@@ -16,7 +16,7 @@ public:
     static inline const QString entryPath =
         QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quillmar/");
 
-    // "<Super><Shift>d", "ISO_Level3_Shift": the shortcut in GTK's accelerator syntax.
+    // "<Super><Shift>d", "0x6c" (AltGr alone): the shortcut in the accelerator syntax mutter reads.
     static QString accelerator(const TriggerHotkey &hotkey);
     // The program itself with the toggle argument, quoted for GLib's shell-like parsing of the
     // command (no shell runs it, but a quote in the path must not split it into other words).
