@@ -50,6 +50,7 @@ Problem HotkeyTriggerSway::start(const TriggerHotkey &hotkey)
 
 void HotkeyTriggerSway::stop()
 {
+    // A binding sway no longer holds (a reload came first) is refused; either way it is gone.
     if (m_bindings && m_commands && m_commands->state() == QLocalSocket::ConnectedState)
         (void)runCommands(m_bindings->unbindCommands());
     m_bindings.reset();
