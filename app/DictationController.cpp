@@ -49,8 +49,12 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
 {
     m_recorder = std::make_unique<AudioRecorder>(m_services.inputDevices, m_services.makeAudioEngine(),
                                                  m_services.audioFiles, m_services.clock);
-    m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), m_services.keyTap, m_services.permissions,
-                                                      m_services.hotkeyMonitor);
+    if (m_services.hotkeyTrigger)
+        m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), *m_services.hotkeyTrigger,
+                                                          m_services.permissions);
+    else
+        m_hotkeyManager = std::make_unique<HotkeyManager>(m_settings.hotkey(), m_services.keyTap,
+                                                          m_services.permissions, m_services.hotkeyMonitor);
 
     const LifetimeToken alive = m_lifetime.token();
     const auto later = [alive](std::function<void()> work) { MainThread::post(alive.guarded(std::move(work))); };
@@ -64,6 +68,10 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
                 cancelDictation();
         });
     });
+    // A desktop that reports presses only: the hotkey works as the status menu's toggle.
+    QObject::connect(hotkey, &HotkeyManager::toggled, [later, this] { later([this] { toggleDictation(); }); });
+    // The desktop dropped the hotkey: blocked, and tried again as after a failed start.
+    QObject::connect(hotkey, &HotkeyManager::lost, [later, this](const QString &) { later([this] { installHotkey(); }); });
 
     m_services.history.setRetentionDays(m_settings.historyRetentionDays());
     m_cancellables.push_back(m_settings.historyRetentionDays.subscribeToChanges(
@@ -175,9 +183,16 @@ void DictationController::installHotkey()
     m_permissionRetryTimer.stop();
     if (running)
         return;
-    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…"));
+    if (m_hotkeyManager->usesTrigger())
+        DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Hotkey nicht gebunden (")
+                                                               + m_hotkeyManager->startProblem().reason()
+                                                               + QStringLiteral("), prüfe alle 2 s…"));
+    else
+        DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…"));
     m_permissionRetryTimer.start(kHotkeyRetryInterval, [this] {
-        if (m_services.permissions.isAccessibilityTrusted() && m_hotkeyManager->start()) {
+        // The desktop that binds the hotkey needs no accessibility bus.
+        const bool mayStart = m_hotkeyManager->usesTrigger() || m_services.permissions.isAccessibilityTrusted();
+        if (mayStart && m_hotkeyManager->start()) {
             hotkeyBlocked = false;
             m_permissionRetryTimer.stop();
         }

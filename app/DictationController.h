@@ -29,6 +29,7 @@ class CorrectionWatcher;
 class DictationHistory;
 class DictationRescue;
 class HotkeyManager;
+class HotkeyTrigger;
 class InputDevices;
 class KeyEventTap;
 class LanguageModel;
@@ -69,6 +70,8 @@ struct DictationServices {
     DictationHistory &history;
     // The hotkey's diagnostic cross-check: a second tap whose modifier changes are only counted.
     KeyEventTap *hotkeyMonitor = nullptr;
+    // Where the desktop binds the hotkey itself (Wayland): used instead of keyTap and its monitor.
+    HotkeyTrigger *hotkeyTrigger = nullptr;
     // Why the analyzer engine cannot serve a locale ("de-DE"); none when it can. Unset: the
     // engine is taken whenever makeTranscriber gives one.
     std::function<Problem(const QString &localeIdentifier)> analyzerUnavailableReason = {};

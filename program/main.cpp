@@ -1,4 +1,5 @@
 #include "base/Brand.h"
+#include "platform/linux/dbus/DictationToggleDBus.h"
 #include "program/AppDelegate.h"
 #include "program/InstanceLock.h"
 
@@ -6,11 +7,21 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
     // Before Qt Multimedia starts: its GStreamer backend crashed here, the FFmpeg one works.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The desktop's shortcut (GNOME) runs this to start or end the running copy's dictation.
+    if (argc == 2 && std::strcmp(argv[1], DictationToggleDBus::argument) == 0) {
+        QCoreApplication app(argc, argv);
+        if (const Problem problem = DictationToggleDBus::requestToggle(QDBusConnection::sessionBus())) {
+            std::fputs(qPrintable(problem.reason() + QLatin1Char('\n')), stderr);
+            return 1;
+        }
+        return 0;
+    }
     // Without a display Qt would abort with its own English message.
     if (const auto problem = AppDelegate::displayProblem()) {
         std::fputs(qPrintable(*problem + QLatin1Char('\n')), stderr);

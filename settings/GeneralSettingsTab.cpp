@@ -19,7 +19,8 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
     using Mode = HotkeyConfig::Mode;
     QVBoxLayout *layout = FormPage::makeLayout(this);
 
-    FormSection *hotkey = FormPage::addSection(layout, QStringLiteral("Hotkey"), GeneralTabModel::hotkeyFooter);
+    FormSection *hotkey = FormPage::addSection(layout, QStringLiteral("Hotkey"),
+                                                 GeneralTabModel::hotkeyFooterFor(model.hotkeyReports));
     auto *modes = new QWidget;
     auto *modesLayout = new QVBoxLayout(modes);
     modesLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,7 @@
 #include "settings/GeneralTabModel.h"
 
+#include "system/TriggerHotkeys.h"
+
 const QString GeneralTabModel::hotkeyFooter = QStringLiteral(
     "Taste gedrückt halten und sprechen. Beim Loslassen wird der Text transkribiert und an der Cursorposition eingefügt.");
 
@@ -17,6 +19,12 @@ const QString GeneralTabModel::dictationFooter = QStringLiteral(
     "„streiche das“ verwirft den letzten Satz, „alles verwerfen“ das ganze Diktat.\n\n"
     "Wörter werden nur dann als Befehl gewertet, wenn sie nicht erkennbar als Substantiv gemeint sind – "
     "„der Punkt ist strittig“ bleibt unverändert.");
+
+QString GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports reports)
+{
+    const QString note = holdUnavailableNote(reports);
+    return note.isEmpty() ? hotkeyFooter : note;
+}
 
 QList<PickerOption<HotkeyConfig::Mode>> GeneralTabModel::modeOptions()
 {

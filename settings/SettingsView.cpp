@@ -161,5 +161,5 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::laws:
         return std::make_unique<LawsSettingsTab>(s.settings, s.legalUpdates);
     }
-    return std::make_unique<GeneralSettingsTab>(s.settings);
+    return std::make_unique<GeneralSettingsTab>(s.settings, s.generalTab ? s.generalTab() : GeneralTabModel{});
 }

@@ -2,8 +2,10 @@
 
 #include "base/DiagnosticsLog.h"
 #include "platform/core/MainThread.h"
+#include "platform/services/HotkeyTrigger.h"
 #include "platform/services/KeyEventTap.h"
 #include "system/PermissionsManager.h"
+#include "system/TriggerHotkeys.h"
 #include "system/X11KeyMap.h"
 
 #include <QCoreApplication>
@@ -37,11 +39,20 @@ QString boolText(bool value)
 
 HotkeyManager::HotkeyManager(HotkeyConfig config, KeyEventTap &tap, const PermissionsManager &permissions,
                              KeyEventTap *monitor, QObject *parent)
-    : QObject(parent), m_config(config), m_tap(tap), m_permissions(permissions), m_monitor(monitor)
+    : QObject(parent), m_config(config), m_tap(&tap), m_permissions(permissions), m_monitor(monitor)
 {
-    connect(&m_tap, &KeyEventTap::keyEvent, this, &HotkeyManager::handle);
+    connect(m_tap, &KeyEventTap::keyEvent, this, &HotkeyManager::handle);
     if (m_monitor)
         connect(m_monitor, &KeyEventTap::keyEvent, this, &HotkeyManager::handleMonitor);
+}
+
+HotkeyManager::HotkeyManager(HotkeyConfig config, HotkeyTrigger &trigger, const PermissionsManager &permissions,
+                             QObject *parent)
+    : QObject(parent), m_config(config), m_trigger(&trigger), m_permissions(permissions)
+{
+    connect(m_trigger, &HotkeyTrigger::pressed, this, &HotkeyManager::triggerPressed);
+    connect(m_trigger, &HotkeyTrigger::released, this, &HotkeyManager::triggerReleased);
+    connect(m_trigger, &HotkeyTrigger::registrationLost, this, &HotkeyManager::triggerLost);
 }
 
 HotkeyManager::~HotkeyManager()
@@ -52,6 +63,8 @@ HotkeyManager::~HotkeyManager()
 bool HotkeyManager::start()
 {
     stop();
+    if (m_trigger)
+        return startTrigger();
     const bool trusted = m_permissions.isAccessibilityTrusted();
     DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – AT-SPI aktiv=") + boolText(trusted)
                                              + QStringLiteral(", Hotkey=") + m_config.displayName());
@@ -65,13 +78,13 @@ bool HotkeyManager::start()
             line += QStringLiteral(" (durch ") + owner->name + QStringLiteral(")");
         DiagnosticsLog::note(hotkeyCategory, line + QStringLiteral(" – der XInput2-Tap bekommt keine Tastenereignisse."));
     }
-    if (!m_tap.start()) {
+    if (!m_tap->start()) {
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
         return false;
     }
     m_isRunning = true;
     m_observedEventCount = 0;
-    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Tap aktiv=") + boolText(m_tap.isEnabled())
+    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Tap aktiv=") + boolText(m_tap->isEnabled())
                                              + QStringLiteral(", Maske=") + hex(eventMask));
 
     if (m_monitor) {
@@ -83,10 +96,40 @@ bool HotkeyManager::start()
     return true;
 }
 
+bool HotkeyManager::startTrigger()
+{
+    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – Anbindung=") + m_trigger->backendName()
+                                             + QStringLiteral(", Hotkey=") + m_config.displayName());
+    auto mapped = triggerHotkey(m_config);
+    if (const QString *reason = std::get_if<QString>(&mapped)) {
+        m_startProblem = Problem::because(*reason);
+        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: ") + *reason);
+        return false;
+    }
+    TriggerHotkey hotkey = std::get<TriggerHotkey>(mapped);
+    hotkey.description = triggerDescription(m_trigger->reports());
+    if (const Problem problem = m_trigger->start(hotkey)) {
+        m_startProblem = problem;
+        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Desktop hat den Hotkey nicht gebunden: ") + problem.reason());
+        return false;
+    }
+    m_startProblem = Problem::none();
+    m_isRunning = true;
+    m_observedEventCount = 0;
+    DiagnosticsLog::note(hotkeyCategory,
+                         QStringLiteral("Hotkey gebunden, ")
+                             + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly
+                                    ? QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")
+                                    : QStringLiteral("Drücken und Loslassen gemeldet")));
+    return true;
+}
+
 void HotkeyManager::stop()
 {
-    if (m_tap.exists())
-        m_tap.stop();
+    if (m_trigger && m_trigger->isActive())
+        m_trigger->stop();
+    if (m_tap && m_tap->exists())
+        m_tap->stop();
     m_isRunning = false;
     m_isHotkeyDown = false;
     m_holdInterrupted = false;
@@ -107,6 +150,63 @@ void HotkeyManager::update(const HotkeyConfig &config)
         m_holdInterrupted = false;
         reportLater(&HotkeyManager::released);
     }
+    // A desktop binds one key: the new one replaces it there.
+    if (m_trigger && m_isRunning && !startTrigger()) {
+        m_trigger->stop();
+        m_isRunning = false;
+        MainThread::post(this, [this, reason = m_startProblem.reason()] { emit lost(reason); });
+    }
+}
+
+KeyEvent HotkeyManager::triggerEvent(bool down) const
+{
+    if (m_config.mode == HotkeyConfig::Mode::holdModifier)
+        return {KeyEvent::Type::flagsChanged, keyCode(m_config.modifier), down ? flagMask(m_config.modifier) : 0};
+    return {down ? KeyEvent::Type::keyDown : KeyEvent::Type::keyUp, keyCode(m_config.combo),
+            requiredFlags(m_config.combo)};
+}
+
+void HotkeyManager::triggerPressed()
+{
+    if (!m_isRunning)
+        return;
+    if (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly) {
+        ++m_observedEventCount;
+        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Hotkey GEDRÜCKT – Diktat umschalten"));
+        reportLater(&HotkeyManager::toggled);
+        return;
+    }
+    if (m_isHotkeyDown) {
+        // sway swallows the release when another key went down during the hold (AltGr+Q): a
+        // second press means that hold ended unseen, with a key typed in it.
+        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Zweiter Druck ohne Loslassen – die Taste war mit einer "
+                                                            "weiteren Taste gedrückt."));
+        handle({KeyEvent::Type::keyDown, KeyEvent::unknownKeyCode, triggerEvent(true).flags});
+        handle(triggerEvent(false));
+    }
+    handle(triggerEvent(true));
+}
+
+void HotkeyManager::triggerReleased()
+{
+    if (!m_isRunning || m_trigger->reports() == HotkeyTrigger::Reports::pressOnly)
+        return;
+    handle(triggerEvent(false));
+}
+
+void HotkeyManager::triggerLost(const QString &reason)
+{
+    if (!m_isRunning)
+        return;
+    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Desktop hat den Hotkey verloren: ") + reason);
+    m_isRunning = false;
+    m_startProblem = Problem::because(reason);
+    if (m_isHotkeyDown) {
+        m_isHotkeyDown = false;
+        m_holdInterrupted = false;
+        reportLater(&HotkeyManager::released);
+    }
+    MainThread::post(this, [this, reason] { emit lost(reason); });
 }
 
 void HotkeyManager::handle(const KeyEvent &event)
@@ -115,8 +215,8 @@ void HotkeyManager::handle(const KeyEvent &event)
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Tap wurde deaktiviert (")
                                                  + QString::number(std::uint32_t(event.type))
                                                  + QStringLiteral(") – reaktiviere."));
-        if (m_tap.exists()) {
-            m_tap.enable();
+        if (m_tap && m_tap->exists()) {
+            m_tap->enable();
             // A release that happened while the tap was off never arrives; without this the
             // recording would run on until the next press.
             if (m_isHotkeyDown && !hotkeyHeldNow())
@@ -184,7 +284,9 @@ void HotkeyManager::handleMonitor(const KeyEvent &event)
 
 bool HotkeyManager::hotkeyHeldNow() const
 {
-    const KeyboardState state = m_tap.currentState();
+    if (!m_tap)
+        return m_isHotkeyDown;
+    const KeyboardState state = m_tap->currentState();
     if (m_config.mode == HotkeyConfig::Mode::holdModifier)
         return (state.flags & flagMask(m_config.modifier)) != 0;
     return state.keysDown.contains(keyCode(m_config.combo));
@@ -213,9 +315,20 @@ QString HotkeyManager::diagnosticsSummary() const
                  + QStringLiteral(" (gespeichert als ") + rawValue(m_config.modifier) + QStringLiteral(", Maske ")
                  + hex(flagMask(m_config.modifier)) + QStringLiteral(")");
     lines << QStringLiteral("AT-SPI aktiv: ") + boolText(m_permissions.isAccessibilityTrusted());
-    lines << QStringLiteral("Tap angelegt: ") + boolText(m_tap.exists()) + QStringLiteral(", läuft: ") + boolText(m_isRunning);
-    if (m_tap.exists())
-        lines << QStringLiteral("Tap aktiviert: ") + boolText(m_tap.isEnabled());
+    if (m_trigger) {
+        lines << QStringLiteral("Anbindung: ") + m_trigger->backendName() + QStringLiteral(", gebunden: ")
+                + boolText(m_trigger->isActive()) + QStringLiteral(", läuft: ") + boolText(m_isRunning);
+        lines << QStringLiteral("Gemeldet: ")
+                + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly ? QStringLiteral("nur Drücken (Umschalten)")
+                                                                             : QStringLiteral("Drücken und Loslassen"));
+        if (m_startProblem)
+            lines << QStringLiteral("Letzter Fehler: ") + m_startProblem.reason();
+    } else {
+        lines << QStringLiteral("Tap angelegt: ") + boolText(m_tap->exists()) + QStringLiteral(", läuft: ")
+                + boolText(m_isRunning);
+        if (m_tap->exists())
+            lines << QStringLiteral("Tap aktiviert: ") + boolText(m_tap->isEnabled());
+    }
     lines << QStringLiteral("Vom Tap gesehene Ereignisse: ") + QString::number(m_observedEventCount);
     lines << QStringLiteral("Von der XInput2-Gegenprobe gesehene Ereignisse: ") + QString::number(m_monitorEventCount);
     QString secure = QStringLiteral("Tastatur-Grab: ") + boolText(m_permissions.isSecureInputEnabled());

@@ -2,16 +2,20 @@
 
 #include "system/HotkeyConfig.h"
 
+#include "platform/core/Problem.h"
+
 #include <QObject>
 #include <QString>
 
-
+class HotkeyTrigger;
 class KeyEventTap;
 class PermissionsManager;
 struct KeyEvent;
 
 // Watches the keyboard of the whole desktop for the push-to-talk hotkey and reports its press and
-// release, always in a later turn of the main loop, never inside the tap's delivery.
+// release, always in a later turn of the main loop, never inside the tap's delivery. Where the
+// desktop shows the program no keys (Wayland), a hotkey trigger binds the hotkey instead; its press
+// and release become the key events the same rules judge.
 class HotkeyManager final : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +23,8 @@ public:
     // changes are only counted.
     HotkeyManager(HotkeyConfig config, KeyEventTap &tap, const PermissionsManager &permissions,
                   KeyEventTap *monitor = nullptr, QObject *parent = nullptr);
+    HotkeyManager(HotkeyConfig config, HotkeyTrigger &trigger, const PermissionsManager &permissions,
+                  QObject *parent = nullptr);
     ~HotkeyManager() override;
 
     bool start();
@@ -27,6 +33,10 @@ public:
     QString diagnosticsSummary() const;
 
     bool isRunning() const { return m_isRunning; }
+    // The desktop binds the hotkey; it needs no accessibility bus.
+    bool usesTrigger() const { return m_trigger != nullptr; }
+    // Why the last start() failed; none after a successful one.
+    const Problem &startProblem() const { return m_startProblem; }
     int observedEventCount() const { return m_observedEventCount; }
     int monitorEventCount() const { return m_monitorEventCount; }
     bool isHotkeyDown() const { return m_isHotkeyDown; }
@@ -42,16 +52,27 @@ signals:
     // (AltGr+Q for "@" on German layouts), the hold is a key combination, not a dictation: this
     // comes once for the hold, and released() still follows when the modifier goes up.
     void holdInterrupted();
+    // A desktop that reports presses only: each press starts or ends the dictation.
+    void toggled();
+    // The desktop dropped the hotkey and it could not be bound again; the manager is stopped.
+    void lost(const QString &reason);
 
 private:
     void handle(const KeyEvent &event);
+    bool startTrigger();
+    void triggerPressed();
+    void triggerReleased();
+    void triggerLost(const QString &reason);
+    KeyEvent triggerEvent(bool down) const;
     void handleMonitor(const KeyEvent &event);
     void setDown(bool down);
     void reportLater(void (HotkeyManager::*signal)());
     bool hotkeyHeldNow() const;
 
     HotkeyConfig m_config;
-    KeyEventTap &m_tap;
+    KeyEventTap *m_tap = nullptr;
+    HotkeyTrigger *m_trigger = nullptr;
+    Problem m_startProblem;
     const PermissionsManager &m_permissions;
     KeyEventTap *m_monitor = nullptr;
     bool m_isRunning = false;

@@ -4,6 +4,7 @@
 #include "app/SpeechModelDownload.h"
 #include "base/Brand.h"
 #include "platform/services/LanguageModel.h"
+#include "system/TriggerHotkeys.h"
 #include "text/EnhancementCoordinator.h"
 
 OnboardingModel::OnboardingModel(AppSettings &settings, PermissionsManager &permissions,
@@ -199,6 +200,22 @@ QString OnboardingModel::cleanupSummary() const
 QString OnboardingModel::effectiveCleanup() const
 {
     return EnhancementCoordinator::effectiveDescription(m_settings.cleanupMode(), m_languageModel);
+}
+
+QString OnboardingModel::hotkeyHint() const
+{
+    const QString note = holdUnavailableNote(hotkeyReports());
+    QString name = hotkeyName();
+    if (!note.isEmpty()) {
+        // The names end in "halten", which this desktop does not offer.
+        const QString hold = QStringLiteral(" halten");
+        if (name.endsWith(hold))
+            name.chop(hold.size());
+        return QStringLiteral("Diktieren: <b>") + name.toHtmlEscaped()
+            + QStringLiteral("</b> drücken, sprechen, erneut drücken. ") + note.toHtmlEscaped();
+    }
+    return QStringLiteral("Diktieren: <b>") + name.toHtmlEscaped()
+        + QStringLiteral("</b>, sprechen, loslassen. Änderbar in den Einstellungen.");
 }
 
 QString OnboardingModel::hotkeyName() const

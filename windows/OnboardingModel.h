@@ -3,6 +3,7 @@
 #include "base/SettingEnums.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
+#include "platform/services/HotkeyTrigger.h"
 #include "system/PermissionState.h"
 #include "system/PermissionsManager.h"
 
@@ -47,6 +48,8 @@ public:
     Published<PermissionState> accessibility;
     // What to do by hand when the desktop has no settings program for a pane; none otherwise.
     Published<std::optional<QString>> hint{std::nullopt, &changed};
+    // What the desktop reports of the hotkey; the program sets it where the desktop binds the key.
+    Published<HotkeyTrigger::Reports> hotkeyReports{HotkeyTrigger::Reports::pressAndRelease, &changed};
 
     static QString subtitle();
     static QString privacyHeading();
@@ -80,6 +83,9 @@ public:
 
     // "AltGr" style: the hotkey as the user reads it.
     QString hotkeyName() const;
+    // The hint under the steps: hold, speak, release; or, where the desktop reports presses only,
+    // press to start and again to end, and why. Rich text.
+    QString hotkeyHint() const;
 
     // "Noch nicht alle Freigaben erteilt" until all are granted; then empty.
     QString footerWarning() const;

@@ -176,6 +176,7 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     m_subscriptions.push_back(m_settings.cleanupMode.subscribe([this](CleanupMode) { refreshCleanup(); }));
     m_subscriptions.push_back(m_model.subscribeModelAnswers([this] { refreshCleanup(); }));
     m_subscriptions.push_back(m_settings.hotkey.subscribe([this](const HotkeyConfig &) { refreshHotkey(); }));
+    m_subscriptions.push_back(m_model.hotkeyReports.subscribe([this](HotkeyTrigger::Reports) { refreshHotkey(); }));
 }
 
 OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, AppSettings &settings, Workspace &workspace,
@@ -355,6 +356,5 @@ void OnboardingView::refreshCleanup()
 
 void OnboardingView::refreshHotkey()
 {
-    m_hotkey->setText(QStringLiteral("Diktieren: <b>") + m_model.hotkeyName().toHtmlEscaped()
-                      + QStringLiteral("</b>, sprechen, loslassen. Änderbar in den Einstellungen."));
+    m_hotkey->setText(m_model.hotkeyHint());
 }

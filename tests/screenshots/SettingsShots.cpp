@@ -43,7 +43,7 @@ const ShotRegistration shots({
              f.settings.hotkey = config;
          }),
     shot("settings-general-input-devices", SettingsSection::general,
-         [](SettingsFixture &f) { f.generalTab = GeneralTabModel{true, true}; }),
+         [](SettingsFixture &f) { f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true}; }),
     shot("settings-audio", SettingsSection::audio),
     shot("settings-audio-no-default", SettingsSection::audio,
          [](SettingsFixture &f) {

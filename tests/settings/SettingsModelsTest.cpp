@@ -49,6 +49,13 @@ TEST(SettingsSections, ElevenInSidebarOrderWithTitlesSymbolsAndExactRawValues)
     EXPECT_FALSE(fromRawValue<SettingsSection>(QString()));
 }
 
+TEST(GeneralTabModel, TheHotkeyFooterSaysWhereHoldingIsNotPossible)
+{
+    EXPECT_EQ(GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressAndRelease), GeneralTabModel::hotkeyFooter);
+    EXPECT_TRUE(GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly)
+                    .startsWith(QStringLiteral("Halten ist auf diesem Desktop nicht möglich: GNOME meldet nur")));
+}
+
 TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
 {
     EXPECT_EQ(labels(GeneralTabModel::modeOptions()),
@@ -75,13 +82,16 @@ TEST(SettingsPickers, OfferTheValuesInOrderWithTheirDisplayNames)
 TEST(GeneralTabModel, TheKeyboardDevicesAreOfferedOnlyWhereHoldingNeedsThemAndTheyCanBeRead)
 {
     const struct {
-        bool needed;
+        HotkeyTrigger::Reports reports;
         bool readable;
         bool offered;
-    } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    } cases[] = {{HotkeyTrigger::Reports::pressAndRelease, false, false},
+                 {HotkeyTrigger::Reports::pressAndRelease, true, false},
+                 {HotkeyTrigger::Reports::pressOnly, false, false},
+                 {HotkeyTrigger::Reports::pressOnly, true, true}};
     for (const auto &c : cases) {
-        EXPECT_EQ((GeneralTabModel{c.needed, c.readable}.offersInputDevicesChoice()), c.offered)
-            << "needed " << c.needed << ", readable " << c.readable;
+        EXPECT_EQ((GeneralTabModel{c.reports, c.readable}.offersInputDevicesChoice()), c.offered)
+            << "press only " << (c.reports == HotkeyTrigger::Reports::pressOnly) << ", readable " << c.readable;
     }
     EXPECT_FALSE(GeneralTabModel{}.offersInputDevicesChoice());
     // What the user agrees to is said plainly: every key, like a keylogger, and nothing kept.

@@ -194,8 +194,8 @@ TEST(GeneralTab, TheKeyboardDevicesChoiceShowsOnlyWhereOfferedAndIsStoredAtOnce)
         GeneralTabModel model;
     } hidden[] = {
         {"nothing told", GeneralTabModel{}},
-        {"the desktop reports releases", GeneralTabModel{false, true}},
-        {"the devices are not readable", GeneralTabModel{true, false}},
+        {"the desktop reports releases", GeneralTabModel{HotkeyTrigger::Reports::pressAndRelease, true}},
+        {"the devices are not readable", GeneralTabModel{HotkeyTrigger::Reports::pressOnly, false}},
     };
     for (const auto &h : hidden) {
         SettingsFixture fixture;
@@ -204,7 +204,7 @@ TEST(GeneralTab, TheKeyboardDevicesChoiceShowsOnlyWhereOfferedAndIsStoredAtOnce)
     }
 
     SettingsFixture fixture;
-    const auto view = shownWith(fixture, GeneralTabModel{true, true});
+    const auto view = shownWith(fixture, GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true});
     auto *box = view->findChild<QCheckBox *>(QStringLiteral("hotkeyReadsInputDevices"));
     auto *explanation = view->findChild<QLabel *>(QStringLiteral("hotkeyReadsInputDevicesExplanation"));
     ASSERT_TRUE(box && explanation);

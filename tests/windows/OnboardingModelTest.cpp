@@ -110,6 +110,18 @@ TEST_F(OnboardingModelTest, TheModeLocalAsksTheModelAndHearsItsAnswer)
     EXPECT_EQ(languageModel.refreshCount(), 2);
 }
 
+TEST_F(OnboardingModelTest, TheHotkeyHintSaysHowToDictateOnThisDesktop)
+{
+    OnboardingModel model(settings, manager, languageModel);
+    EXPECT_EQ(model.hotkeyHint(), QStringLiteral("Diktieren: <b>AltGr (rechte Alt-Taste) halten</b>, sprechen, loslassen. "
+                                                 "Änderbar in den Einstellungen."));
+    model.hotkeyReports = HotkeyTrigger::Reports::pressOnly;
+    EXPECT_EQ(model.hotkeyHint(), QStringLiteral("Diktieren: <b>AltGr (rechte Alt-Taste)</b> drücken, sprechen, erneut "
+                                                 "drücken. Halten ist auf diesem Desktop nicht möglich: GNOME meldet nur "
+                                                 "das Drücken einer Taste, nicht das Loslassen. Ein Druck startet das "
+                                                 "Diktat, der nächste beendet es."));
+}
+
 TEST_F(OnboardingModelTest, TheNetworkSentenceNamesBothHosts)
 {
     EXPECT_EQ(OnboardingModel::networkSentence(),

@@ -1,0 +1,97 @@
+#include "platform/linux/dbus/DictationToggleDBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCallTimeoutMs = 2000;
+
+const QString kIntrospection = QStringLiteral(R"(<interface name="com.marrowgate.quillmar.Dictation">
+  <method name="Toggle"/>
+</interface>
+)");
+
+} // namespace
+
+class DictationToggleDBus::Object final : public QDBusVirtualObject {
+public:
+    explicit Object(DictationToggleDBus &owner) : m_owner(owner) {}
+
+    QString introspect(const QString &path) const override
+    {
+        return path == objectPath ? kIntrospection : QString();
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.type() != QDBusMessage::MethodCallMessage || message.path() != objectPath)
+            return false;
+        if (message.member() != methodName
+            || (!message.interface().isEmpty() && message.interface() != interfaceName)) {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Unbekannte Methode")));
+            return true;
+        }
+        // A session bus admits only its user, but one opened to others would hand them the microphone.
+        const QDBusReply<uint> uid = connection.interface()->serviceUid(message.service());
+        if (!uid.isValid() || uid.value() != ::getuid()) {
+            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Nur für den eigenen Benutzer")));
+            return true;
+        }
+        connection.send(message.createReply());
+        emit m_owner.toggleRequested();
+        return true;
+    }
+
+private:
+    DictationToggleDBus &m_owner;
+};
+
+DictationToggleDBus::DictationToggleDBus(QDBusConnection bus, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus)), m_object(std::make_unique<Object>(*this))
+{
+}
+
+DictationToggleDBus::~DictationToggleDBus()
+{
+    unserve();
+}
+
+Problem DictationToggleDBus::serve()
+{
+    if (m_serving)
+        return Problem::none();
+    if (!m_bus.isConnected())
+        return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+    if (!m_bus.registerVirtualObject(objectPath, m_object.get()))
+        return Problem::because(QStringLiteral("Der Sitzungsbus nahm das Umschalten nicht an"));
+    if (!m_bus.registerService(serviceName)) {
+        m_bus.unregisterObject(objectPath);
+        return Problem::because(QStringLiteral("Der Name ") + serviceName + QStringLiteral(" ist schon vergeben"));
+    }
+    m_serving = true;
+    return Problem::none();
+}
+
+void DictationToggleDBus::unserve()
+{
+    if (!m_serving)
+        return;
+    m_bus.unregisterService(serviceName);
+    m_bus.unregisterObject(objectPath);
+    m_serving = false;
+}
+
+Problem DictationToggleDBus::requestToggle(QDBusConnection bus)
+{
+    if (!bus.isConnected())
+        return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, methodName), QDBus::Block, kCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return Problem::because(QStringLiteral("Quillmar läuft nicht oder antwortet nicht: ") + reply.errorMessage());
+    return Problem::none();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/linux/dbus/DictationToggleDBus.h"
+#include "platform/linux/dbus/GnomeCustomKeybinding.h"
+#include "platform/linux/dbus/PressRepeatFilter.h"
+#include "platform/services/HotkeyTrigger.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+// The hotkey on GNOME 43, which has no route for a key's press and release: a custom shortcut of
+// the program's own whose command is the program itself asking the running copy, over the session
+// bus, to toggle. Each press starts or ends the dictation.
+class HotkeyTriggerGnome final : public HotkeyTrigger {
+    Q_OBJECT
+public:
+    // programPath: this program's executable, absolute (QCoreApplication::applicationFilePath()).
+    HotkeyTriggerGnome(QDBusConnection bus, QString programPath, QObject *parent = nullptr);
+    ~HotkeyTriggerGnome() override;
+
+    QString backendName() const override { return QStringLiteral("GNOME-Tastenkürzel"); }
+    Reports reports() const override { return Reports::pressOnly; }
+    Problem start(const TriggerHotkey &hotkey) override;
+    void stop() override;
+    bool isActive() const override { return m_keybinding.isInstalled(); }
+
+    // The command GNOME runs on the key.
+    QString command() const;
+    // GNOME's key repeat delay (org.gnome.desktop.peripherals.keyboard), 500 ms where unset.
+    static std::chrono::milliseconds repeatDelay();
+
+private:
+    QString m_programPath;
+    DictationToggleDBus m_toggle;
+    GnomeCustomKeybinding m_keybinding;
+    PressRepeatFilter m_repeats;
+};

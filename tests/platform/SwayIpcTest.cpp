@@ -1,0 +1,129 @@
+#include "platform/linux/sway/SwayHotkeyBindings.h"
+#include "platform/linux/sway/SwayIpcFrames.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Recorded from sway 1.7: the answer to a run_command, then on the subscribed socket AltGr held
+// and released with "bindcode --no-repeat 108 nop quillmar-7-down" and "bindcode --release 108 nop
+// quillmar-7-up" bound, and the event of a reload.
+const QByteArray recordedCommandReply = QByteArrayLiteral("i3-ipc\x17\x00\x00\x00\x00\x00\x00\x00[ { \"success\": true } ]");
+const QByteArray recordedEvents = QByteArrayLiteral(
+    "i3-ipc\xc2\x00\x00\x00\x05\x00\x00\x80"
+    "{ \"change\": \"run\", \"binding\": { \"command\": \"nop quillmar-7-down\", \"event_state_mask\": [ ], "
+    "\"input_codes\": [ 108 ], \"input_code\": 108, \"symbols\": [ ], \"symbol\": null, \"input_type\": \"keyboard\" } }"
+    "i3-ipc\xc0\x00\x00\x00\x05\x00\x00\x80"
+    "{ \"change\": \"run\", \"binding\": { \"command\": \"nop quillmar-7-up\", \"event_state_mask\": [ ], "
+    "\"input_codes\": [ 108 ], \"input_code\": 108, \"symbols\": [ ], \"symbol\": null, \"input_type\": \"keyboard\" } }"
+    "i3-ipc4\x00\x00\x00\x00\x00\x00\x80{ \"change\": \"reload\", \"old\": null, \"current\": null }");
+
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, {}};
+const TriggerHotkey superShiftD{{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}};
+
+} // namespace
+
+TEST(SwayIpcFrames, RecordedMessagesComeWholeHoweverTheReadsSplitThem)
+{
+    const QByteArray stream = recordedCommandReply + recordedEvents;
+    for (qsizetype chunk : {qsizetype(1), qsizetype(5), qsizetype(14), qsizetype(33), stream.size()}) {
+        SwayIpcFrames frames;
+        QList<SwayIpcMessage> messages;
+        for (qsizetype at = 0; at < stream.size(); at += chunk) {
+            frames.append(stream.mid(at, chunk));
+            while (auto message = frames.next())
+                messages << *message;
+        }
+        ASSERT_EQ(messages.size(), 4) << "chunk " << chunk;
+        EXPECT_EQ(messages[0].type, SwayIpc::runCommand);
+        EXPECT_EQ(messages[0].payload, QByteArrayLiteral("[ { \"success\": true } ]"));
+        EXPECT_EQ(messages[1].type, SwayIpc::bindingEvent);
+        EXPECT_EQ(messages[2].type, SwayIpc::bindingEvent);
+        EXPECT_TRUE(messages[2].payload.endsWith("} }"));
+        EXPECT_EQ(messages[3].type, SwayIpc::workspaceEvent);
+        EXPECT_TRUE(frames.error().isEmpty());
+    }
+    EXPECT_EQ(SwayIpcFrames::encode(SwayIpc::runCommand, QByteArrayLiteral("[ { \"success\": true } ]")),
+              recordedCommandReply);
+}
+
+TEST(SwayIpcFrames, ABrokenFrameEndsTheStream)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    QByteArray tooLong = SwayIpcFrames::encode(SwayIpc::runCommand, {});
+    tooLong[6] = '\xff';
+    tooLong[7] = '\xff';
+    tooLong[8] = '\xff';
+    tooLong[9] = '\x7f';
+    const Case cases[] = {
+        {"another magic", QByteArrayLiteral("i4-ipc\x00\x00\x00\x00\x00\x00\x00\x00")},
+        {"a length beyond any message", tooLong},
+    };
+    for (const Case &c : cases) {
+        SwayIpcFrames frames;
+        frames.append(c.bytes + recordedCommandReply);
+        EXPECT_FALSE(frames.next()) << c.name;
+        EXPECT_FALSE(frames.error().isEmpty()) << c.name;
+        frames.append(recordedCommandReply);
+        EXPECT_FALSE(frames.next()) << c.name << ": nothing after a broken frame";
+    }
+}
+
+TEST(SwayHotkeyBindings, CommandsOfAModifierByCodeAndOfACombinationBySymbol)
+{
+    const SwayHotkeyBindings modifier(altGr, QStringLiteral("quillmar-7"));
+    EXPECT_EQ(modifier.bindCommands(), (QStringList{QStringLiteral("bindcode --no-repeat 108 nop quillmar-7-down"),
+                                                    QStringLiteral("bindcode --release 108 nop quillmar-7-up")}));
+    EXPECT_EQ(modifier.unbindCommands(),
+              (QStringList{QStringLiteral("unbindcode 108"), QStringLiteral("unbindcode --release 108")}));
+
+    const SwayHotkeyBindings combo(superShiftD, QStringLiteral("quillmar-7"));
+    EXPECT_EQ(combo.bindCommands(),
+              (QStringList{QStringLiteral("bindsym --to-code --no-repeat Mod4+Shift+d nop quillmar-7-down"),
+                           QStringLiteral("bindsym --to-code --release Mod4+Shift+d nop quillmar-7-up")}));
+    EXPECT_EQ(combo.unbindCommands(), (QStringList{QStringLiteral("unbindsym --to-code Mod4+Shift+d"),
+                                                   QStringLiteral("unbindsym --to-code --release Mod4+Shift+d")}));
+}
+
+TEST(SwayHotkeyBindings, EventsSayWhichEdgeOfOurBindingRan)
+{
+    using E = SwayHotkeyBindings::Edge;
+    const SwayHotkeyBindings bindings(altGr, QStringLiteral("quillmar-7"));
+    SwayIpcFrames frames;
+    frames.append(recordedEvents);
+    EXPECT_EQ(bindings.edge(frames.next()->payload), E::pressed);
+    EXPECT_EQ(bindings.edge(frames.next()->payload), E::released);
+    EXPECT_TRUE(SwayHotkeyBindings::isReload(frames.next()->payload));
+
+    struct Case {
+        const char *payload;
+        E edge;
+    };
+    const Case cases[] = {
+        {R"({"change":"run","binding":{"command":"nop quillmar-7-down"}})", E::pressed},
+        {R"({"change":"run","binding":{"command":"nop quillmar-8-down"}})", E::none}, // another copy's
+        {R"({"change":"run","binding":{"command":"exec foot"}})", E::none},
+        {R"({"change":"other","binding":{"command":"nop quillmar-7-down"}})", E::none},
+        {"not json", E::none},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bindings.edge(QByteArray(c.payload)), c.edge) << c.payload;
+
+    EXPECT_TRUE(SwayHotkeyBindings::isReload(R"({"change":"reload","old":null,"current":null})"));
+    EXPECT_FALSE(SwayHotkeyBindings::isReload(R"({"change":"focus"})"));
+}
+
+TEST(SwayHotkeyBindings, CommandAnswers)
+{
+    EXPECT_TRUE(SwayHotkeyBindings::commandResult(R"([{"success":true}])").isNone());
+    const Problem refused = SwayHotkeyBindings::commandResult(
+        R"j([{"success":false,"parse_error":true,"error":"Invalid bindcode command (expected at least 2 non-option arguments, got 1)"}])j");
+    EXPECT_EQ(refused.reason(), QStringLiteral("sway lehnte die Tastenbindung ab: Invalid bindcode command (expected at "
+                                               "least 2 non-option arguments, got 1)"));
+    EXPECT_TRUE(SwayHotkeyBindings::commandResult("").operator bool());
+}
