@@ -4,7 +4,7 @@ PRESET ?= debug
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build install run test test-unit test-desktop asan bench screenshots clean
+.PHONY: deps configure build install run test test-unit test-desktop test-wayland asan bench screenshots clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +32,12 @@ test: build
 	ctest --test-dir build/$(PRESET) --output-on-failure -j $(JOBS) -LE desktop
 	@scripts/skipped-tests build/$(PRESET)
 	scripts/run-desktop-tests build/$(PRESET)
+	@scripts/skipped-tests build/$(PRESET)
+
+# The tests on the Wayland desktops (sway, KWin, GNOME Shell), one at a time: each starts its own
+# headless compositor through scripts/with-wayland-desktop. `make test` leaves them out.
+test-wayland: build
+	ctest --test-dir build/$(PRESET) --output-on-failure -L wayland
 	@scripts/skipped-tests build/$(PRESET)
 
 asan:

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The harness leaves nothing behind: not the command's children, not a child that left the
 # command's session, not its services or scratch folder; and CMD's exit status comes through.
+# Arguments: the harness and any of its own (with-wayland-desktop takes the desktop first).
 set -euo pipefail
-harness=$1
+harness=("$@")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 set +e
-"$harness" bash -c '
+"${harness[@]}" bash -c '
     sleep 300 & echo $! >"$0/child"
     setsid sleep 301 & echo $! >"$0/escaped"
     echo "$QUILLMAR_DESKTOP_DIR" >"$0/dir"
@@ -29,7 +30,7 @@ left=$(env -u QUILLMAR_DESKTOP_DIR grep -lzxF "QUILLMAR_DESKTOP_DIR=$dir" /proc/
 # A command that runs too long is stopped at the time limit.
 start=$SECONDS
 set +e
-QUILLMAR_DESKTOP_TIMEOUT=2 "$harness" sleep 60
+QUILLMAR_DESKTOP_TIMEOUT=2 "${harness[@]}" sleep 60
 status=$?
 set -e
 [ "$status" = 124 ] || { echo "timeout status $status, expected 124"; exit 1; }
