@@ -13,7 +13,7 @@ QString notBuilt()
 
 } // namespace
 
-std::variant<WhisperModelFile, QString> WhisperModelFile::inspect(const QString &)
+std::variant<WhisperModelFile, QString> WhisperModelFile::inspect(const QString &, std::optional<qint64>)
 {
     return notBuilt();
 }
@@ -40,7 +40,7 @@ std::optional<QString> WhisperModelCatalog::preferredModel(const QString &) cons
     return std::nullopt;
 }
 
-std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &) const
+std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &, const Refusal &) const
 {
     return notBuilt();
 }
@@ -67,9 +67,9 @@ bool SpeechAnalyzerWhisper::isAvailable() const
     return false;
 }
 
-std::optional<QString> SpeechAnalyzerWhisper::unavailableReason(const QString &) const
+Problem SpeechAnalyzerWhisper::unavailableReason(const QString &) const
 {
-    return notBuilt();
+    return Problem::because(notBuilt());
 }
 
 void SpeechAnalyzerWhisper::preload(const QString &) {}
