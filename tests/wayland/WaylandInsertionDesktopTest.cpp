@@ -405,3 +405,45 @@ TEST(PressKeysTool, HoldsAKeyThatSwayBindsWithPressAndRelease)
     measured("the tool's run: start, hold 300 ms, release, to sway's release binding", msSince(timer));
     EXPECT_EQ(seen, (QStringList{QStringLiteral("nop test-down"), QStringLiteral("nop test-up")}));
 }
+
+TEST_F(VirtualKeyboard, PastesIntoATerminalWithControlShiftV)
+{
+    ASSERT_FALSE(openPasteboard());
+    ASSERT_FALSE(openKeyboard());
+    if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+        GTEST_SKIP() << "foot is not installed";
+    // The terminal's shell writes the line it reads into a file: what the paste typed there.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Zeile.txt"));
+    QProcess foot;
+    foot.start(QStringLiteral("foot"), {QStringLiteral("--app-id=quillmar-test-terminal"), QStringLiteral("sh"),
+                                        QStringLiteral("-c"), QStringLiteral("IFS= read -r line; printf %s \"$line\" >\"$0\""),
+                                        path});
+    struct Stop {
+        QProcess &process;
+        ~Stop()
+        {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    } stop{foot};
+    ASSERT_TRUE(TestSupport::waitUntil([] { return focusedWindow().appId == QLatin1String("quillmar-test-terminal"); }, 20s))
+        << "foot did not come up focused";
+
+    const QString text = QStringLiteral("Terminal: Grüße");
+    pasteboard.setString(text);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_FALSE(keyboard.postPaste(KeyPoster::PasteKeys::controlShiftV));
+    constexpr std::uint32_t keyEnter = 28;
+    ASSERT_FALSE(keyboard.sendKey(keyEnter, true));
+    ASSERT_FALSE(keyboard.sendKey(keyEnter, false));
+    QString written;
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        QFile file(path);
+        written = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return !written.isEmpty();
+    }, 10s));
+    measured("paste into foot and Enter (key to the shell's file)", msSince(timer));
+    EXPECT_EQ(written, text);
+}

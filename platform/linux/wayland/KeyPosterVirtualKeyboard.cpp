@@ -53,12 +53,8 @@ struct KeyPosterVirtualKeyboard::Keyboard {
 
 KeyPosterVirtualKeyboard::KeyPosterVirtualKeyboard(WaylandDisplay &display) : m_display(display) {}
 
-KeyPosterVirtualKeyboard::~KeyPosterVirtualKeyboard()
-{
-    // Keys still down would stay down for the focused client.
-    if (m_keyboard && m_display.isOpen())
-        m_display.flush();
-}
+// The keyboard's destroy request goes out with the display's next flush (or its end).
+KeyPosterVirtualKeyboard::~KeyPosterVirtualKeyboard() = default;
 
 bool KeyPosterVirtualKeyboard::isAvailable() const
 {

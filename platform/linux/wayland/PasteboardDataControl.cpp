@@ -130,11 +130,7 @@ void PasteboardDataControl::Device::set(std::unique_ptr<Source> next)
 
 PasteboardDataControl::PasteboardDataControl(WaylandDisplay &display) : m_display(display) {}
 
-PasteboardDataControl::~PasteboardDataControl()
-{
-    if (m_device && m_display.isOpen())
-        m_display.flush();
-}
+PasteboardDataControl::~PasteboardDataControl() = default;
 
 Problem PasteboardDataControl::open()
 {

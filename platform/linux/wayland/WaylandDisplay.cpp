@@ -56,6 +56,7 @@ WaylandDisplay::~WaylandDisplay()
     m_readable.reset();
     m_writable.reset();
     m_registry.reset();
+    // The destroy requests of the backends' objects leave before the connection closes.
     if (m_display && !m_lost)
         wl_display_flush(m_display);
 }
