@@ -167,12 +167,11 @@ TEST_F(DataControlClipboard, OtherProgramsReadWhatWeSetUnderEveryTextType)
     measured("set the clipboard (with a round trip)", msSince(timer));
 
     EXPECT_EQ(wlPaste(), text);
-    const std::optional<QString> types = wlPaste().has_value() ? std::optional<QString>(QString::fromUtf8(
-                                             run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")}).out))
-                                                               : std::nullopt;
-    ASSERT_TRUE(types);
+    const ProgramRun listed = run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    ASSERT_EQ(listed.exitCode, 0);
+    const QStringList types = QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const char *type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"}) {
-        EXPECT_TRUE(types->split(QLatin1Char('\n')).contains(QLatin1String(type))) << type << " in " << types->toStdString();
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type << " in " << types.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(wlPaste(QLatin1String(type)), text) << type;
     }
     // What we set reads back from memory, not through the compositor.
