@@ -84,6 +84,9 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
 
     m_cancellables.push_back(m_settings.hotkey.subscribeToChanges(
         [this](const HotkeyConfig &config) { m_hotkeyManager->update(config); }));
+    // Allowing the keyboard devices changes the desktop's route for the same hotkey.
+    m_cancellables.push_back(m_settings.hotkeyReadsInputDevices.subscribeToChanges(
+        [this](bool) { m_hotkeyManager->rebind(); }));
 
     m_recorder->setPreferredDeviceUID(m_settings.inputDeviceUID());
     m_cancellables.push_back(m_settings.inputDeviceUID.subscribeToChanges(

@@ -100,9 +100,22 @@ std::optional<QString> AppDelegate::displayProblem()
     // A platform chosen by hand (offscreen, a test's) is Qt's to check.
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
         return std::nullopt;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return Brand::productName
+               + QStringLiteral(" zeigt seine Fenster über Xwayland, aber diese Wayland-Sitzung hat keines "
+                                "(DISPLAY ist leer). Bitte Xwayland einschalten.");
     return Brand::productName
            + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist leer). "
                             "Bitte in einer grafischen Sitzung starten.");
+}
+
+void AppDelegate::choosePlatform()
+{
+    // On Wayland the windows run on Xwayland: the overlay and the cards keep their place and take
+    // no focus there, which a Wayland window of Qt's cannot promise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 bool AppDelegate::mayRun(const InstanceLock &instance)
@@ -163,7 +176,8 @@ void AppDelegate::start()
     m_statistics = std::make_unique<UsageStatistics>(*m_defaults, m_clock);
 
     // The platform services the windows and the controller are made over.
-    m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); });
+    m_services = std::make_unique<LinuxServices>([settings = m_settings.get()] { return locale(settings->language()); },
+                                                 [settings = m_settings.get()] { return settings->hotkeyReadsInputDevices(); });
     // A cut settings file found at start, a full disk at any time: the user hears of it once.
     m_settings->tellStorageProblems(m_services->notifier());
     // Before the first recording of this run: what lies in the recordings folder without a running

@@ -62,6 +62,8 @@ public:
     // Why the program cannot start here: no display to show its windows on (checked before Qt
     // starts, which would abort). None where a display or a chosen platform is set.
     static std::optional<QString> displayProblem();
+    // Qt on xcb through Xwayland on a Wayland desktop, unless the user chose a platform.
+    static void choosePlatform();
 
     // The start-up sequence; runs once.
     void start();

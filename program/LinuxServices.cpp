@@ -25,6 +25,14 @@
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "platform/linux/SpeechRecognizersLinux.h"
 #include "platform/linux/audio/SystemSoundsQt.h"
+#include "platform/linux/HotkeyTriggersLinux.h"
+#include "platform/linux/dbus/HotkeyTriggerGnome.h"
+#include "platform/linux/dbus/HotkeyTriggerPortal.h"
+#include "platform/linux/evdev/HotkeyTriggerEvdev.h"
+#include "platform/linux/sway/HotkeyTriggerSway.h"
+#include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
+#include "platform/linux/wayland/PasteboardDataControl.h"
+#include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/x11/WorkspaceX11.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/SessionEvents.h"
@@ -32,6 +40,7 @@
 #include "speech/ClassicTranscriber.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 #include "system/CorrectionWatcher.h"
+#include "system/HotkeyManager.h"
 #include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 #include "system/X11KeyMap.h"
@@ -47,12 +56,133 @@ NoteSink notesTo(QString category)
     return [category = std::move(category)](const QString &message) { DiagnosticsLog::note(category, message); };
 }
 
+const QString desktopCategory = QStringLiteral("desktop");
+
+// A desktop with no route for the paste keys: the text stays on the clipboard and goes to the
+// rescue, as after a paste that did not arrive.
+class NoKeyPoster final : public KeyPoster {
+public:
+    explicit NoKeyPoster(QString reason) : m_reason(std::move(reason)) {}
+    bool isAvailable() const override { return false; }
+    Problem postPaste(PasteKeys) override { return Problem::because(m_reason); }
+    bool keyboardHeldElsewhere() override { return false; }
+
+private:
+    QString m_reason;
+};
+
+bool onWayland()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Each need's route, tried in order by what this desktop serves; the choice and why go to the
+// log once. Without a Wayland compositor every need takes its X11 route.
+struct DesktopRoutes {
+    explicit DesktopRoutes(std::function<bool()> readsInputDevices)
+    {
+        if (!onWayland()) {
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("X11-Sitzung: Hotkey, Einfügen und Zwischenablage über X11"));
+            pasteboard = std::make_unique<PasteboardX11>();
+            keyPoster = std::make_unique<KeyPosterX11>();
+            return;
+        }
+        wayland = std::make_unique<WaylandDisplay>();
+        const Problem connection = wayland->open();
+        if (connection)
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Wayland-Verbindung: ") + connection.reason());
+        choosePasteboard(connection);
+        chooseKeyPoster(connection);
+        hotkeyTrigger = std::make_unique<HotkeyTriggersLinux>(hotkeyRoutes(std::move(readsInputDevices)),
+                                                              notesTo(desktopCategory));
+    }
+
+    void choosePasteboard(const Problem &connection)
+    {
+        if (!connection) {
+            auto dataControl = std::make_unique<PasteboardDataControl>(*wayland);
+            const Problem problem = dataControl->open();
+            if (!problem) {
+                DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: wlr-data-control"));
+                pasteboard = std::move(dataControl);
+                return;
+            }
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: X11 über Xwayland (wlr-data-control: ")
+                                                      + problem.reason() + QLatin1Char(')'));
+        } else {
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: X11 über Xwayland"));
+        }
+        pasteboard = std::make_unique<PasteboardX11>();
+    }
+
+    void chooseKeyPoster(const Problem &connection)
+    {
+        QStringList refused;
+        if (!connection) {
+            auto virtualKeyboard = std::make_unique<KeyPosterVirtualKeyboard>(*wayland);
+            if (const Problem problem = virtualKeyboard->open()) {
+                refused << QStringLiteral("virtuelle Tastatur: ") + problem.reason();
+            } else {
+                DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: virtuelle Tastatur"));
+                keyPoster = std::move(virtualKeyboard);
+                return;
+            }
+        }
+        const QString reason = QStringLiteral("Dieser Desktop nimmt keine Tasten zum Einfügen an (")
+                               + refused.join(QStringLiteral("; ")) + QLatin1Char(')');
+        DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: keines – ") + reason);
+        keyPoster = std::make_unique<NoKeyPoster>(reason);
+    }
+
+    static std::vector<HotkeyTriggersLinux::Route> hotkeyRoutes(std::function<bool()> readsInputDevices)
+    {
+        const auto always = [] { return Problem::none(); };
+        return {
+            {QStringLiteral("sway-IPC"),
+             [] {
+                 return HotkeyTriggerSway::socketPathFromEnvironment().isEmpty()
+                            ? Problem::because(QStringLiteral("kein sway"))
+                            : Problem::none();
+             },
+             [] { return std::make_unique<HotkeyTriggerSway>(HotkeyTriggerSway::socketPathFromEnvironment()); }},
+            {QStringLiteral("GlobalShortcuts-Portal"), always,
+             [] { return std::make_unique<HotkeyTriggerPortal>(QDBusConnection::sessionBus()); }},
+            // Holding through the keyboard devices is the user's explicit choice, for a desktop
+            // whose own route only toggles.
+            {QStringLiteral("Tastatur-Geräte"),
+             [readsInputDevices] {
+                 return readsInputDevices && readsInputDevices()
+                            ? Problem::none()
+                            : Problem::because(QStringLiteral("nicht erlaubt"));
+             },
+             [] { return std::make_unique<HotkeyTriggerEvdev>(notesTo(QStringLiteral("hotkey"))); },
+             HotkeyTrigger::Reports::pressAndRelease, true},
+            {QStringLiteral("GNOME-Tastenkürzel"), always,
+             [] {
+                 return std::make_unique<HotkeyTriggerGnome>(QDBusConnection::sessionBus(),
+                                                             QCoreApplication::applicationFilePath());
+             },
+             HotkeyTrigger::Reports::pressOnly},
+        };
+    }
+
+    // The Wayland connection is declared first, so it ends last: what was bound through it must end before it.
+    std::unique_ptr<WaylandDisplay> wayland;
+    std::unique_ptr<Pasteboard> pasteboard;
+    std::unique_ptr<KeyPoster> keyPoster;
+    std::unique_ptr<HotkeyTriggersLinux> hotkeyTrigger;
+};
+
 } // namespace
 
 struct LinuxServices::Parts {
-    explicit Parts(std::function<QString()> locale) : dictationLocale(std::move(locale)) {}
+    Parts(std::function<QString()> locale, std::function<bool()> readsInputDevices)
+        : dictationLocale(std::move(locale)), routes(std::move(readsInputDevices))
+    {
+    }
 
     std::function<QString()> dictationLocale;
+    DesktopRoutes routes;
     Clock &clock = Clock::system();
     InputDevicesQt inputDevices;
     AudioFilesSndfile audioFiles;
@@ -71,9 +201,7 @@ struct LinuxServices::Parts {
     PermissionsManager permissions{platformPermissions, accessibility, workspace};
     ContextDetector contextDetector{workspace, accessibility};
 
-    PasteboardX11 pasteboard;
-    KeyPosterX11 keyPoster;
-    TextInserter inserter{pasteboard, keyPoster, contextDetector, workspace, permissions, clock};
+    TextInserter inserter{*routes.pasteboard, *routes.keyPoster, contextDetector, workspace, permissions, clock};
 
     NotificationsDBus notifications{Brand::productName};
     Notifier notifier{notifications};
@@ -88,11 +216,12 @@ struct LinuxServices::Parts {
     DictationHistory history{&notifier};
 };
 
-LinuxServices::LinuxServices(std::function<QLocale()> dictationLocale)
+LinuxServices::LinuxServices(std::function<QLocale()> dictationLocale, std::function<bool()> hotkeyReadsInputDevices)
     : m_parts(std::make_unique<Parts>(dictationLocale ? std::function<QString()>([dictationLocale] {
                                           return recognizerLocaleIdentifier(dictationLocale());
                                       })
-                                                      : std::function<QString()>()))
+                                                      : std::function<QString()>(),
+                                      std::move(hotkeyReadsInputDevices)))
 {
 }
 
@@ -142,7 +271,9 @@ DictationServices LinuxServices::dictationServices()
         .makeTranscriber = [this](TranscriptionEngine engine) { return makeTranscriber(engine); },
         .correctionWatcher = p.correctionWatcher,
         .history = p.history,
-        .hotkeyMonitor = &p.hotkeyMonitor,
+        // On Wayland the desktop binds the hotkey; the X11 cross-check would see nothing there.
+        .hotkeyMonitor = p.routes.hotkeyTrigger ? nullptr : &p.hotkeyMonitor,
+        .hotkeyTrigger = p.routes.hotkeyTrigger.get(),
         .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.unavailableReason(localeIdentifier); },
     };
 }
@@ -153,7 +284,13 @@ Accessibility &LinuxServices::accessibility() { return m_parts->accessibility; }
 Workspace &LinuxServices::workspace() { return m_parts->workspace; }
 AudioFiles &LinuxServices::audioFiles() { return m_parts->audioFiles; }
 Clock &LinuxServices::clock() { return m_parts->clock; }
-Pasteboard &LinuxServices::pasteboard() { return m_parts->pasteboard; }
+HotkeyTrigger::Reports LinuxServices::desktopHotkeyReports() const
+{
+    return m_parts->routes.hotkeyTrigger ? m_parts->routes.hotkeyTrigger->desktopReports()
+                                         : HotkeyTrigger::Reports::pressAndRelease;
+}
+
+Pasteboard &LinuxServices::pasteboard() { return *m_parts->routes.pasteboard; }
 KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }
 ContextDetector &LinuxServices::contextDetector() { return m_parts->contextDetector; }
 TextInserter &LinuxServices::inserter() { return m_parts->inserter; }

@@ -2,6 +2,7 @@
 
 #include "app/DictationController.h"
 #include "platform/core/Problem.h"
+#include "platform/services/HotkeyTrigger.h"
 
 #include <QLocale>
 
@@ -36,7 +37,10 @@ class LinuxServices {
 public:
     // dictationLocale: the dictation language now, so the speech step is granted only where it can
     // be dictated; without it any installed language counts.
-    explicit LinuxServices(std::function<QLocale()> dictationLocale = {});
+    // hotkeyReadsInputDevices: the user allowed holding the hotkey through the keyboard devices,
+    // for a desktop whose own route only toggles.
+    explicit LinuxServices(std::function<QLocale()> dictationLocale = {},
+                           std::function<bool()> hotkeyReadsInputDevices = {});
     ~LinuxServices();
     LinuxServices(const LinuxServices &) = delete;
     LinuxServices &operator=(const LinuxServices &) = delete;
@@ -50,6 +54,8 @@ public:
     Workspace &workspace();
     AudioFiles &audioFiles();
     Clock &clock();
+    // What the desktop's own route reports of the hotkey (press only: it toggles).
+    HotkeyTrigger::Reports desktopHotkeyReports() const;
     Pasteboard &pasteboard();
     KeyEventTap &keyTap();
     ContextDetector &contextDetector();

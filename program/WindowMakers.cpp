@@ -4,6 +4,7 @@
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
 #include "platform/linux/audio/AudioEngineQt.h"
+#include "platform/linux/evdev/HotkeyTriggerEvdev.h"
 #include "program/LinuxServices.h"
 #include "settings/SettingsView.h"
 #include "windows/AboutView.h"
@@ -41,15 +42,19 @@ WindowMakers windowMakers(LinuxServices &services)
                  SettingsServices{windows.settings(), windows.statistics(), windows.legalUpdates(),
                                   services.inputDevices(), []() -> std::unique_ptr<AudioEngine> { return std::make_unique<AudioEngineQt>(); },
                                   services.permissions(), services.languageModel(), services.workspace(),
-                                  &services.speechModels(), modelDownload(windows.settings()), {}},
+                                  &services.speechModels(), modelDownload(windows.settings()),
+                                  [&services] {
+                                      return GeneralTabModel{services.desktopHotkeyReports(),
+                                                             HotkeyTriggerEvdev::keyboardsReadable()};
+                                  }},
                  request.settingsSection);
          }},
         {WindowKind::onboarding,
          [&services, modelDownload](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
-             auto view = std::make_unique<OnboardingView>(
-                 std::make_unique<OnboardingModel>(windows.settings(), services.permissions(), services.languageModel(),
-                                                   modelDownload(windows.settings())),
-                 windows.settings(), services.workspace());
+             auto model = std::make_unique<OnboardingModel>(windows.settings(), services.permissions(),
+                                                            services.languageModel(), modelDownload(windows.settings()));
+             model->hotkeyReports = services.desktopHotkeyReports();
+             auto view = std::make_unique<OnboardingView>(std::move(model), windows.settings(), services.workspace());
              QObject::connect(view.get(), &OnboardingView::finishRequested, view.get(),
                               [&windows] { windows.finishOnboarding(); });
              return view;

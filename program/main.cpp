@@ -27,6 +27,7 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(*problem + QLatin1Char('\n')), stderr);
         return 1;
     }
+    AppDelegate::choosePlatform();
     // Before Qt starts: it makes a missing runtime folder on its own, and the lock must see it missing.
     const InstanceLock instance;
     QApplication app(argc, argv);

@@ -52,6 +52,7 @@ HotkeyManager::HotkeyManager(HotkeyConfig config, HotkeyTrigger &trigger, const 
 {
     connect(m_trigger, &HotkeyTrigger::pressed, this, &HotkeyManager::triggerPressed);
     connect(m_trigger, &HotkeyTrigger::released, this, &HotkeyManager::triggerReleased);
+    connect(m_trigger, &HotkeyTrigger::interrupted, this, &HotkeyManager::triggerInterrupted);
     connect(m_trigger, &HotkeyTrigger::registrationLost, this, &HotkeyManager::triggerLost);
 }
 
@@ -151,7 +152,14 @@ void HotkeyManager::update(const HotkeyConfig &config)
         reportLater(&HotkeyManager::released);
     }
     // A desktop binds one key: the new one replaces it there.
-    if (m_trigger && m_isRunning && !startTrigger()) {
+    rebind();
+}
+
+void HotkeyManager::rebind()
+{
+    if (!m_trigger || !m_isRunning)
+        return;
+    if (!startTrigger()) {
         m_trigger->stop();
         m_isRunning = false;
         MainThread::post(this, [this, reason = m_startProblem.reason()] { emit lost(reason); });
@@ -192,6 +200,12 @@ void HotkeyManager::triggerReleased()
     if (!m_isRunning || m_trigger->reports() == HotkeyTrigger::Reports::pressOnly)
         return;
     handle(triggerEvent(false));
+}
+
+void HotkeyManager::triggerInterrupted()
+{
+    if (m_isRunning && m_isHotkeyDown && m_trigger->reports() == HotkeyTrigger::Reports::pressAndRelease)
+        handle({KeyEvent::Type::keyDown, KeyEvent::unknownKeyCode, triggerEvent(true).flags});
 }
 
 void HotkeyManager::triggerLost(const QString &reason)

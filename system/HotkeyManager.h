@@ -30,6 +30,9 @@ public:
     bool start();
     void stop();
     void update(const HotkeyConfig &config);
+    // Binds the same hotkey again through the trigger, whose route may have changed (the user
+    // allowed reading the keyboard devices); nothing without a trigger.
+    void rebind();
     QString diagnosticsSummary() const;
 
     bool isRunning() const { return m_isRunning; }
@@ -62,6 +65,7 @@ private:
     bool startTrigger();
     void triggerPressed();
     void triggerReleased();
+    void triggerInterrupted();
     void triggerLost(const QString &reason);
     KeyEvent triggerEvent(bool down) const;
     void handleMonitor(const KeyEvent &event);

@@ -24,6 +24,7 @@ public:
     void setRefusal(const QString &reason) { m_refusal = reason; }
     void press() { emit pressed(); }
     void release() { emit released(); }
+    void interrupt() { emit interrupted(); }
     void lose(const QString &reason);
 
     const TriggerHotkey &hotkey() const { return m_hotkey; }

@@ -47,6 +47,9 @@ signals:
     // Delivered on the main thread, in the order of the keyboard; repeats are dropped.
     void pressed();
     void released();
+    // Another key went down during the hold (AltGr+Q for "@"): a key combination, not a dictation.
+    // Only a route that sees the other keys reports it.
+    void interrupted();
     // The desktop dropped the binding and it could not be made again.
     void registrationLost(const QString &reason);
 };

@@ -109,7 +109,7 @@ struct Transcript {
         QObject::connect(&trigger, &HotkeyTrigger::pressed, &trigger, [this] { lines << QStringLiteral("pressed"); });
         QObject::connect(&trigger, &HotkeyTrigger::released, &trigger, [this] { lines << QStringLiteral("released"); });
         if (auto *evdev = qobject_cast<HotkeyTriggerEvdev *>(&trigger)) {
-            QObject::connect(evdev, &HotkeyTriggerEvdev::holdInterrupted, evdev,
+            QObject::connect(evdev, &HotkeyTrigger::interrupted, evdev,
                              [this] { lines << QStringLiteral("interrupted"); });
         }
     }

@@ -13,7 +13,7 @@ namespace {
 
 const HotkeyConfig superShiftD{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::superShiftD};
 
-// The desktop's reports, one letter each: p = pressed, r = released.
+// The desktop's reports, one letter each: p = pressed, r = released, i = another key in the hold.
 struct Sequence {
     const char *name;
     HotkeyConfig config;
@@ -64,6 +64,9 @@ TEST_F(HotkeyManagerTriggerTest, TheDesktopsReportsGoThroughTheKeyRules)
          {p, i, r, p, r}},
         {"combination", superShiftD, R::pressAndRelease, "pr", {p, r}},
         {"combination pressed again unseen", superShiftD, R::pressAndRelease, "ppr", {p, r, p, r}},
+        // A route that sees the other keys (the keyboard devices) says so during the hold.
+        {"another key during the hold", HotkeyConfig::defaultConfig(), R::pressAndRelease, "piir", {p, i, r}},
+        {"another key outside a hold", HotkeyConfig::defaultConfig(), R::pressAndRelease, "ipr", {p, r}},
         {"toggle", HotkeyConfig::defaultConfig(), R::pressOnly, "pp", {t, t}},
         {"toggle ignores releases", superShiftD, R::pressOnly, "prp", {t, t}},
     };
@@ -73,7 +76,7 @@ TEST_F(HotkeyManagerTriggerTest, TheDesktopsReportsGoThroughTheKeyRules)
         auto manager = make(trigger, sequence.config);
         ASSERT_TRUE(manager->start()) << sequence.name;
         for (const char *c = sequence.reported; *c; ++c)
-            *c == 'p' ? trigger.press() : trigger.release();
+            *c == 'p' ? trigger.press() : *c == 'r' ? trigger.release() : trigger.interrupt();
         EXPECT_EQ(settledCalls(), sequence.expected) << sequence.name;
         EXPECT_FALSE(manager->isHotkeyDown()) << sequence.name;
     }
@@ -96,6 +99,9 @@ TEST_F(HotkeyManagerTriggerTest, StartBindsTheConfiguredHotkeyAndUpdateBindsTheN
     EXPECT_EQ(trigger.transcript(),
               (QStringList{QStringLiteral("start(ISO_Level3_Shift)"), QStringLiteral("start(LOGO+SHIFT+d)")}));
     EXPECT_TRUE(manager->isRunning());
+    // The same hotkey again, for a route that changed.
+    manager->rebind();
+    EXPECT_EQ(trigger.transcript().mid(2), QStringList{QStringLiteral("start(LOGO+SHIFT+d)")});
 
     manager->stop();
     EXPECT_FALSE(trigger.isActive());

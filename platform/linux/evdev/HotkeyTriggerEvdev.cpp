@@ -344,7 +344,7 @@ void HotkeyTriggerEvdev::deliver()
             emit released();
             break;
         case Signal::interrupted:
-            emit holdInterrupted();
+            emit interrupted();
             break;
         }
     }

@@ -52,10 +52,6 @@ public:
     // The keyboards listened to now.
     int deviceCount() const { return int(m_devices.size()); }
 
-signals:
-    // The hotkey held alone met another key on the same keyboard; released() follows as usual.
-    void holdInterrupted();
-
 private:
     struct Device;
     enum class Scan { opened, noneReadable, noKeyboard };

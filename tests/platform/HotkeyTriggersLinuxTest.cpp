@@ -1,0 +1,130 @@
+#include "platform/fakes/FakeHotkeyTrigger.h"
+#include "platform/linux/HotkeyTriggersLinux.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Three routes as a desktop offers them; each test says which of them binds.
+struct Routes {
+    QStringList refusals{QString(), QString(), QString()};
+    bool sway = true;
+    bool usersChoice = false;
+    QStringList notes;
+    QList<FakeHotkeyTrigger *> made;
+
+    HotkeyTriggersLinux make()
+    {
+        const auto route = [this](const char *name, int index, std::function<Problem()> skip,
+                                  HotkeyTrigger::Reports reports, bool instead) {
+            return HotkeyTriggersLinux::Route{
+                QString::fromUtf8(name), std::move(skip),
+                [this, index, reports]() -> std::unique_ptr<HotkeyTrigger> {
+                    auto trigger = std::make_unique<FakeHotkeyTrigger>(reports);
+                    trigger->setRefusal(refusals[index]);
+                    made << trigger.get();
+                    return trigger;
+                },
+                reports, instead};
+        };
+        return HotkeyTriggersLinux(
+            {route("sway", 0, [this] { return sway ? Problem::none() : Problem::because(QStringLiteral("kein sway")); },
+                   HotkeyTrigger::Reports::pressAndRelease, false),
+             route("Geräte", 1,
+                   [this] { return usersChoice ? Problem::none() : Problem::because(QStringLiteral("nicht erlaubt")); },
+                   HotkeyTrigger::Reports::pressAndRelease, true),
+             route("Kürzel", 2, [] { return Problem::none(); }, HotkeyTrigger::Reports::pressOnly, false)},
+            [this](const QString &line) { notes << line; });
+    }
+};
+
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat")};
+
+} // namespace
+
+TEST(HotkeyTriggersLinux, TheFirstRouteThatBindsServesAndTheLogSaysWhyTheEarlierOnesDidNot)
+{
+    const struct {
+        const char *name;
+        bool sway;
+        bool usersChoice;
+        QString swayRefusal;
+        QString chosen;
+        HotkeyTrigger::Reports reports;
+        HotkeyTrigger::Reports desktopReports;
+        QString note;
+    } cases[] = {
+        {"sway binds", true, false, {}, "Test", HotkeyTrigger::Reports::pressAndRelease,
+         HotkeyTrigger::Reports::pressAndRelease, "Hotkey: sway"},
+        {"sway refuses, the shortcut toggles", true, false, "abgelehnt", "Test", HotkeyTrigger::Reports::pressOnly,
+         HotkeyTrigger::Reports::pressOnly, "Hotkey: Kürzel (sway: abgelehnt; Geräte: nicht erlaubt)"},
+        {"no sway, the user's choice holds", false, true, {}, "Test", HotkeyTrigger::Reports::pressAndRelease,
+         HotkeyTrigger::Reports::pressOnly, "Hotkey: Geräte (sway: kein sway)"},
+    };
+    for (const auto &c : cases) {
+        Routes routes;
+        routes.sway = c.sway;
+        routes.usersChoice = c.usersChoice;
+        routes.refusals[0] = c.swayRefusal;
+        HotkeyTriggersLinux trigger = routes.make();
+        EXPECT_FALSE(trigger.start(altGr)) << c.name;
+        EXPECT_TRUE(trigger.isActive()) << c.name;
+        EXPECT_EQ(trigger.reports(), c.reports) << c.name;
+        EXPECT_EQ(trigger.desktopReports(), c.desktopReports) << c.name;
+        EXPECT_EQ(routes.notes, QStringList{c.note}) << c.name;
+        EXPECT_EQ(routes.made.last()->hotkey(), altGr) << c.name;
+    }
+}
+
+TEST(HotkeyTriggersLinux, ARouteIsTriedAgainAtEachStartAndTheLogSpeaksOnlyWhenTheChoiceChanges)
+{
+    Routes routes;
+    HotkeyTriggersLinux trigger = routes.make();
+    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(trigger.start(altGr));
+    // The first route's binding was removed before the second start bound it again.
+    EXPECT_EQ(routes.made.first()->transcript(), (QStringList{QStringLiteral("start(ISO_Level3_Shift)"), QStringLiteral("stop")}));
+    EXPECT_EQ(routes.notes.size(), 1);
+
+    routes.usersChoice = true;
+    routes.refusals[0] = QStringLiteral("weg");
+    ASSERT_FALSE(trigger.start(altGr));
+    EXPECT_EQ(routes.notes.last(), QStringLiteral("Hotkey: Geräte (sway: weg)"));
+}
+
+TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKeysPassThrough)
+{
+    Routes routes;
+    routes.refusals = {QStringLiteral("a"), QString(), QStringLiteral("c")};
+    HotkeyTriggersLinux none = routes.make();
+    const Problem problem = none.start(altGr);
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem.reason().contains(QStringLiteral("sway: a; Geräte: nicht erlaubt; Kürzel: c")))
+        << problem.reason().toStdString();
+    EXPECT_FALSE(none.isActive());
+    EXPECT_EQ(none.backendName(), QStringLiteral("noch keiner"));
+
+    Routes binding;
+    HotkeyTriggersLinux trigger = binding.make();
+    ASSERT_FALSE(trigger.start(altGr));
+    QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);
+    QSignalSpy released(&trigger, &HotkeyTrigger::released);
+    QSignalSpy lost(&trigger, &HotkeyTrigger::registrationLost);
+    FakeHotkeyTrigger *route = binding.made.last();
+    route->press();
+    route->release();
+    route->lose(QStringLiteral("sway beendet"));
+    EXPECT_EQ(pressed.size(), 1);
+    EXPECT_EQ(released.size(), 1);
+    ASSERT_EQ(lost.size(), 1);
+    EXPECT_EQ(lost.first().first().toString(), QStringLiteral("sway beendet"));
+
+    // A stopped route reports nothing more.
+    trigger.stop();
+    route->press();
+    EXPECT_EQ(pressed.size(), 1);
+    EXPECT_FALSE(trigger.isActive());
+}
