@@ -1,0 +1,267 @@
+// The paste keystroke on a real Wayland desktop: KWin through the RemoteDesktop portal, GNOME
+// through Mutter's remote desktop. Text on the clipboard, gedit (GTK 3) and a Qt 6 field in front,
+// the keys posted, and the text read back from the field. Each program runs inside
+// scripts/with-wayland-desktop with the desktop its test name says.
+
+#include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/dbus/KeyPosterMutter.h"
+#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
+#include "platform/linux/x11/PasteboardX11.h"
+
+#include "support/DesktopTarget.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kTries = 20;
+
+bool onDesktop(const char *name)
+{
+    return !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()
+        && qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':')).contains(QLatin1String(name));
+}
+
+// Milliseconds, for the report: median and largest.
+std::string summary(std::vector<double> times)
+{
+    if (times.empty())
+        return "none";
+    std::sort(times.begin(), times.end());
+    return QStringLiteral("median %1 ms, max %2 ms, n=%3")
+        .arg(times[times.size() / 2], 0, 'f', 1)
+        .arg(times.back(), 0, 'f', 1)
+        .arg(times.size())
+        .toStdString();
+}
+
+// The clipboard of the desktop, set from outside the focused program as the program sets it.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual bool set(const QString &text) = 0;
+};
+
+// KWin: a data-control source (wl-copy); the type named, since wl-copy's own guess came out
+// unreadable for the other clients.
+class WaylandClipboard final : public Clipboard {
+public:
+    ~WaylandClipboard() override { stop(); }
+    bool set(const QString &text) override
+    {
+        stop();
+        m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--type"),
+                                                QStringLiteral("text/plain"), text});
+        return m_copy.waitForStarted(5000) && TestSupport::waitUntil([&] {
+                   QProcess paste;
+                   paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+                   return paste.waitForFinished(2000) && QString::fromUtf8(paste.readAllStandardOutput()) == text;
+               }, 5s);
+    }
+
+private:
+    void stop()
+    {
+        if (m_copy.state() == QProcess::NotRunning)
+            return;
+        m_copy.terminate();
+        m_copy.waitForFinished(2000);
+    }
+    QProcess m_copy;
+};
+
+// GNOME: the X11 CLIPBOARD through Xwayland, which mutter hands to Wayland clients.
+class XwaylandClipboard final : public Clipboard {
+public:
+    bool set(const QString &text) override
+    {
+        m_pasteboard.setString(text);
+        return m_pasteboard.data(0, Pasteboard::plainTextType).value_or(QByteArray()) == text.toUtf8();
+    }
+
+private:
+    PasteboardX11 m_pasteboard;
+};
+
+// gedit 43 (GTK 3) on Wayland, its text read through AT-SPI.
+class Gedit {
+public:
+    ~Gedit()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("gedit")).isEmpty(); }
+    bool start(const AccessibilityAtspi &accessibility)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral("gedit"), {QStringLiteral("--standalone"), QStringLiteral("--new-window")});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        // Its text view has the focus once the window is in front.
+        return TestSupport::waitUntil([&] { return focusedView(accessibility) != nullptr; }, 20s);
+    }
+    AccessibleElementRef focusedView(const AccessibilityAtspi &accessibility) const
+    {
+        const AccessibleElementRef element = accessibility.focusedElement().valueOr(nullptr);
+        if (!element || accessibility.process(element).valueOr(0) != qint32(m_process.processId()))
+            return nullptr;
+        return element;
+    }
+    QString text(const AccessibilityAtspi &accessibility) const
+    {
+        const AccessibleElementRef view = focusedView(accessibility);
+        return view ? accessibility.text(view).valueOr(QString()) : QString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+class KeyPosterWaylandDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "not inside scripts/with-wayland-desktop";
+    }
+
+    // Pastes into the Qt field `kTries` times, each a new text, and into gedit; reports the times.
+    void pastesIntoAQtFieldAndGedit(KeyPoster &poster, Clipboard &clipboard)
+    {
+        std::vector<double> qtTimes, geditTimes;
+        {
+            DesktopTarget target;
+            ASSERT_TRUE(target.start({QStringLiteral("--focus"), QStringLiteral("line")})) << "the Qt field";
+            ASSERT_TRUE(target.focus(QStringLiteral("line")));
+            int arrived = 0;
+            for (int i = 0; i < kTries; ++i) {
+                const QString text = QStringLiteral("Betreuung %1 – Zwischenablage").arg(i);
+                ASSERT_TRUE(target.setValue(QStringLiteral("line"), QString()));
+                ASSERT_TRUE(clipboard.set(text));
+                QElapsedTimer clock;
+                clock.start();
+                const Problem posted = poster.postPaste(KeyPoster::PasteKeys::controlV);
+                ASSERT_FALSE(posted) << posted.reason().toStdString();
+                if (target.waitForValue(QStringLiteral("line"), text, 3s)) {
+                    ++arrived;
+                    qtTimes.push_back(clock.nsecsElapsed() / 1e6);
+                }
+            }
+            EXPECT_EQ(arrived, kTries) << "pastes that reached the Qt field";
+        }
+        if (!Gedit::installed()) {
+            std::cout << "gedit is not installed: only the Qt field was tried\n";
+        } else {
+            AccessibilityAtspi accessibility;
+            Gedit gedit;
+            ASSERT_TRUE(gedit.start(accessibility)) << "gedit's text view in front";
+            QString expected;
+            int arrived = 0;
+            for (int i = 0; i < kTries; ++i) {
+                const QString text = QStringLiteral("§ %1 BGB ").arg(1800 + i);
+                ASSERT_TRUE(clipboard.set(text));
+                expected += text;
+                QElapsedTimer clock;
+                clock.start();
+                const Problem posted = poster.postPaste(KeyPoster::PasteKeys::controlV);
+                ASSERT_FALSE(posted) << posted.reason().toStdString();
+                if (TestSupport::waitUntil([&] { return gedit.text(accessibility) == expected; }, 3s)) {
+                    ++arrived;
+                    geditTimes.push_back(clock.nsecsElapsed() / 1e6);
+                } else {
+                    expected = gedit.text(accessibility);
+                }
+            }
+            EXPECT_EQ(arrived, kTries) << "pastes that reached gedit: " << gedit.text(accessibility).toStdString();
+        }
+        std::cout << "paste latency, Qt field: " << summary(qtTimes) << "\n"
+                  << "paste latency, gedit: " << summary(geditTimes) << "\n";
+    }
+};
+
+TEST_F(KeyPosterWaylandDesktopTest, KWinPastesThroughTheRemoteDesktopPortal)
+{
+    if (!onDesktop("KDE"))
+        GTEST_SKIP() << "not on KWin";
+    std::vector<double> openTimes;
+    // The portal's first session and one more after the first is closed: the open time each.
+    for (int i = 0; i < 2; ++i) {
+        KeyPosterRemoteDesktopPortal probe(QDBusConnection::sessionBus());
+        QElapsedTimer clock;
+        clock.start();
+        const Problem opened = probe.open();
+        ASSERT_FALSE(opened) << opened.reason().toStdString();
+        openTimes.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::cout << "portal open: " << summary(openTimes) << "\n";
+    KeyPosterRemoteDesktopPortal poster(QDBusConnection::sessionBus());
+    ASSERT_FALSE(poster.open());
+    WaylandClipboard clipboard;
+    pastesIntoAQtFieldAndGedit(poster, clipboard);
+}
+
+// The Xwayland display mutter made for X11 clients, when the desktop script did not export it.
+QString xwaylandDisplay()
+{
+    if (!qEnvironmentVariable("DISPLAY").isEmpty())
+        return qEnvironmentVariable("DISPLAY");
+    QFile log(qEnvironmentVariable("WAYLAND_DESKTOP_DIR") + QStringLiteral("/compositor.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("Using public X11 display (:\\d+)")).match(QString::fromUtf8(log.readAll()));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
+{
+    if (!onDesktop("GNOME"))
+        GTEST_SKIP() << "not on GNOME";
+    // GNOME starts in the overview, which would take the keys.
+    QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
+    ASSERT_EQ(QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+
+    const QString display = xwaylandDisplay();
+    ASSERT_FALSE(display.isEmpty()) << "no Xwayland display for the clipboard";
+    qputenv("DISPLAY", display.toUtf8());
+
+    std::vector<double> openTimes;
+    for (int i = 0; i < 2; ++i) {
+        KeyPosterMutter probe(QDBusConnection::sessionBus());
+        QElapsedTimer clock;
+        clock.start();
+        const Problem opened = probe.open();
+        ASSERT_FALSE(opened) << opened.reason().toStdString();
+        openTimes.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::cout << "mutter open (with the warm-up key): " << summary(openTimes) << "\n";
+    KeyPosterMutter poster(QDBusConnection::sessionBus());
+    ASSERT_FALSE(poster.open());
+    XwaylandClipboard clipboard;
+    pastesIntoAQtFieldAndGedit(poster, clipboard);
+}
+
+} // namespace
