@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -109,7 +110,8 @@ public:
         m_process.waitForFinished(3000);
     }
     static bool installed() { return !QStandardPaths::findExecutable(QStringLiteral("gedit")).isEmpty(); }
-    bool start(const AccessibilityAtspi &accessibility)
+    // `front` brings a new window forward where the desktop does not do so by itself.
+    bool start(const AccessibilityAtspi &accessibility, const std::function<void()> &front)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -119,7 +121,10 @@ public:
         if (!m_process.waitForStarted(5000))
             return false;
         // Its text view has the focus once the window is in front.
-        return TestSupport::waitUntil([&] { return focusedView(accessibility) != nullptr; }, 20s);
+        return TestSupport::waitUntil([&] {
+            front();
+            return focusedView(accessibility) != nullptr;
+        }, 20s);
     }
     AccessibleElementRef focusedView(const AccessibilityAtspi &accessibility) const
     {
@@ -147,12 +152,14 @@ protected:
     }
 
     // Pastes into the Qt field `kTries` times, each a new text, and into gedit; reports the times.
-    void pastesIntoAQtFieldAndGedit(KeyPoster &poster, Clipboard &clipboard)
+    // `front` brings a new window forward where the desktop does not do so by itself.
+    void pastesIntoAQtFieldAndGedit(KeyPoster &poster, Clipboard &clipboard, const std::function<void()> &front = [] {})
     {
         std::vector<double> qtTimes, geditTimes;
         {
             DesktopTarget target;
             ASSERT_TRUE(target.start({QStringLiteral("--focus"), QStringLiteral("line")})) << "the Qt field";
+            front();
             ASSERT_TRUE(target.focus(QStringLiteral("line")));
             int arrived = 0;
             for (int i = 0; i < kTries; ++i) {
@@ -175,7 +182,7 @@ protected:
         } else {
             AccessibilityAtspi accessibility;
             Gedit gedit;
-            ASSERT_TRUE(gedit.start(accessibility)) << "gedit's text view in front";
+            ASSERT_TRUE(gedit.start(accessibility, front)) << "gedit's text view in front";
             QString expected;
             int arrived = 0;
             for (int i = 0; i < kTries; ++i) {
@@ -238,11 +245,14 @@ TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
 {
     if (!onDesktop("GNOME"))
         GTEST_SKIP() << "not on GNOME";
-    // GNOME starts in the overview, which would take the keys.
-    QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
-    ASSERT_EQ(QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    // GNOME starts in the overview, which takes the keys; left once a window is there, it gives
+    // that window the focus (left before, a new window stays behind).
+    const auto leaveOverview = [] {
+        QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
+        QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000);
+    };
 
     const QString display = xwaylandDisplay();
     ASSERT_FALSE(display.isEmpty()) << "no Xwayland display for the clipboard";
@@ -261,7 +271,7 @@ TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
     KeyPosterMutter poster(QDBusConnection::sessionBus());
     ASSERT_FALSE(poster.open());
     XwaylandClipboard clipboard;
-    pastesIntoAQtFieldAndGedit(poster, clipboard);
+    pastesIntoAQtFieldAndGedit(poster, clipboard, leaveOverview);
 }
 
 } // namespace
