@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -93,6 +94,8 @@ class XwaylandClipboard final : public Clipboard {
 public:
     bool set(const QString &text) override
     {
+        if (!m_pasteboard.isAvailable())
+            return false;
         m_pasteboard.setString(text);
         return m_pasteboard.data(0, Pasteboard::plainTextType).value_or(QByteArray()) == text.toUtf8();
     }
@@ -257,6 +260,13 @@ TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
     const QString display = xwaylandDisplay();
     ASSERT_FALSE(display.isEmpty()) << "no Xwayland display for the clipboard";
     qputenv("DISPLAY", display.toUtf8());
+    // Mutter's Xwayland takes only clients with the cookie it wrote into the runtime folder.
+    if (qEnvironmentVariable("XAUTHORITY").isEmpty()) {
+        const QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+        const QStringList cookies = runtime.entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
+        if (!cookies.isEmpty())
+            qputenv("XAUTHORITY", QFile::encodeName(runtime.filePath(cookies.front())));
+    }
 
     std::vector<double> openTimes;
     for (int i = 0; i < 2; ++i) {
