@@ -34,6 +34,8 @@ const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/RemoteDesktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString kMutterSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
 constexpr auto kShortTimeout = 300ms;
+// A request the fake portal takes and never answers.
+constexpr uint kNoAnswer = 0xffff;
 
 // A bus of the test's own: the fake desktop and the backend each on a connection of their own.
 class PrivateBus {
@@ -190,7 +192,7 @@ protected:
                                        + QLatin1Char('/') + options.value(QStringLiteral("session_handle_token")).toString());
                 if (method == QLatin1String("Start"))
                     results.insert(QStringLiteral("devices"), 1u);
-                if (method == refusedAt && code == 0xffff)
+                if (method == refusedAt && code == kNoAnswer)
                     return; // no answer at all
                 fake.emitSignal(request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                                 {method == refusedAt ? code : 0u, results});
@@ -299,7 +301,7 @@ TEST_F(RemoteKeyPostersTest, PortalSaysWhyItCouldNotOpen)
         // sway's frontend advertises the interface and answers 2.
         {"other desktop", QStringLiteral("CreateSession"), 2, QStringLiteral("Portal-Antwort 2")},
         {"user said no", QStringLiteral("Start"), 1, QStringLiteral("abgelehnt")},
-        {"no answer", QStringLiteral("SelectDevices"), 0xffff, QStringLiteral("nicht rechtzeitig")},
+        {"no answer", QStringLiteral("SelectDevices"), kNoAnswer, QStringLiteral("nicht rechtzeitig")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
