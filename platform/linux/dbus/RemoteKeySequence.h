@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/core/Problem.h"
+#include "platform/services/KeyPoster.h"
+
+#include <QtGlobal>
+
+#include <functional>
+#include <vector>
+
+// The paste keystroke as the remote-input interfaces of a Wayland desktop take it: one call per
+// key press and release. A key is named both ways, since the interfaces take either an XKB keysym
+// or an evdev code.
+struct RemoteKey {
+    quint32 keysym = 0;
+    int evdevCode = 0;
+
+    static RemoteKey control() { return {0xffe3, 29}; } // Control_L, KEY_LEFTCTRL
+    static RemoteKey shift() { return {0xffe1, 42}; }   // Shift_L, KEY_LEFTSHIFT
+    static RemoteKey v() { return {0x76, 47}; }         // v, KEY_V
+
+    bool operator==(const RemoteKey &) const = default;
+};
+
+struct RemoteKeyEvent {
+    RemoteKey key;
+    bool pressed = false;
+
+    bool operator==(const RemoteKeyEvent &) const = default;
+};
+
+namespace RemoteKeySequence {
+
+// Modifiers down, V down and up, modifiers up in reverse order.
+std::vector<RemoteKeyEvent> paste(KeyPoster::PasteKeys keys);
+
+// Sends the events in order. When a press fails, only the keys already pressed are released (in
+// reverse order) and the press's problem is returned: Mutter refuses the release of a key that is
+// not down ("Invalid key event"), and a modifier left down would spoil the user's next key.
+Problem send(const std::vector<RemoteKeyEvent> &events, const std::function<Problem(const RemoteKeyEvent &)> &post);
+
+} // namespace RemoteKeySequence
