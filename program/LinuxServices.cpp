@@ -28,6 +28,8 @@
 #include "platform/linux/HotkeyTriggersLinux.h"
 #include "platform/linux/dbus/HotkeyTriggerGnome.h"
 #include "platform/linux/dbus/HotkeyTriggerPortal.h"
+#include "platform/linux/dbus/KeyPosterMutter.h"
+#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
 #include "platform/linux/evdev/HotkeyTriggerEvdev.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
@@ -127,6 +129,25 @@ struct DesktopRoutes {
                 keyPoster = std::move(virtualKeyboard);
                 return;
             }
+        }
+        // Mutter's own interface before the portal: on GNOME the portal would ask the user in a
+        // dialog at every start, and elsewhere Mutter's name is simply not on the bus.
+        auto mutter = std::make_unique<KeyPosterMutter>(QDBusConnection::sessionBus(), notesTo(desktopCategory));
+        if (const Problem problem = mutter->open()) {
+            refused << QStringLiteral("Mutter: ") + problem.reason();
+        } else {
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: Mutter-Fernsteuerung"));
+            keyPoster = std::move(mutter);
+            return;
+        }
+        auto portal = std::make_unique<KeyPosterRemoteDesktopPortal>(QDBusConnection::sessionBus(),
+                                                                     notesTo(desktopCategory));
+        if (const Problem problem = portal->open()) {
+            refused << QStringLiteral("RemoteDesktop-Portal: ") + problem.reason();
+        } else {
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: RemoteDesktop-Portal"));
+            keyPoster = std::move(portal);
+            return;
         }
         const QString reason = QStringLiteral("Dieser Desktop nimmt keine Tasten zum Einfügen an (")
                                + refused.join(QStringLiteral("; ")) + QLatin1Char(')');

@@ -287,7 +287,7 @@ TEST_F(RemoteKeyPostersTest, PortalOpensAKeyboardSessionPastesByKeysymsAndCloses
         }
         desktop->clearCalls();
     }
-    EXPECT_EQ(desktop->calls(), QStringList{QStringLiteral("Close quillmar")});
+    EXPECT_EQ(desktop->calls(), QStringList{QStringLiteral("Close quillmar_tasten")});
 }
 
 TEST_F(RemoteKeyPostersTest, PortalSaysWhyItCouldNotOpen)
@@ -342,7 +342,7 @@ TEST_F(RemoteKeyPostersTest, SessionClosedByTheDesktopIsOpenedAgainOnceAtTheNext
 {
     servePortal();
     serveMutter();
-    const auto portalSession = [&] { return kPortalPath + QStringLiteral("/session/") + client->baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral("/quillmar"); };
+    const auto portalSession = [&] { return kPortalPath + QStringLiteral("/session/") + client->baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral("/quillmar_tasten"); };
     const struct {
         const char *name;
         std::function<std::unique_ptr<KeyPoster>()> make;

@@ -51,7 +51,7 @@ KeyPosterRemoteDesktopPortal::Answer KeyPosterRemoteDesktopPortal::request(const
                                                                              const QList<QVariant> &arguments,
                                                                              QVariantMap options)
 {
-    const QString token = QStringLiteral("quillmar%1").arg(++m_requests);
+    const QString token = QStringLiteral("quillmar_tasten%1").arg(++m_requests);
     options.insert(QStringLiteral("handle_token"), token);
     std::optional<Answer> answer;
     QObject listening;
@@ -95,7 +95,7 @@ Problem KeyPosterRemoteDesktopPortal::open()
         return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus für das RemoteDesktop-Portal."));
 
     const Answer created = request(QStringLiteral("CreateSession"), {},
-                                   {{QStringLiteral("session_handle_token"), QStringLiteral("quillmar")}});
+                                   {{QStringLiteral("session_handle_token"), QStringLiteral("quillmar_tasten")}});
     if (created.problem)
         return created.problem;
     const QString session = created.results.value(QStringLiteral("session_handle")).toString();
