@@ -216,7 +216,7 @@ QString gsettings(const QStringList &arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString desktop = qEnvironmentVariable("WAYLAND_DESKTOP_DIR");
+    const QString desktop = qEnvironmentVariable("QUILLMAR_DESKTOP_DIR");
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), desktop + QStringLiteral("/home/.config"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), desktop + QStringLiteral("/runtime"));
     process.setProcessEnvironment(environment);
@@ -233,7 +233,7 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
         GTEST_SKIP() << "not on GNOME";
     // dconf writes through its service, which has the desktop's folders, and reads the database
     // file itself: the test's own folders would hide every write.
-    const QString desktop = qEnvironmentVariable("WAYLAND_DESKTOP_DIR");
+    const QString desktop = qEnvironmentVariable("QUILLMAR_DESKTOP_DIR");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop + QStringLiteral("/home/.config")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(desktop + QStringLiteral("/runtime")));
     const QString list = GnomeCustomKeybinding::listSchema;
@@ -302,7 +302,7 @@ TEST(GnomeHotkey, TheShortcutRunsItsCommandWhenTheKeyIsPressed)
 {
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP") != QLatin1String("GNOME"))
         GTEST_SKIP() << "not on GNOME";
-    const QString desktop = qEnvironmentVariable("WAYLAND_DESKTOP_DIR");
+    const QString desktop = qEnvironmentVariable("QUILLMAR_DESKTOP_DIR");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop + QStringLiteral("/home/.config")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(desktop + QStringLiteral("/runtime")));
     // The media-keys daemon runs the custom shortcuts; the test desktop does not start it.

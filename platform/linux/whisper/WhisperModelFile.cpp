@@ -11,8 +11,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -200,8 +202,8 @@ QSet<QByteArray> expectedTensorNames(std::int32_t audioLayers, std::int32_t text
     const auto block = [&names](const QByteArray &prefix, bool cross) {
         for (const char *part : {"mlp_ln.weight", "mlp_ln.bias", "mlp.0.weight", "mlp.0.bias", "mlp.2.weight", "mlp.2.bias"})
             names.insert(prefix + part);
-        for (const char *attention : cross ? std::initializer_list<const char *>{"attn", "cross_attn"}
-                                           : std::initializer_list<const char *>{"attn"}) {
+        static constexpr std::array<const char *, 2> attentions{"attn", "cross_attn"};
+        for (const char *attention : std::span(attentions).first(cross ? 2 : 1)) {
             for (const char *part : {"_ln.weight", "_ln.bias", ".query.weight", ".query.bias", ".key.weight",
                                      ".value.weight", ".value.bias", ".out.weight", ".out.bias"})
                 names.insert(prefix + attention + part);
