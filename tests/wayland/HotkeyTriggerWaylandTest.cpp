@@ -8,6 +8,7 @@
 #include "system/HotkeyConfig.h"
 #include "system/TriggerHotkeys.h"
 
+#include "TestKeyboards.h"
 #include "support/TestSupport.h"
 
 #include <QDBusArgument>
@@ -296,50 +297,6 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     ASSERT_TRUE(ended(afterStop));
     EXPECT_NE(afterStop.exitCode(), 0) << "no program answers once the trigger stopped";
 }
-
-namespace {
-
-// Keys through Mutter's own remote-desktop API, the one route a test has to GNOME's keyboard.
-class MutterKeys {
-public:
-    MutterKeys()
-    {
-        const QDBusMessage reply = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
-                                        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), QStringLiteral("CreateSession"), {});
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return;
-        m_session = reply.arguments().value(0).value<QDBusObjectPath>().path();
-        if (call(m_session, kSession, QStringLiteral("Start"), {}).type() == QDBusMessage::ReplyMessage)
-            m_started = true;
-        // Mutter drops the first key after Start.
-        key(42, true);
-        key(42, false);
-    }
-    ~MutterKeys()
-    {
-        if (!m_session.isEmpty())
-            call(m_session, kSession, QStringLiteral("Stop"), {});
-    }
-    bool started() const { return m_started; }
-    void key(uint evdevCode, bool down)
-    {
-        call(m_session, kSession, QStringLiteral("NotifyKeyboardKeycode"), {evdevCode, down});
-    }
-
-private:
-    static inline const QString kSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
-    static QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QVariantList &arguments)
-    {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
-        message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message);
-    }
-    QString m_session;
-    bool m_started = false;
-};
-
-} // namespace
 
 TEST(GnomeHotkey, TheShortcutRunsItsCommandWhenTheKeyIsPressed)
 {
