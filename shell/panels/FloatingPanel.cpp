@@ -18,6 +18,10 @@ FloatingPanel::FloatingPanel(std::unique_ptr<QWidget> content, Clicks clicks)
     // the application the user dictates into must stay the focused one.
     if (clicks == Clicks::passThrough)
         setWindowFlag(Qt::WindowTransparentForInput);
+    // Through Xwayland, sway and Mutter give a managed window the keyboard when it maps, whatever
+    // its hints, and the paste then goes to the panel; an unmanaged notification they leave alone.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        setWindowFlag(Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
