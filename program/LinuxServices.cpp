@@ -115,6 +115,10 @@ struct DesktopRoutes {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: X11 über Xwayland"));
         }
         pasteboard = std::make_unique<PasteboardX11>();
+        if (!pasteboard->isAvailable())
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage über X11 nicht nutzbar: Qt läuft nicht über "
+                                                                 "Xwayland (QT_QPA_PLATFORM=%1)")
+                                                      .arg(qEnvironmentVariable("QT_QPA_PLATFORM")));
     }
 
     void chooseKeyPoster(const Problem &connection)

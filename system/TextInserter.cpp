@@ -94,6 +94,13 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     const PasteboardSnapshot snapshot = capturePasteboard();
     placeInPasteboard(text);
     co_await m_clock.sleep(pasteDelay);
+    for (auto waited = std::chrono::milliseconds(0); !m_pasteboard.isOffered(); waited += offerStep) {
+        if (waited >= offerWait) {
+            DiagnosticsLog::note(insertCategory, QStringLiteral("Die Zwischenablage wird anderen Programmen noch nicht angeboten – Einfügen trotzdem."));
+            break;
+        }
+        co_await m_clock.sleep(offerStep);
+    }
 
     // When no keystroke can be made the run goes on; the check below then finds nothing new.
     if (pasteKeys == KeyPoster::PasteKeys::controlShiftV)

@@ -45,6 +45,10 @@ public:
 
     static constexpr double defaultRestoreDelay = 0.55;
     static constexpr std::chrono::milliseconds pasteDelay{50};
+    // After the pause, the longest wait, in steps, until the desktop offers the new text (mutter
+    // took a new X11 owner over up to ~340 ms late while busy).
+    static constexpr std::chrono::milliseconds offerWait{1000};
+    static constexpr std::chrono::milliseconds offerStep{10};
     static constexpr std::chrono::milliseconds verifyDelay{250};
 
     // The context detector reads the focused field before and after the paste.

@@ -19,9 +19,12 @@ public:
     void writeItems(const std::vector<PasteboardItem> &items) override;
     void setString(const QString &text) override;
     bool outlivesProgram() const override { return clipboardManagerRuns; }
+    // Says "not yet" to this many more questions, as a desktop that takes the contents over late.
+    bool isOffered() const override { return unofferedAnswers <= 0 || --unofferedAnswers < 0; }
 
     // Whether a clipboard manager would take the contents over when the program ends.
     bool clipboardManagerRuns = false;
+    mutable int unofferedAnswers = 0;
 
     // Sets the contents without a transcript line, as another application would.
     void setContents(std::vector<Item> items) { m_items = std::move(items); }

@@ -35,4 +35,9 @@ public:
     // clipboard manager runs and takes the contents over at exit; otherwise they end with the
     // program.
     virtual bool outlivesProgram() const = 0;
+    // Whether the other programs are offered what this program last wrote. Only a bridge that
+    // takes the contents over by itself, later, says no for a while (mutter asks a new X11 owner
+    // for its types before it offers them to the Wayland programs): keys sent before then paste
+    // the earlier contents.
+    virtual bool isOffered() const { return true; }
 };

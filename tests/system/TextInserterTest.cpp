@@ -137,6 +137,32 @@ TEST_F(TextInserterTest, PastesVerifiesAndRestoresEveryItemAfterTheDelay)
                                                     QStringLiteral("clear"), QStringLiteral("writeItems(2)")}));
 }
 
+// A desktop that offers the new text late (mutter taking an X11 owner over): the keys wait for it,
+// in steps, but not for ever.
+TEST_F(TextInserterTest, TheKeystrokeWaitsUntilTheDesktopOffersTheText)
+{
+    focus(QStringLiteral("a"));
+    pasteboard.unofferedAnswers = 3;
+    start(QStringLiteral("b"));
+    advance(50ms);
+    for (int step = 0; step < 3; ++step) {
+        EXPECT_TRUE(poster.transcript().isEmpty()) << step;
+        advance(TextInserter::offerStep);
+    }
+    EXPECT_EQ(poster.transcript(), QStringList{QStringLiteral("paste(Control+V)")});
+
+    // The first run's check and restore come first, then the second run's longest wait.
+    pasteboard.unofferedAnswers = 1000000;
+    start(QStringLiteral("c"));
+    const auto secondKeys = [&] {
+        for (int i = 0; i < 300 && poster.transcript().size() < 2; ++i)
+            advance(TextInserter::offerStep);
+        return poster.transcript().size() == 2;
+    };
+    ASSERT_TRUE(secondKeys()) << "the keys go out after the longest wait";
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("noch nicht angeboten")));
+}
+
 // Control+V is a key of its own in a terminal; it pastes with Control+Shift+V.
 TEST_F(TextInserterTest, ATerminalGetsItsOwnPasteKeys)
 {

@@ -1,22 +1,101 @@
 #include "platform/linux/x11/PasteboardX11.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
 
+// Qt's clipboard is the X11 CLIPBOARD only when Qt runs on xcb. On Qt's Wayland platform it is a
+// Wayland selection, which mutter and sway refuse to a program without the keyboard focus (and
+// Qt still reads its own text back), so nothing would reach the other programs.
 QClipboard *clipboard()
 {
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
+    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 } // namespace
+
+// Sees the requests for the CLIPBOARD's types before Qt answers them.
+class PasteboardX11::Watch final : public QAbstractNativeEventFilter {
+public:
+    Watch(xcb_atom_t clipboard, xcb_atom_t targets) : m_clipboard(clipboard), m_targets(targets)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Watch() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    Watch(const Watch &) = delete;
+    Watch &operator=(const Watch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+            const auto *request = reinterpret_cast<const xcb_selection_request_event_t *>(event);
+            if (request->selection == m_clipboard && request->target == m_targets)
+                asked = true;
+        }
+        return false;
+    }
+
+    bool asked = true;
+
+private:
+    xcb_atom_t m_clipboard;
+    xcb_atom_t m_targets;
+};
+
+PasteboardX11::PasteboardX11()
+{
+    // Only a compositor's bridge asks for the types of its own accord.
+    if (!clipboard() || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || xcb_connection_has_error(connection))
+        return;
+    const xcb_atom_t clipboardAtom = internAtom(connection, "CLIPBOARD");
+    const xcb_atom_t targets = internAtom(connection, "TARGETS");
+    if (clipboardAtom != XCB_ATOM_NONE && targets != XCB_ATOM_NONE)
+        m_watch = std::make_unique<Watch>(clipboardAtom, targets);
+}
+
+PasteboardX11::~PasteboardX11() = default;
+
+void PasteboardX11::written()
+{
+    if (m_watch)
+        m_watch->asked = false;
+}
+
+bool PasteboardX11::isOffered() const
+{
+    return !m_watch || m_watch->asked;
+}
 
 bool PasteboardX11::isAvailable() const
 {
@@ -64,6 +143,7 @@ void PasteboardX11::writeItems(const std::vector<PasteboardItem> &items)
         }
     }
     board->setMimeData(mime, QClipboard::Clipboard);
+    written();
 }
 
 void PasteboardX11::setString(const QString &text)
@@ -76,6 +156,7 @@ void PasteboardX11::setString(const QString &text)
     mime->setText(text);
     mime->setData(plainTextType, text.toUtf8());
     board->setMimeData(mime, QClipboard::Clipboard);
+    written();
 }
 
 bool PasteboardX11::outlivesProgram() const
