@@ -284,14 +284,8 @@ TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBa
     Stopped stopGedit{gedit};
     if (c.field == Field::qt) {
         ASSERT_TRUE(target.start({QStringLiteral("--focus"), QStringLiteral("text")}));
-        // GNOME starts in the overview, which takes the keys; left once a window is there, it
-        // gives that window the focus.
-        if (qEnvironmentVariable("QUILLMAR_WAYLAND_DESKTOP") == QLatin1String("gnome-shell")) {
-            QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-            hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
-            QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000);
-        }
+        if (qEnvironmentVariable("QUILLMAR_WAYLAND_DESKTOP") == QLatin1String("gnome-shell"))
+            leaveGnomeOverview();
         ASSERT_TRUE(target.focus(QStringLiteral("text"))) << "the Qt field did not get the focus";
     } else {
         {

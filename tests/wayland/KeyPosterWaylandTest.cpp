@@ -3,6 +3,7 @@
 // the keys posted, and the text read back from the field. Each program runs inside
 // scripts/with-wayland-desktop with the desktop its test name says.
 
+#include "TestKeyboards.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/dbus/KeyPosterMutter.h"
 #include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
@@ -257,14 +258,6 @@ TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
 {
     if (!onDesktop("GNOME"))
         GTEST_SKIP() << "not on GNOME";
-    // GNOME starts in the overview, which takes the keys; left once a window is there, it gives
-    // that window the focus (left before, a new window stays behind).
-    const auto leaveOverview = [] {
-        QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-        hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
-        QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000);
-    };
 
     if (XwaylandClipboard::program().isEmpty())
         GTEST_SKIP() << "no X11 clipboard helper in this build";
@@ -285,7 +278,7 @@ TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
     KeyPosterMutter poster(QDBusConnection::sessionBus());
     ASSERT_FALSE(poster.open());
     XwaylandClipboard clipboard;
-    pastesIntoAQtFieldAndGedit(poster, clipboard, leaveOverview);
+    pastesIntoAQtFieldAndGedit(poster, clipboard, leaveGnomeOverview);
 }
 
 } // namespace

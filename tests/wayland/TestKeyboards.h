@@ -13,11 +13,22 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QVariantMap>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+
+// GNOME starts in the overview, which takes the keys; left once a window is there, it gives that
+// window the focus (left before, a new window stays behind).
+inline void leaveGnomeOverview()
+{
+    QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
+    QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000);
+}
 
 class TestKeyboard {
 public:

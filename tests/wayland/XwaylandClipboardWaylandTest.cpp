@@ -4,6 +4,7 @@
 // Wayland pastes with Ctrl+V from Mutter's remote desktop and copies with Ctrl+C, its text read
 // through AT-SPI.
 
+#include "TestKeyboards.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/x11/PasteboardX11.h"
 
@@ -98,13 +99,8 @@ public:
         m_process.start(QStringLiteral("gedit"), {QStringLiteral("--standalone"), QStringLiteral("--new-window")});
         if (!m_process.waitForStarted(5000))
             return false;
-        // GNOME starts in the overview, which takes the keys; left once the window is there, it
-        // gives that window the focus.
         return TestSupport::waitUntil([&] {
-            QDBusMessage hide = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-            hide << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive") << QVariant::fromValue(QDBusVariant(false));
-            QDBusConnection::sessionBus().call(hide, QDBus::Block, 5000);
+            leaveGnomeOverview();
             return view() != nullptr;
         }, 20s);
     }
