@@ -198,6 +198,9 @@ public:
             downloadStep(m_download, m_downloader, m_permissions);
     }
 
+    // A desktop that reports only the hotkey's press (GNOME 43): the hotkey step says it toggles.
+    void hotkeyToggles() { m_model->hotkeyReports = HotkeyTrigger::Reports::pressOnly; }
+
 protected:
     // The clean-up picker lies below the fold: scrolled to once the layout has settled.
     void showEvent(QShowEvent *event) override
@@ -233,6 +236,12 @@ private:
 const ShotRegistration onboardingShots({
     {QStringLiteral("onboarding-first-start"), [] { return std::make_unique<OnboardingShot>(false); }},
     {QStringLiteral("onboarding-all-granted"), [] { return std::make_unique<OnboardingShot>(true); }},
+    {QStringLiteral("onboarding-hotkey-toggles"),
+     [] {
+         auto shot = std::make_unique<OnboardingShot>(true);
+         shot->hotkeyToggles();
+         return shot;
+     }},
     {QStringLiteral("onboarding-cleanup-local-no-server"),
      [] { return std::make_unique<OnboardingShot>(true, LanguageModel::Availability::unavailable); }},
     {QStringLiteral("onboarding-cleanup-local-ready"),
