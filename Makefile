@@ -35,9 +35,10 @@ test: build
 	@scripts/skipped-tests build/$(PRESET)
 
 # The tests on the Wayland desktops (sway, KWin, GNOME Shell), one at a time: each starts its own
-# headless compositor through scripts/with-wayland-desktop. `make test` leaves them out.
+# headless compositor through scripts/with-wayland-desktop. `make test` leaves them out. As the
+# desktop tests: a failure gets a second run, and every first-run failure is named.
 test-wayland: build
-	ctest --test-dir build/$(PRESET) --output-on-failure -L wayland
+	scripts/run-desktop-tests build/$(PRESET) --wayland
 	@scripts/skipped-tests build/$(PRESET)
 
 asan:
