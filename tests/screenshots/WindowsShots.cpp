@@ -199,16 +199,22 @@ public:
     }
 
     // A desktop that reports only the hotkey's press (GNOME 43): the hotkey step says it toggles.
-    void hotkeyToggles() { m_model->hotkeyReports = HotkeyTrigger::Reports::pressOnly; }
+    void hotkeyToggles()
+    {
+        m_model->hotkeyReports = HotkeyTrigger::Reports::pressOnly;
+        m_scrollTo = QStringLiteral("onboardingHotkey");
+    }
 
 protected:
     // The clean-up picker lies below the fold: scrolled to once the layout has settled.
     void showEvent(QShowEvent *event) override
     {
         QWidget::showEvent(event);
-        if (!m_showCleanup && !m_showSpeech)
+        if (!m_showCleanup && !m_showSpeech && m_scrollTo.isEmpty())
             return;
-        const QString target = m_showCleanup ? QStringLiteral("onboardingEffective") : QStringLiteral("modelDownload");
+        const QString target = !m_scrollTo.isEmpty() ? m_scrollTo
+                               : m_showCleanup       ? QStringLiteral("onboardingEffective")
+                                                     : QStringLiteral("modelDownload");
         QTimer::singleShot(80, this, [this, target] {
             auto *scroll = findChild<QScrollArea *>();
             auto *notice = findChild<QWidget *>(target);
@@ -231,6 +237,7 @@ private:
     std::unique_ptr<OnboardingModel> m_model;
     bool m_showCleanup = false;
     bool m_showSpeech = false;
+    QString m_scrollTo;
 };
 
 const ShotRegistration onboardingShots({
