@@ -20,7 +20,7 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
     QVBoxLayout *layout = FormPage::makeLayout(this);
 
     FormSection *hotkey = FormPage::addSection(layout, QStringLiteral("Hotkey"),
-                                                 GeneralTabModel::hotkeyFooterFor(model.hotkeyReports));
+                                                 model.footerFor(settings.hotkeyReadsInputDevices()));
     auto *modes = new QWidget;
     auto *modesLayout = new QVBoxLayout(modes);
     modesLayout->setContentsMargins(0, 0, 0, 0);
@@ -52,6 +52,8 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
         hotkey->addRow(FormPage::caption(GeneralTabModel::inputDevicesExplanation,
                                          QStringLiteral("hotkeyReadsInputDevicesExplanation")));
         m_bindings.push_back(SettingsBinding::toggle(readsDevices, settings.hotkeyReadsInputDevices));
+        m_bindings.push_back(settings.hotkeyReadsInputDevices.subscribe(
+            [hotkey, model](bool reads) { hotkey->setFooter(model.footerFor(reads)); }));
     }
 
     FormSection *dictation = FormPage::addSection(layout, QStringLiteral("Diktat"), GeneralTabModel::dictationFooter);

@@ -26,6 +26,13 @@ QString GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports reports)
     return note.isEmpty() ? hotkeyFooter : note;
 }
 
+QString GeneralTabModel::footerFor(bool readsInputDevices) const
+{
+    if (readsInputDevices && offersInputDevicesChoice())
+        return GeneralTabModel::hotkeyFooter;
+    return hotkeyFooterFor(hotkeyReports);
+}
+
 QList<PickerOption<HotkeyConfig::Mode>> GeneralTabModel::modeOptions()
 {
     return {{QStringLiteral("Modifier-Taste halten"), HotkeyConfig::Mode::holdModifier},

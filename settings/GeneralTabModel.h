@@ -33,7 +33,9 @@ struct GeneralTabModel {
     static const QString hotkeyFooter;
     static const QString inputDevicesLabel;
     static const QString inputDevicesExplanation;
-    // Where the desktop reports presses only (GNOME 43) the key toggles, and the footer says why.
+    // Where the desktop reports presses only (GNOME 43) the key toggles, and the footer says why,
+    // unless the user chose to hold it through the keyboard devices.
     static QString hotkeyFooterFor(HotkeyTrigger::Reports reports);
+    QString footerFor(bool readsInputDevices) const;
     static const QString dictationFooter;
 };

@@ -8,6 +8,7 @@
 #include "settings/StatisticsSettingsTab.h"
 #include "settings/TintedBox.h"
 #include "shell/style/BrandNotice.h"
+#include "shell/style/FormSection.h"
 
 #include "support/TestSupport.h"
 
@@ -213,12 +214,22 @@ TEST(GeneralTab, TheKeyboardDevicesChoiceShowsOnlyWhereOfferedAndIsStoredAtOnce)
     EXPECT_TRUE(explanation->isVisible());
     EXPECT_EQ(explanation->text(), GeneralTabModel::inputDevicesExplanation);
 
+    auto *section = box->parentWidget();
+    while (section && !qobject_cast<FormSection *>(section))
+        section = section->parentWidget();
+    ASSERT_TRUE(section);
+    QLabel *footer = static_cast<FormSection *>(section)->footer();
+    EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly));
+
     box->click();
     EXPECT_TRUE(fixture.settings.hotkeyReadsInputDevices());
     EXPECT_EQ(fixture.domain.value(QStringLiteral("hotkeyReadsInputDevices")), QVariant(true));
+    // Held through the devices, the footer no longer says holding is impossible.
+    EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooter);
     // A change from elsewhere moves the box.
     fixture.settings.hotkeyReadsInputDevices = false;
     EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly));
 }
 
 TEST(AudioTab, ProbeRunsWhileShownAndFollowsTheChosenMicrophone)
