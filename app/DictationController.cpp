@@ -446,7 +446,7 @@ void DictationController::writeDiagnostics()
             }
         }
     }
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("--- Diagnose ---"),
         QStringLiteral("  ") + m_hotkeyManager->diagnosticsSummary(),
         QStringLiteral("  Mikrofon: ") + rawValue(m_services.permissions.microphoneState()),
@@ -458,5 +458,11 @@ void DictationController::writeDiagnostics()
         QStringLiteral("  Diktate gesamt: %1, Wörter: %2").arg(m_statistics.dictationCount()).arg(m_statistics.wordCount()),
         QStringLiteral("  Gerettete Diktate vorhanden: ") + (DictationRescue::hasEntries() ? QStringLiteral("true") : QStringLiteral("false")),
     };
+    if (m_services.desktopReport) {
+        const DesktopReport desktop = m_services.desktopReport();
+        lines << QStringLiteral("  Desktop: ") + desktop.desktop;
+        for (const DesktopReport::Need &need : desktop.needs)
+            lines << QStringLiteral("  ") + need.name + QStringLiteral(": ") + need.summary();
+    }
     DiagnosticsLog::note(QStringLiteral("diag"), lines.join(QLatin1Char('\n')));
 }

@@ -6,6 +6,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/Problem.h"
 #include "platform/core/Published.h"
+#include "platform/services/DesktopReport.h"
 #include "system/TextInserter.h"
 #include "text/DictationContext.h"
 #include "text/EffectiveStyle.h"
@@ -75,6 +76,8 @@ struct DictationServices {
     // Why the analyzer engine cannot serve a locale ("de-DE"); none when it can. Unset: the
     // engine is taken whenever makeTranscriber gives one.
     std::function<Problem(const QString &localeIdentifier)> analyzerUnavailableReason = {};
+    // What this desktop serves of each need, for the diagnostics; unset: the block names none.
+    std::function<DesktopReport()> desktopReport = {};
 };
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and

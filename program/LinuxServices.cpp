@@ -36,6 +36,7 @@
 #include "platform/linux/wayland/PasteboardDataControl.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/services/DesktopReport.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/SessionEvents.h"
 #include "platform/services/SystemSounds.h"
@@ -87,6 +88,8 @@ struct DesktopRoutes {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("X11-Sitzung: Hotkey, Einfügen und Zwischenablage über X11"));
             pasteboard = std::make_unique<PasteboardX11>();
             keyPoster = std::make_unique<KeyPosterX11>();
+            clipboardNeed.route = QStringLiteral("X11");
+            pasteNeed.route = QStringLiteral("XTest (X11)");
             return;
         }
         wayland = std::make_unique<WaylandDisplay>();
@@ -107,6 +110,7 @@ struct DesktopRoutes {
             if (!problem) {
                 DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: wlr-data-control"));
                 pasteboard = std::move(dataControl);
+                clipboardNeed.route = QStringLiteral("wlr-data-control");
                 return;
             }
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: X11 über Xwayland (wlr-data-control: ")
@@ -115,10 +119,15 @@ struct DesktopRoutes {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage: X11 über Xwayland"));
         }
         pasteboard = std::make_unique<PasteboardX11>();
-        if (!pasteboard->isAvailable())
-            DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage über X11 nicht nutzbar: Qt läuft nicht über "
-                                                                 "Xwayland (QT_QPA_PLATFORM=%1)")
-                                                      .arg(qEnvironmentVariable("QT_QPA_PLATFORM")));
+        if (pasteboard->isAvailable()) {
+            clipboardNeed.route = QStringLiteral("X11 über Xwayland");
+            return;
+        }
+        DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage über X11 nicht nutzbar: Qt läuft nicht über "
+                                                             "Xwayland (QT_QPA_PLATFORM=%1)")
+                                                  .arg(qEnvironmentVariable("QT_QPA_PLATFORM")));
+        clipboardNeed.missing = QStringLiteral("Weder wlr-data-control noch X11 über Xwayland; das Programm mit "
+                                               "QT_QPA_PLATFORM=xcb starten");
     }
 
     void chooseKeyPoster(const Problem &connection)
@@ -131,6 +140,7 @@ struct DesktopRoutes {
             } else {
                 DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: virtuelle Tastatur"));
                 keyPoster = std::move(virtualKeyboard);
+                pasteNeed.route = QStringLiteral("virtuelle Tastatur");
                 return;
             }
         }
@@ -142,6 +152,7 @@ struct DesktopRoutes {
         } else {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: Mutter-Fernsteuerung"));
             keyPoster = std::move(mutter);
+            pasteNeed.route = QStringLiteral("Mutter-Fernsteuerung");
             return;
         }
         auto portal = std::make_unique<KeyPosterRemoteDesktopPortal>(QDBusConnection::sessionBus(),
@@ -151,12 +162,68 @@ struct DesktopRoutes {
         } else {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: RemoteDesktop-Portal"));
             keyPoster = std::move(portal);
+            pasteNeed.route = QStringLiteral("RemoteDesktop-Portal");
             return;
         }
         const QString reason = QStringLiteral("Dieser Desktop nimmt keine Tasten zum Einfügen an (")
                                + refused.join(QStringLiteral("; ")) + QLatin1Char(')');
         DiagnosticsLog::note(desktopCategory, QStringLiteral("Einfügen: keines – ") + reason);
         keyPoster = std::make_unique<NoKeyPoster>(reason);
+        pasteNeed.missing = QStringLiteral("Der Desktop nimmt keine Tasten an; der Text liegt in der Zwischenablage "
+                                           "zum Einfügen mit Strg+V");
+    }
+
+    DesktopReport report(const Accessibility &accessibility) const
+    {
+        const bool wayland = onWayland();
+        DesktopReport made{DesktopReport::desktopName(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                                                      !HotkeyTriggerSway::socketPathFromEnvironment().isEmpty(), wayland),
+                           {hotkeyNeed(), pasteNeed, clipboardNeed}};
+        for (DesktopReport::Need &need : wayland ? frontmostAndOverlayOnWayland() : frontmostAndOverlayOnX11())
+            made.needs.push_back(std::move(need));
+        made.needs.push_back(fieldReadingNeed(accessibility));
+        return made;
+    }
+
+    DesktopReport::Need hotkeyNeed() const
+    {
+        DesktopReport::Need need{DesktopReport::hotkey, {}, {}};
+        if (!hotkeyTrigger) {
+            need.route = QStringLiteral("XInput2 (X11)");
+            return need;
+        }
+        need.route = hotkeyTrigger->routeName();
+        if (need.route.isEmpty())
+            need.missing = hotkeyTrigger->unboundReason().isEmpty() ? QStringLiteral("noch nicht eingerichtet")
+                                                                     : hotkeyTrigger->unboundReason();
+        else if (hotkeyTrigger->reports() == HotkeyTrigger::Reports::pressOnly)
+            need.missing = QStringLiteral("nur Umschalten; Halten über die Tastatur-Geräte (Einstellungen → Allgemein)");
+        return need;
+    }
+
+    static std::vector<DesktopReport::Need> frontmostAndOverlayOnX11()
+    {
+        return {{DesktopReport::frontmost, QStringLiteral("_NET_ACTIVE_WINDOW (X11)"), {}},
+                {DesktopReport::overlay, QStringLiteral("X11-Fenster"), {}}};
+    }
+
+    // What serves the frontmost program and the overlay on Wayland: today the X11 routes through
+    // Xwayland, blind to Wayland windows. The place to name a desktop's own routes.
+    static std::vector<DesktopReport::Need> frontmostAndOverlayOnWayland()
+    {
+        return {{DesktopReport::frontmost, {},
+                 QStringLiteral("Für Wayland-Programme unbekannt; nur X11-Programme über Xwayland")},
+                {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}}};
+    }
+
+    static DesktopReport::Need fieldReadingNeed(const Accessibility &accessibility)
+    {
+        if (!accessibility.isAvailable())
+            return {DesktopReport::fieldReading, {}, QStringLiteral("Kein Barrierefreiheits-Bus (AT-SPI) in dieser Sitzung")};
+        if (!accessibility.isProcessTrusted())
+            return {DesktopReport::fieldReading, {},
+                    QStringLiteral("Barrierefreiheit ist aus: unter Berechtigungen → Bedienungshilfen einschalten")};
+        return {DesktopReport::fieldReading, QStringLiteral("AT-SPI"), {}};
     }
 
     static std::vector<HotkeyTriggersLinux::Route> hotkeyRoutes(std::function<bool()> readsInputDevices)
@@ -196,6 +263,8 @@ struct DesktopRoutes {
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyPoster> keyPoster;
     std::unique_ptr<HotkeyTriggersLinux> hotkeyTrigger;
+    DesktopReport::Need clipboardNeed{DesktopReport::clipboard, {}, {}};
+    DesktopReport::Need pasteNeed{DesktopReport::paste, {}, {}};
 };
 
 } // namespace
@@ -300,6 +369,7 @@ DictationServices LinuxServices::dictationServices()
         .hotkeyMonitor = p.routes.hotkeyTrigger ? nullptr : &p.hotkeyMonitor,
         .hotkeyTrigger = p.routes.hotkeyTrigger.get(),
         .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.unavailableReason(localeIdentifier); },
+        .desktopReport = [this] { return desktopReport(); },
     };
 }
 
@@ -313,6 +383,11 @@ HotkeyTrigger::Reports LinuxServices::desktopHotkeyReports() const
 {
     return m_parts->routes.hotkeyTrigger ? m_parts->routes.hotkeyTrigger->desktopReports()
                                          : HotkeyTrigger::Reports::pressAndRelease;
+}
+
+DesktopReport LinuxServices::desktopReport() const
+{
+    return m_parts->routes.report(m_parts->accessibility);
 }
 
 Pasteboard &LinuxServices::pasteboard() { return *m_parts->routes.pasteboard; }

@@ -2,6 +2,7 @@
 
 #include "app/DictationController.h"
 #include "platform/core/Problem.h"
+#include "platform/services/DesktopReport.h"
 #include "platform/services/HotkeyTrigger.h"
 
 #include <QLocale>
@@ -56,6 +57,8 @@ public:
     Clock &clock();
     // What the desktop's own route reports of the hotkey (press only: it toggles).
     HotkeyTrigger::Reports desktopHotkeyReports() const;
+    // What this desktop serves of each need and what is missing, the hotkey as it is bound now.
+    DesktopReport desktopReport() const;
     Pasteboard &pasteboard();
     KeyEventTap &keyTap();
     ContextDetector &contextDetector();

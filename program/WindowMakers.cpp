@@ -46,7 +46,8 @@ WindowMakers windowMakers(LinuxServices &services)
                                   [&services] {
                                       return GeneralTabModel{services.desktopHotkeyReports(),
                                                              HotkeyTriggerEvdev::keyboardsReadable()};
-                                  }},
+                                  },
+                                  [&services] { return services.desktopReport(); }},
                  request.settingsSection);
          }},
         {WindowKind::onboarding,
@@ -54,6 +55,7 @@ WindowMakers windowMakers(LinuxServices &services)
              auto model = std::make_unique<OnboardingModel>(windows.settings(), services.permissions(),
                                                             services.languageModel(), modelDownload(windows.settings()));
              model->hotkeyReports = services.desktopHotkeyReports();
+             model->readDesktopFrom([&services] { return services.desktopReport(); });
              auto view = std::make_unique<OnboardingView>(std::move(model), windows.settings(), services.workspace());
              QObject::connect(view.get(), &OnboardingView::finishRequested, view.get(),
                               [&windows] { windows.finishOnboarding(); });

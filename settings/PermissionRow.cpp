@@ -43,7 +43,23 @@ QPixmap stateMark(bool granted, const QColor &secondary, qreal scale)
 
 } // namespace
 
-PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent) : QWidget(parent)
+PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent)
+    : PermissionRow(row.title, row.detail, true, parent)
+{
+    m_state = row.state;
+    setState(row.state);
+}
+
+PermissionRow::PermissionRow(const PermissionsTabModel::NeedRow &row, QWidget *parent)
+    : PermissionRow(row.title, row.detail, false, parent)
+{
+    // A missing need's detail says what to do, longer than a permission's line.
+    m_detail->setWordWrap(true);
+    setNeed(row);
+}
+
+PermissionRow::PermissionRow(const QString &titleText, const QString &detailText, bool withButton, QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -54,22 +70,32 @@ PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *paren
     layout->addWidget(m_mark, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(kTextSpacing);
-    auto *title = new QLabel(row.title, this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(Look::font(13, QFont::DemiBold));
-    texts->addWidget(title);
-    m_detail = new QLabel(row.detail, this);
+    m_title = new QLabel(titleText, this);
+    m_title->setObjectName(QStringLiteral("permissionTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Look::font(13, QFont::DemiBold));
+    texts->addWidget(m_title);
+    m_detail = new QLabel(detailText, this);
     m_detail->setObjectName(QStringLiteral("permissionDetail"));
     m_detail->setTextFormat(Qt::PlainText);
     Look::styleCaption(m_detail);
     texts->addWidget(m_detail);
     layout->addLayout(texts, 1);
+    if (!withButton)
+        return;
     m_open = new QPushButton(QStringLiteral("Öffnen…"), this);
     m_open->setObjectName(QStringLiteral("openSettings"));
     layout->addWidget(m_open, 0, Qt::AlignTop);
     connect(m_open, &QPushButton::clicked, this, &PermissionRow::openRequested);
-    m_state = row.state;
-    setState(row.state);
+}
+
+void PermissionRow::setNeed(const PermissionsTabModel::NeedRow &row)
+{
+    m_title->setText(row.title);
+    m_detail->setText(row.detail);
+    setState(row.served ? PermissionState::granted : PermissionState::notDetermined);
+    // A need is served or not; "erteilt" would name a permission the user never gave.
+    m_mark->setAccessibleName(row.served ? QStringLiteral("Vorhanden") : QStringLiteral("Fehlt"));
 }
 
 void PermissionRow::setDetail(const QString &detail)
@@ -82,5 +108,6 @@ void PermissionRow::setState(PermissionState state)
     m_state = state;
     m_mark->setPixmap(stateMark(isGranted(state), Look::secondaryText(this), devicePixelRatioF()));
     m_mark->setAccessibleName(isGranted(state) ? QStringLiteral("Erteilt") : QStringLiteral("Nicht erteilt"));
-    m_open->setVisible(PermissionsTabModel::Row::showsOpenButton(state));
+    if (m_open)
+        m_open->setVisible(PermissionsTabModel::Row::showsOpenButton(state));
 }

@@ -12,18 +12,24 @@ class PermissionRow final : public QWidget {
     Q_OBJECT
 public:
     explicit PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent = nullptr);
+    // A need of the desktop: the same mark, title and detail, never a button.
+    explicit PermissionRow(const PermissionsTabModel::NeedRow &row, QWidget *parent = nullptr);
 
     void setState(PermissionState state);
     // The explanation follows the state: the speech row's advice goes once a recognizer serves.
     void setDetail(const QString &detail);
     PermissionState state() const { return m_state; }
+    void setNeed(const PermissionsTabModel::NeedRow &row);
 
 signals:
     void openRequested();
 
 private:
+    PermissionRow(const QString &title, const QString &detail, bool withButton, QWidget *parent);
+
+    QLabel *m_title;
     QLabel *m_mark;
     QLabel *m_detail;
-    QPushButton *m_open;
+    QPushButton *m_open = nullptr;
     PermissionState m_state = PermissionState::notDetermined;
 };

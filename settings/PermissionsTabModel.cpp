@@ -31,3 +31,22 @@ QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManag
         made[1].detail = advice;
     return made;
 }
+
+QString PermissionsTabModel::desktopHeading(const DesktopReport &report)
+{
+    return QStringLiteral("Dieser Desktop: ") + report.desktop;
+}
+
+QList<PermissionsTabModel::NeedRow> PermissionsTabModel::needRows(const DesktopReport &report)
+{
+    QList<NeedRow> made;
+    for (const DesktopReport::Need &need : report.needs) {
+        QString detail = need.isServed() ? need.route : need.missing;
+        if (need.isServed() && !need.missing.isEmpty())
+            detail += QStringLiteral(" – ") + need.missing;
+        if (detail.isEmpty())
+            detail = QStringLiteral("Auf diesem Desktop nicht verfügbar.");
+        made.push_back({need.name, detail, need.isServed()});
+    }
+    return made;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/services/DesktopReport.h"
 #include "system/PermissionState.h"
 #include "system/PermissionsManager.h"
 
@@ -24,7 +25,20 @@ struct PermissionsTabModel {
         bool operator==(const Row &) const = default;
     };
 
+    // One need of this desktop below the permissions: served or not, never with a button (no
+    // settings page grants a route the desktop lacks).
+    struct NeedRow {
+        QString title;
+        QString detail;
+        bool served = false;
+        bool operator==(const NeedRow &) const = default;
+    };
+
     static QList<Row> rows(PermissionState microphone, PermissionState speech, PermissionState accessibility);
+    // "Dieser Desktop: KDE Plasma (Wayland)".
+    static QString desktopHeading(const DesktopReport &report);
+    // The route serving each need, or what is missing.
+    static QList<NeedRow> needRows(const DesktopReport &report);
     // Read in the order microphone, speech, Accessibility.
     static QList<Row> rows(const PermissionsManager &permissions);
     // After "Öffnen…": nothing when the desktop's settings opened, else what to do by hand, so a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/services/DesktopReport.h"
 #include "settings/GeneralTabModel.h"
 
 #include <functional>
@@ -35,4 +36,7 @@ struct SettingsServices {
     // What the General tab is told of the hotkey route, asked each time the tab is made (whether
     // the keyboard devices are readable can change); without it the tab offers no device choice.
     std::function<GeneralTabModel()> generalTab;
+    // What this desktop serves of each need, read again with the Permissions tab's ticker; without
+    // it the tab shows the three permissions alone.
+    std::function<DesktopReport()> desktopReport = {};
 };

@@ -151,7 +151,7 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::statistics:
         return std::make_unique<StatisticsSettingsTab>(s.statistics);
     case SettingsSection::permissions:
-        return std::make_unique<PermissionsSettingsTab>(s.permissions);
+        return std::make_unique<PermissionsSettingsTab>(s.permissions, s.desktopReport);
     case SettingsSection::profiles:
         return std::make_unique<ProfilesSettingsTab>(s.settings, s.workspace);
     case SettingsSection::blocks:

@@ -7,6 +7,8 @@
 #include "system/TriggerHotkeys.h"
 #include "text/EnhancementCoordinator.h"
 
+#include <QStringList>
+
 OnboardingModel::OnboardingModel(AppSettings &settings, PermissionsManager &permissions,
                                  LanguageModel &languageModel, SpeechModelDownload *download)
     : microphone(permissions.microphoneState(), &changed),
@@ -152,6 +154,29 @@ void OnboardingModel::refresh()
     microphone = m_permissions.microphoneState();
     speech = m_permissions.speechState();
     accessibility = m_permissions.accessibilityState();
+    if (m_desktopSource)
+        desktop = m_desktopSource();
+}
+
+void OnboardingModel::readDesktopFrom(std::function<DesktopReport()> source)
+{
+    m_desktopSource = std::move(source);
+    if (m_desktopSource)
+        desktop = m_desktopSource();
+}
+
+QString OnboardingModel::desktopGaps() const
+{
+    QStringList lines;
+    for (const DesktopReport::Need &need : desktop().unserved()) {
+        if (need.name == DesktopReport::fieldReading)
+            continue;
+        lines << QStringLiteral("• ") + need.name
+                     + (need.missing.isEmpty() ? QString() : QStringLiteral(": ") + need.missing);
+    }
+    if (lines.isEmpty())
+        return {};
+    return QStringLiteral("Was auf ") + desktop().desktop + QStringLiteral(" fehlt:\n") + lines.join(QLatin1Char('\n'));
 }
 
 bool OnboardingModel::showsDownload() const

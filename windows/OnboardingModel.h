@@ -3,6 +3,7 @@
 #include "base/SettingEnums.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Published.h"
+#include "platform/services/DesktopReport.h"
 #include "platform/services/HotkeyTrigger.h"
 #include "system/PermissionState.h"
 #include "system/PermissionsManager.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +52,8 @@ public:
     Published<std::optional<QString>> hint{std::nullopt, &changed};
     // What the desktop reports of the hotkey; the program sets it where the desktop binds the key.
     Published<HotkeyTrigger::Reports> hotkeyReports{HotkeyTrigger::Reports::pressAndRelease, &changed};
+    // What this desktop serves of each need; empty until a source is given.
+    Published<DesktopReport> desktop{DesktopReport{}, &changed};
 
     static QString subtitle();
     static QString privacyHeading();
@@ -68,8 +72,10 @@ public:
     // Whether the speech step shows the download: while no recognizer serves the language, and
     // while a download runs or has just ended.
     bool showsDownload() const;
-    // Reads the three states again (the window's ticker).
+    // Reads the three states again (the window's ticker), and the desktop's needs once a source is given.
     void refresh();
+    // Where the desktop's needs are read, at once and at every refresh (a hotkey route can change).
+    void readDesktopFrom(std::function<DesktopReport()> source);
     bool allGranted() const;
 
     QList<CleanupMode> cleanupModes() const;
@@ -86,6 +92,9 @@ public:
     // The hint under the steps: hold, speak, release; or, where the desktop reports presses only,
     // press to start and again to end, and why. Rich text.
     QString hotkeyHint() const;
+    // The needs this desktop does not serve, each with what is missing, in one short block; empty
+    // when all are served. Reading fields is left to the Accessibility step, which offers it.
+    QString desktopGaps() const;
 
     // "Noch nicht alle Freigaben erteilt" until all are granted; then empty.
     QString footerWarning() const;
@@ -98,6 +107,7 @@ private:
     PermissionsManager &m_permissions;
     LanguageModel &m_languageModel;
     SpeechModelDownload *m_download;
+    std::function<DesktopReport()> m_desktopSource;
     std::vector<Subscription> m_subscriptions;
     Lifetime m_lifetime;
 };

@@ -177,6 +177,11 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     m_subscriptions.push_back(m_model.subscribeModelAnswers([this] { refreshCleanup(); }));
     m_subscriptions.push_back(m_settings.hotkey.subscribe([this](const HotkeyConfig &) { refreshHotkey(); }));
     m_subscriptions.push_back(m_model.hotkeyReports.subscribe([this](HotkeyTrigger::Reports) { refreshHotkey(); }));
+    m_subscriptions.push_back(m_model.desktop.subscribe([this](const DesktopReport &) {
+        const QString gaps = m_model.desktopGaps();
+        m_desktopGaps->setText(gaps);
+        m_desktopGaps->setVisible(!gaps.isEmpty());
+    }));
 }
 
 OnboardingView::OnboardingView(std::unique_ptr<OnboardingModel> model, AppSettings &settings, Workspace &workspace,
@@ -238,6 +243,11 @@ QWidget *OnboardingView::makeContent(Workspace &)
     m_hint->setObjectName(QStringLiteral("onboardingHint"));
     m_hint->hide();
     permissions->addWidget(m_hint);
+    // What this desktop cannot do, beside the Accessibility step that explains the rest.
+    m_desktopGaps = new BrandNotice(BrandNotice::Tone::warning, QStringLiteral("exclamationmark.triangle"), QString(), content);
+    m_desktopGaps->setObjectName(QStringLiteral("onboardingDesktopGaps"));
+    m_desktopGaps->hide();
+    permissions->addWidget(m_desktopGaps);
     column->addLayout(permissions);
 
     auto *cleanup = new QVBoxLayout;

@@ -55,6 +55,7 @@ private:
     QTimer m_ticker;
     std::array<StepRow, 3> m_steps;
     QWidget *m_download = nullptr;
+    BrandNotice *m_desktopGaps = nullptr;
     BrandNotice *m_hint = nullptr;
     QButtonGroup *m_cleanup = nullptr;
     QLabel *m_summary = nullptr;

@@ -28,6 +28,11 @@ HotkeyTrigger::Reports HotkeyTriggersLinux::desktopReports() const
     return m_currentRoute && m_currentRoute->insteadOfToggle ? Reports::pressOnly : reports();
 }
 
+QString HotkeyTriggersLinux::routeName() const
+{
+    return m_current && m_currentRoute ? m_currentRoute->name : QString();
+}
+
 Problem HotkeyTriggersLinux::start(const TriggerHotkey &hotkey)
 {
     stop();
@@ -46,6 +51,7 @@ Problem HotkeyTriggersLinux::start(const TriggerHotkey &hotkey)
         if (choice != m_lastChoice && m_notes)
             m_notes(QStringLiteral("Hotkey: ") + choice);
         m_lastChoice = choice;
+        m_unboundReason.clear();
         take(std::move(trigger), route);
         return Problem::none();
     }
@@ -54,6 +60,7 @@ Problem HotkeyTriggersLinux::start(const TriggerHotkey &hotkey)
     if (reason != m_lastChoice && m_notes)
         m_notes(QStringLiteral("Hotkey: keiner – ") + reason);
     m_lastChoice = reason;
+    m_unboundReason = reason;
     return Problem::because(reason);
 }
 

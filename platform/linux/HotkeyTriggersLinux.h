@@ -33,6 +33,10 @@ public:
     Reports reports() const override;
     // What the desktop's own route reports: press only also where the user's choice holds instead.
     Reports desktopReports() const;
+    // The route that binds the hotkey now, as its name above says it; empty when none does.
+    QString routeName() const;
+    // Why no route binds it after the last start; empty while one does and before a start.
+    QString unboundReason() const { return m_unboundReason; }
     Problem start(const TriggerHotkey &hotkey) override;
     void stop() override;
     bool isActive() const override;
@@ -45,4 +49,5 @@ private:
     std::unique_ptr<HotkeyTrigger> m_current;
     const Route *m_currentRoute = nullptr;
     QString m_lastChoice;
+    QString m_unboundReason;
 };

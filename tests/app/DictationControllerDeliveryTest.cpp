@@ -190,6 +190,11 @@ TEST_F(DictationControllerTest, LawTextThatDidNotArriveIsRescuedQuietly)
 
 TEST_F(DictationControllerTest, DiagnosticsBlock)
 {
+    desktop = DesktopReport{QStringLiteral("GNOME (Wayland)"),
+                            {{DesktopReport::hotkey, QStringLiteral("GNOME-Tastenkürzel"), QStringLiteral("nur Umschalten")},
+                             {DesktopReport::paste, QStringLiteral("Mutter-Fernsteuerung"), {}},
+                             {DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt")},
+                             {DesktopReport::overlay, {}, {}}}};
     controller->writeDiagnostics();
     const QString log = LogReader::text();
     EXPECT_TRUE(log.contains(QStringLiteral("[diag] --- Diagnose ---\n  ")));
@@ -198,6 +203,12 @@ TEST_F(DictationControllerTest, DiagnosticsBlock)
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Engine: PocketSphinx (klassisch), Sprache: de-DE\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Mikrofon: Systemvorgabe (verfügbar: 1)\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("\n  Gerettete Diktate vorhanden: ")));
+    // Each need in the report's order: the route, its limit, or what is missing.
+    EXPECT_TRUE(log.contains(QStringLiteral("\n  Desktop: GNOME (Wayland)\n"
+                                            "  Hotkey: GNOME-Tastenkürzel – nur Umschalten\n"
+                                            "  Einfügen: Mutter-Fernsteuerung\n"
+                                            "  Vordergrund-Programm: fehlt – Für Wayland-Programme unbekannt\n"
+                                            "  Einblendung: fehlt")));
 }
 
 TEST_F(DictationControllerTest, HistoryKeepsACopyOfTheRecordingThatIsThenDeleted)

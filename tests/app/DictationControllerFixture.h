@@ -181,6 +181,7 @@ public:
             },
             .correctionWatcher = watcher,
             .history = history,
+            .desktopReport = [this] { return desktop; },
         };
     }
 
@@ -264,6 +265,8 @@ public:
     CorrectionWatcher watcher;
     DictationContext context{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), DictationContext::FieldKind::multiLine};
     std::shared_ptr<ScriptedTranscriber> transcriber;
+    // What the diagnostics are told of the desktop.
+    DesktopReport desktop;
     QStringList inserted;
     TextInserter::Outcome insertOutcome = TextInserter::Outcome::inserted;
     bool insertError = false;

@@ -95,6 +95,28 @@ TEST(HotkeyTriggersLinux, ARouteIsTriedAgainAtEachStartAndTheLogSpeaksOnlyWhenTh
     EXPECT_EQ(routes.notes.last(), QStringLiteral("Hotkey: Geräte (sway: weg)"));
 }
 
+// What the user is told follows the route taken at the latest start: none before one, the new
+// one after a lost registration, and why none binds once all refuse.
+TEST(HotkeyTriggersLinux, TheRouteNamedIsTheOneThatBindsNow)
+{
+    Routes routes;
+    HotkeyTriggersLinux trigger = routes.make();
+    EXPECT_EQ(trigger.routeName(), QString());
+    EXPECT_EQ(trigger.unboundReason(), QString());
+    ASSERT_FALSE(trigger.start(altGr));
+    EXPECT_EQ(trigger.routeName(), QStringLiteral("sway"));
+    routes.refusals[0] = QStringLiteral("weg");
+    ASSERT_FALSE(trigger.start(altGr));
+    EXPECT_EQ(trigger.routeName(), QStringLiteral("Kürzel"));
+    routes.refusals[2] = QStringLiteral("auch weg");
+    ASSERT_TRUE(trigger.start(altGr));
+    EXPECT_EQ(trigger.routeName(), QString());
+    EXPECT_TRUE(trigger.unboundReason().contains(QStringLiteral("Kürzel: auch weg"))) << trigger.unboundReason().toStdString();
+    routes.refusals[0].clear();
+    ASSERT_FALSE(trigger.start(altGr));
+    EXPECT_EQ(trigger.unboundReason(), QString());
+}
+
 TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKeysPassThrough)
 {
     Routes routes;

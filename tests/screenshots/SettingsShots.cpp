@@ -1,3 +1,4 @@
+#include "DesktopReports.h"
 #include "Shots.h"
 
 #include "settings/SettingsFixture.h"
@@ -32,6 +33,12 @@ Shot shot(const char *name, SettingsSection section, std::function<void(Settings
                     prepare(fixture);
                 return window(fixture, section);
             }};
+}
+
+void grantAll(SettingsFixture &fixture)
+{
+    fixture.permissionStore.microphone = AuthorizationStatus::authorized;
+    fixture.permissionStore.speech = AuthorizationStatus::authorized;
 }
 
 const ShotRegistration shots({
@@ -114,6 +121,15 @@ const ShotRegistration shots({
                                       "dann in Einstellungen → Transkription „Whisper“ wählen.");
              f.accessibility.trusted = false;
          }),
+    // Each desktop's needs below the permissions, all three granted.
+    shot("settings-permissions-desktop-x11", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::x11(); }),
+    shot("settings-permissions-desktop-sway", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::sway(); }),
+    shot("settings-permissions-desktop-kde-plasma", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::kdePlasma(); }),
+    shot("settings-permissions-desktop-gnome43", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::gnome43(); }),
     {QStringLiteral("settings-permissions-no-settings-program"), [] {
          SettingsFixture &f = newFixture();
          f.accessibility.trusted = false;

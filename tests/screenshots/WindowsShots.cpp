@@ -149,6 +149,7 @@ const ShotRegistration lawShots({
 #include "platform/fakes/FakeLanguageModel.h"
 #include "app/SpeechModelDownload.h"
 #include "platform/fakes/FakeModelDownloader.h"
+#include "DesktopReports.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeSpeechModels.h"
 #include "platform/fakes/FakeWorkspace.h"
@@ -196,6 +197,14 @@ public:
         m_showSpeech = bool(downloadStep);
         if (downloadStep)
             downloadStep(m_download, m_downloader, m_permissions);
+    }
+
+    // GNOME 43 as the program finds it: the needs it lacks beside the Accessibility step.
+    void onGnome43()
+    {
+        m_model->hotkeyReports = HotkeyTrigger::Reports::pressOnly;
+        m_model->readDesktopFrom([] { return DesktopReports::gnome43(); });
+        m_scrollTo = QStringLiteral("onboardingDesktopGaps");
     }
 
     // A desktop that reports only the hotkey's press (GNOME 43): the hotkey step says it toggles.
@@ -247,6 +256,12 @@ const ShotRegistration onboardingShots({
      [] {
          auto shot = std::make_unique<OnboardingShot>(true);
          shot->hotkeyToggles();
+         return shot;
+     }},
+    {QStringLiteral("onboarding-desktop-gnome43"),
+     [] {
+         auto shot = std::make_unique<OnboardingShot>(true);
+         shot->onGnome43();
          return shot;
      }},
     {QStringLiteral("onboarding-cleanup-local-no-server"),

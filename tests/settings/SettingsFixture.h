@@ -44,6 +44,10 @@ struct SettingsFixture {
     SpeechModelDownload modelDownload{downloader, speechModels, settings, SpeechModelDownload::Machine{9, 16'000'000'000}};
     // What the General tab is told of the hotkey route when it is made.
     GeneralTabModel generalTab;
+    // What the Permissions tab is told of the desktop at each read.
+    DesktopReport desktop{QStringLiteral("sway (Wayland)"),
+                          {{DesktopReport::hotkey, QStringLiteral("sway-IPC"), {}},
+                           {DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt")}}};
 
     SettingsFixture()
     {
@@ -64,6 +68,6 @@ struct SettingsFixture {
                                     return engine;
                                 },
                                 permissions, languageModel, workspace, &speechModels, &modelDownload,
-                                [this] { return generalTab; }};
+                                [this] { return generalTab; }, [this] { return desktop; }};
     }
 };

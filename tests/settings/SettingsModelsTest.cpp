@@ -274,6 +274,59 @@ TEST(PermissionsTabModel, ThreeRowsInOrderWithAButtonOnlyWhileMissing)
     EXPECT_TRUE(rows[2].showsOpenButton());
 }
 
+// Each need's row: the route while one serves (with its limit), else what is missing.
+TEST(PermissionsTabModel, EachNeedOfTheDesktopShowsItsRouteOrWhatIsMissing)
+{
+    using Need = DesktopReport::Need;
+    struct Case {
+        const char *what;
+        Need need;
+        PermissionsTabModel::NeedRow row;
+    };
+    const Case cases[] = {
+        {"served", Need{DesktopReport::paste, QStringLiteral("virtuelle Tastatur"), {}},
+         {QStringLiteral("Einfügen"), QStringLiteral("virtuelle Tastatur"), true}},
+        {"served in part", Need{DesktopReport::hotkey, QStringLiteral("GNOME-Tastenkürzel"), QStringLiteral("nur Umschalten")},
+         {QStringLiteral("Hotkey"), QStringLiteral("GNOME-Tastenkürzel – nur Umschalten"), true}},
+        {"missing", Need{DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt")},
+         {QStringLiteral("Vordergrund-Programm"), QStringLiteral("Für Wayland-Programme unbekannt"), false}},
+        {"missing without a word why", Need{DesktopReport::overlay, {}, {}},
+         {QStringLiteral("Einblendung"), QStringLiteral("Auf diesem Desktop nicht verfügbar."), false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DesktopReport report{QStringLiteral("sway (Wayland)"), {c.need}};
+        EXPECT_EQ(PermissionsTabModel::desktopHeading(report), QStringLiteral("Dieser Desktop: sway (Wayland)"));
+        EXPECT_EQ(PermissionsTabModel::needRows(report), QList<PermissionsTabModel::NeedRow>{c.row});
+    }
+}
+
+TEST(DesktopReport, TheDesktopIsNamedAsTheUserKnowsIt)
+{
+    struct Case {
+        const char *currentDesktop;
+        bool swaySocket;
+        bool wayland;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"KDE", false, true, "KDE Plasma (Wayland)"},
+        {"ubuntu:GNOME", false, true, "GNOME (Wayland)"},
+        {"GNOME", false, false, "GNOME (X11)"},
+        {"sway", true, true, "sway (Wayland)"},
+        // sway sets no XDG_CURRENT_DESKTOP of its own; its socket tells.
+        {"", true, true, "sway (Wayland)"},
+        {"XFCE", false, false, "XFCE (X11)"},
+        {"", false, false, "X11"},
+        {"", false, true, "unbekannter Wayland-Desktop"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.currentDesktop);
+        EXPECT_EQ(DesktopReport::desktopName(QString::fromUtf8(c.currentDesktop), c.swaySocket, c.wayland),
+                  QString::fromUtf8(c.name));
+    }
+}
+
 TEST(PermissionsTabModel, TheSpeechRowSaysWhatToInstallWhereTheLanguageHasNoRecognizer)
 {
     FakePermissions platform;

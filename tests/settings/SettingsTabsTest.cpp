@@ -5,6 +5,7 @@
 #include "settings/LevelMeter.h"
 #include "settings/PermissionRow.h"
 #include "settings/PermissionsSettingsTab.h"
+#include "shell/style/SectionHeading.h"
 #include "settings/StatisticsSettingsTab.h"
 #include "settings/TintedBox.h"
 #include "shell/style/BrandNotice.h"
@@ -547,4 +548,32 @@ TEST(PermissionsSettingsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTic
 
     shown.view->hide();
     EXPECT_FALSE(tab->isTicking());
+}
+
+// Below the permissions, the desktop's needs: served green, missing an empty circle, neither
+// with a button; a route that changes shows on the next read.
+TEST(PermissionsSettingsTab, TheDesktopsNeedsFollowTheirRoutes)
+{
+    ShownSettings shown(SettingsSection::permissions);
+    auto *tab = qobject_cast<PermissionsSettingsTab *>(shown.view->currentTab());
+    ASSERT_NE(tab, nullptr);
+    auto *heading = shown.find<SectionHeading>(QStringLiteral("desktopHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), QStringLiteral("Dieser Desktop: sway (Wayland)"));
+    auto *hotkey = shown.find<PermissionRow>(QStringLiteral("need_Hotkey"));
+    auto *frontmost = shown.find<PermissionRow>(QStringLiteral("need_Vordergrund-Programm"));
+    ASSERT_TRUE(hotkey && frontmost);
+    EXPECT_EQ(hotkey->state(), PermissionState::granted);
+    EXPECT_EQ(frontmost->state(), PermissionState::notDetermined);
+    EXPECT_EQ(frontmost->findChild<QLabel *>(QStringLiteral("permissionDetail"))->text(),
+              QStringLiteral("Für Wayland-Programme unbekannt"));
+    for (PermissionRow *row : {hotkey, frontmost})
+        EXPECT_EQ(row->findChild<QPushButton *>(QStringLiteral("openSettings")), nullptr);
+
+    // The hotkey's registration was lost and no route binds it now.
+    shown.fixture.desktop.needs[0] = {DesktopReport::hotkey, {}, QStringLiteral("Dieser Desktop bindet den Hotkey nicht")};
+    tab->refresh();
+    EXPECT_EQ(hotkey->state(), PermissionState::notDetermined);
+    EXPECT_EQ(hotkey->findChild<QLabel *>(QStringLiteral("permissionDetail"))->text(),
+              QStringLiteral("Dieser Desktop bindet den Hotkey nicht"));
 }

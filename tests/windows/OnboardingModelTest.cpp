@@ -76,6 +76,38 @@ TEST_F(OnboardingModelTest, StepsAskFirstThenOpenAndGrantedStepsShowNoButton)
     EXPECT_EQ(model.finishTitle(), QStringLiteral("Fertig"));
 }
 
+TEST_F(OnboardingModelTest, TheBlockNamesOnlyTheNeedsThisDesktopLacks)
+{
+    using Need = DesktopReport::Need;
+    const Need served{DesktopReport::paste, QStringLiteral("virtuelle Tastatur"), {}};
+    const Need toggles{DesktopReport::hotkey, QStringLiteral("GNOME-Tastenkürzel"), QStringLiteral("nur Umschalten")};
+    const Need frontmost{DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt")};
+    const Need overlay{DesktopReport::overlay, {}, {}};
+    // The Accessibility step right above offers this one.
+    const Need fields{DesktopReport::fieldReading, {}, QStringLiteral("Barrierefreiheit ist aus")};
+    struct Case {
+        const char *what;
+        std::vector<Need> needs;
+        QString block;
+    };
+    const Case cases[] = {
+        {"all served, one in part", {served, toggles}, QString()},
+        {"only field reading missing", {served, fields}, QString()},
+        {"two missing, in order",
+         {frontmost, served, overlay, fields},
+         QStringLiteral("Was auf GNOME (Wayland) fehlt:\n• Vordergrund-Programm: Für Wayland-Programme unbekannt\n"
+                        "• Einblendung")},
+    };
+    OnboardingModel model(settings, manager, languageModel);
+    EXPECT_EQ(model.desktopGaps(), QString()) << "no report, nothing to say";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopReport report{QStringLiteral("GNOME (Wayland)"), c.needs};
+        model.readDesktopFrom([report] { return report; });
+        EXPECT_EQ(model.desktopGaps(), c.block);
+    }
+}
+
 TEST_F(OnboardingModelTest, ChoosingACleanupModeRecordsTheChoice)
 {
     OnboardingModel model(settings, manager, languageModel);

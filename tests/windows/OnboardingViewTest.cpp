@@ -188,4 +188,21 @@ TEST_F(OnboardingViewTest, WithoutASettingsProgramTheRowSaysWhatToDo)
     EXPECT_EQ(hint->text(), PermissionsManager::settingsHint(PermissionsManager::SettingsPane::microphone));
 }
 
+// A desktop that lacks a need says so beside the steps; once a route serves it, the block goes.
+TEST_F(OnboardingViewTest, TheNeedsThisDesktopLacksShowInOneBlock)
+{
+    DesktopReport desktop{QStringLiteral("GNOME (Wayland)"),
+                          {{DesktopReport::paste, QStringLiteral("Mutter-Fernsteuerung"), {}},
+                           {DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt")}}};
+    model.readDesktopFrom([&desktop] { return desktop; });
+    view.show();
+    auto *gaps = view.findChild<BrandNotice *>(QStringLiteral("onboardingDesktopGaps"));
+    ASSERT_NE(gaps, nullptr);
+    EXPECT_TRUE(gaps->isVisible());
+    EXPECT_EQ(gaps->text(), model.desktopGaps());
+    EXPECT_TRUE(gaps->text().contains(QStringLiteral("Für Wayland-Programme unbekannt")));
+    desktop.needs[1].route = QStringLiteral("AT-SPI");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !gaps->isVisible(); }, std::chrono::seconds(3)));
+}
+
 } // namespace

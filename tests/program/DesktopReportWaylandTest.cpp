@@ -1,0 +1,66 @@
+// What the program tells the user of each Wayland test desktop: the real services choose their
+// routes, and the report names the desktop and each route as the log does.
+
+#include "platform/services/DesktopReport.h"
+#include "platform/services/HotkeyTrigger.h"
+#include "program/LinuxServices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+    const char *desktop;
+    const char *name;
+    const char *paste;
+    const char *clipboard;
+    // Empty where the desktop's hotkey route is not started here (GNOME's shortcut writes the
+    // user's dconf, which the hotkey tests set up).
+    const char *hotkey;
+};
+
+const Expected kExpected[] = {
+    {"sway", "sway (Wayland)", "virtuelle Tastatur", "wlr-data-control", "sway-IPC"},
+    {"kwin", "KDE Plasma (Wayland)", "RemoteDesktop-Portal", "wlr-data-control", "GlobalShortcuts-Portal"},
+    {"gnome-shell", "GNOME (Wayland)", "Mutter-Fernsteuerung", "X11 über Xwayland", ""},
+};
+
+const TriggerHotkey kAltGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat")};
+
+} // namespace
+
+TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
+{
+    const QString desktop = qEnvironmentVariable("QUILLMAR_WAYLAND_DESKTOP");
+    if (desktop.isEmpty())
+        GTEST_SKIP() << "not running inside scripts/with-wayland-desktop";
+    const Expected *expected = nullptr;
+    for (const Expected &e : kExpected) {
+        if (desktop == QLatin1String(e.desktop))
+            expected = &e;
+    }
+    ASSERT_NE(expected, nullptr) << desktop.toStdString();
+
+    LinuxServices services;
+    DesktopReport report = services.desktopReport();
+    EXPECT_EQ(report.desktop, QString::fromUtf8(expected->name));
+    EXPECT_EQ(report.need(DesktopReport::paste).route, QString::fromUtf8(expected->paste));
+    EXPECT_EQ(report.need(DesktopReport::clipboard).route, QString::fromUtf8(expected->clipboard));
+    // Before the hotkey's first start no route binds it yet.
+    EXPECT_FALSE(report.need(DesktopReport::hotkey).isServed());
+    EXPECT_EQ(report.need(DesktopReport::hotkey).missing, QStringLiteral("noch nicht eingerichtet"));
+    // Through Xwayland the X11 workspace sees no Wayland window; the overlay is an X11 window there.
+    EXPECT_FALSE(report.need(DesktopReport::frontmost).isServed());
+    EXPECT_EQ(report.need(DesktopReport::overlay).route, QStringLiteral("X11-Fenster über Xwayland"));
+    EXPECT_EQ(report.need(DesktopReport::fieldReading).route, QStringLiteral("AT-SPI"));
+
+    if (*expected->hotkey == '\0')
+        return;
+    HotkeyTrigger *trigger = services.dictationServices().hotkeyTrigger;
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_FALSE(trigger->start(kAltGr));
+    report = services.desktopReport();
+    EXPECT_EQ(report.need(DesktopReport::hotkey).route, QString::fromUtf8(expected->hotkey));
+    EXPECT_EQ(report.need(DesktopReport::hotkey).missing, QString());
+    trigger->stop();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/services/DesktopReport.h"
+
+// What each desktop reports today, as the program's routes fill it, for the shots of the
+// Permissions tab and the set-up window.
+namespace DesktopReports {
+
+inline DesktopReport::Need fieldReading()
+{
+    return {DesktopReport::fieldReading, QStringLiteral("AT-SPI"), {}};
+}
+
+inline std::vector<DesktopReport::Need> windowsThroughXwayland()
+{
+    return {{DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt; nur X11-Programme über Xwayland")},
+            {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}}};
+}
+
+inline DesktopReport x11()
+{
+    return {QStringLiteral("X11"),
+            {{DesktopReport::hotkey, QStringLiteral("XInput2 (X11)"), {}},
+             {DesktopReport::paste, QStringLiteral("XTest (X11)"), {}},
+             {DesktopReport::clipboard, QStringLiteral("X11"), {}},
+             {DesktopReport::frontmost, QStringLiteral("_NET_ACTIVE_WINDOW (X11)"), {}},
+             {DesktopReport::overlay, QStringLiteral("X11-Fenster"), {}},
+             fieldReading()}};
+}
+
+inline DesktopReport wayland(const QString &desktop, std::vector<DesktopReport::Need> chosen)
+{
+    DesktopReport report{desktop, std::move(chosen)};
+    for (DesktopReport::Need &need : windowsThroughXwayland())
+        report.needs.push_back(std::move(need));
+    report.needs.push_back(fieldReading());
+    return report;
+}
+
+inline DesktopReport sway()
+{
+    return wayland(QStringLiteral("sway (Wayland)"),
+                   {{DesktopReport::hotkey, QStringLiteral("sway-IPC"), {}},
+                    {DesktopReport::paste, QStringLiteral("virtuelle Tastatur"), {}},
+                    {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}}});
+}
+
+inline DesktopReport kdePlasma()
+{
+    return wayland(QStringLiteral("KDE Plasma (Wayland)"),
+                   {{DesktopReport::hotkey, QStringLiteral("GlobalShortcuts-Portal"), {}},
+                    {DesktopReport::paste, QStringLiteral("RemoteDesktop-Portal"), {}},
+                    {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}}});
+}
+
+inline DesktopReport gnome43()
+{
+    return wayland(QStringLiteral("GNOME (Wayland)"),
+                   {{DesktopReport::hotkey, QStringLiteral("GNOME-Tastenkürzel"),
+                     QStringLiteral("nur Umschalten; Halten über die Tastatur-Geräte (Einstellungen → Allgemein)")},
+                    {DesktopReport::paste, QStringLiteral("Mutter-Fernsteuerung"), {}},
+                    {DesktopReport::clipboard, QStringLiteral("X11 über Xwayland"), {}}});
+}
+
+} // namespace DesktopReports
