@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -32,6 +34,10 @@
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -86,8 +92,17 @@ protected:
         entry.write(("[Desktop Entry]\nType=Application\nName=" + kTargetName + "\nExec=true\n").toUtf8());
         entry.close();
 
+        QElapsedTimer made;
+        made.start();
         workspace = std::make_unique<WorkspaceLinux>(source(), std::make_unique<ActiveWindowX11>());
+        measured("source made", made.nsecsElapsed());
         ASSERT_TRUE(workspace->isAvailable()) << "no source of the active window on " << desktop.toStdString();
+    }
+
+    static void measured(const char *what, qint64 ns)
+    {
+        std::printf("[ MEASURED ] %s: %.2f ms\n", what, double(ns) / 1e6);
+        std::fflush(stdout);
     }
 
     // The source the program chooses on this desktop.
@@ -153,6 +168,11 @@ TEST_F(FrontmostWayland, TheDictationContextNamesGedit)
     EXPECT_FALSE(front->isTerminal);
     EXPECT_GT(front->processIdentifier, 0);
 
+    QElapsedTimer asked;
+    asked.start();
+    (void)workspace->frontmostApplication();
+    measured("frontmostApplication", asked.nsecsElapsed());
+
     ContextDetector detector{*workspace, accessibility};
     const DictationContext context = detector.capture();
     EXPECT_EQ(context.bundleIdentifier, QStringLiteral("org.gnome.gedit")) << context.summary().toStdString();
@@ -210,7 +230,35 @@ TEST_F(FrontmostWayland, ThePreviousProgramComesBackAfterOurWindowTookTheFocus)
     const auto other = workspace->lastOtherApplication();
     ASSERT_TRUE(other) << "the previous program was not followed";
     EXPECT_EQ(other->bundleIdentifier, kTargetEntry) << describe(other);
+    QElapsedTimer activation;
+    activation.start();
     EXPECT_TRUE(QCoro::waitFor(workspace->activate(*other)));
+    measured("activate", activation.nsecsElapsed());
     EXPECT_EQ(workspace->frontmostApplication(), other) << describe(workspace->frontmostApplication());
     EXPECT_TRUE(target.focus(QStringLiteral("line"))) << "the program's own focus is back";
+}
+
+TEST_F(FrontmostWayland, KWinsScriptIsGoneWhenTheWorkspaceEnds)
+{
+    if (desktop != QLatin1String("kwin"))
+        GTEST_SKIP() << "only KWin runs a script of ours";
+    const QString plugin = QStringLiteral("quillmar-active-window-") + QString::number(QCoreApplication::applicationPid());
+    const auto loaded = [&plugin] {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                                           QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("isScriptLoaded"))
+            << plugin);
+        return !reply.arguments().isEmpty() && reply.arguments().first().toBool();
+    };
+    const auto scriptFiles = [] {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("quillmar-kwin-*")}, QDir::Files);
+    };
+    EXPECT_TRUE(loaded());
+    ASSERT_EQ(scriptFiles().size(), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(QDir::tempPath()).filePath(scriptFiles().first())).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "readable by its owner only";
+    workspace.reset();
+    EXPECT_FALSE(loaded());
+    EXPECT_TRUE(scriptFiles().isEmpty());
 }
