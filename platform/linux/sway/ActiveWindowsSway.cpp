@@ -121,6 +121,9 @@ void ActiveWindowsSway::drainEvents() const
     m_eventFrames.append(m_events->readAll());
     while (auto message = m_eventFrames.next())
         handleEvent(*message);
+    // A broken frame ends the stream: the last other window stays as last seen.
+    if (!m_eventFrames.error().isEmpty() && m_events->state() != QLocalSocket::UnconnectedState)
+        m_events->abort();
 }
 
 void ActiveWindowsSway::handleEvent(const SwayIpcMessage &message) const
