@@ -9,9 +9,11 @@
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/atspi/ActiveWindowsAtspi.h"
 #include "platform/linux/audio/AudioEngineQt.h"
 #include "platform/linux/audio/AudioFilesSndfile.h"
 #include "platform/linux/audio/InputDevicesQt.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "platform/linux/x11/KeyEventTapX11.h"
 #include "platform/linux/x11/KeyPosterX11.h"
 #include "platform/linux/model/LanguageModelHttp.h"
@@ -26,16 +28,18 @@
 #include "platform/linux/SpeechRecognizersLinux.h"
 #include "platform/linux/audio/SystemSoundsQt.h"
 #include "platform/linux/HotkeyTriggersLinux.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/dbus/ActiveWindowsKWin.h"
 #include "platform/linux/dbus/HotkeyTriggerGnome.h"
 #include "platform/linux/dbus/HotkeyTriggerPortal.h"
 #include "platform/linux/dbus/KeyPosterMutter.h"
 #include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
 #include "platform/linux/evdev/HotkeyTriggerEvdev.h"
+#include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
 #include "platform/linux/wayland/PasteboardDataControl.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
-#include "platform/linux/x11/WorkspaceX11.h"
 #include "platform/services/DesktopReport.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/SessionEvents.h"
@@ -226,6 +230,41 @@ struct DesktopRoutes {
         return {DesktopReport::fieldReading, QStringLiteral("AT-SPI"), {}};
     }
 
+    // Which window is in front: the compositor's own word where it gives one, else the accessibility
+    // bus (GNOME tells no client). Our own windows stay X11 ones through Xwayland.
+    static std::unique_ptr<WorkspaceLinux> makeWorkspace(const AccessibilityAtspi &accessibility)
+    {
+        if (!onWayland())
+            return std::make_unique<WorkspaceLinux>(std::make_unique<ActiveWindowX11>());
+        return std::make_unique<WorkspaceLinux>(chooseActiveWindows(accessibility), std::make_unique<ActiveWindowX11>());
+    }
+
+    static std::unique_ptr<ActiveWindows> chooseActiveWindows(const AccessibilityAtspi &accessibility)
+    {
+        QStringList refused;
+        const QString swaySocket = HotkeyTriggerSway::socketPathFromEnvironment();
+        if (swaySocket.isEmpty()) {
+            refused << QStringLiteral("sway-IPC: kein sway");
+        } else {
+            auto sway = std::make_unique<ActiveWindowsSway>(swaySocket);
+            if (sway->isAvailable()) {
+                DiagnosticsLog::note(desktopCategory, QStringLiteral("Vordergrund-Programm: sway-IPC"));
+                return sway;
+            }
+            refused << QStringLiteral("sway-IPC: nicht erreichbar");
+        }
+        auto kwin = std::make_unique<ActiveWindowsKWin>(QDBusConnection::sessionBus());
+        if (const Problem problem = kwin->open()) {
+            refused << QStringLiteral("KWin-Skript: ") + problem.reason();
+        } else {
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Vordergrund-Programm: KWin-Skript"));
+            return kwin;
+        }
+        DiagnosticsLog::note(desktopCategory, QStringLiteral("Vordergrund-Programm: Barrierefreiheit (AT-SPI; ")
+                                                  + refused.join(QStringLiteral("; ")) + QLatin1Char(')'));
+        return std::make_unique<ActiveWindowsAtspi>(accessibility);
+    }
+
     static std::vector<HotkeyTriggersLinux::Route> hotkeyRoutes(std::function<bool()> readsInputDevices)
     {
         const auto always = [] { return Problem::none(); };
@@ -291,7 +330,8 @@ struct LinuxServices::Parts {
     ModelDownloaderQt modelDownloader{ModelDownloaderQt::Settings{.note = notesTo(QStringLiteral("speech"))}};
     PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
     AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
+    std::unique_ptr<WorkspaceLinux> workspacePart = DesktopRoutes::makeWorkspace(accessibility);
+    WorkspaceLinux &workspace = *workspacePart;
     PermissionsManager permissions{platformPermissions, accessibility, workspace};
     ContextDetector contextDetector{workspace, accessibility};
 

@@ -24,7 +24,8 @@ struct RunningApplication {
 
 // The desktop workspace: which application is in front, which one the user worked in before one
 // of our windows came forward, bringing that one back, and opening URLs and files.
-// On Linux (X11): _NET_ACTIVE_WINDOW → _NET_WM_PID, WM_CLASS, the desktop entry.
+// On Linux: the active window (X11's _NET_ACTIVE_WINDOW, sway's IPC, a KWin script, the
+// accessibility bus on GNOME) → its process, its class or app id, the desktop entry.
 class Workspace {
 public:
     // How long activate() waits for the desktop to name the application active.

@@ -1,7 +1,8 @@
 // The AT-SPI and X11 backends against the target window.
 
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
@@ -105,7 +106,7 @@ protected:
     }
 
     AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     DesktopTarget target;
 };
 
@@ -205,7 +206,7 @@ TEST(WorkspaceDesktop, windowWithoutProcessIdIsNamedByItsClass)
     const QString xmessage = QStandardPaths::findExecutable(QStringLiteral("xmessage"));
     if (xmessage.isEmpty())
         GTEST_SKIP() << "xmessage not installed";
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     QProcess message;
     message.start(xmessage, {QStringLiteral("Hallo")});
     ASSERT_TRUE(message.waitForStarted());

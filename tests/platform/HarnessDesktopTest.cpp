@@ -1,6 +1,7 @@
 // The desktop harness itself: every service it promises is there and usable.
 
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -37,7 +38,7 @@ TEST(DesktopHarness, providesXServerWindowManagerAndSessionBus)
 TEST(DesktopHarness, theWorkspaceSeesWhetherACompositorRuns)
 {
     REQUIRE_HARNESS();
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     EXPECT_FALSE(workspace.hasCompositor());
 
     // A compositing manager announces itself by owning _NET_WM_CM_S<screen>; stand in for one.

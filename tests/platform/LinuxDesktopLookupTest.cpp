@@ -6,7 +6,8 @@
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,52 @@ TEST_F(DesktopEntryFolders, anEntryLargerThanTheLimitIsSkippedWholeAndItsIdStays
     EXPECT_EQ(named(QStringLiteral("over-limit")), read.end()) << "neither the large file nor the one it shadows";
     EXPECT_EQ(DesktopEntries::readFile(user + QStringLiteral("/over-limit.desktop"), QStringLiteral("de_DE")), std::nullopt);
     EXPECT_NE(named(QStringLiteral("thunderbird")), read.end()) << "the other folders' entries are still read";
+}
+
+// What every source says about a window, to the application: X11's properties, sway's app id,
+// KWin's desktopFileName and resource class, the accessibility bus's program name.
+TEST_F(DesktopEntryFolders, windowFactsOfEverySourceNameTheApplication)
+{
+    writeFile(dir.filePath(QStringLiteral("system/foot.desktop")),
+              "[Desktop Entry]\nName=Foot\nCategories=System;TerminalEmulator;\n");
+    entries = DesktopEntries::readFolders({dir.filePath(QStringLiteral("user")), dir.filePath(QStringLiteral("system"))},
+                                          QStringLiteral("de_DE"));
+    using Facts = ActiveWindows::WindowFacts;
+    const auto facts = [](qint32 pid, const char *instance, const char *className, const char *gtk, const char *kde,
+                          const char *appId) {
+        return Facts{pid, QLatin1String(instance), QLatin1String(className), QLatin1String(gtk), QLatin1String(kde),
+                     QLatin1String(appId)};
+    };
+    const auto app = [](qint32 pid, std::optional<QString> name, std::optional<QString> id, bool terminal) {
+        return RunningApplication{pid, std::move(name), std::move(id), terminal};
+    };
+    const struct {
+        const char *what;
+        Facts facts;
+        QString flatpak;
+        RunningApplication expected;
+    } cases[] = {
+        {"X11: GTK's application id first", facts(10, "gedit", "Gedit", "org.gnome.gedit", "", ""), {},
+         app(10, QStringLiteral("Texteditor"), QStringLiteral("org.gnome.gedit"), false)},
+        {"X11: KDE's desktop file without its suffix", facts(11, "kate", "kate", "", "org.kde.kate.desktop", ""), {},
+         app(11, QStringLiteral("kate"), QStringLiteral("org.kde.kate"), false)},
+        {"X11: the window class's entry", facts(12, "Navigator", "firefox-esr", "", "", ""), {},
+         app(12, QStringLiteral("Firefox ESR (de)"), QStringLiteral("firefox-esr"), false)},
+        {"a sandbox's id before all", facts(13, "Navigator", "firefox-esr", "", "", ""), QStringLiteral("org.mozilla.firefox"),
+         app(13, QStringLiteral("Firefox ESR (de)"), QStringLiteral("org.mozilla.firefox"), false)},
+        {"sway: gedit's app id names org.gnome.gedit", facts(20, "", "", "", "", "gedit"), {},
+         app(20, QStringLiteral("Texteditor"), QStringLiteral("org.gnome.gedit"), false)},
+        {"sway: foot is a terminal by its entry", facts(21, "", "", "", "", "foot"), {},
+         app(21, QStringLiteral("Foot"), QStringLiteral("foot"), true)},
+        {"sway: an app id without an entry is still the id", facts(22, "", "", "", "", "org.example.Probe"), {},
+         app(22, std::nullopt, QStringLiteral("org.example.Probe"), false)},
+        {"KWin: desktopFileName and resource class", facts(30, "gedit", "gedit", "", "", "gedit"), {},
+         app(30, QStringLiteral("Texteditor"), QStringLiteral("org.gnome.gedit"), false)},
+        {"without an entry a known terminal's name still counts", facts(31, "", "", "", "", "konsole"), {},
+         app(31, std::nullopt, QStringLiteral("konsole"), true)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WorkspaceLinux::applicationOf(c.facts, entries, c.flatpak), c.expected) << c.what;
 }
 
 TEST(DesktopEntryTerminals, theEntryDecidesAndWithoutOneTheWellKnownNames)
@@ -292,16 +339,16 @@ TEST(WorkspaceHandlers, APageOrFolderWithoutAProgramForItIsNotOpened)
 
     const QString web = QStringLiteral("x-scheme-handler/https");
     const QString folder = QStringLiteral("inode/directory");
-    EXPECT_FALSE(WorkspaceX11::hasHandler(web));
-    EXPECT_FALSE(WorkspaceX11::hasHandler(folder));
-    WorkspaceX11 workspace;
+    EXPECT_FALSE(WorkspaceLinux::hasHandler(web));
+    EXPECT_FALSE(WorkspaceLinux::hasHandler(folder));
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     EXPECT_FALSE(workspace.openUrl(QUrl(QStringLiteral("https://www.marrowgate.de"))));
 
     writeFile(data + QStringLiteral("/applications/browser.desktop"),
               "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %u\nMimeType=x-scheme-handler/https;\n");
     writeFile(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
-    EXPECT_TRUE(WorkspaceX11::hasHandler(web));
-    EXPECT_FALSE(WorkspaceX11::hasHandler(folder));
+    EXPECT_TRUE(WorkspaceLinux::hasHandler(web));
+    EXPECT_FALSE(WorkspaceLinux::hasHandler(folder));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/sway/SwayHotkeyBindings.h"
 #include "platform/linux/sway/SwayIpcFrames.h"
+#include "platform/linux/sway/SwayTree.h"
 
 #include "support/TestSupport.h"
 
@@ -126,4 +127,78 @@ TEST(SwayHotkeyBindings, CommandAnswers)
     EXPECT_EQ(refused.reason(), QStringLiteral("sway lehnte die Tastenbindung ab: Invalid bindcode command (expected at "
                                                "least 2 non-option arguments, got 1)"));
     EXPECT_TRUE(SwayHotkeyBindings::commandResult("").operator bool());
+}
+
+namespace {
+
+// The shape of sway 1.7's get_tree, cut to the fields read: the scratchpad output, a workspace
+// with a split container holding gedit and foot, a floating Xwayland window, and a second
+// workspace holding nothing. The node `focusedId` carries "focused": true.
+QByteArray layoutTree(int focusedId)
+{
+    QByteArray tree = R"({ "id": 1, "type": "root", "nodes": [
+  { "id": 2147483647, "type": "output", "name": "__i3", "nodes": [
+    { "id": 2147483646, "type": "workspace", "name": "__i3_scratch", "nodes": [], "floating_nodes": [] } ] },
+  { "id": 3, "type": "output", "nodes": [
+    { "id": 4, "type": "workspace", "name": "1", "nodes": [
+      { "id": 7, "type": "con", "layout": "splitv", "nodes": [
+        { "id": 5, "type": "con", "app_id": "gedit", "pid": 21543, "shell": "xdg_shell", "nodes": [] },
+        { "id": 6, "type": "con", "app_id": "foot", "pid": 21589, "shell": "xdg_shell", "nodes": [] } ] } ],
+      "floating_nodes": [
+        { "id": 8, "type": "floating_con", "app_id": null, "pid": 30211, "shell": "xwayland",
+          "window": 4194307, "window_properties": { "class": "Probe", "instance": "probe", "title": "Probe" },
+          "nodes": [] } ] },
+    { "id": 9, "type": "workspace", "name": "2", "nodes": [], "floating_nodes": [] } ] } ] })";
+    const QByteArray node = "{ \"id\": " + QByteArray::number(focusedId) + ", ";
+    return tree.replace(node, node + "\"focused\": true, ");
+}
+
+} // namespace
+
+TEST(SwayTree, TheFocusedNodeIsAWindowOnlyWhenItIsOneTiledNestedOrFloating)
+{
+    const SwayWindow gedit{5, 21543, QStringLiteral("gedit"), {}, {}};
+    const SwayWindow foot{6, 21589, QStringLiteral("foot"), {}, {}};
+    const SwayWindow probe{8, 30211, {}, QStringLiteral("probe"), QStringLiteral("Probe")};
+    struct Case {
+        int focusedId;
+        std::optional<SwayWindow> expected;
+    };
+    const Case cases[] = {
+        {5, gedit}, {6, foot}, {8, probe},
+        // The split container, an empty workspace, an output: no window is in front.
+        {7, std::nullopt}, {9, std::nullopt}, {3, std::nullopt}, {0, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SwayTree::focused(layoutTree(c.focusedId)), c.expected) << "focused " << c.focusedId;
+
+    EXPECT_EQ(SwayTree::find(layoutTree(5), 8), probe);
+    EXPECT_EQ(SwayTree::find(layoutTree(5), 6), foot);
+    EXPECT_EQ(SwayTree::find(layoutTree(5), 42), std::nullopt) << "a closed window";
+    EXPECT_EQ(SwayTree::find(layoutTree(5), 7), std::nullopt) << "a split container";
+    EXPECT_EQ(SwayTree::focused("not json"), std::nullopt);
+    EXPECT_EQ(SwayTree::focused("[1, 2]"), std::nullopt);
+}
+
+TEST(SwayTree, NestingDeeperThanAnyLayoutIsNotFollowed)
+{
+    QByteArray tree = R"({ "id": 99, "type": "con", "focused": true, "app_id": "deep", "pid": 1, "nodes": [] })";
+    for (int depth = 0; depth < SwayTree::maxDepth + 1; ++depth)
+        tree = R"({ "id": )" + QByteArray::number(100 + depth) + R"(, "type": "con", "nodes": [ )" + tree + " ] }";
+    EXPECT_EQ(SwayTree::focused(tree), std::nullopt);
+}
+
+TEST(SwayTree, WindowEventsNameTheChangeAndTheWindow)
+{
+    // Recorded from sway 1.7 (cut): gedit took the focus, then closed.
+    const SwayTree::WindowEvent focus = SwayTree::windowEvent(R"({ "change": "focus", "container": { "id": 5,
+        "type": "con", "focused": true, "name": "Unbenanntes Dokument 1 - gedit", "window": null, "nodes": [ ],
+        "floating_nodes": [ ], "pid": 21543, "app_id": "gedit", "visible": true, "shell": "xdg_shell" } })");
+    EXPECT_EQ(focus.change, QStringLiteral("focus"));
+    EXPECT_EQ(focus.container, (SwayWindow{5, 21543, QStringLiteral("gedit"), {}, {}}));
+    const SwayTree::WindowEvent close = SwayTree::windowEvent(R"({ "change": "close", "container": { "id": 5,
+        "type": "con", "pid": 21543, "app_id": "gedit" } })");
+    EXPECT_EQ(close.change, QStringLiteral("close"));
+    EXPECT_EQ(close.container->id, 5);
+    EXPECT_EQ(SwayTree::windowEvent("{}").container, std::nullopt);
 }

@@ -6,7 +6,8 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "system/PermissionsManager.h"
 
 #include "SelfTestSupport.h"
@@ -30,7 +31,7 @@ TEST(FieldProbeDesktop, TheTargetsFocusedFieldIsReadable)
     if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::accessibilityBus}))
         GTEST_SKIP() << *why;
     AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     // Accessibility trust comes from the AT-SPI backend; microphone and speech do not matter here.
     FakePermissions permissionsService;
     PermissionsManager permissions{permissionsService, accessibility, workspace};

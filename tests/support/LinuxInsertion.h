@@ -9,14 +9,15 @@
 #include "platform/linux/x11/KeyPosterX11.h"
 #include "platform/linux/x11/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "system/PermissionsManager.h"
 #include "system/TextInserter.h"
 #include "text/ContextDetector.h"
 
 struct LinuxInsertion {
     AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     // Speech plays no part in inserting text.
     FakeSpeechRecognizerService recognizer;
     PermissionsLinux permissionsService{recognizer};

@@ -7,7 +7,8 @@
 #include "platform/linux/x11/KeyPosterX11.h"
 #include "platform/linux/x11/PasteboardX11.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
@@ -36,7 +37,7 @@ struct HotkeyCalls {
     }
 
     AccessibilityAtspi accessibility;
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     FakeSpeechRecognizerService recognizer;
     PermissionsLinux permissionsService{recognizer};
     PermissionsManager permissions{permissionsService, accessibility, workspace};

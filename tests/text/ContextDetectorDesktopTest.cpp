@@ -5,7 +5,8 @@
 #include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"
 #include "support/DesktopTarget.h"
@@ -49,7 +50,7 @@ protected:
                     "StartupWMClass=quillmar-desktop-target\nExec=true\n");
     }
 
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     AccessibilityAtspi accessibility;
     FakeSpeechRecognizerService recognizer;
     PermissionsLinux permissions{recognizer};
@@ -151,7 +152,7 @@ TEST(ContextDetectorHungDesktop, aProgramThatDoesNotAnswerLeavesTheFieldUnknown)
 {
     if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::trustedAccessibility}))
         GTEST_SKIP() << *why;
-    WorkspaceX11 workspace;
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     AccessibilityAtspi accessibility;
     ContextDetector detector{workspace, accessibility};
     DesktopTarget target;

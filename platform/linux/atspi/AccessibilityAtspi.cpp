@@ -130,6 +130,19 @@ AccessibilityResult<AccessibleElementRef> AccessibilityAtspi::focusedElement() c
     return found(AtspiTree::focusedIn(active.window.get()));
 }
 
+std::optional<AccessibilityAtspi::ActiveProcess> AccessibilityAtspi::activeProcess() const
+{
+    if (refusal())
+        return std::nullopt;
+    const AtspiTree::ActiveApplication active = AtspiTree::activeApplication(ownPid());
+    if (!active.application)
+        return std::nullopt;
+    const auto pid = AtspiTree::processOf(active.application.get());
+    if (!pid || *pid <= 0)
+        return std::nullopt;
+    return ActiveProcess{*pid, AtspiTree::nameOf(active.application.get()).valueOr(QString())};
+}
+
 AccessibilityResult<AccessibleElementRef> AccessibilityAtspi::focusedElement(qint32 pid) const
 {
     if (pid <= 0 || pid == ownPid())

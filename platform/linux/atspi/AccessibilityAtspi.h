@@ -34,6 +34,14 @@ public:
                                              const AccessibleRange &range) const override;
     AccessibilityResult<qint32> process(const AccessibleElementRef &element) const override;
 
+    // The application whose window is active, other than ours: its process and its accessible
+    // name (the toolkit's program name). None when no such window is active or nothing can be read.
+    struct ActiveProcess {
+        qint32 pid = 0;
+        QString name;
+    };
+    std::optional<ActiveProcess> activeProcess() const;
+
     // AT-SPI has no search role: a name, placeholder or web role that says "search" marks one.
     static bool namesSearch(const QString &text);
 

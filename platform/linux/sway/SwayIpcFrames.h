@@ -19,9 +19,11 @@ struct SwayIpcMessage {
 namespace SwayIpc {
 inline constexpr std::uint32_t runCommand = 0;
 inline constexpr std::uint32_t subscribe = 2;
+inline constexpr std::uint32_t getTree = 4;
 inline constexpr std::uint32_t getVersion = 7;
 // Events carry the high bit.
 inline constexpr std::uint32_t workspaceEvent = 0x80000000u;
+inline constexpr std::uint32_t windowEvent = 0x80000003u;
 inline constexpr std::uint32_t bindingEvent = 0x80000005u;
 } // namespace SwayIpc
 

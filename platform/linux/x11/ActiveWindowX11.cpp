@@ -191,7 +191,7 @@ void ActiveWindowX11::noteActiveWindow() const
     c->lastOther = *active;
 }
 
-std::optional<unsigned long> ActiveWindowX11::active() const
+std::optional<ActiveWindows::WindowId> ActiveWindowX11::active() const
 {
     Connection *c = connection();
     if (!c)
@@ -201,7 +201,7 @@ std::optional<unsigned long> ActiveWindowX11::active() const
     return c->active();
 }
 
-std::optional<unsigned long> ActiveWindowX11::lastOther() const
+std::optional<ActiveWindows::WindowId> ActiveWindowX11::lastOther() const
 {
     drainEvents();
     Connection *c = m_connection.get();
@@ -210,7 +210,7 @@ std::optional<unsigned long> ActiveWindowX11::lastOther() const
     return c->lastOther;
 }
 
-std::optional<ActiveWindowX11::WindowFacts> ActiveWindowX11::facts(unsigned long window) const
+std::optional<ActiveWindows::WindowFacts> ActiveWindowX11::facts(WindowId window) const
 {
     Connection *c = connection();
     if (!c)
@@ -238,7 +238,7 @@ std::optional<ActiveWindowX11::WindowFacts> ActiveWindowX11::facts(unsigned long
     return facts;
 }
 
-bool ActiveWindowX11::requestActivation(unsigned long window) const
+bool ActiveWindowX11::requestActivation(WindowId window) const
 {
     Connection *c = connection();
     if (!c)
@@ -268,7 +268,7 @@ bool ActiveWindowX11::hasCompositor() const
     return XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != None;
 }
 
-void ActiveWindowX11::keepOnEveryDesktop(unsigned long nativeWindow) const
+void ActiveWindowX11::keepOnEveryDesktop(quintptr nativeWindow) const
 {
     Connection *c = connection();
     if (!c || nativeWindow == 0)

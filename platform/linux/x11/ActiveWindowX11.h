@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "platform/linux/ActiveWindows.h"
 
 #include <memory>
 #include <optional>
@@ -9,35 +9,25 @@
 // opened on first use: with an event loop it follows changes of _NET_ACTIVE_WINDOW on the root
 // window to remember the last active window of another process, and activates a window with an
 // EWMH request. Windows are X ids. Main thread only.
-class ActiveWindowX11 {
+class ActiveWindowX11 final : public ActiveWindows {
 public:
-    // What a window says about its program; none of it is checked.
-    struct WindowFacts {
-        qint32 pid = 0; // _NET_WM_PID; 0 when absent
-        QString instance, className; // WM_CLASS
-        QString gtkApplicationId;    // _GTK_APPLICATION_ID
-        QString kdeDesktopFile;      // _KDE_NET_WM_DESKTOP_FILE
-    };
-
     ActiveWindowX11();
     ~ActiveWindowX11();
     ActiveWindowX11(const ActiveWindowX11 &) = delete;
     ActiveWindowX11 &operator=(const ActiveWindowX11 &) = delete;
 
-    bool isAvailable() const;
-    std::optional<unsigned long> active() const;
-    // The last active window of another process; none until one was seen.
-    std::optional<unsigned long> lastOther() const;
-    // None for a closed window.
-    std::optional<WindowFacts> facts(unsigned long window) const;
-    // Asks the window manager to make the window active; false when the request could not be sent.
-    bool requestActivation(unsigned long window) const;
-    // Handles the events that have arrived: a change of the active window is noted at once.
-    void drainEvents() const;
-    // Sticky on every desktop, left out of task bar and pager.
-    void keepOnEveryDesktop(unsigned long window) const;
+    bool isAvailable() const override;
+    std::optional<WindowId> active() const override;
+    std::optional<WindowId> lastOther() const override;
+    // _NET_WM_PID, WM_CLASS, _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE.
+    std::optional<WindowFacts> facts(WindowId window) const override;
+    // An EWMH request; false when it could not be sent.
+    bool requestActivation(WindowId window) const override;
+    // A change of the active window is noted at once.
+    void drainEvents() const override;
+    void keepOnEveryDesktop(quintptr window) const override;
     // Whether a compositing manager owns _NET_WM_CM_S<screen> (EWMH).
-    bool hasCompositor() const;
+    bool hasCompositor() const override;
 
 private:
     struct Connection;

@@ -1,4 +1,4 @@
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
 
 #include "platform/core/Clock.h"
 #include "platform/linux/dbus/FileRevealDBus.h"
@@ -46,30 +46,35 @@ std::optional<QString> nonEmpty(const QString &text)
 
 } // namespace
 
-bool WorkspaceX11::isAvailable() const
+WorkspaceLinux::WorkspaceLinux(std::unique_ptr<ActiveWindows> windows, std::unique_ptr<ActiveWindows> ownWindows)
+    : m_windows(std::move(windows)), m_ownWindows(std::move(ownWindows))
 {
-    return m_windows.isAvailable();
 }
 
-std::optional<RunningApplication> WorkspaceX11::frontmostApplication() const
+bool WorkspaceLinux::isAvailable() const
 {
-    const std::optional<unsigned long> active = m_windows.active();
+    return m_windows->isAvailable();
+}
+
+std::optional<RunningApplication> WorkspaceLinux::frontmostApplication() const
+{
+    const std::optional<ActiveWindows::WindowId> active = m_windows->active();
     return active ? applicationOfWindow(*active) : std::nullopt;
 }
 
-std::optional<RunningApplication> WorkspaceX11::lastOtherApplication() const
+std::optional<RunningApplication> WorkspaceLinux::lastOtherApplication() const
 {
-    const std::optional<unsigned long> other = m_windows.lastOther();
+    const std::optional<ActiveWindows::WindowId> other = m_windows->lastOther();
     return other ? applicationOfWindow(*other) : std::nullopt;
 }
 
-QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
+QCoro::Task<bool> WorkspaceLinux::activate(RunningApplication application)
 {
-    const std::optional<unsigned long> target = m_windows.lastOther();
+    const std::optional<ActiveWindows::WindowId> target = m_windows->lastOther();
     if (!target)
         co_return false;
     const std::optional<RunningApplication> remembered = applicationOfWindow(*target);
-    if (!remembered || *remembered != application || !m_windows.requestActivation(*target))
+    if (!remembered || *remembered != application || !m_windows->requestActivation(*target))
         co_return false;
 
     // The request is only a wish: done once the window manager names the window active.
@@ -77,57 +82,66 @@ QCoro::Task<bool> WorkspaceX11::activate(RunningApplication application)
     const qint64 deadline = clock.monotonicMs() + activationTimeout.count();
     const LifetimeToken alive = m_lifetime.token();
     for (;;) {
-        if (m_windows.active() == target)
+        if (m_windows->active() == target)
             co_return true;
         if (clock.monotonicMs() >= deadline)
             co_return false;
         co_await clock.sleep(std::chrono::milliseconds(20));
         if (!alive)
             co_return false;
-        m_windows.drainEvents();
+        m_windows->drainEvents();
     }
 }
 
-std::optional<RunningApplication> WorkspaceX11::applicationOfWindow(unsigned long window) const
+std::optional<RunningApplication> WorkspaceLinux::applicationOfWindow(ActiveWindows::WindowId window) const
 {
-    const std::optional<ActiveWindowX11::WindowFacts> facts = m_windows.facts(window);
+    const std::optional<ActiveWindows::WindowFacts> facts = m_windows->facts(window);
     if (!facts)
         return std::nullopt;
-    RunningApplication app;
-    app.processIdentifier = facts->pid;
+    RunningApplication app = applicationOf(*facts, desktopEntries(), facts->pid > 0 ? flatpakId(facts->pid) : QString());
+    if (!app.localizedName && app.processIdentifier > 0)
+        app.localizedName = nonEmpty(processName(app.processIdentifier));
+    return app;
+}
 
-    const std::optional<DesktopEntries::Entry> entry =
-        DesktopEntries::match(desktopEntries(), facts->instance, facts->className);
-    QString id;
-    if (app.processIdentifier > 0)
-        id = flatpakId(app.processIdentifier);
+RunningApplication WorkspaceLinux::applicationOf(const ActiveWindows::WindowFacts &facts,
+                                                 const QList<DesktopEntries::Entry> &entries, const QString &flatpakId)
+{
+    RunningApplication app;
+    app.processIdentifier = facts.pid;
+
+    std::optional<DesktopEntries::Entry> entry = DesktopEntries::match(entries, facts.instance, facts.className);
+    if (!entry && !facts.appId.isEmpty())
+        entry = DesktopEntries::match(entries, facts.appId, facts.appId);
+    QString id = flatpakId;
     if (id.isEmpty())
-        id = facts->gtkApplicationId;
+        id = facts.gtkApplicationId;
     if (id.isEmpty()) {
-        id = facts->kdeDesktopFile;
+        id = facts.kdeDesktopFile;
         if (id.endsWith(QLatin1String(".desktop")))
             id.chop(8);
     }
     if (id.isEmpty() && entry)
         id = entry->id;
+    // An app id no entry matched is still the program's own name for itself.
+    if (id.isEmpty())
+        id = facts.appId;
     app.bundleIdentifier = nonEmpty(id);
 
     QString name = entry ? entry->name : QString();
     if (name.isEmpty() && !id.isEmpty()) {
-        for (const DesktopEntries::Entry &candidate : desktopEntries())
+        for (const DesktopEntries::Entry &candidate : entries)
             if (candidate.id == id)
                 name = candidate.name;
     }
     if (name.isEmpty())
-        name = facts->className;
-    if (name.isEmpty() && app.processIdentifier > 0)
-        name = processName(app.processIdentifier);
+        name = facts.className;
     app.localizedName = nonEmpty(name);
-    app.isTerminal = DesktopEntries::isTerminal(entry, {id, facts->instance, facts->className});
+    app.isTerminal = DesktopEntries::isTerminal(entry, {id, facts.instance, facts.className, facts.appId});
     return app;
 }
 
-std::optional<RunningApplication> WorkspaceX11::runningApplication(qint32 pid) const
+std::optional<RunningApplication> WorkspaceLinux::runningApplication(qint32 pid) const
 {
     if (pid <= 0 || !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
         return std::nullopt;
@@ -140,7 +154,7 @@ std::optional<RunningApplication> WorkspaceX11::runningApplication(qint32 pid) c
     return app;
 }
 
-bool WorkspaceX11::hasHandler(const QString &mimeType)
+bool WorkspaceLinux::hasHandler(const QString &mimeType)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (tool.isEmpty())
@@ -153,7 +167,7 @@ bool WorkspaceX11::hasHandler(const QString &mimeType)
 }
 
 // xdg-open starts at once even when no program handles the type, and then fails unseen: ask first.
-bool WorkspaceX11::openUrl(const QUrl &url)
+bool WorkspaceLinux::openUrl(const QUrl &url)
 {
     if (!url.isValid())
         return false;
@@ -162,7 +176,7 @@ bool WorkspaceX11::openUrl(const QUrl &url)
     return hasHandler(QStringLiteral("x-scheme-handler/") + url.scheme()) && QDesktopServices::openUrl(url);
 }
 
-bool WorkspaceX11::openFile(const QString &path)
+bool WorkspaceLinux::openFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -171,7 +185,7 @@ bool WorkspaceX11::openFile(const QString &path)
     return hasHandler(type) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool WorkspaceX11::revealFile(const QString &path)
+bool WorkspaceLinux::revealFile(const QString &path)
 {
     // A file manager on the bus shows the file; without one, the folder opens with the program
     // named for folders, and without either there is nothing to show it with. The bus is asked
@@ -181,17 +195,17 @@ bool WorkspaceX11::revealFile(const QString &path)
     return FileRevealDBus::reveal(path);
 }
 
-bool WorkspaceX11::hasCompositor() const
+bool WorkspaceLinux::hasCompositor() const
 {
-    return m_windows.hasCompositor();
+    return (m_ownWindows ? *m_ownWindows : *m_windows).hasCompositor();
 }
 
-void WorkspaceX11::keepOnEveryDesktop(quintptr nativeWindow)
+void WorkspaceLinux::keepOnEveryDesktop(quintptr nativeWindow)
 {
-    m_windows.keepOnEveryDesktop(nativeWindow);
+    (m_ownWindows ? *m_ownWindows : *m_windows).keepOnEveryDesktop(nativeWindow);
 }
 
-const QList<DesktopEntries::Entry> &WorkspaceX11::desktopEntries() const
+const QList<DesktopEntries::Entry> &WorkspaceLinux::desktopEntries() const
 {
     // Read again only when a folder changed, so a capture costs a few stat calls.
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);

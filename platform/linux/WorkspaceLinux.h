@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/core/DesktopEntries.h"
+#include "platform/core/Lifetime.h"
+#include "platform/linux/ActiveWindows.h"
+#include "platform/services/Workspace.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <chrono>
+#include <memory>
+
+// The workspace on Linux: the active window of one source (X11, sway, KWin, the accessibility bus)
+// names the frontmost application through what the window says about its program; its identity
+// comes from the desktop entries in the XDG data folders. Files are opened with the default
+// handler and shown through the file manager. Main thread only.
+class WorkspaceLinux : public Workspace {
+public:
+    // ownWindows answers for our own windows (keepOnEveryDesktop, hasCompositor) where they are
+    // not the source's, as our X11 windows through Xwayland on a Wayland desktop; without it the
+    // source does.
+    explicit WorkspaceLinux(std::unique_ptr<ActiveWindows> windows, std::unique_ptr<ActiveWindows> ownWindows = {});
+    WorkspaceLinux(const WorkspaceLinux &) = delete;
+    WorkspaceLinux &operator=(const WorkspaceLinux &) = delete;
+
+    bool isAvailable() const override;
+    std::optional<RunningApplication> frontmostApplication() const override;
+    std::optional<RunningApplication> lastOtherApplication() const override;
+    QCoro::Task<bool> activate(RunningApplication application) override;
+    std::optional<RunningApplication> runningApplication(qint32 pid) const override;
+
+    bool openUrl(const QUrl &url) override;
+    bool openFile(const QString &path) override;
+    bool revealFile(const QString &path) override;
+    void keepOnEveryDesktop(quintptr nativeWindow) override;
+    bool hasCompositor() const override;
+
+    // Whether the desktop names a program for the MIME type (xdg-mime); true when it cannot be asked.
+    static bool hasHandler(const QString &mimeType);
+    static constexpr std::chrono::milliseconds handlerQueryTimeout{3000};
+
+    // The application a window's facts name, among these desktop entries; flatpakId is the
+    // sandbox's application id of the window's process, if any.
+    static RunningApplication applicationOf(const ActiveWindows::WindowFacts &facts,
+                                            const QList<DesktopEntries::Entry> &entries, const QString &flatpakId);
+
+private:
+    std::optional<RunningApplication> applicationOfWindow(ActiveWindows::WindowId window) const;
+    const QList<DesktopEntries::Entry> &desktopEntries() const;
+
+    std::unique_ptr<ActiveWindows> m_windows;
+    std::unique_ptr<ActiveWindows> m_ownWindows;
+    mutable QList<DesktopEntries::Entry> m_entries;
+    mutable QHash<QString, QDateTime> m_entryFolderStamps;
+    // Lets an activation that is still waiting see that the workspace is gone.
+    Lifetime m_lifetime;
+};
