@@ -189,6 +189,7 @@ void AppDelegate::start()
     m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
                                                     m_services->workspace(), m_clock);
     m_windows->setWindowMakers(windowMakers(*m_services));
+    m_windows->setPanelSurfaces(m_services->panelSurfaces());
     m_windows->setCorrectionCardMaker(correctionCardMaker());
     m_windows->setMarrowHintCardMaker(marrowHintCardMaker());
     m_controller = std::make_unique<DictationController>(*m_settings, *m_windows, *m_statistics,

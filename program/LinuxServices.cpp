@@ -33,6 +33,7 @@
 #include "platform/linux/evdev/HotkeyTriggerEvdev.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
+#include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/PasteboardDataControl.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/x11/WorkspaceX11.h"
@@ -95,6 +96,7 @@ struct DesktopRoutes {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Wayland-Verbindung: ") + connection.reason());
         choosePasteboard(connection);
         chooseKeyPoster(connection);
+        choosePanelSurfaces(connection);
         hotkeyTrigger = std::make_unique<HotkeyTriggersLinux>(hotkeyRoutes(std::move(readsInputDevices)),
                                                               notesTo(desktopCategory));
     }
@@ -119,6 +121,25 @@ struct DesktopRoutes {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Zwischenablage über X11 nicht nutzbar: Qt läuft nicht über "
                                                                  "Xwayland (QT_QPA_PLATFORM=%1)")
                                                       .arg(qEnvironmentVariable("QT_QPA_PLATFORM")));
+    }
+
+    // The overlay and the cards: layer-shell surfaces where the compositor has them (sway, KWin);
+    // else windows through Xwayland, which GNOME leaves unmanaged at the bottom centre.
+    void choosePanelSurfaces(const Problem &connection)
+    {
+        if (!connection) {
+            auto layerShell = std::make_unique<PanelSurfacesLayerShell>(*wayland);
+            const Problem problem = layerShell->open();
+            if (!problem) {
+                DiagnosticsLog::note(desktopCategory, QStringLiteral("Einblendung: wlr-layer-shell"));
+                panelSurfaces = std::move(layerShell);
+                return;
+            }
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Einblendung: X11-Fenster über Xwayland (kein layer-shell: ")
+                                                      + problem.reason() + QLatin1Char(')'));
+            return;
+        }
+        DiagnosticsLog::note(desktopCategory, QStringLiteral("Einblendung: X11-Fenster über Xwayland"));
     }
 
     void chooseKeyPoster(const Problem &connection)
@@ -196,6 +217,8 @@ struct DesktopRoutes {
     std::unique_ptr<Pasteboard> pasteboard;
     std::unique_ptr<KeyPoster> keyPoster;
     std::unique_ptr<HotkeyTriggersLinux> hotkeyTrigger;
+    // None on X11 and where the compositor has no layer shell: the panels are windows there.
+    std::unique_ptr<PanelSurfaces> panelSurfaces;
 };
 
 } // namespace
@@ -316,6 +339,7 @@ HotkeyTrigger::Reports LinuxServices::desktopHotkeyReports() const
 }
 
 Pasteboard &LinuxServices::pasteboard() { return *m_parts->routes.pasteboard; }
+PanelSurfaces *LinuxServices::panelSurfaces() { return m_parts->routes.panelSurfaces.get(); }
 KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }
 ContextDetector &LinuxServices::contextDetector() { return m_parts->contextDetector; }
 TextInserter &LinuxServices::inserter() { return m_parts->inserter; }

@@ -21,6 +21,7 @@ class InputDevices;
 class KeyEventTap;
 class LanguageModel;
 class ModelDownloader;
+class PanelSurfaces;
 class SpeechModels;
 class Notifier;
 class Pasteboard;
@@ -57,6 +58,9 @@ public:
     // What the desktop's own route reports of the hotkey (press only: it toggles).
     HotkeyTrigger::Reports desktopHotkeyReports() const;
     Pasteboard &pasteboard();
+    // The desktop's own floating surfaces for the overlay and the cards; null where they are
+    // windows (X11, GNOME).
+    PanelSurfaces *panelSurfaces();
     KeyEventTap &keyTap();
     ContextDetector &contextDetector();
     TextInserter &inserter();
