@@ -90,14 +90,18 @@ std::optional<QImage> kwinScreenshot()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin.ScreenShot2"),
-                                                       QStringLiteral("/org/kde/KWin/ScreenShot2"),
-                                                       QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureArea"));
-    call << 0 << 0 << uint(screenSize.width()) << uint(screenSize.height())
-         << QVariantMap{{QStringLiteral("include-cursor"), false}, {QStringLiteral("native-resolution"), true}}
-         << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
-    ::close(fds[1]);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    QDBusMessage reply;
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+            QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureArea"));
+        call << 0 << 0 << uint(screenSize.width()) << uint(screenSize.height())
+             << QVariantMap{{QStringLiteral("include-cursor"), false}, {QStringLiteral("native-resolution"), true}}
+             << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+        ::close(fds[1]);
+        // The message holds a copy of the write end: it goes before the read waits for the end.
+        reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         ::close(fds[0]);
         std::printf("ScreenShot2: %s\n", qPrintable(reply.errorMessage()));
@@ -223,6 +227,15 @@ private:
     bool m_started = false;
 };
 
+// KWin: the portal's pointer moves only by steps; pushed into the top-left corner first, it then
+// steps to the point.
+bool portalClick(PortalKeys &portal, QPoint at)
+{
+    return portal.pointerMotion(-4 * screenSize.width(), -4 * screenSize.height())
+        && portal.pointerMotion(at.x(), at.y()) && portal.pointerButton(BTN_LEFT, true)
+        && portal.pointerButton(BTN_LEFT, false);
+}
+
 // A plain block of one colour, so the screenshot tells the panel's place to the pixel.
 std::unique_ptr<QWidget> block(QColor colour, QSize size)
 {
@@ -246,14 +259,20 @@ protected:
         ASSERT_FALSE(problem) << qPrintable(problem.reason());
         // Before any window: the seat has its pointer when the clients ask for theirs.
         if (desktop() == QLatin1String("sway")) {
-            mouse = std::make_unique<VirtualPointer>();
-            ASSERT_TRUE(mouse->started()) << "no virtual pointer";
+            auto pointer = std::make_shared<VirtualPointer>();
+            ASSERT_TRUE(pointer->started()) << "no virtual pointer";
+            keyboard = desktopKeyboard();
+            click = [pointer](QPoint at) { return pointer->click(at); };
+        } else {
+            auto portal = std::make_shared<PortalKeys>(PortalKeys::keyboard | PortalKeys::pointer);
+            ASSERT_TRUE(portal->started()) << "no RemoteDesktop session with keyboard and pointer";
+            keyboard = portal;
+            click = [portal](QPoint at) { return portalClick(*portal, at); };
         }
         // The field is a Wayland window of its own; this process paints its panels off screen.
         qputenv("QT_QPA_PLATFORM", "wayland");
         ASSERT_TRUE(target.start()) << "the Qt field did not come up";
         ASSERT_TRUE(target.focus(QStringLiteral("line")));
-        keyboard = desktopKeyboard();
         ASSERT_TRUE(keyboard->started()) << "no keyboard for the test";
     }
 
@@ -270,9 +289,10 @@ protected:
 
     WaylandDisplay display;
     PanelSurfacesLayerShell surfaces{display};
-    std::unique_ptr<VirtualPointer> mouse;
+    // A click of a user's mouse at a point of the output.
+    std::function<bool(QPoint)> click;
     DesktopTarget target;
-    std::unique_ptr<TestKeyboard> keyboard;
+    std::shared_ptr<TestKeyboard> keyboard;
 };
 
 TEST_F(PanelSurfaceWaylandTest, OverlayAppearsBottomCentreAboveAFullScreenWindowWithoutTakingTheFocus)
@@ -300,8 +320,6 @@ TEST_F(PanelSurfaceWaylandTest, OverlayAppearsBottomCentreAboveAFullScreenWindow
 
 TEST_F(PanelSurfaceWaylandTest, AClickOnTheOverlayReachesTheWindowBelow)
 {
-    if (desktop() != QLatin1String("sway"))
-        GTEST_SKIP() << "clicks are made with a virtual pointer of sway's";
     const QSize size(OverlayMetrics::width, OverlayMetrics::compactHeight);
     ASSERT_TRUE(target.fullScreen());
     OverlayPanel overlay(block(overlayColour, size), surfaces.makeSurface(PanelSurface::Clicks::passThrough));
@@ -310,42 +328,63 @@ TEST_F(PanelSurfaceWaylandTest, AClickOnTheOverlayReachesTheWindowBelow)
 
     // Below the overlay lies the full-screen window's multi-line field: the click moves the
     // focus there.
-    ASSERT_TRUE(mouse->click(expectedPlace(size).center()));
+    ASSERT_TRUE(click(expectedPlace(size).center()));
     expectTyped(keyC, QStringLiteral("text"), QStringLiteral("c"));
 }
 
-TEST_F(PanelSurfaceWaylandTest, TheCardsButtonTakesAClickWhileTheFieldKeepsTheFocus)
-{
-    if (desktop() != QLatin1String("sway"))
-        GTEST_SKIP() << "clicks are made with a virtual pointer of sway's";
-    const QSize size(OverlayMetrics::width, OverlayMetrics::suggestionHeight);
-    auto content = block(cardColour, size);
-    auto *layout = new QHBoxLayout(content.get());
-    layout->addStretch();
-    auto *accept = new QPushButton(QStringLiteral("Übernehmen"), content.get());
-    accept->setFixedSize(140, 40);
-    layout->addWidget(accept);
-    int accepted = 0;
-    QObject::connect(accept, &QPushButton::clicked, [&] { ++accepted; });
+// A card with one button on its right, at the overlay's place.
+struct CardOnScreen {
+    explicit CardOnScreen(PanelSurfaces &surfaces)
+    {
+        auto content = block(cardColour, size);
+        auto *layout = new QHBoxLayout(content.get());
+        layout->addStretch();
+        accept = new QPushButton(QStringLiteral("Übernehmen"), content.get());
+        accept->setFixedSize(140, 40);
+        layout->addWidget(accept);
+        QObject::connect(accept, &QPushButton::clicked, [this] { ++accepted; });
+        panel = std::make_unique<SuggestionPanel>(std::move(content), surfaces.makeSurface(PanelSurface::Clicks::accepted));
+        panel->positionAboveOverlay();
+        panel->showWithoutActivating();
+    }
+    bool shown() const
+    {
+        return TestSupport::waitUntil([&] {
+            const auto shot = screenshot(QStringLiteral("card"));
+            return shot && near(shot->pixelColor(place.topLeft() + QPoint(10, 10)), cardColour);
+        }, 10s);
+    }
+    QPoint button() const { return place.topLeft() + accept->mapTo(panel.get(), accept->rect().center()); }
+    QPoint beside() const { return place.topLeft() + QPoint(20, 20); }
 
-    SuggestionPanel card(std::move(content), surfaces.makeSurface(PanelSurface::Clicks::accepted));
-    card.positionAboveOverlay();
-    card.showWithoutActivating();
+    const QSize size{OverlayMetrics::width, OverlayMetrics::suggestionHeight};
     const QRect place = expectedPlace(size);
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        const auto shot = screenshot(QStringLiteral("card"));
-        return shot && near(shot->pixelColor(place.topLeft() + QPoint(10, 10)), cardColour);
-    }, 10s));
+    QPushButton *accept = nullptr;
+    int accepted = 0;
+    std::unique_ptr<SuggestionPanel> panel;
+};
 
-    const QPoint button = place.topLeft() + accept->mapTo(&card, accept->rect().center());
-    ASSERT_TRUE(mouse->click(button));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return accepted == 1; })) << "the button's action did not run";
-    expectTyped(keyA, QStringLiteral("line"), QStringLiteral("a"));
-
-    // Beside the button the card takes the click and nothing happens; the field keeps the focus.
-    ASSERT_TRUE(mouse->click(place.topLeft() + QPoint(20, 20)));
+TEST_F(PanelSurfaceWaylandTest, TheCardsButtonTakesAClick)
+{
+    CardOnScreen card(surfaces);
+    ASSERT_TRUE(card.shown());
+    ASSERT_TRUE(click(card.button()));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return card.accepted == 1; })) << "the button's action did not run";
+    screenshot(QStringLiteral("card-clicked"));
+    // Beside the button the card takes the click, and nothing happens.
+    ASSERT_TRUE(click(card.beside()));
     TestSupport::processEventsFor(200ms);
-    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(card.accepted, 1);
+}
+
+TEST_F(PanelSurfaceWaylandTest, TheFieldKeepsTheFocusThroughAClickOnTheCard)
+{
+    CardOnScreen card(surfaces);
+    ASSERT_TRUE(card.shown());
+    ASSERT_TRUE(click(card.button()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return card.accepted == 1; })) << "the button's action did not run";
+    expectTyped(keyA, QStringLiteral("line"), QStringLiteral("a"));
+    ASSERT_TRUE(click(card.beside()));
     expectTyped(keyB, QStringLiteral("line"), QStringLiteral("ab"));
 }
 
