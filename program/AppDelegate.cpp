@@ -111,8 +111,9 @@ std::optional<QString> AppDelegate::displayProblem()
 
 void AppDelegate::choosePlatform()
 {
-    // On Wayland the windows run on Xwayland: the overlay and the cards keep their place and take
-    // no focus there, which a Wayland window of Qt's cannot promise.
+    // On Wayland the windows run on Xwayland: a Wayland window of Qt's cannot keep the overlay and
+    // the cards in their place without the focus. Where the compositor has a layer shell they are
+    // its surfaces (LinuxServices); elsewhere these X11 windows.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -189,6 +190,7 @@ void AppDelegate::start()
     m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
                                                     m_services->workspace(), m_clock);
     m_windows->setWindowMakers(windowMakers(*m_services));
+    m_windows->setPanelSurfaces(m_services->panelSurfaces());
     m_windows->setCorrectionCardMaker(correctionCardMaker());
     m_windows->setMarrowHintCardMaker(marrowHintCardMaker());
     m_controller = std::make_unique<DictationController>(*m_settings, *m_windows, *m_statistics,

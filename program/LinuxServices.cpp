@@ -38,6 +38,7 @@
 #include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
+#include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/PasteboardDataControl.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/services/DesktopReport.h"
@@ -94,6 +95,7 @@ struct DesktopRoutes {
             keyPoster = std::make_unique<KeyPosterX11>();
             clipboardNeed.route = QStringLiteral("X11");
             pasteNeed.route = QStringLiteral("XTest (X11)");
+            overlayNeed.route = QStringLiteral("X11-Fenster");
             return;
         }
         wayland = std::make_unique<WaylandDisplay>();
@@ -102,6 +104,7 @@ struct DesktopRoutes {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Wayland-Verbindung: ") + connection.reason());
         choosePasteboard(connection);
         chooseKeyPoster(connection);
+        choosePanelSurfaces(connection);
         hotkeyTrigger = std::make_unique<HotkeyTriggersLinux>(hotkeyRoutes(std::move(readsInputDevices)),
                                                               notesTo(desktopCategory));
     }
@@ -132,6 +135,27 @@ struct DesktopRoutes {
                                                   .arg(qEnvironmentVariable("QT_QPA_PLATFORM")));
         clipboardNeed.missing = QStringLiteral("Weder wlr-data-control noch X11 über Xwayland; das Programm mit "
                                                "QT_QPA_PLATFORM=xcb starten");
+    }
+
+    // The overlay and the cards: layer-shell surfaces where the compositor has them (sway, KWin);
+    // else windows through Xwayland, which GNOME leaves unmanaged at the bottom centre.
+    void choosePanelSurfaces(const Problem &connection)
+    {
+        if (!connection) {
+            auto layerShell = std::make_unique<PanelSurfacesLayerShell>(*wayland);
+            const Problem problem = layerShell->open();
+            if (!problem) {
+                DiagnosticsLog::note(desktopCategory, QStringLiteral("Einblendung: wlr-layer-shell"));
+                panelSurfaces = std::move(layerShell);
+                overlayNeed.route = QStringLiteral("wlr-layer-shell");
+                return;
+            }
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Einblendung: X11-Fenster über Xwayland (kein layer-shell: ")
+                                                      + problem.reason() + QLatin1Char(')'));
+        } else {
+            DiagnosticsLog::note(desktopCategory, QStringLiteral("Einblendung: X11-Fenster über Xwayland"));
+        }
+        overlayNeed.route = QStringLiteral("X11-Fenster über Xwayland");
     }
 
     void chooseKeyPoster(const Problem &connection)
@@ -182,9 +206,7 @@ struct DesktopRoutes {
         const bool wayland = onWayland();
         DesktopReport made{DesktopReport::desktopName(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
                                                       !HotkeyTriggerSway::socketPathFromEnvironment().isEmpty(), wayland),
-                           {hotkeyNeed(), pasteNeed, clipboardNeed}};
-        for (DesktopReport::Need &need : wayland ? frontmostAndOverlayOnWayland() : frontmostAndOverlayOnX11())
-            made.needs.push_back(std::move(need));
+                           {hotkeyNeed(), pasteNeed, clipboardNeed, frontmostNeed, overlayNeed}};
         made.needs.push_back(fieldReadingNeed(accessibility));
         return made;
     }
@@ -205,21 +227,6 @@ struct DesktopRoutes {
         return need;
     }
 
-    static std::vector<DesktopReport::Need> frontmostAndOverlayOnX11()
-    {
-        return {{DesktopReport::frontmost, QStringLiteral("_NET_ACTIVE_WINDOW (X11)"), {}},
-                {DesktopReport::overlay, QStringLiteral("X11-Fenster"), {}}};
-    }
-
-    // What serves the frontmost program and the overlay on Wayland: today the X11 routes through
-    // Xwayland, blind to Wayland windows. The place to name a desktop's own routes.
-    static std::vector<DesktopReport::Need> frontmostAndOverlayOnWayland()
-    {
-        return {{DesktopReport::frontmost, {},
-                 QStringLiteral("Für Wayland-Programme unbekannt; nur X11-Programme über Xwayland")},
-                {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}}};
-    }
-
     static DesktopReport::Need fieldReadingNeed(const Accessibility &accessibility)
     {
         if (!accessibility.isAvailable())
@@ -232,14 +239,16 @@ struct DesktopRoutes {
 
     // Which window is in front: the compositor's own word where it gives one, else the accessibility
     // bus (GNOME tells no client). Our own windows stay X11 ones through Xwayland.
-    static std::unique_ptr<WorkspaceLinux> makeWorkspace(const AccessibilityAtspi &accessibility)
+    std::unique_ptr<WorkspaceLinux> makeWorkspace(const AccessibilityAtspi &accessibility)
     {
-        if (!onWayland())
+        if (!onWayland()) {
+            frontmostNeed.route = QStringLiteral("_NET_ACTIVE_WINDOW (X11)");
             return std::make_unique<WorkspaceLinux>(std::make_unique<ActiveWindowX11>());
+        }
         return std::make_unique<WorkspaceLinux>(chooseActiveWindows(accessibility), std::make_unique<ActiveWindowX11>());
     }
 
-    static std::unique_ptr<ActiveWindows> chooseActiveWindows(const AccessibilityAtspi &accessibility)
+    std::unique_ptr<ActiveWindows> chooseActiveWindows(const AccessibilityAtspi &accessibility)
     {
         QStringList refused;
         const QString swaySocket = HotkeyTriggerSway::socketPathFromEnvironment();
@@ -249,6 +258,7 @@ struct DesktopRoutes {
             auto sway = std::make_unique<ActiveWindowsSway>(swaySocket);
             if (sway->isAvailable()) {
                 DiagnosticsLog::note(desktopCategory, QStringLiteral("Vordergrund-Programm: sway-IPC"));
+                frontmostNeed.route = QStringLiteral("sway-IPC");
                 return sway;
             }
             refused << QStringLiteral("sway-IPC: nicht erreichbar");
@@ -258,10 +268,15 @@ struct DesktopRoutes {
             refused << QStringLiteral("KWin-Skript: ") + problem.reason();
         } else {
             DiagnosticsLog::note(desktopCategory, QStringLiteral("Vordergrund-Programm: KWin-Skript"));
+            frontmostNeed.route = QStringLiteral("KWin-Skript");
             return kwin;
         }
         DiagnosticsLog::note(desktopCategory, QStringLiteral("Vordergrund-Programm: Barrierefreiheit (AT-SPI; ")
                                                   + refused.join(QStringLiteral("; ")) + QLatin1Char(')'));
+        // GNOME tells no client which window is active; the accessibility bus knows it for some programs only.
+        frontmostNeed.route = QStringLiteral("Barrierefreiheit (AT-SPI)");
+        frontmostNeed.missing = QStringLiteral("nur für Programme, die ihr aktives Fenster melden; "
+                                               "„An Cursorposition einfügen“ holt das Programm nicht nach vorn");
         return std::make_unique<ActiveWindowsAtspi>(accessibility);
     }
 
@@ -304,6 +319,11 @@ struct DesktopRoutes {
     std::unique_ptr<HotkeyTriggersLinux> hotkeyTrigger;
     DesktopReport::Need clipboardNeed{DesktopReport::clipboard, {}, {}};
     DesktopReport::Need pasteNeed{DesktopReport::paste, {}, {}};
+    DesktopReport::Need frontmostNeed{DesktopReport::frontmost, {}, {}};
+    // The overlay is an X11 window unless the layer shell takes it.
+    DesktopReport::Need overlayNeed{DesktopReport::overlay, {}, {}};
+    // None on X11 and where the compositor has no layer shell: the panels are windows there.
+    std::unique_ptr<PanelSurfaces> panelSurfaces;
 };
 
 } // namespace
@@ -330,7 +350,7 @@ struct LinuxServices::Parts {
     ModelDownloaderQt modelDownloader{ModelDownloaderQt::Settings{.note = notesTo(QStringLiteral("speech"))}};
     PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
     AccessibilityAtspi accessibility;
-    std::unique_ptr<WorkspaceLinux> workspacePart = DesktopRoutes::makeWorkspace(accessibility);
+    std::unique_ptr<WorkspaceLinux> workspacePart = routes.makeWorkspace(accessibility);
     WorkspaceLinux &workspace = *workspacePart;
     PermissionsManager permissions{platformPermissions, accessibility, workspace};
     ContextDetector contextDetector{workspace, accessibility};
@@ -431,6 +451,7 @@ DesktopReport LinuxServices::desktopReport() const
 }
 
 Pasteboard &LinuxServices::pasteboard() { return *m_parts->routes.pasteboard; }
+PanelSurfaces *LinuxServices::panelSurfaces() { return m_parts->routes.panelSurfaces.get(); }
 KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }
 ContextDetector &LinuxServices::contextDetector() { return m_parts->contextDetector; }
 TextInserter &LinuxServices::inserter() { return m_parts->inserter; }

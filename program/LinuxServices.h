@@ -22,6 +22,7 @@ class InputDevices;
 class KeyEventTap;
 class LanguageModel;
 class ModelDownloader;
+class PanelSurfaces;
 class SpeechModels;
 class Notifier;
 class Pasteboard;
@@ -60,6 +61,9 @@ public:
     // What this desktop serves of each need and what is missing, the hotkey as it is bound now.
     DesktopReport desktopReport() const;
     Pasteboard &pasteboard();
+    // The desktop's own floating surfaces for the overlay and the cards; null where they are
+    // windows (X11, GNOME).
+    PanelSurfaces *panelSurfaces();
     KeyEventTap &keyTap();
     ContextDetector &contextDetector();
     TextInserter &inserter();

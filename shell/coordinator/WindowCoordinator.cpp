@@ -4,6 +4,7 @@
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
 #include "platform/core/Clock.h"
+#include "platform/services/PanelSurfaces.h"
 #include "platform/services/Workspace.h"
 #include "shell/coordinator/DictationControllerLink.h"
 #include "shell/overlay/OverlayPanel.h"
@@ -264,12 +265,15 @@ void WindowCoordinator::showOverlay()
     if (!m_overlayPanel) {
         if (!m_controller)
             return;
-        m_overlayPanel = std::make_unique<OverlayPanel>(std::make_unique<OverlayView>(*m_controller, m_settings));
+        m_overlayPanel = std::make_unique<OverlayPanel>(
+            std::make_unique<OverlayView>(*m_controller, m_settings),
+            m_panelSurfaces ? m_panelSurfaces->makeSurface(PanelSurface::Clicks::passThrough) : nullptr);
     }
     // Every show follows the pointer's screen, and the desktop's compositing as it is now.
     m_overlayPanel->setCompositing(m_workspace.hasCompositor());
     m_overlayPanel->positionAtBottomCenter();
-    if (!m_overlayPanel->isVisible())
+    // A surface is on every desktop by itself.
+    if (!m_overlayPanel->isVisible() && !m_overlayPanel->onSurface())
         m_workspace.keepOnEveryDesktop(m_overlayPanel->winId());
     m_overlayPanel->showWithoutActivating();
 }
@@ -292,10 +296,12 @@ bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::
 {
     if (!card)
         return false;
-    m_suggestionPanel.reset(new SuggestionPanel(std::move(card)));
+    m_suggestionPanel.reset(new SuggestionPanel(
+        std::move(card), m_panelSurfaces ? m_panelSurfaces->makeSurface(PanelSurface::Clicks::accepted) : nullptr));
     m_suggestionPanel->setCompositing(m_workspace.hasCompositor());
     m_suggestionPanel->positionAboveOverlay();
-    m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
+    if (!m_suggestionPanel->onSurface())
+        m_workspace.keepOnEveryDesktop(m_suggestionPanel->winId());
     m_suggestionPanel->showWithoutActivating();
     if (!m_suggestionPanel->isVisible()) {
         m_suggestionPanel.reset();

@@ -19,6 +19,7 @@ class Clock;
 class DictationControllerLink;
 class LegalUpdateService;
 class OverlayPanel;
+class PanelSurfaces;
 class QWidget;
 class SuggestionPanel;
 class UpdateController;
@@ -72,6 +73,10 @@ public:
     // The root view of that kind's window when it exists (its window() is the top level).
     QWidget *window(WindowKind kind) const;
 
+    // Not owned; where the desktop has floating surfaces of its own (Wayland's layer shell) the
+    // overlay and the cards show on them, else as windows. Set before the first show.
+    void setPanelSurfaces(PanelSurfaces *surfaces) { m_panelSurfaces = surfaces; }
+
     void setCorrectionCardMaker(CorrectionCardMaker maker) { m_correctionCardMaker = std::move(maker); }
     void setMarrowHintCardMaker(MarrowHintCardMaker maker) { m_marrowHintCardMaker = std::move(maker); }
 
@@ -124,6 +129,7 @@ private:
     Timeouts m_timeouts;
     DictationControllerLink *m_controller = nullptr;
     UpdateController *m_updates = nullptr;
+    PanelSurfaces *m_panelSurfaces = nullptr;
     std::unique_ptr<OverlayPanel> m_overlayPanel;
     std::unique_ptr<SuggestionPanel, LaterDeleter> m_suggestionPanel;
     WindowMakers m_windowMakers;

@@ -6,5 +6,6 @@
 class OverlayPanel final : public FloatingPanel {
     Q_OBJECT
 public:
-    explicit OverlayPanel(std::unique_ptr<QWidget> content);
+    // On a desktop surface when one is given (see FloatingPanel).
+    explicit OverlayPanel(std::unique_ptr<QWidget> content, std::unique_ptr<PanelSurface> surface = nullptr);
 };

@@ -6,7 +6,8 @@
 class SuggestionPanel final : public FloatingPanel {
     Q_OBJECT
 public:
-    explicit SuggestionPanel(std::unique_ptr<QWidget> content);
+    // On a desktop surface when one is given (see FloatingPanel).
+    explicit SuggestionPanel(std::unique_ptr<QWidget> content, std::unique_ptr<PanelSurface> surface = nullptr);
 
     // The card sits exactly where the overlay would.
     void positionAboveOverlay() { positionAtBottomCenter(); }

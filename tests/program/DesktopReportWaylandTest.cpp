@@ -14,15 +14,19 @@ struct Expected {
     const char *name;
     const char *paste;
     const char *clipboard;
+    const char *frontmost;
+    const char *overlay;
     // Empty where the desktop's hotkey route is not started here (GNOME's shortcut writes the
     // user's dconf, which the hotkey tests set up).
     const char *hotkey;
 };
 
 const Expected kExpected[] = {
-    {"sway", "sway (Wayland)", "virtuelle Tastatur", "wlr-data-control", "sway-IPC"},
-    {"kwin", "KDE Plasma (Wayland)", "RemoteDesktop-Portal", "wlr-data-control", "GlobalShortcuts-Portal"},
-    {"gnome-shell", "GNOME (Wayland)", "Mutter-Fernsteuerung", "X11 über Xwayland", ""},
+    {"sway", "sway (Wayland)", "virtuelle Tastatur", "wlr-data-control", "sway-IPC", "wlr-layer-shell", "sway-IPC"},
+    {"kwin", "KDE Plasma (Wayland)", "RemoteDesktop-Portal", "wlr-data-control", "KWin-Skript", "wlr-layer-shell",
+     "GlobalShortcuts-Portal"},
+    {"gnome-shell", "GNOME (Wayland)", "Mutter-Fernsteuerung", "X11 über Xwayland", "Barrierefreiheit (AT-SPI)",
+     "X11-Fenster über Xwayland", ""},
 };
 
 const TriggerHotkey kAltGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat")};
@@ -49,9 +53,10 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
     // Before the hotkey's first start no route binds it yet.
     EXPECT_FALSE(report.need(DesktopReport::hotkey).isServed());
     EXPECT_EQ(report.need(DesktopReport::hotkey).missing, QStringLiteral("noch nicht eingerichtet"));
-    // Through Xwayland the X11 workspace sees no Wayland window; the overlay is an X11 window there.
-    EXPECT_FALSE(report.need(DesktopReport::frontmost).isServed());
-    EXPECT_EQ(report.need(DesktopReport::overlay).route, QStringLiteral("X11-Fenster über Xwayland"));
+    EXPECT_EQ(report.need(DesktopReport::frontmost).route, QString::fromUtf8(expected->frontmost));
+    // Only GNOME's accessibility fallback serves in part, and says so.
+    EXPECT_EQ(report.need(DesktopReport::frontmost).missing.isEmpty(), desktop != QLatin1String("gnome-shell"));
+    EXPECT_EQ(report.need(DesktopReport::overlay).route, QString::fromUtf8(expected->overlay));
     EXPECT_EQ(report.need(DesktopReport::fieldReading).route, QStringLiteral("AT-SPI"));
 
     if (*expected->hotkey == '\0')

@@ -11,12 +11,6 @@ inline DesktopReport::Need fieldReading()
     return {DesktopReport::fieldReading, QStringLiteral("AT-SPI"), {}};
 }
 
-inline std::vector<DesktopReport::Need> windowsThroughXwayland()
-{
-    return {{DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt; nur X11-Programme über Xwayland")},
-            {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}}};
-}
-
 inline DesktopReport x11()
 {
     return {QStringLiteral("X11"),
@@ -31,8 +25,6 @@ inline DesktopReport x11()
 inline DesktopReport wayland(const QString &desktop, std::vector<DesktopReport::Need> chosen)
 {
     DesktopReport report{desktop, std::move(chosen)};
-    for (DesktopReport::Need &need : windowsThroughXwayland())
-        report.needs.push_back(std::move(need));
     report.needs.push_back(fieldReading());
     return report;
 }
@@ -42,7 +34,9 @@ inline DesktopReport sway()
     return wayland(QStringLiteral("sway (Wayland)"),
                    {{DesktopReport::hotkey, QStringLiteral("sway-IPC"), {}},
                     {DesktopReport::paste, QStringLiteral("virtuelle Tastatur"), {}},
-                    {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}}});
+                    {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}},
+                    {DesktopReport::frontmost, QStringLiteral("sway-IPC"), {}},
+                    {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}}});
 }
 
 inline DesktopReport kdePlasma()
@@ -50,7 +44,9 @@ inline DesktopReport kdePlasma()
     return wayland(QStringLiteral("KDE Plasma (Wayland)"),
                    {{DesktopReport::hotkey, QStringLiteral("GlobalShortcuts-Portal"), {}},
                     {DesktopReport::paste, QStringLiteral("RemoteDesktop-Portal"), {}},
-                    {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}}});
+                    {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}},
+                    {DesktopReport::frontmost, QStringLiteral("KWin-Skript"), {}},
+                    {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}}});
 }
 
 inline DesktopReport gnome43()
@@ -59,7 +55,11 @@ inline DesktopReport gnome43()
                    {{DesktopReport::hotkey, QStringLiteral("GNOME-Tastenkürzel"),
                      QStringLiteral("nur Umschalten; Halten über die Tastatur-Geräte (Einstellungen → Allgemein)")},
                     {DesktopReport::paste, QStringLiteral("Mutter-Fernsteuerung"), {}},
-                    {DesktopReport::clipboard, QStringLiteral("X11 über Xwayland"), {}}});
+                    {DesktopReport::clipboard, QStringLiteral("X11 über Xwayland"), {}},
+                    {DesktopReport::frontmost, QStringLiteral("Barrierefreiheit (AT-SPI)"),
+                     QStringLiteral("nur für Programme, die ihr aktives Fenster melden; "
+                                    "„An Cursorposition einfügen“ holt das Programm nicht nach vorn")},
+                    {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}}});
 }
 
 } // namespace DesktopReports

@@ -5,7 +5,8 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/x11/WorkspaceX11.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/x11/ActiveWindowX11.h"
 #include "shell/selftest/FieldProbe.h"
 #include "system/PermissionsManager.h"
 
@@ -99,8 +100,9 @@ protected:
 
     std::unique_ptr<TestKeyboard> keyboard;
     AccessibilityAtspi accessibility;
-    // The X11 workspace sees Xwayland windows only: it names no Wayland program yet.
-    WorkspaceX11 workspace;
+    // The field is found through the accessibility bus alone; which program is in front is the
+    // frontmost tests' concern, so the X11 source (Xwayland windows only) is enough here.
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
     FakePermissions permissionStore;
     PermissionsManager permissions{permissionStore, accessibility, workspace};
     FakeClock clock;

@@ -88,6 +88,14 @@ public:
         return TestSupport::waitUntil([&] { return m_oks > before; });
     }
 
+    // Makes the window fill its screen; true once it does.
+    bool fullScreen()
+    {
+        const int before = m_oks;
+        send(QStringLiteral("fullscreen"));
+        return TestSupport::waitUntil([&] { return m_oks > before; });
+    }
+
     bool setTitle(const QString &title)
     {
         const int before = m_oks;

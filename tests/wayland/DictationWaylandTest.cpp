@@ -50,19 +50,19 @@ struct Case {
     Hold hold;
     Field field;
     // What the log names for each need, the start of its line.
-    const char *hotkeyRoute, *pasteRoute, *clipboardRoute, *frontmostRoute;
+    const char *hotkeyRoute, *pasteRoute, *clipboardRoute, *frontmostRoute, *overlayRoute;
 };
 
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 const Case cases[] = {
-    {"Sway_AltGr_Qt", "sway", Hold::altGr, Field::qt, "Hotkey: sway-IPC", "Einfügen: virtuelle Tastatur", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: sway-IPC"},
-    {"Sway_AltGr_Gedit", "sway", Hold::altGr, Field::gedit, "Hotkey: sway-IPC", "Einfügen: virtuelle Tastatur", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: sway-IPC"},
-    {"Sway_SuperShiftD_Qt", "sway", Hold::superShiftD, Field::qt, "Hotkey: sway-IPC", "Einfügen: virtuelle Tastatur", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: sway-IPC"},
-    {"KWin_AltGr_Qt", "kwin", Hold::altGr, Field::qt, "Hotkey: GlobalShortcuts-Portal", "Einfügen: RemoteDesktop-Portal", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: KWin-Skript"},
-    {"KWin_AltGr_Gedit", "kwin", Hold::altGr, Field::gedit, "Hotkey: GlobalShortcuts-Portal", "Einfügen: RemoteDesktop-Portal", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: KWin-Skript"},
-    {"KWin_SuperShiftD_Qt", "kwin", Hold::superShiftD, Field::qt, "Hotkey: GlobalShortcuts-Portal", "Einfügen: RemoteDesktop-Portal", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: KWin-Skript"},
-    {"GNOME_Toggle_Qt", "gnome-shell", Hold::toggle, Field::qt, "Hotkey: GNOME-Tastenkürzel", "Einfügen: Mutter-Fernsteuerung", "Zwischenablage: X11 über Xwayland", "Vordergrund-Programm: Barrierefreiheit (AT-SPI"},
+    {"Sway_AltGr_Qt", "sway", Hold::altGr, Field::qt, "Hotkey: sway-IPC", "Einfügen: virtuelle Tastatur", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: sway-IPC", "Einblendung: wlr-layer-shell"},
+    {"Sway_AltGr_Gedit", "sway", Hold::altGr, Field::gedit, "Hotkey: sway-IPC", "Einfügen: virtuelle Tastatur", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: sway-IPC", "Einblendung: wlr-layer-shell"},
+    {"Sway_SuperShiftD_Qt", "sway", Hold::superShiftD, Field::qt, "Hotkey: sway-IPC", "Einfügen: virtuelle Tastatur", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: sway-IPC", "Einblendung: wlr-layer-shell"},
+    {"KWin_AltGr_Qt", "kwin", Hold::altGr, Field::qt, "Hotkey: GlobalShortcuts-Portal", "Einfügen: RemoteDesktop-Portal", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: KWin-Skript", "Einblendung: wlr-layer-shell"},
+    {"KWin_AltGr_Gedit", "kwin", Hold::altGr, Field::gedit, "Hotkey: GlobalShortcuts-Portal", "Einfügen: RemoteDesktop-Portal", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: KWin-Skript", "Einblendung: wlr-layer-shell"},
+    {"KWin_SuperShiftD_Qt", "kwin", Hold::superShiftD, Field::qt, "Hotkey: GlobalShortcuts-Portal", "Einfügen: RemoteDesktop-Portal", "Zwischenablage: wlr-data-control", "Vordergrund-Programm: KWin-Skript", "Einblendung: wlr-layer-shell"},
+    {"GNOME_Toggle_Qt", "gnome-shell", Hold::toggle, Field::qt, "Hotkey: GNOME-Tastenkürzel", "Einfügen: Mutter-Fernsteuerung", "Zwischenablage: X11 über Xwayland", "Vordergrund-Programm: Barrierefreiheit (AT-SPI", "Einblendung: X11-Fenster über Xwayland"},
 };
 
 const QString kSpeech = DesktopHarness::testRecording();
@@ -328,7 +328,7 @@ TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBa
     }
 
     const QStringList desktop = LogReader::messages(QStringLiteral("desktop"));
-    for (const char *route : {c.hotkeyRoute, c.pasteRoute, c.clipboardRoute, c.frontmostRoute}) {
+    for (const char *route : {c.hotkeyRoute, c.pasteRoute, c.clipboardRoute, c.frontmostRoute, c.overlayRoute}) {
         const QString start = QString::fromUtf8(route);
         const QString need = start.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':');
         EXPECT_EQ(desktop.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(need))).size(), 1)

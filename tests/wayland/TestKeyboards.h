@@ -80,10 +80,12 @@ private:
 };
 
 // Keys through the RemoteDesktop portal (KDE's backend grants the keyboard without asking on the
-// test desktop). A session of its own, beside the program's.
+// test desktop). A session of its own, beside the program's; with the pointer as well, it clicks.
 class PortalKeys final : public TestKeyboard {
 public:
-    PortalKeys()
+    static constexpr uint keyboard = 1, pointer = 2;
+
+    explicit PortalKeys(uint devices = keyboard)
     {
         const auto created = request(QStringLiteral("CreateSession"), {},
                                      {{QStringLiteral("session_handle_token"), QStringLiteral("test_tasten")}});
@@ -93,11 +95,10 @@ public:
         if (m_session.isEmpty())
             return;
         const QDBusObjectPath session(m_session);
-        constexpr uint keyboard = 1;
-        if (!request(QStringLiteral("SelectDevices"), {QVariant::fromValue(session)}, {{QStringLiteral("types"), keyboard}}))
+        if (!request(QStringLiteral("SelectDevices"), {QVariant::fromValue(session)}, {{QStringLiteral("types"), devices}}))
             return;
         const auto started = request(QStringLiteral("Start"), {QVariant::fromValue(session), QString()}, {});
-        m_started = started && (started->value(QStringLiteral("devices")).toUInt() & keyboard);
+        m_started = started && (started->value(QStringLiteral("devices")).toUInt() & devices) == devices;
     }
     ~PortalKeys() override
     {
@@ -110,6 +111,21 @@ public:
     {
         QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPath, kInterface, QStringLiteral("NotifyKeyboardKeycode"));
         call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << int(evdevCode) << uint(down ? 1 : 0);
+        return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Relative motion, in logical pixels (absolute motion needs a screen-cast stream).
+    bool pointerMotion(double dx, double dy)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPath, kInterface, QStringLiteral("NotifyPointerMotion"));
+        call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << dx << dy;
+        return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+    }
+    // An evdev button code (BTN_LEFT 0x110).
+    bool pointerButton(int evdevButton, bool down)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPath, kInterface, QStringLiteral("NotifyPointerButton"));
+        call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << evdevButton << uint(down ? 1 : 0);
         return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
     }
 

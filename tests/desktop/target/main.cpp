@@ -6,6 +6,7 @@
 //   get NAME        -> "VALUE NAME TEXT"
 //   dump            -> "VALUE NAME TEXT" for every field, then "OK"
 //   title TEXT      set the window title                      -> "OK"
+//   fullscreen      fill the screen                           -> "OK" once it does
 //   quit
 // Every change of a field prints "CHANGED NAME TEXT". At start, once the window is shown and
 // active: "READY pid=PID window=0xWINID". Arguments: --title TEXT, --focus NAME.
@@ -14,6 +15,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -125,6 +127,19 @@ public:
         } else if (verb == QLatin1String("title")) {
             setWindowTitle(unescaped(line.section(QLatin1Char(' '), 1)));
             say(QStringLiteral("OK"));
+        } else if (verb == QLatin1String("fullscreen")) {
+            showFullScreen();
+            // The desktop grants it asynchronously: answered once the window fills its screen.
+            auto *timer = new QTimer(this);
+            int tries = 0;
+            connect(timer, &QTimer::timeout, this, [this, timer, tries]() mutable {
+                const bool filled = isFullScreen() && screen() && size() == screen()->size();
+                if (!filled && ++tries < 300)
+                    return;
+                timer->deleteLater();
+                say(filled ? QStringLiteral("OK") : QStringLiteral("ERROR not full screen"));
+            });
+            timer->start(10);
         } else if (QWidget *widget = field(name); !widget) {
             say(QStringLiteral("ERROR unknown field or command: %1").arg(line));
         } else if (verb == QLatin1String("focus")) {
