@@ -450,6 +450,11 @@ DesktopReport LinuxServices::desktopReport() const
     return m_parts->routes.report(m_parts->accessibility);
 }
 
+HotkeyTrigger::Reports LinuxServices::hotkeyReports() const
+{
+    return m_parts->routes.hotkeyTrigger ? m_parts->routes.hotkeyTrigger->reports() : HotkeyTrigger::Reports::pressAndRelease;
+}
+
 Pasteboard &LinuxServices::pasteboard() { return *m_parts->routes.pasteboard; }
 PanelSurfaces *LinuxServices::panelSurfaces() { return m_parts->routes.panelSurfaces.get(); }
 KeyEventTap &LinuxServices::keyTap() { return m_parts->keyTap; }

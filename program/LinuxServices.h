@@ -58,6 +58,9 @@ public:
     Clock &clock();
     // What the desktop's own route reports of the hotkey (press only: it toggles).
     HotkeyTrigger::Reports desktopHotkeyReports() const;
+    // What the route bound now reports: press and release also where the keyboard devices hold
+    // the key on a desktop that toggles.
+    HotkeyTrigger::Reports hotkeyReports() const;
     // What this desktop serves of each need and what is missing, the hotkey as it is bound now.
     DesktopReport desktopReport() const;
     Pasteboard &pasteboard();

@@ -54,7 +54,7 @@ WindowMakers windowMakers(LinuxServices &services)
          [&services, modelDownload](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
              auto model = std::make_unique<OnboardingModel>(windows.settings(), services.permissions(),
                                                             services.languageModel(), modelDownload(windows.settings()));
-             model->hotkeyReports = services.desktopHotkeyReports();
+             model->hotkeyReports = services.hotkeyReports();
              model->readDesktopFrom([&services] { return services.desktopReport(); });
              auto view = std::make_unique<OnboardingView>(std::move(model), windows.settings(), services.workspace());
              QObject::connect(view.get(), &OnboardingView::finishRequested, view.get(),

@@ -88,7 +88,10 @@ std::array<OnboardingModel::Step, 3> OnboardingModel::steps() const
                                  : downloadBusy                      ? QString()
                                                                      : QStringLiteral("Modell herunterladen…");
     return {{
-        {1, QStringLiteral("Mikrofon"), QStringLiteral("Nimmt Ihr Diktat auf, solange Sie die Taste halten."),
+        {1, QStringLiteral("Mikrofon"),
+         hotkeyReports() == HotkeyTrigger::Reports::pressOnly
+             ? QStringLiteral("Nimmt Ihr Diktat auf, bis Sie die Taste erneut drücken.")
+             : QStringLiteral("Nimmt Ihr Diktat auf, solange Sie die Taste halten."),
          microphone(), askOrOpen(microphone())},
         {2, QStringLiteral("Spracherkennung"),
          speechAdvice.isEmpty() ? QStringLiteral("Wandelt die Aufnahme in Text – immer auf diesem Rechner, ohne Netzverbindung.")

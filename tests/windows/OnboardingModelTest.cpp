@@ -147,7 +147,10 @@ TEST_F(OnboardingModelTest, TheHotkeyHintSaysHowToDictateOnThisDesktop)
     OnboardingModel model(settings, manager, languageModel);
     EXPECT_EQ(model.hotkeyHint(), QStringLiteral("Diktieren: <b>AltGr (rechte Alt-Taste) halten</b>, sprechen, loslassen. "
                                                  "Änderbar in den Einstellungen."));
+    EXPECT_EQ(model.steps()[0].detail, QStringLiteral("Nimmt Ihr Diktat auf, solange Sie die Taste halten."));
     model.hotkeyReports = HotkeyTrigger::Reports::pressOnly;
+    // Where the key toggles, the microphone step does not speak of holding either.
+    EXPECT_EQ(model.steps()[0].detail, QStringLiteral("Nimmt Ihr Diktat auf, bis Sie die Taste erneut drücken."));
     EXPECT_EQ(model.hotkeyHint(), QStringLiteral("Diktieren: <b>AltGr (rechte Alt-Taste)</b> drücken, sprechen, erneut "
                                                  "drücken. Halten ist auf diesem Desktop nicht möglich: GNOME meldet nur "
                                                  "das Drücken einer Taste, nicht das Loslassen. Ein Druck startet das "
