@@ -171,8 +171,11 @@ void OnboardingModel::readDesktopFrom(std::function<DesktopReport()> source)
 QString OnboardingModel::desktopGaps() const
 {
     QStringList lines;
-    for (const DesktopReport::Need &need : desktop().unserved()) {
-        if (need.name == DesktopReport::fieldReading)
+    for (const DesktopReport::Need &need : desktop().needs) {
+        // The Accessibility step offers field reading and the hotkey hint says how the key works
+        // here; a need served in full has nothing to say.
+        if (need.name == DesktopReport::fieldReading || (need.isServed() && need.missing.isEmpty())
+            || (need.isServed() && need.name == DesktopReport::hotkey))
             continue;
         lines << QStringLiteral("• ") + need.name
                      + (need.missing.isEmpty() ? QString() : QStringLiteral(": ") + need.missing);

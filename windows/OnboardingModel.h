@@ -92,8 +92,9 @@ public:
     // The hint under the steps: hold, speak, release; or, where the desktop reports presses only,
     // press to start and again to end, and why. Rich text.
     QString hotkeyHint() const;
-    // The needs this desktop does not serve, each with what is missing, in one short block; empty
-    // when all are served. Reading fields is left to the Accessibility step, which offers it.
+    // The needs this desktop does not serve or serves only in part, each with what is missing, in
+    // one short block; empty when all are served in full. Reading fields is left to the
+    // Accessibility step, which offers it, and the hotkey's limit to the hotkey hint.
     QString desktopGaps() const;
 
     // "Noch nicht alle Freigaben erteilt" until all are granted; then empty.

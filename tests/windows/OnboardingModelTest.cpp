@@ -76,13 +76,15 @@ TEST_F(OnboardingModelTest, StepsAskFirstThenOpenAndGrantedStepsShowNoButton)
     EXPECT_EQ(model.finishTitle(), QStringLiteral("Fertig"));
 }
 
-TEST_F(OnboardingModelTest, TheBlockNamesOnlyTheNeedsThisDesktopLacks)
+TEST_F(OnboardingModelTest, TheBlockNamesTheNeedsThisDesktopLacksOrServesInPart)
 {
     using Need = DesktopReport::Need;
     const Need served{DesktopReport::paste, QStringLiteral("virtuelle Tastatur"), {}};
     const Need toggles{DesktopReport::hotkey, QStringLiteral("GNOME-Tastenkürzel"), QStringLiteral("nur Umschalten")};
     const Need frontmost{DesktopReport::frontmost, {}, QStringLiteral("Für Wayland-Programme unbekannt")};
     const Need overlay{DesktopReport::overlay, {}, {}};
+    const Need inPart{DesktopReport::frontmost, QStringLiteral("Barrierefreiheit (AT-SPI)"),
+                      QStringLiteral("nur für manche Programme")};
     // The Accessibility step right above offers this one.
     const Need fields{DesktopReport::fieldReading, {}, QStringLiteral("Barrierefreiheit ist aus")};
     struct Case {
@@ -91,7 +93,9 @@ TEST_F(OnboardingModelTest, TheBlockNamesOnlyTheNeedsThisDesktopLacks)
         QString block;
     };
     const Case cases[] = {
-        {"all served, one in part", {served, toggles}, QString()},
+        {"all served, the hotkey in part (its hint says so)", {served, toggles}, QString()},
+        {"one served in part", {served, inPart},
+         QStringLiteral("Was auf GNOME (Wayland) fehlt:\n• Vordergrund-Programm: nur für manche Programme")},
         {"only field reading missing", {served, fields}, QString()},
         {"two missing, in order",
          {frontmost, served, overlay, fields},

@@ -201,7 +201,7 @@ TEST_F(OnboardingViewTest, TheNeedsThisDesktopLacksShowInOneBlock)
     EXPECT_TRUE(gaps->isVisible());
     EXPECT_EQ(gaps->text(), model.desktopGaps());
     EXPECT_TRUE(gaps->text().contains(QStringLiteral("Für Wayland-Programme unbekannt")));
-    desktop.needs[1].route = QStringLiteral("AT-SPI");
+    desktop.needs[1] = {DesktopReport::frontmost, QStringLiteral("sway-IPC"), {}};
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !gaps->isVisible(); }, std::chrono::seconds(3)));
 }
 
