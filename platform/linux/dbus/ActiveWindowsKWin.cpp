@@ -1,15 +1,13 @@
 #include "platform/linux/dbus/ActiveWindowsKWin.h"
 
 #include "platform/linux/dbus/DBusWait.h"
+#include "platform/linux/dbus/SameUserCalls.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QDBusVirtualObject>
 #include <QDir>
-
-#include <unistd.h>
 
 namespace {
 
@@ -58,12 +56,8 @@ public:
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Unbekannte Methode")));
             return true;
         }
-        // What the user works in is nobody else's business, nor theirs to set.
-        const QDBusReply<uint> uid = connection.interface()->serviceUid(message.service());
-        if (!uid.isValid() || uid.value() != ::getuid()) {
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Nur für den eigenen Benutzer")));
+        if (!SameUserCalls::admit(message, connection))
             return true;
-        }
         connection.send(message.createReply());
         if (message.member() == KWinActiveWindowScript::activatedMethod)
             m_owner.noteActivated(KWinActiveWindowScript::activated(message.arguments()));

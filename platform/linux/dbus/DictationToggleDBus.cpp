@@ -1,10 +1,10 @@
 #include "platform/linux/dbus/DictationToggleDBus.h"
 
+#include "platform/linux/dbus/SameUserCalls.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-
-#include <unistd.h>
 
 namespace {
 
@@ -35,12 +35,8 @@ public:
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Unbekannte Methode")));
             return true;
         }
-        // A session bus admits only its user, but one opened to others would hand them the microphone.
-        const QDBusReply<uint> uid = connection.interface()->serviceUid(message.service());
-        if (!uid.isValid() || uid.value() != ::getuid()) {
-            connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Nur für den eigenen Benutzer")));
+        if (!SameUserCalls::admit(message, connection))
             return true;
-        }
         connection.send(message.createReply());
         emit m_owner.toggleRequested();
         return true;
