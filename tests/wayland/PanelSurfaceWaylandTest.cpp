@@ -469,6 +469,7 @@ protected:
         models.controller.context = DictationContext{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), DictationContext::FieldKind::multiLine};
         models.controller.livePartialText = QStringLiteral("Die Betreuerin beantragt die Genehmigung");
         models.controller.elapsedDescription = QStringLiteral("0:07");
+        models.controller.recordedSeconds = 7;
         models.controller.inputLevel = 0.4f;
         models.controller.phase = DictationPhase::recording();
         windows.setController(models.link.get());
