@@ -215,4 +215,80 @@ TEST(PanelOnASurface, TheCoordinatorShowsOverlayAndCardOnSurfacesAndTheCardsButt
     windows.setController(nullptr);
 }
 
+// On a layer surface the desktop may leave no window active after a click on the card (KWin): a
+// button that opens nothing else brings back the program the user writes in. The site's button
+// leaves the focus to the browser; a window card never took the focus; our own process and no
+// program at all are not brought back.
+TEST(PanelOnASurface, AClickOnTheCardsButtonBringsBackTheProgramTheUserWritesIn)
+{
+    const RunningApplication editor{4242, QStringLiteral("Kate"), QStringLiteral("org.kde.kate")};
+    const RunningApplication ourselves{qint32(QCoreApplication::applicationPid()), QStringLiteral("Quillmar"), std::nullopt};
+    enum class Shown { correction, hint };
+    const struct {
+        const char *name;
+        Shown card;
+        const char *button;
+        bool surfaces;
+        std::optional<RunningApplication> lastOther;
+        QStringList activations;
+    } cases[] = {
+        {"accept", Shown::correction, "first", true, editor, {QStringLiteral("activate(Kate)")}},
+        {"dismiss", Shown::correction, "second", true, editor, {QStringLiteral("activate(Kate)")}},
+        {"later", Shown::hint, "second", true, editor, {QStringLiteral("activate(Kate)")}},
+        {"the site", Shown::hint, "first", true, editor, {}},
+        {"accept on a window", Shown::correction, "first", false, editor, {}},
+        {"later on a window", Shown::hint, "second", false, editor, {}},
+        {"our own process", Shown::correction, "first", true, ourselves, {}},
+        {"no program", Shown::correction, "second", true, std::nullopt, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellModels models;
+        WindowCoordinator &windows = models.windows;
+        FakePanelSurfaces surfaces;
+        if (c.surfaces)
+            windows.setPanelSurfaces(&surfaces);
+        models.workspace.lastOther = c.lastOther;
+        const auto twoButtons = [](auto first, auto second) {
+            auto widget = std::make_unique<QWidget>();
+            widget->setFixedSize(OverlayMetrics::width, OverlayMetrics::suggestionHeight);
+            auto *layout = new QHBoxLayout(widget.get());
+            for (auto [name, action] : {std::pair{"first", first}, std::pair{"second", second}}) {
+                auto *button = new QPushButton(QLatin1String(name), widget.get());
+                button->setObjectName(QLatin1String(name));
+                layout->addWidget(button);
+                QObject::connect(button, &QPushButton::clicked, widget.get(), action);
+            }
+            return widget;
+        };
+        windows.setCorrectionCardMaker([&](const CorrectionSuggestion &, auto accept, auto dismiss) {
+            return twoButtons(std::function<void()>(accept), std::function<void()>(dismiss));
+        });
+        windows.setMarrowHintCardMaker([&](auto open, auto later) {
+            return twoButtons(std::function<void()>(open), std::function<void()>(later));
+        });
+        if (c.card == Shown::correction) {
+            windows.showCorrectionSuggestion(
+                CorrectionSuggestion(QStringLiteral("frau meier"), QStringLiteral("Maier"), QStringLiteral("Mail")));
+        } else {
+            models.settings.recordLaunch(models.clock.now().addDays(-15));
+            windows.showMarrowHintIfDue();
+        }
+        SuggestionPanel *panel = windows.suggestionPanel();
+        ASSERT_NE(panel, nullptr);
+        auto *button = panel->content()->findChild<QPushButton *>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr);
+        if (c.surfaces) {
+            ASSERT_FALSE(surfaces.made.empty());
+            surfaces.made.back()->click(centreOf(button, panel));
+        } else {
+            button->click();
+        }
+        EXPECT_EQ(windows.suggestionPanel(), nullptr) << "the click dismissed the card";
+        TestSupport::processEventsFor(10ms);
+        QStringList activations = models.workspace.transcript().filter(QStringLiteral("activate("));
+        EXPECT_EQ(activations, c.activations);
+    }
+}
+
 } // namespace

@@ -1,16 +1,23 @@
 // The overlay and a suggestion card as layer-shell surfaces on a real compositor (sway, KWin):
 // bottom centre, above a full-screen window, the keyboard focus left where it was, clicks through
-// the overlay to the window below and onto the card's button. What the screen shows is read back
+// the overlay to the window below and onto the card's button; a plain test panel first, then the
+// program's own overlay and correction card through the window coordinator. What the screen shows is read back
 // from screenshots (grim on sway, KWin's ScreenShot2), saved beside the tests.
 
 #include "TestKeyboards.h"
+#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandProxy.h"
 #include "shell/overlay/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/panels/SuggestionPanel.h"
+#include "program/WindowMakers.h"
+#include "system/CorrectionSuggestion.h"
 
+#include "shell/ShellFixture.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -36,6 +43,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -377,15 +385,264 @@ TEST_F(PanelSurfaceWaylandTest, TheCardsButtonTakesAClick)
     EXPECT_EQ(card.accepted, 1);
 }
 
-TEST_F(PanelSurfaceWaylandTest, TheFieldKeepsTheFocusThroughAClickOnTheCard)
+// The program's own panels -------------------------------------------------------------------
+
+// Where two pictures of the screen differ, inside and outside a rectangle.
+struct Changes {
+    QRect inside;
+    QRect outside;
+};
+
+Changes changes(const QImage &before, const QImage &after, QRect place)
 {
-    CardOnScreen card(surfaces);
-    ASSERT_TRUE(card.shown());
-    ASSERT_TRUE(click(card.button()));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return card.accepted == 1; })) << "the button's action did not run";
+    Changes found;
+    for (int y = 0; y < std::min(before.height(), after.height()); ++y) {
+        for (int x = 0; x < std::min(before.width(), after.width()); ++x) {
+            if (near(before.pixelColor(x, y), after.pixelColor(x, y)))
+                continue;
+            QRect &box = place.contains(x, y) ? found.inside : found.outside;
+            box = box.united(QRect(x, y, 1, 1));
+        }
+    }
+    return found;
+}
+
+// Only the field's caret may blink outside the panel: a sliver a few pixels wide.
+bool onlyTheCaret(QRect outside)
+{
+    return outside.isEmpty() || (outside.width() <= 3 && outside.height() <= 40);
+}
+
+// The median lightness of that rectangle, its rounded corners left out.
+int medianLightness(const QImage &image, QRect place)
+{
+    std::vector<int> values;
+    const QRect inner = place.adjusted(16, 16, -16, -16);
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            values.push_back(image.pixelColor(x, y).lightness());
+    }
+    if (values.empty())
+        return -1;
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// The screen when two pictures in a row agree, the caret aside.
+std::optional<QImage> settledScreen(const QString &name)
+{
+    std::optional<QImage> last;
+    std::optional<QImage> settled;
+    TestSupport::waitUntil([&] {
+        auto shot = screenshot(name);
+        if (!shot)
+            return false;
+        const bool same = last && onlyTheCaret(changes(*last, *shot, QRect()).outside);
+        last = std::move(shot);
+        if (same)
+            settled = last;
+        return same;
+    }, 10s);
+    return settled;
+}
+
+// Waits until the screen differs from the one before over the whole of the panel's place; the last
+// picture and its changes.
+bool shownOver(const QImage &before, QRect place, const QString &name, std::optional<QImage> &after, Changes &seen)
+{
+    return TestSupport::waitUntil([&] {
+        after = screenshot(name);
+        if (!after)
+            return false;
+        seen = changes(before, *after, place);
+        return seen.inside.width() >= place.width() - 4 && seen.inside.height() >= place.height() - 4;
+    }, 10s);
+}
+
+class ProgramPanelsWaylandTest : public PanelSurfaceWaylandTest {
+protected:
+    void SetUp() override
+    {
+        PanelSurfaceWaylandTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        models.controller.context = DictationContext{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), DictationContext::FieldKind::multiLine};
+        models.controller.livePartialText = QStringLiteral("Die Betreuerin beantragt die Genehmigung");
+        models.controller.elapsedDescription = QStringLiteral("0:07");
+        models.controller.recordedSeconds = 7;
+        models.controller.inputLevel = 0.4f;
+        models.controller.phase = DictationPhase::recording();
+        windows.setController(models.link.get());
+        windows.setPanelSurfaces(&surfaces);
+        windows.setCorrectionCardMaker(correctionCardMaker());
+    }
+    void TearDown() override
+    {
+        windows.setController(nullptr);
+    }
+
+    // Shows the panel over the screen as it was before and checks the change: the panel's place
+    // and nothing else, and there the overlay's dark ground instead of what lay below.
+    void expectPanelAt(const QImage &before, const FloatingPanel &panel, const QString &name)
+    {
+        const QRect place = expectedPlace(panel.size());
+        Changes seen;
+        std::optional<QImage> after;
+        const bool shown = shownOver(before, place, name, after, seen);
+        EXPECT_TRUE(shown) << "changed at " << seen.inside.x() << "," << seen.inside.y() << " " << seen.inside.width()
+                           << "x" << seen.inside.height() << ", the panel's place " << place.x() << "," << place.y()
+                           << " " << place.width() << "x" << place.height();
+        ASSERT_TRUE(after);
+        EXPECT_TRUE(onlyTheCaret(seen.outside)) << "changed beside the panel: " << seen.outside.x() << ","
+                                                << seen.outside.y() << " " << seen.outside.width() << "x"
+                                                << seen.outside.height();
+        const int below = medianLightness(before, place);
+        const int ground = medianLightness(*after, place);
+        EXPECT_LT(ground, 90) << "the panel's ground is not the overlay's dark tint";
+        // Over KWin's black desktop the tint is only a little lighter.
+        EXPECT_GT(std::abs(below - ground), 15) << "the panel looks like what lies below it";
+    }
+
+    ShellModels models;
+    WindowCoordinator &windows = models.windows;
+};
+
+// The program's coordinator over the desktop's own source of the active window, as the program
+// makes it: after a click on the card's button it brings back the window the user wrote in (KWin
+// 5.27 here gives it back by itself once the card has gone; the request makes sure of it).
+class CardFocusWaylandTest : public PanelSurfaceWaylandTest {
+protected:
+    void SetUp() override
+    {
+        PanelSurfaceWaylandTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::unique_ptr<ActiveWindows> source;
+        if (desktop() == QLatin1String("sway")) {
+            source = std::make_unique<ActiveWindowsSway>(qEnvironmentVariable("SWAYSOCK"));
+        } else {
+            auto kwin = std::make_unique<ActiveWindowsKWin>(QDBusConnection::sessionBus());
+            const Problem problem = kwin->open();
+            ASSERT_FALSE(problem) << qPrintable(problem.reason());
+            source = std::move(kwin);
+        }
+        workspace = std::make_unique<WorkspaceLinux>(std::move(source));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return isFront(workspace->lastOtherApplication()); }))
+            << "the workspace does not know the field's window";
+        windows = std::make_unique<WindowCoordinator>(settings, statistics, legalUpdates, *workspace);
+        windows->setPanelSurfaces(&surfaces);
+        windows->setCorrectionCardMaker(correctionCardMaker());
+    }
+
+    bool isFront(const std::optional<RunningApplication> &application) const
+    {
+        return application && application->processIdentifier == target.pid();
+    }
+
+    // Shows a correction card and clicks the button of that name.
+    void clickOnTheCard(const char *button, const char *screenshotName)
+    {
+        const auto before = settledScreen(QLatin1String(screenshotName) + QStringLiteral("-before"));
+        ASSERT_TRUE(before);
+        windows->showCorrectionSuggestion(
+            CorrectionSuggestion(QStringLiteral("frau meier"), QStringLiteral("Maier"), QStringLiteral("Kate")));
+        SuggestionPanel *panel = windows->suggestionPanel();
+        ASSERT_NE(panel, nullptr);
+        const QRect place = expectedPlace(panel->size());
+        std::optional<QImage> shot;
+        Changes seen;
+        ASSERT_TRUE(shownOver(*before, place, QLatin1String(screenshotName), shot, seen)) << "the card did not come up";
+        const auto *widget = panel->content()->findChild<QPushButton *>(QLatin1String(button));
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(click(place.topLeft() + widget->mapTo(panel, widget->rect().center())));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return windows->suggestionPanel() == nullptr; }))
+            << "the button's action did not run";
+        // The field's window is active again before the key goes out.
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return isFront(workspace->frontmostApplication()); }))
+            << "no window of the field is active";
+    }
+
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    UsageStatistics statistics{domain};
+    LegalUpdateService legalUpdates{settings};
+    std::unique_ptr<WorkspaceLinux> workspace;
+    std::unique_ptr<WindowCoordinator> windows;
+};
+
+TEST_F(CardFocusWaylandTest, TheFieldKeepsTheFocusThroughAClickOnTheCard)
+{
+    clickOnTheCard("accept", "focus-accept");
     expectTyped(keyA, QStringLiteral("line"), QStringLiteral("a"));
-    ASSERT_TRUE(click(card.beside()));
+    EXPECT_EQ(settings.userDictionary(), QStringList{QStringLiteral("Maier")});
+    clickOnTheCard("dismiss", "focus-dismiss");
     expectTyped(keyB, QStringLiteral("line"), QStringLiteral("ab"));
+    // Beside the buttons the card takes the click and stays: sway leaves the focus where it was.
+    // KWin 5.27 leaves no window active after a click into a surface that takes no keyboard while
+    // that surface stays (measured: the key then goes nowhere), and nothing brings the field back.
+    if (desktop() == QLatin1String("sway")) {
+        const auto before = settledScreen(QStringLiteral("focus-beside-before"));
+        ASSERT_TRUE(before);
+        windows->showCorrectionSuggestion(
+            CorrectionSuggestion(QStringLiteral("frau meier"), QStringLiteral("Maier"), QStringLiteral("Kate")));
+        const QRect place = expectedPlace(windows->suggestionPanel()->size());
+        std::optional<QImage> shot;
+        Changes seen;
+        ASSERT_TRUE(shownOver(*before, place, QStringLiteral("focus-beside"), shot, seen));
+        ASSERT_TRUE(click(place.topLeft() + QPoint(20, place.height() / 2)));
+        TestSupport::processEventsFor(200ms);
+        ASSERT_NE(windows->suggestionPanel(), nullptr) << "a click beside the buttons dismissed the card";
+        expectTyped(keyC, QStringLiteral("line"), QStringLiteral("abc"));
+    }
+}
+
+TEST_F(ProgramPanelsWaylandTest, TheRecordingOverlayShowsBottomCentreOverTheFieldAndAFullScreenWindowKeepingTheFocus)
+{
+    const auto field = settledScreen(QStringLiteral("recording-before"));
+    ASSERT_TRUE(field);
+    windows.showOverlay();
+    ASSERT_NE(windows.overlayPanel(), nullptr);
+    ASSERT_TRUE(windows.overlayPanel()->onSurface());
+    expectPanelAt(*field, *windows.overlayPanel(), QStringLiteral("recording-overlay"));
+    expectTyped(keyA, QStringLiteral("line"), QStringLiteral("a"));
+
+    windows.hideOverlay();
+    ASSERT_TRUE(target.fullScreen());
+    const auto fullScreen = settledScreen(QStringLiteral("recording-before-fullscreen"));
+    ASSERT_TRUE(fullScreen);
+    windows.showOverlay();
+    expectPanelAt(*fullScreen, *windows.overlayPanel(), QStringLiteral("recording-overlay-over-fullscreen"));
+    expectTyped(keyB, QStringLiteral("line"), QStringLiteral("ab"));
+}
+
+TEST_F(ProgramPanelsWaylandTest, TheCorrectionCardsAcceptPutsTheWordIntoTheDictionaryAndTheCardGoes)
+{
+    const auto field = settledScreen(QStringLiteral("correction-before"));
+    ASSERT_TRUE(field);
+    windows.showCorrectionSuggestion(CorrectionSuggestion(QStringLiteral("frau meier"), QStringLiteral("Maier"), QStringLiteral("Kate")));
+    SuggestionPanel *panel = windows.suggestionPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->onSurface());
+    expectPanelAt(*field, *panel, QStringLiteral("correction-card"));
+
+    const auto *accept = panel->content()->findChild<QPushButton *>(QStringLiteral("accept"));
+    ASSERT_NE(accept, nullptr);
+    const QRect place = expectedPlace(panel->size());
+    const QPoint button = place.topLeft() + accept->mapTo(panel, accept->rect().center());
+    ASSERT_TRUE(click(button));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return windows.suggestionPanel() == nullptr; })) << "the card stayed";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return models.domain.value(QStringLiteral("userDictionary")).toStringList() == QStringList{QStringLiteral("Maier")};
+    })) << "stored: " << qPrintable(models.domain.value(QStringLiteral("userDictionary")).toStringList().join(u','));
+    // The card's place shows again what lay there, but for the pointer that clicked (grim draws it).
+    QRect left;
+    const bool gone = TestSupport::waitUntil([&] {
+        const auto shot = screenshot(QStringLiteral("correction-accepted"));
+        left = shot ? changes(*field, *shot, place).inside : place;
+        return left.width() <= 24 && left.height() <= 32;
+    }, 10s);
+    EXPECT_TRUE(gone) << "the card is still on the screen: changed at " << left.x() << "," << left.y() << " "
+                      << left.width() << "x" << left.height();
 }
 
 } // namespace
