@@ -14,7 +14,6 @@
 #include "shell/style/CannotOpenNotice.h"
 #include "system/CorrectionSuggestion.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLayout>
@@ -293,28 +292,6 @@ void WindowCoordinator::dismissSuggestion()
     m_suggestionPanel.reset();
 }
 
-void WindowCoordinator::dismissSuggestionAfterClick()
-{
-    const bool onSurface = m_suggestionPanel && m_suggestionPanel->onSurface();
-    dismissSuggestion();
-    if (onSurface)
-        bringBackTheUsersProgram(m_lifetime.token());
-}
-
-QCoro::Task<> WindowCoordinator::bringBackTheUsersProgram(LifetimeToken alive)
-{
-    const std::optional<RunningApplication> application = m_workspace.lastOtherApplication();
-    if (!application || application->processIdentifier == QCoreApplication::applicationPid())
-        co_return;
-    Workspace &workspace = m_workspace;
-    const bool activated = co_await workspace.activate(*application);
-    if (!alive || activated)
-        co_return;
-    DiagnosticsLog::trace(QStringLiteral("fenster"), QStringLiteral("Nach dem Klick auf die Karte kam „")
-                                                        + application->localizedName.value_or(QString::number(application->processIdentifier))
-                                                        + QStringLiteral("“ nicht wieder nach vorn."));
-}
-
 bool WindowCoordinator::presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout)
 {
     if (!card)
@@ -350,11 +327,11 @@ void WindowCoordinator::showCorrectionSuggestion(const CorrectionSuggestion &sug
         m_settings.addUserTerm(corrected);
         DiagnosticsLog::note(QStringLiteral("learn"),
                              QStringLiteral("„") + corrected + QStringLiteral("“ ins Wörterbuch übernommen."));
-        dismissSuggestionAfterClick();
+        dismissSuggestion();
     };
     auto dismiss = [this, alive] {
         if (alive)
-            dismissSuggestionAfterClick();
+            dismissSuggestion();
     };
     presentCard(m_correctionCardMaker(suggestion, std::move(accept), std::move(dismiss)), m_timeouts.correctionCard);
 }
@@ -382,7 +359,7 @@ void WindowCoordinator::showMarrowHintIfDue()
         if (!alive)
             return;
         m_settings.recordMarrowHintDismissal();
-        dismissSuggestionAfterClick();
+        dismissSuggestion();
     };
     // Counted as shown only once the user can see it.
     if (!presentCard(m_marrowHintCardMaker(std::move(open), std::move(later)), m_timeouts.marrowHintCard))

@@ -114,11 +114,6 @@ private:
     };
 
     void dismissSuggestion();
-    // A click on the card's button that opens nothing else: where the card is a layer surface the
-    // desktop may leave no window active after it (KWin), so the program the user writes in comes
-    // back. A window card takes no focus, and there nothing is done.
-    void dismissSuggestionAfterClick();
-    QCoro::Task<> bringBackTheUsersProgram(LifetimeToken alive);
     // False when the card could not be put on screen.
     bool presentCard(std::unique_ptr<QWidget> card, std::chrono::milliseconds timeout);
     void presentWindow(WindowKind kind, const WindowRequest &request = {});

@@ -508,8 +508,8 @@ protected:
 };
 
 // The program's coordinator over the desktop's own source of the active window, as the program
-// makes it: after a click on the card's button it brings back the window the user wrote in (KWin
-// 5.27 here gives it back by itself once the card has gone; the request makes sure of it).
+// makes it: after a click on the card's button the window the user wrote in has the keyboard
+// (KWin 5.27 gives it back by itself once the card has gone).
 class CardFocusWaylandTest : public PanelSurfaceWaylandTest {
 protected:
     void SetUp() override
