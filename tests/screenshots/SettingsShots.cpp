@@ -51,6 +51,12 @@ const ShotRegistration shots({
          }),
     shot("settings-general-input-devices", SettingsSection::general,
          [](SettingsFixture &f) { f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true}; }),
+    // Chosen: the footer no longer says holding is impossible.
+    shot("settings-general-input-devices-chosen", SettingsSection::general,
+         [](SettingsFixture &f) {
+             f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true};
+             f.settings.hotkeyReadsInputDevices = true;
+         }),
     shot("settings-audio", SettingsSection::audio),
     shot("settings-audio-no-default", SettingsSection::audio,
          [](SettingsFixture &f) {
