@@ -4,6 +4,7 @@
 #include "app/Notifier.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/SettingsDomain.h"
 
 #include <QCollator>
@@ -207,7 +208,7 @@ AppSettings::~AppSettings()
 
 void AppSettings::tellStorageProblems(Notifier &notifier)
 {
-    const QString category = QStringLiteral("settings");
+    const QString category = LogCategory::settings;
     if (const Problem damage = m_defaults.damageFound()) {
         DiagnosticsLog::note(category, damage.reason());
         notifier.post(QStringLiteral("Einstellungen beschädigt"), damage.reason());

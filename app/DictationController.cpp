@@ -10,6 +10,7 @@
 #include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/LanguageModel.h"
@@ -100,16 +101,16 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
             using K = AudioRecorder::ConfigurationChange::Kind;
             switch (change.kind) {
             case K::resumed:
-                DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Eingang gewechselt (") + change.text
+                DiagnosticsLog::note(LogCategory::audio, QStringLiteral("Eingang gewechselt (") + change.text
                                          + QStringLiteral(") – gleiches Format, Aufnahme läuft weiter."));
                 break;
             case K::formatChanged:
-                DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Eingang gewechselt (") + change.text
+                DiagnosticsLog::note(LogCategory::audio, QStringLiteral("Eingang gewechselt (") + change.text
                                          + QStringLiteral(") – anderes Format, Diktat wird hier beendet."));
                 interrupt(QStringLiteral("Das Mikrofon hat mitten im Diktat gewechselt"), false);
                 break;
             case K::failed:
-                DiagnosticsLog::note(QStringLiteral("audio"),
+                DiagnosticsLog::note(LogCategory::audio,
                                      QStringLiteral("Nach dem Gerätewechsel kein Eingang: ") + change.text);
                 interrupt(QStringLiteral("Nach dem Mikrofonwechsel kam kein Ton mehr an"), false);
                 break;
@@ -181,17 +182,17 @@ void DictationController::installHotkey()
 {
     const bool running = m_hotkeyManager->start();
     hotkeyBlocked = !running;
-    DiagnosticsLog::note(QStringLiteral("controller"),
+    DiagnosticsLog::note(LogCategory::controller,
                          QStringLiteral("installHotkey → ") + (running ? QStringLiteral("OK") : QStringLiteral("fehlgeschlagen")));
     m_permissionRetryTimer.stop();
     if (running)
         return;
     if (m_hotkeyManager->usesTrigger())
-        DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Hotkey nicht gebunden (")
+        DiagnosticsLog::note(LogCategory::controller, QStringLiteral("Hotkey nicht gebunden (")
                                                                + m_hotkeyManager->startProblem().reason()
                                                                + QStringLiteral("), prüfe alle 2 s…"));
     else
-        DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…"));
+        DiagnosticsLog::note(LogCategory::controller, QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…"));
     m_permissionRetryTimer.start(kHotkeyRetryInterval, [this] {
         // The desktop that binds the hotkey needs no accessibility bus.
         const bool mayStart = m_hotkeyManager->usesTrigger() || m_services.permissions.isAccessibilityTrusted();
@@ -247,9 +248,9 @@ void DictationController::beginDictation()
         if (!reason)
             transcriber = m_services.makeTranscriber(TranscriptionEngine::speechAnalyzer);
         if (!transcriber) {
-            DiagnosticsLog::note(QStringLiteral("speech"), QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx."));
+            DiagnosticsLog::note(LogCategory::speech, QStringLiteral("Whisper nicht verfügbar – nutze PocketSphinx."));
             if (reason)
-                DiagnosticsLog::note(QStringLiteral("speech"), reason.reason());
+                DiagnosticsLog::note(LogCategory::speech, reason.reason());
         }
     }
     if (!transcriber)
@@ -308,12 +309,12 @@ void DictationController::startElapsedTimer()
         elapsedDescription = QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
         if (!isLongDictation() && seconds >= qint64(AppSettings::longDictationWarning)) {
             isLongDictation = true;
-            DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Diktat läuft länger als fünf Minuten."));
+            DiagnosticsLog::note(LogCategory::audio, QStringLiteral("Diktat läuft länger als fünf Minuten."));
         }
         const qint64 limit = m_settings.maxDictationMinutes();
         // Divided, not multiplied: a limit near the largest integer would overflow to the past.
         if (limit > 0 && seconds / 60 >= limit) {
-            DiagnosticsLog::note(QStringLiteral("audio"), QStringLiteral("Obergrenze von %1 Minuten erreicht – Diktat wird beendet.").arg(limit));
+            DiagnosticsLog::note(LogCategory::audio, QStringLiteral("Obergrenze von %1 Minuten erreicht – Diktat wird beendet.").arg(limit));
             endDictation();
         }
     });
@@ -350,7 +351,7 @@ void DictationController::endDictation()
 
 void DictationController::toggleDictation()
 {
-    DiagnosticsLog::note(QStringLiteral("menu"), QStringLiteral("Aufnahme umschalten, Phase=") + phase().statusText());
+    DiagnosticsLog::note(LogCategory::menu, QStringLiteral("Aufnahme umschalten, Phase=") + phase().statusText());
     if (phase().kind() == DictationPhase::Kind::recording)
         endDictation();
     else
@@ -379,7 +380,7 @@ void DictationController::interrupt(const QString &reason, bool forceRescue)
 {
     if (phase().kind() != DictationPhase::Kind::recording)
         return;
-    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Diktat unterbrochen: ") + reason);
+    DiagnosticsLog::note(LogCategory::controller, QStringLiteral("Diktat unterbrochen: ") + reason);
     if (forceRescue)
         m_rescueReason = reason;
     endDictation();
@@ -388,7 +389,7 @@ void DictationController::interrupt(const QString &reason, bool forceRescue)
 void DictationController::fail(const QString &message)
 {
     // The overlay's message goes away after a moment; the log keeps why a dictation was refused.
-    DiagnosticsLog::note(QStringLiteral("controller"), QStringLiteral("Diktat nicht möglich: ") + message);
+    DiagnosticsLog::note(LogCategory::controller, QStringLiteral("Diktat nicht möglich: ") + message);
     m_streamingTranscriber.reset();
     m_recorder->setOnBuffer({});
     phase = DictationPhase::error(message);
@@ -464,5 +465,5 @@ void DictationController::writeDiagnostics()
         for (const DesktopReport::Need &need : desktop.needs)
             lines << QStringLiteral("  ") + need.name + QStringLiteral(": ") + need.summary();
     }
-    DiagnosticsLog::note(QStringLiteral("diag"), lines.join(QLatin1Char('\n')));
+    DiagnosticsLog::note(LogCategory::diag, lines.join(QLatin1Char('\n')));
 }

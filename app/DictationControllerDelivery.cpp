@@ -10,6 +10,7 @@
 #include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/LanguageModel.h"
@@ -48,7 +49,7 @@ void DictationController::deliver(const std::shared_ptr<Run> &run, const QString
         m_recorder->discardRecording();
     const double totalSeconds = double(m_services.clock.monotonicMs() - startMs) / 1000.0;
     // asprintf formats in the C locale: a full stop as decimal separator whatever the user's locale.
-    DiagnosticsLog::note(QStringLiteral("timing"),
+    DiagnosticsLog::note(LogCategory::timing,
                          QString::asprintf("Erkennung %.2fs · deterministisch %.3fs · gesamt %.2fs (", recognitionSeconds,
                                            deterministicSeconds, totalSeconds)
                              + run->engineName + QStringLiteral(") → ") + run->context.summary() + QStringLiteral(" [")

@@ -10,6 +10,7 @@
 #include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioEngine.h"
 #include "platform/services/LanguageModel.h"
@@ -90,7 +91,7 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
     if (text.isEmpty()) {
         if (!isCurrent(run))
             co_return;
-        DiagnosticsLog::note(QStringLiteral("pipeline"), QStringLiteral("Leeres Diktat – nichts erkannt."));
+        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Leeres Diktat – nichts erkannt."));
         m_recorder->discardRecording();
         notice(QStringLiteral("Nichts gehört"));
         co_return;
@@ -136,7 +137,7 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
         text = DictationPasses::afterPolish(outcome.text, style, m_services.corpus);
         run->engineName = outcome.engineName;
         if (outcome.fallbackReason) {
-            DiagnosticsLog::note(QStringLiteral("cleanup"), outcome.engineName + QStringLiteral(" statt ")
+            DiagnosticsLog::note(LogCategory::cleanup, outcome.engineName + QStringLiteral(" statt ")
                                      + displayName(m_settings.cleanupMode()) + QStringLiteral(": ") + *outcome.fallbackReason);
             m_windows.showEnhancementFailureNotice(*outcome.fallbackReason);
             if (outcome.engineName == EnhancementOutcome::rulesFallbackEngine() && *outcome.fallbackReason != m_toldFallback
@@ -150,7 +151,7 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
     } else {
         run->engineName = mode == CleanupMode::none ? QStringLiteral("Roh") : QStringLiteral("Regelbasiert");
         if (usesModel(mode) && !style.polishEnabled)
-            DiagnosticsLog::trace(QStringLiteral("context"), QStringLiteral("Feinschliff ausgelassen: ") + style.reason);
+            DiagnosticsLog::trace(LogCategory::context, QStringLiteral("Feinschliff ausgelassen: ") + style.reason);
     }
     lastEngineName = run->engineName;
 
@@ -183,7 +184,7 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
         rescueAndFinish(run, text, QStringLiteral("Der Text kam im Zielfeld nicht an"));
         co_return;
     case TextInserter::Outcome::unconfirmed:
-        DiagnosticsLog::trace(QStringLiteral("insert"), QStringLiteral("Einfügen nicht überprüfbar."));
+        DiagnosticsLog::trace(LogCategory::insert, QStringLiteral("Einfügen nicht überprüfbar."));
         break;
     case TextInserter::Outcome::inserted:
         break;

@@ -5,6 +5,7 @@
 #include "app/Notifier.h"
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PrivateFiles.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("history");
+const QString kCategory = LogCategory::history;
 const QString kIndexName = QStringLiteral("Verlauf.json");
 const QString kAudioFolder = QStringLiteral("Aufnahmen");
 const QString kDefectSuffix = QStringLiteral(".defekt");

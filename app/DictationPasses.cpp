@@ -1,5 +1,6 @@
 #include "app/DictationPasses.h"
 
+#include "base/LogCategory.h"
 #include "legal/SpokenLawReference.h"
 #include "text/DictationCommands.h"
 #include "text/LegalFormatting.h"
@@ -31,12 +32,12 @@ Outcome run(const QString &transcript, const EffectiveStyle &style, const Inputs
         outcome.afterCommands = commands.text;
         if (commands.discardedEverything) {
             outcome.discarded = true;
-            outcome.log.push_back({LogLine::Level::note, QStringLiteral("commands"),
+            outcome.log.push_back({LogLine::Level::note, LogCategory::commands,
                                    QStringLiteral("Diktat auf Zuruf verworfen.")});
             return outcome;
         }
         if (!commands.appliedCommands.isEmpty())
-            outcome.log.push_back({LogLine::Level::trace, QStringLiteral("commands"),
+            outcome.log.push_back({LogLine::Level::trace, LogCategory::commands,
                                    QStringLiteral("angewandt: ") + commands.appliedCommands.join(QStringLiteral(", "))});
         text = commands.text;
     }
@@ -55,7 +56,7 @@ Outcome run(const QString &transcript, const EffectiveStyle &style, const Inputs
         TextBlockExpander::expandForInsertion(text, inputs.textBlocks, inputs.now);
     text = blocks.text;
     if (!blocks.usedBlocks.isEmpty())
-        outcome.log.push_back({LogLine::Level::note, QStringLiteral("blocks"),
+        outcome.log.push_back({LogLine::Level::note, LogCategory::blocks,
                                QStringLiteral("eingesetzt: ") + blocks.usedBlocks.join(QStringLiteral(", "))});
 
     // Blocks come before these passes, so an inserted block gets its references and addresses set too.

@@ -7,6 +7,7 @@
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
 #include "base/Graphemes.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PrivateFiles.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("rescue");
+const QString kCategory = LogCategory::rescue;
 const QString kFolderName = QStringLiteral("Gerettete Diktate");
 const QString kTitle = QStringLiteral("Diktat nicht eingefügt");
 constexpr int kExcerptLength = 120;

@@ -1,12 +1,13 @@
 #include "app/Migration.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/SettingsDomain.h"
 
 namespace {
 
 const QString kMarker = QStringLiteral("migratedFromPellwick");
-const QString kCategory = QStringLiteral("migration");
+const QString kCategory = LogCategory::migration;
 
 } // namespace
 

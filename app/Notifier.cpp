@@ -1,11 +1,12 @@
 #include "app/Notifier.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/services/Notifications.h"
 
 namespace {
 
-const QString kCategory = QStringLiteral("notify");
+const QString kCategory = LogCategory::notify;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/PrivateData.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("app");
+const QString kCategory = LogCategory::app;
 
 int narrowTree(const QString &folder)
 {

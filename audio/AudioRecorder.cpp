@@ -4,6 +4,7 @@
 #include "audio/AudioLevel.h"
 #include "audio/RecordingsFolder.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/AudioEngine.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString category = QStringLiteral("audio");
+const QString category = LogCategory::audio;
 constexpr std::uint32_t tapBufferSize = 2048;
 // Level reports reach the interface at most this often.
 constexpr qint64 levelReportIntervalMs = 50;

@@ -4,6 +4,7 @@
 #include "base/LocalDates.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "legal/CompactCorpus.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("legal");
+const QString kCategory = LogCategory::legal;
 
 void note(const QString &message)
 {

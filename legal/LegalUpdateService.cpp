@@ -2,6 +2,7 @@
 
 #include "base/DiagnosticsLog.h"
 #include "base/FileErrorText.h"
+#include "base/LogCategory.h"
 #include "legal/LawCheckSettings.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalCorpusFile.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("gesetze");
+const QString kCategory = LogCategory::gesetze;
 
 // A failed request: the transport's own text (no connection, time-out, …).
 class NetworkError : public QuillmarError {

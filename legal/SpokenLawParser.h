@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LogCategory.h"
 #include "legal/LawReference.h"
 #include "legal/SpokenLawNumberRuns.h"
 #include "legal/SpokenLawWords.h"
@@ -15,7 +16,7 @@
 // a number, subsections, sentences, numbers, the law).
 namespace SpokenLawReference::detail {
 
-inline const QString kCategory = QStringLiteral("gesetz");
+inline const QString kCategory = LogCategory::gesetz;
 
 // Longer section numbers are not looked up when written out digit by digit.
 constexpr qsizetype kLongestSectionNumber = 24;

@@ -6,6 +6,7 @@
 #include "app/Migration.h"
 #include "app/PrivateData.h"
 #include "app/UsageStatistics.h"
+#include "base/LogCategory.h"
 #include "platform/core/Folders.h"
 #include "audio/AudioRecorder.h"
 #include "base/Brand.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("app");
+const QString kCategory = LogCategory::app;
 // A second copy tells the user before it ends; a notification service that does not answer in
 // this time does not hold it up.
 constexpr std::chrono::milliseconds kSecondStartNoticeTimeout{2000};

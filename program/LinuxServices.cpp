@@ -5,6 +5,7 @@
 #include "app/Notifier.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "base/SettingEnums.h"
 #include "legal/LegalCorpus.h"
 #include "platform/core/Clock.h"
@@ -64,7 +65,7 @@ NoteSink notesTo(QString category)
     return [category = std::move(category)](const QString &message) { DiagnosticsLog::note(category, message); };
 }
 
-const QString desktopCategory = QStringLiteral("desktop");
+const QString desktopCategory = LogCategory::desktop;
 
 // A desktop with no route for the paste keys: the text stays on the clipboard and goes to the
 // rescue, as after a paste that did not arrive.
@@ -301,7 +302,7 @@ struct DesktopRoutes {
                             ? Problem::none()
                             : Problem::because(QStringLiteral("nicht erlaubt"));
              },
-             [] { return std::make_unique<HotkeyTriggerEvdev>(notesTo(QStringLiteral("hotkey"))); },
+             [] { return std::make_unique<HotkeyTriggerEvdev>(notesTo(LogCategory::hotkey)); },
              HotkeyTrigger::Reports::pressAndRelease, true},
             {QStringLiteral("GNOME-Tastenkürzel"), always,
              [] {
@@ -342,12 +343,12 @@ struct LinuxServices::Parts {
     KeyEventTapX11 keyTap{X11KeyMap::entries()};
     KeyEventTapX11 hotkeyMonitor{X11KeyMap::entries()};
 
-    SpeechRecognizerPocketSphinx pocketSphinx{notesTo(QStringLiteral("speech"))};
-    SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{}, notesTo(QStringLiteral("speech"))};
+    SpeechRecognizerPocketSphinx pocketSphinx{notesTo(LogCategory::speech)};
+    SpeechAnalyzerWhisper analyzer{SpeechAnalyzerWhisper::Settings{}, notesTo(LogCategory::speech)};
     // Both engines answer whether a language can be dictated, and how to make it so.
     SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
     WhisperSpeechModels speechModels{analyzer.catalog()};
-    ModelDownloaderQt modelDownloader{ModelDownloaderQt::Settings{.note = notesTo(QStringLiteral("speech"))}};
+    ModelDownloaderQt modelDownloader{ModelDownloaderQt::Settings{.note = notesTo(LogCategory::speech)}};
     PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
     AccessibilityAtspi accessibility;
     std::unique_ptr<WorkspaceLinux> workspacePart = routes.makeWorkspace(accessibility);
@@ -364,7 +365,7 @@ struct LinuxServices::Parts {
     std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
     // Asked only on loopback; what it finds goes to the log.
-    LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(notesTo(QStringLiteral("cleanup")))};
+    LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(notesTo(LogCategory::cleanup))};
 
     CorrectionWatcher correctionWatcher{accessibility, permissions, clock};
     DictationHistory history{&notifier};

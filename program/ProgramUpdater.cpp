@@ -3,6 +3,7 @@
 #include "app/DictationController.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Folders.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ void ProgramRelaunch::quitAndStart(const QString &launcher)
     const bool started = QProcess::startDetached(
         QStringLiteral("/bin/sh"),
         {QStringLiteral("-c"), script, QStringLiteral("sh"), QString::number(QCoreApplication::applicationPid()), launcher});
-    DiagnosticsLog::note(QStringLiteral("update"), started ? QStringLiteral("Neustart mit der neuen Fassung.")
+    DiagnosticsLog::note(LogCategory::update, started ? QStringLiteral("Neustart mit der neuen Fassung.")
                                                            : QStringLiteral("Neustart nicht möglich: bitte das Programm neu starten."));
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/DiagnosticsLog.h"
 #include "base/Graphemes.h"
+#include "base/LogCategory.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,10 +115,10 @@ std::optional<QStringList> readTerms(const QString &path)
 AppSettings::AddedTerms addTerms(AppSettings &settings, const QStringList &terms, const QString &path)
 {
     const AppSettings::AddedTerms result = settings.addUserTerms(terms);
-    DiagnosticsLog::note(QStringLiteral("vocab"), QString::number(result.added) + QStringLiteral(" Begriffe aus ")
+    DiagnosticsLog::note(LogCategory::vocab, QString::number(result.added) + QStringLiteral(" Begriffe aus ")
                                                       + QFileInfo(path).fileName() + QStringLiteral(" übernommen."));
     if (result.refused > 0)
-        DiagnosticsLog::note(QStringLiteral("vocab"), QStringLiteral("Wörterbuch voll (höchstens ")
+        DiagnosticsLog::note(LogCategory::vocab, QStringLiteral("Wörterbuch voll (höchstens ")
                                                           + QString::number(AppSettings::maximumUserTerms)
                                                           + QStringLiteral(" Begriffe): ") + QString::number(result.refused)
                                                           + QStringLiteral(" weitere nicht übernommen."));

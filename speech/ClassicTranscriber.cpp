@@ -1,10 +1,11 @@
 #include "speech/ClassicTranscriber.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 
 namespace {
 
-const QString kCategory = QStringLiteral("speech");
+const QString kCategory = LogCategory::speech;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "speech/VocabularyProvider.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 
 #include <QFile>
 #include <QSet>
@@ -16,7 +17,7 @@ static void registerBuiltInVocabulary()
 
 namespace {
 
-const QString kCategory = QStringLiteral("vocab");
+const QString kCategory = LogCategory::vocab;
 
 QString keyOf(const QString &term)
 {

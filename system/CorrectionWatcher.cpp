@@ -2,6 +2,7 @@
 
 #include "base/DiagnosticsLog.h"
 #include "base/Graphemes.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "system/PermissionsManager.h"
 #include "text/TextHelpers.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString learnCategory = QStringLiteral("learn");
+const QString learnCategory = LogCategory::learn;
 
 QString trimmed(const QString &word)
 {

@@ -1,6 +1,7 @@
 #include "system/HotkeyManager.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/HotkeyTrigger.h"
 #include "platform/services/KeyEventTap.h"
@@ -13,8 +14,8 @@
 
 namespace {
 
-const QString hotkeyCategory = QStringLiteral("hotkey");
-const QString tapCategory = QStringLiteral("tap");
+const QString hotkeyCategory = LogCategory::hotkey;
+const QString tapCategory = LogCategory::tap;
 
 QString hex(std::uint64_t value)
 {
@@ -292,7 +293,7 @@ void HotkeyManager::handleMonitor(const KeyEvent &event)
     if (event.type != KeyEvent::Type::flagsChanged)
         return;
     ++m_monitorEventCount;
-    DiagnosticsLog::trace(QStringLiteral("monitor"), QStringLiteral("flagsChanged ") + keyText(event.keyCode, event.deviceKeycode)
+    DiagnosticsLog::trace(LogCategory::monitor, QStringLiteral("flagsChanged ") + keyText(event.keyCode, event.deviceKeycode)
                                                          + QStringLiteral(" XInput2-Zustand=") + hex(event.flags));
 }
 

@@ -1,6 +1,7 @@
 #include "system/PermissionsManager.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Folders.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/Accessibility.h"
@@ -91,7 +92,7 @@ bool PermissionsManager::openSystemSettings(SettingsPane pane)
     }
     if (m_permissions.openSettings(page))
         return true;
-    DiagnosticsLog::note(QStringLiteral("permissions"),
+    DiagnosticsLog::note(LogCategory::permissions,
                          QStringLiteral("Keine Systemeinstellungen für ") + rawValue(pane) + QStringLiteral(" gefunden"));
     return false;
 }

@@ -1,6 +1,7 @@
 #include "system/TextInserter.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/KeyPoster.h"
 #include "platform/services/Workspace.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString insertCategory = QStringLiteral("insert");
+const QString insertCategory = LogCategory::insert;
 
 } // namespace
 

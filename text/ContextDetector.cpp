@@ -1,10 +1,11 @@
 #include "text/ContextDetector.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/services/Workspace.h"
 
 namespace {
-const QString category = QStringLiteral("context");
+const QString category = LogCategory::context;
 }
 
 ContextDetector::ContextDetector(const Workspace &workspace, const Accessibility &accessibility)

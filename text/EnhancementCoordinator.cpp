@@ -1,6 +1,7 @@
 #include "text/EnhancementCoordinator.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Error.h"
 #include "platform/services/LanguageModel.h"
 #include "text/LocalModelEnhancer.h"
@@ -69,7 +70,7 @@ QCoro::Task<EnhancementOutcome> EnhancementCoordinator::runLocal(QString text, W
         failure = QString::fromUtf8(error.what());
     }
     // co_await is not allowed inside a handler, so the fallback runs after it.
-    DiagnosticsLog::note(QStringLiteral("cleanup"), QStringLiteral("Lokales Modell fehlgeschlagen: ") + failure);
+    DiagnosticsLog::note(LogCategory::cleanup, QStringLiteral("Lokales Modell fehlgeschlagen: ") + failure);
     QCoro::Task<EnhancementOutcome> rules =
         runRuleBased(text, style, language, QStringLiteral("Lokales Modell meldete: ") + failure);
     const EnhancementOutcome outcome = co_await std::move(rules);

@@ -1,6 +1,7 @@
 #include "text/LocalModelEnhancer.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/services/LanguageModel.h"
 #include "text/EnhancementError.h"
 
@@ -70,7 +71,7 @@ void LocalModelEnhancer::prewarm(LanguageModel &model, WritingStyle style)
         return;
     // The session only exists to load the model; it goes right after the call.
     model.makeSession(instructions(style))->prewarm();
-    DiagnosticsLog::note(QStringLiteral("cleanup"), QStringLiteral("Lokales Modell vorgewärmt."));
+    DiagnosticsLog::note(LogCategory::cleanup, QStringLiteral("Lokales Modell vorgewärmt."));
 }
 
 QCoro::Task<QString> LocalModelEnhancer::enhance(QString text, DictationLanguage, WritingStyle style)

@@ -2,11 +2,12 @@
 
 #include "app/Notifier.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/services/Workspace.h"
 
 namespace {
 
-const QString kCategory = QStringLiteral("insert");
+const QString kCategory = LogCategory::insert;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/PanelSurfaces.h"
 #include "platform/services/Workspace.h"
@@ -130,7 +131,7 @@ void WindowCoordinator::presentWindow(WindowKind kind, const WindowRequest &requ
         const WindowFrame frame = windowFrame(kind);
         const auto maker = m_windowMakers.find(kind);
         if (maker == m_windowMakers.end() || !maker->second) {
-            DiagnosticsLog::note(QStringLiteral("fenster"), QStringLiteral("Fenster „") + frame.title
+            DiagnosticsLog::note(LogCategory::fenster, QStringLiteral("Fenster „") + frame.title
                                                                   + QStringLiteral("“ gibt es in dieser Fassung noch nicht."));
             return;
         }
@@ -315,7 +316,7 @@ void WindowCoordinator::showCorrectionSuggestion(const CorrectionSuggestion &sug
 {
     dismissSuggestion();
     if (!m_correctionCardMaker) {
-        DiagnosticsLog::trace(QStringLiteral("learn"), QStringLiteral("Vorschlag „") + suggestion.corrected
+        DiagnosticsLog::trace(LogCategory::learn, QStringLiteral("Vorschlag „") + suggestion.corrected
                                                            + QStringLiteral("“ nicht gezeigt: keine Karte vorhanden."));
         return;
     }
@@ -325,7 +326,7 @@ void WindowCoordinator::showCorrectionSuggestion(const CorrectionSuggestion &sug
         if (!alive)
             return;
         m_settings.addUserTerm(corrected);
-        DiagnosticsLog::note(QStringLiteral("learn"),
+        DiagnosticsLog::note(LogCategory::learn,
                              QStringLiteral("„") + corrected + QStringLiteral("“ ins Wörterbuch übernommen."));
         dismissSuggestion();
     };
@@ -343,7 +344,7 @@ void WindowCoordinator::showMarrowHintIfDue()
         return;
     if (!m_marrowHintCardMaker) {
         // Not counted as shown: the user has not seen it.
-        DiagnosticsLog::trace(QStringLiteral("marrow"), QStringLiteral("Hinweis fällig, aber keine Karte vorhanden."));
+        DiagnosticsLog::trace(LogCategory::marrow, QStringLiteral("Hinweis fällig, aber keine Karte vorhanden."));
         return;
     }
     dismissSuggestion();
@@ -365,7 +366,7 @@ void WindowCoordinator::showMarrowHintIfDue()
     if (!presentCard(m_marrowHintCardMaker(std::move(open), std::move(later)), m_timeouts.marrowHintCard))
         return;
     m_settings.markMarrowHintShown(now);
-    DiagnosticsLog::note(QStringLiteral("marrow"), QStringLiteral("Hinweis auf die ") + Brand::marrowName
+    DiagnosticsLog::note(LogCategory::marrow, QStringLiteral("Hinweis auf die ") + Brand::marrowName
                                                        + QStringLiteral(" gezeigt."));
 }
 

@@ -1,6 +1,7 @@
 #include "shell/selftest/EngineBenchmark.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/AudioFiles.h"
 #include "shell/selftest/RecordingPlayback.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("bench");
+const QString kCategory = LogCategory::bench;
 
 // The first partial result's time; partial results may come on the engine's thread.
 class FirstPartial {

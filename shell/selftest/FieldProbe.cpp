@@ -1,6 +1,7 @@
 #include "shell/selftest/FieldProbe.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/Accessibility.h"
 #include "platform/services/Workspace.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("feldprobe");
+const QString kCategory = LogCategory::feldprobe;
 constexpr qsizetype kPreviewLength = 24;
 
 void note(const QString &message)

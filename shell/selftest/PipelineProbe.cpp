@@ -1,6 +1,7 @@
 #include "shell/selftest/PipelineProbe.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Error.h"
 #include "shell/selftest/RecordingPlayback.h"
 #include "shell/selftest/TestRecordings.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("probe");
+const QString kCategory = LogCategory::probe;
 // The caption's name column; with two blanks before and ": " after, 15 characters in all.
 constexpr qsizetype kCaptionNameWidth = 11;
 // A one-word shop name for the web-address cases, written as a recognizer would.

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "platform/core/Clock.h"
 #include "platform/services/Workspace.h"
 #include "shell/selftest/EngineBenchmark.h"
@@ -27,7 +28,7 @@ SelfTests::comparedEngines(const std::function<std::shared_ptr<StreamingTranscri
     const Problem reason =
         analyzerUnavailableReason ? analyzerUnavailableReason(recognizerLocaleIdentifier(locale)) : Problem::none();
     if (reason) {
-        DiagnosticsLog::note(QStringLiteral("bench"), QStringLiteral("Whisper nicht im Vergleich: ") + reason.reason());
+        DiagnosticsLog::note(LogCategory::bench, QStringLiteral("Whisper nicht im Vergleich: ") + reason.reason());
         return engines;
     }
     engines.push_back({QStringLiteral("Whisper"), [make] { return make(TranscriptionEngine::speechAnalyzer); }});
@@ -50,7 +51,7 @@ void SelfTests::openLog()
 QCoro::Task<> SelfTests::runEngineComparison()
 {
     // The comparison runs unseen for a while: the log says so at once.
-    DiagnosticsLog::note(QStringLiteral("bench"), QStringLiteral("Vergleich gestartet – dauert rund zwei Minuten."));
+    DiagnosticsLog::note(LogCategory::bench, QStringLiteral("Vergleich gestartet – dauert rund zwei Minuten."));
     const LifetimeToken alive = m_lifetime.token();
     AppSettings &settings = m_services.settings;
     const int limit = int(std::clamp<qint64>(settings.contextualLimit(), 0, INT_MAX));

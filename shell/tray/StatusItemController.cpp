@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 #include "legal/LegalUpdateService.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/Workspace.h"
@@ -46,7 +47,7 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
     });
     m_statusItem->show();
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        DiagnosticsLog::note(QStringLiteral("menu"),
+        DiagnosticsLog::note(LogCategory::menu,
                              QStringLiteral("Kein Infobereich gefunden – das Symbol erscheint, sobald es einen gibt."));
     }
 
@@ -206,19 +207,19 @@ void StatusItemController::perform(Action action)
         if (m_selfTests)
             m_selfTests->runEngineComparison();
         else
-            selfTestNotYetBuilt(QStringLiteral("bench"), QStringLiteral("Der Engine-Vergleich"));
+            selfTestNotYetBuilt(LogCategory::bench, QStringLiteral("Der Engine-Vergleich"));
         break;
     case Action::runFieldProbe:
         if (m_selfTests)
             m_selfTests->runFieldProbe();
         else
-            selfTestNotYetBuilt(QStringLiteral("feldprobe"), QStringLiteral("Die Feldbeobachtung"));
+            selfTestNotYetBuilt(LogCategory::feldprobe, QStringLiteral("Die Feldbeobachtung"));
         break;
     case Action::runProbe:
         if (m_selfTests)
             m_selfTests->runPipelineCheck();
         else
-            selfTestNotYetBuilt(QStringLiteral("probe"), QStringLiteral("Die Kettenprüfung"));
+            selfTestNotYetBuilt(LogCategory::probe, QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
         if (!workspace.openFile(DiagnosticsLog::filePath()))

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/Brand.h"
 #include "base/DiagnosticsLog.h"
+#include "base/LogCategory.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QString kCategory = QStringLiteral("update");
+const QString kCategory = LogCategory::update;
 const QString kLoading = QStringLiteral("Wird geladen…");
 const QString kExtracting = QStringLiteral("Wird entpackt…");
 

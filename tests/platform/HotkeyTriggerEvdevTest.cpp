@@ -51,8 +51,8 @@ public:
     {
         int ends[2];
         ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
-        readEnds[entry] = UniqueDescriptor(ends[0]);
-        writeEnds[entry] = UniqueDescriptor(ends[1]);
+        readEnds[entry] = UniqueFd(ends[0]);
+        writeEnds[entry] = UniqueFd(ends[1]);
         addEntry(entry);
     }
     void addRefused(const QByteArray &entry, Refusal refusal)
@@ -96,8 +96,8 @@ public:
     }
 
     QTemporaryDir folder;
-    std::map<QByteArray, UniqueDescriptor> readEnds;
-    std::map<QByteArray, UniqueDescriptor> writeEnds;
+    std::map<QByteArray, UniqueFd> readEnds;
+    std::map<QByteArray, UniqueFd> writeEnds;
     std::map<QByteArray, Refusal> refusals;
     QByteArrayList opened;
 };
@@ -258,7 +258,7 @@ TEST(HotkeyTriggerEvdev, TheProgramsOpenerTakesOnlyInputDevicesAndFollowsNoLink)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder.filePath(QStringLiteral("event1"))));
     ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("event0")), folder.filePath(QStringLiteral("event2"))));
 
-    const UniqueDescriptor descriptor(
+    const UniqueFd descriptor(
         ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(descriptor.isValid());
     for (const QByteArray entry : {"event0", "event1", "event2", "event3"}) {
@@ -266,7 +266,7 @@ TEST(HotkeyTriggerEvdev, TheProgramsOpenerTakesOnlyInputDevicesAndFollowsNoLink)
         ASSERT_TRUE(std::holds_alternative<Refusal>(opening)) << entry.constData();
         EXPECT_EQ(std::get<Refusal>(opening), Refusal::notAKeyboard) << entry.constData();
     }
-    const UniqueDescriptor dev(::open("/dev", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd dev(::open("/dev", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     EXPECT_TRUE(std::holds_alternative<Refusal>(HotkeyTriggerEvdev::openKeyboard(dev.get(), "null")));
     EXPECT_FALSE(HotkeyTriggerEvdev::keyboardsReadable(folder.path()));
 }

@@ -1,5 +1,5 @@
 #include "platform/linux/wayland/WaylandDisplay.h"
-#include "platform/linux/wayland/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 
 #include <gtest/gtest.h>
 

@@ -84,9 +84,9 @@ QList<QByteArray> eventEntries(int folderDescriptor)
     return names;
 }
 
-UniqueDescriptor openFolder(const QString &path)
+UniqueFd openFolder(const QString &path)
 {
-    return UniqueDescriptor(
+    return UniqueFd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
 }
 
@@ -106,7 +106,7 @@ QString systemError(int error)
 } // namespace
 
 struct HotkeyTriggerEvdev::Device {
-    Device(UniqueDescriptor owned, const TriggerHotkey &hotkey)
+    Device(UniqueFd owned, const TriggerHotkey &hotkey)
         : descriptor(std::move(owned))
         , notifier(std::make_unique<QSocketNotifier>(descriptor.get(), QSocketNotifier::Read))
         , decoder(hotkey)
@@ -122,7 +122,7 @@ struct HotkeyTriggerEvdev::Device {
     Device(const Device &) = delete;
     Device &operator=(const Device &) = delete;
 
-    UniqueDescriptor descriptor;
+    UniqueFd descriptor;
     std::unique_ptr<QSocketNotifier> notifier;
     EvdevKeyDecoder decoder;
 };
@@ -130,7 +130,7 @@ struct HotkeyTriggerEvdev::Device {
 HotkeyTriggerEvdev::Opening HotkeyTriggerEvdev::openKeyboard(int folderDescriptor, const QByteArray &entry)
 {
     // Listen only: the descriptor is never grabbed (EVIOCGRAB), so every key still reaches the desktop.
-    UniqueDescriptor descriptor(
+    UniqueFd descriptor(
         ::openat(folderDescriptor, entry.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
     if (!descriptor.isValid())
         return errno == EACCES || errno == EPERM ? Refusal::notReadable : Refusal::notAKeyboard;
@@ -144,12 +144,12 @@ HotkeyTriggerEvdev::Opening HotkeyTriggerEvdev::openKeyboard(int folderDescripto
 
 bool HotkeyTriggerEvdev::keyboardsReadable(const QString &folder)
 {
-    const UniqueDescriptor opened = openFolder(folder);
+    const UniqueFd opened = openFolder(folder);
     if (!opened.isValid())
         return false;
     const QList<QByteArray> entries = eventEntries(opened.get());
     return std::any_of(entries.begin(), entries.end(), [&opened](const QByteArray &entry) {
-        return std::holds_alternative<UniqueDescriptor>(openKeyboard(opened.get(), entry));
+        return std::holds_alternative<UniqueFd>(openKeyboard(opened.get(), entry));
     });
 }
 
@@ -171,7 +171,7 @@ Problem HotkeyTriggerEvdev::start(const TriggerHotkey &hotkey)
     stop();
     if (const Problem problem = EvdevKeyDecoder::unsupported(hotkey))
         return problem;
-    UniqueDescriptor folder = openFolder(m_folderPath);
+    UniqueFd folder = openFolder(m_folderPath);
     if (!folder.isValid()) {
         return Problem::because(QStringLiteral("Der Ordner der Tastatur-Geräte (%1) lässt sich nicht öffnen: %2.")
                                     .arg(m_folderPath, systemError(errno)));
@@ -180,7 +180,7 @@ Problem HotkeyTriggerEvdev::start(const TriggerHotkey &hotkey)
     m_folder = std::move(folder);
 
     // IN_ATTRIB as well: udev gives a new device node its group only after the node appears.
-    UniqueDescriptor watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (watch.isValid() &&
         ::inotify_add_watch(watch.get(), QFile::encodeName(m_folderPath).constData(),
                             IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_ONLYDIR | IN_DONT_FOLLOW) >= 0) {
@@ -232,14 +232,14 @@ HotkeyTriggerEvdev::Scan HotkeyTriggerEvdev::scan()
             unreadable = unreadable || *refusal == Refusal::notReadable;
             continue;
         }
-        addDevice(entry, std::move(std::get<UniqueDescriptor>(opening)));
+        addDevice(entry, std::move(std::get<UniqueFd>(opening)));
     }
     if (!m_devices.empty())
         return Scan::opened;
     return unreadable ? Scan::noneReadable : Scan::noKeyboard;
 }
 
-void HotkeyTriggerEvdev::addDevice(const QByteArray &entry, UniqueDescriptor descriptor)
+void HotkeyTriggerEvdev::addDevice(const QByteArray &entry, UniqueFd descriptor)
 {
     const QString name = deviceName(descriptor.get());
     auto device = std::make_unique<Device>(std::move(descriptor), m_hotkey);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/NoteSink.h"
-#include "platform/linux/evdev/UniqueDescriptor.h"
+#include "platform/core/UniqueFd.h"
 #include "platform/services/HotkeyTrigger.h"
 
 #include <QByteArray>
@@ -25,7 +25,7 @@ class HotkeyTriggerEvdev final : public HotkeyTrigger {
 public:
     // Why an entry of the device folder is not listened to.
     enum class Refusal { notAKeyboard, notReadable };
-    using Opening = std::variant<UniqueDescriptor, Refusal>;
+    using Opening = std::variant<UniqueFd, Refusal>;
     // Opens one entry ("event3") of the folder, relative to the folder's descriptor, as a
     // non-blocking keyboard to read.
     using DeviceOpener = std::function<Opening(int folderDescriptor, const QByteArray &entry)>;
@@ -59,7 +59,7 @@ private:
     void readDevice(const QByteArray &entry);
     void folderChanged();
     void removeDevice(const QByteArray &entry, const QString &why);
-    void addDevice(const QByteArray &entry, UniqueDescriptor descriptor);
+    void addDevice(const QByteArray &entry, UniqueFd descriptor);
     void setDeviceDown(const QByteArray &entry, bool down);
     void deliver();
 
@@ -67,8 +67,8 @@ private:
     QString m_folderPath;
     DeviceOpener m_opener;
     TriggerHotkey m_hotkey;
-    UniqueDescriptor m_folder;
-    UniqueDescriptor m_watch;
+    UniqueFd m_folder;
+    UniqueFd m_watch;
     std::unique_ptr<QSocketNotifier> m_watchNotifier;
     std::map<QByteArray, std::unique_ptr<Device>> m_devices;
     // Keyboards on which the hotkey is down: it is down while any one holds it.

@@ -1,7 +1,7 @@
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 
 #include "platform/linux/wayland/LayerShellCalls.h"
-#include "platform/linux/wayland/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandProxy.h"
 

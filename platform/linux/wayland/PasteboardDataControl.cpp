@@ -3,7 +3,7 @@
 #include "platform/linux/wayland/BoundedPipeReader.h"
 #include "platform/linux/wayland/ClipboardTextTypes.h"
 #include "platform/linux/wayland/PipeWriter.h"
-#include "platform/linux/wayland/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandProxy.h"
 

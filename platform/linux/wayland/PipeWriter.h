@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/wayland/UniqueFd.h"
+#include "platform/core/UniqueFd.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-// An owned file descriptor, closed once.
+// The one owner of a file descriptor: closed once, when the owner ends or is reset.
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -13,14 +13,16 @@ public:
     UniqueFd(UniqueFd &&other) noexcept : m_fd(other.release()) {}
     UniqueFd &operator=(UniqueFd &&other) noexcept
     {
-        reset(other.release());
+        if (this != &other)
+            reset(other.release());
         return *this;
     }
     UniqueFd(const UniqueFd &) = delete;
     UniqueFd &operator=(const UniqueFd &) = delete;
 
     int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
+    bool isValid() const { return m_fd >= 0; }
+    explicit operator bool() const { return isValid(); }
     int release() { return std::exchange(m_fd, -1); }
     void reset(int fd = -1)
     {
