@@ -469,6 +469,15 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
 
     EXPECT_EQ(importAndWait(*tab, folder.filePath(QStringLiteral("weg.csv"))), std::nullopt);
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).size(), 1);
+    // A list too large is refused with its reason under the list, which the next import clears.
+    auto *refused = shown.find<QLabel>(QStringLiteral("dictionaryFullNote"));
+    ASSERT_NE(refused, nullptr);
+    const QString large = writeFile(folder, QStringLiteral("Gross.csv"), QByteArray(VocabularyTabModel::largestListBytes + 1, 'x'));
+    EXPECT_EQ(importAndWait(*tab, large), std::nullopt);
+    EXPECT_FALSE(refused->isHidden());
+    EXPECT_TRUE(refused->text().startsWith(QStringLiteral("Die Datei „Gross.csv“ ist zu groß für eine Namensliste")));
+    EXPECT_EQ(importAndWait(*tab, path), 0);
+    EXPECT_TRUE(refused->isHidden());
 
     // The note gives the built-in vocabulary's counts and what becomes of the list here.
     auto *note = shown.find<QLabel>(QStringLiteral("vocabularyCounts"));
