@@ -5,6 +5,7 @@
 #include "settings/ListPage.h"
 #include "settings/SettingsBinding.h"
 #include "settings/VocabularyTabModel.h"
+#include "settings/WrappingCheckBox.h"
 #include "speech/VocabularyProvider.h"
 
 #include <QApplication>
@@ -42,7 +43,8 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
 {
     QVBoxLayout *layout = ListPage::makeLayout(this, ListPage::vocabularyFrame);
 
-    auto *legal = new QCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
+    // Its text is long: it wraps where a large font leaves the page narrow.
+    auto *legal = new WrappingCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
     legal->setObjectName(QStringLiteral("legalVocabularyEnabled"));
     layout->addWidget(legal);
 

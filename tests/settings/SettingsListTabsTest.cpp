@@ -6,6 +6,7 @@
 #include "settings/TextBlocksSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
 #include "settings/VocabularyTabModel.h"
+#include "settings/WrappingCheckBox.h"
 #include "speech/VocabularyProvider.h"
 
 #include "support/LogReader.h"
@@ -241,6 +242,25 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
 
 // In the window as it opens, the tab fits: the list takes the height that is left and the last
 // note stands above the footer, not under it.
+// A check box too long for a narrow page goes on in a second line, taking the height for it, and
+// a click on its text toggles it as on any check box.
+TEST(WrappingCheckBox, ItsTextWrapsAndAClickOnTheTextToggles)
+{
+    WrappingCheckBox box(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"));
+    const int oneLine = box.sizeHint().width();
+    EXPECT_EQ(box.heightForWidth(oneLine), box.sizeHint().height());
+    EXPECT_LT(box.minimumSizeHint().width(), oneLine / 3);
+    const int narrow = oneLine / 2;
+    EXPECT_GE(box.heightForWidth(narrow), 2 * box.fontMetrics().height());
+    box.resize(narrow, box.heightForWidth(narrow));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow - 4, box.height() - 4));
+    EXPECT_TRUE(box.isChecked());
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_FALSE(box.isChecked());
+}
+
 TEST(VocabularyTabLayout, TheLastNoteIsVisibleWithoutScrolling)
 {
     ShownSettings shown(SettingsSection::vocabulary);
