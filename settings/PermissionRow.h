@@ -7,7 +7,8 @@
 class QLabel;
 class QPushButton;
 
-// One permission: its state mark, title, one-line explanation, and "Öffnen…" while it is missing.
+// One permission: its state mark, title, one-line explanation, and its button ("Öffnen…") while it
+// is missing.
 class PermissionRow final : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
     void setState(PermissionState state);
     // The explanation follows the state: the speech row's advice goes once a recognizer serves.
     void setDetail(const QString &detail);
+    // State, explanation and button as the row reads now.
+    void setRow(const PermissionsTabModel::Row &row);
     PermissionState state() const { return m_state; }
     void setNeed(const PermissionsTabModel::NeedRow &row);
 
@@ -32,4 +35,5 @@ private:
     QLabel *m_detail;
     QPushButton *m_open = nullptr;
     PermissionState m_state = PermissionState::notDetermined;
+    QString m_button = PermissionsTabModel::openTitle;
 };

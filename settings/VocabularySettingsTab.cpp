@@ -65,8 +65,8 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     limitRow->addWidget(limit);
     layout->addLayout(limitRow);
 
-    layout->addWidget(FormPage::caption(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
-                           QStringLiteral("vocabularyCounts")));
+    auto *counts = FormPage::caption(QString(), QStringLiteral("vocabularyCounts"));
+    layout->addWidget(counts);
     ListPage::addDivider(layout);
     ListPage::addHeadline(layout, QStringLiteral("Eigenes Wörterbuch"));
     layout->addWidget(FormPage::caption(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
@@ -129,6 +129,11 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
         limit->setValue(int(std::clamp<qint64>(value, VocabularyTabModel::minimumLimit, VocabularyTabModel::maximumLimit)));
     }));
     m_bindings.push_back(m_settings.userDictionary.subscribe([this](const QStringList &) { showDictionary(); }));
+    // What becomes of the terms depends on the engine chosen in the Transcription tab.
+    m_bindings.push_back(m_settings.engine.subscribe(
+        [counts, total = vocabulary.totalTerms(), candidates = vocabulary.contextualCandidates()](TranscriptionEngine engine) {
+            counts->setText(VocabularyTabModel::countsNote(total, candidates, engine));
+        }));
 }
 
 void VocabularySettingsTab::showDictionary()

@@ -37,12 +37,17 @@ QString trimmedBy(const QString &text, bool (*strip)(QChar))
 
 } // namespace
 
-QString countsNote(int totalTerms, int contextualCandidates)
+QString countsNote(int totalTerms, int contextualCandidates, TranscriptionEngine engine)
 {
-    return QString::number(totalTerms) + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, ")
-           + QStringLiteral("davon ") + QString::number(contextualCandidates)
-           + QStringLiteral(" betreuungsrechtliche Komposita. ")
-           + QStringLiteral("Unter Linux ist der Wortschatz des Erkenners fest: Begriffe, die sein Wörterbuch nicht ")
+    const QString counts = QString::number(totalTerms) + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, ")
+                           + QStringLiteral("davon ") + QString::number(contextualCandidates)
+                           + QStringLiteral(" betreuungsrechtliche Komposita. ");
+    if (engine == TranscriptionEngine::speechAnalyzer)
+        return counts
+               + QStringLiteral("Whisper bekommt die Begriffe als Vorgabe für die Erkennung, so viele, wie die Vorgabe ")
+               + QStringLiteral("fasst (224 Tokens); ohne Whisper-Modell für die Diktiersprache erkennt PocketSphinx ")
+               + QStringLiteral("mit festem Wortschatz. Eigene Begriffe stehen immer vorn.");
+    return counts + QStringLiteral("Der Wortschatz von PocketSphinx ist fest: Begriffe, die sein Wörterbuch nicht ")
            + QStringLiteral("kennt, bleiben unberücksichtigt und werden nur im Protokoll gezählt. Gekappt wird ")
            + QStringLiteral("trotzdem; eigene Begriffe stehen immer vorn.");
 }

@@ -32,8 +32,8 @@ inline const QString importNote = QStringLiteral(
     "Import aus CSV oder einfacher Textdatei: ein Begriff je Zeile, oder mehrere je Zeile durch Komma oder Semikolon "
     "getrennt. Gedacht für Namenslisten von Klienten, Gerichten, Behörden und Ärzten.");
 
-// The counts of the built-in vocabulary and what becomes of the list here.
-QString countsNote(int totalTerms, int contextualCandidates);
+// The counts of the built-in vocabulary and what the chosen engine makes of the list.
+QString countsNote(int totalTerms, int contextualCandidates, TranscriptionEngine engine);
 QString dictionaryCount(qsizetype entries);
 // The term field trimmed of spaces and tabs is not empty.
 bool canAdd(const QString &typed);

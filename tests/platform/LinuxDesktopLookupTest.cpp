@@ -247,7 +247,6 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
     } cases[] = {
         {SettingsPage::microphone, "systemsettings", {QStringLiteral("kcm_pulseaudio")}},
         {SettingsPage::accessibility, "systemsettings", {QStringLiteral("kcm_access")}},
-        {SettingsPage::speech, "systemsettings", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
@@ -256,6 +255,9 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
         EXPECT_EQ(command->program, dir.filePath(QLatin1String(c.program)));
         EXPECT_EQ(command->arguments, c.arguments);
     }
+
+    // No desktop grants speech recognition: a model does.
+    EXPECT_FALSE(permissions.installedSettingsCommand(SettingsPage::speech));
 
     QTemporaryDir empty;
     PermissionsLinux nothingInstalled(recognizer, {empty.path()});

@@ -279,9 +279,16 @@ TEST(VocabularyTabModel, TextsOfTheCounts)
 {
     EXPECT_EQ(VocabularyTabModel::dictionaryCount(0), QStringLiteral("0 eigene Begriffe"));
     EXPECT_EQ(VocabularyTabModel::dictionaryCount(1), QStringLiteral("1 eigene Begriffe"));
-    EXPECT_TRUE(VocabularyTabModel::countsNote(12345, 678).startsWith(
-        QStringLiteral("12345 Begriffe wurden aus den Gesetzestexten extrahiert, davon 678 betreuungsrechtliche Komposita. ")));
-    EXPECT_FALSE(VocabularyTabModel::countsNote(1, 1).contains(QStringLiteral("Apple")));
+    for (const TranscriptionEngine engine : {TranscriptionEngine::speechAnalyzer, TranscriptionEngine::pocketSphinx}) {
+        EXPECT_TRUE(VocabularyTabModel::countsNote(12345, 678, engine).startsWith(
+            QStringLiteral("12345 Begriffe wurden aus den Gesetzestexten extrahiert, davon 678 betreuungsrechtliche Komposita. ")));
+        EXPECT_FALSE(VocabularyTabModel::countsNote(1, 1, engine).contains(QStringLiteral("Apple")));
+    }
+    // What the chosen engine makes of the terms: Whisper's prompt, PocketSphinx's fixed dictionary.
+    EXPECT_TRUE(VocabularyTabModel::countsNote(1, 1, TranscriptionEngine::speechAnalyzer)
+                    .contains(QStringLiteral("Whisper bekommt die Begriffe als Vorgabe für die Erkennung")));
+    EXPECT_TRUE(VocabularyTabModel::countsNote(1, 1, TranscriptionEngine::pocketSphinx)
+                    .contains(QStringLiteral("Der Wortschatz von PocketSphinx ist fest")));
     EXPECT_FALSE(VocabularyTabModel::canAdd(QStringLiteral(" \t")));
     EXPECT_TRUE(VocabularyTabModel::canAdd(QStringLiteral(" a")));
 }

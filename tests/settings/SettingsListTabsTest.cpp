@@ -504,7 +504,11 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->text().startsWith(QString::number(VocabularyProvider::shared().totalTerms())
                                         + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, davon ")));
-    EXPECT_TRUE(note->text().contains(QStringLiteral("Linux")));
+    // It says what the chosen engine makes of the terms, and follows the choice.
+    shown.fixture.settings.engine = TranscriptionEngine::speechAnalyzer;
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Whisper bekommt die Begriffe als Vorgabe")));
+    shown.fixture.settings.engine = TranscriptionEngine::pocketSphinx;
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Der Wortschatz von PocketSphinx ist fest")));
 }
 
 // Thousands of names: the window goes on answering while they are read, shows that it is busy,
