@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMarkSide = 16;
 constexpr int kRowSpacing = 12;
+static_assert(PermissionRow::textIndent == kMarkSide + kRowSpacing);
 constexpr int kTextSpacing = 2;
 // The desktop's "granted" green; the brand's success colour.
 constexpr Brand::Color kGranted = Brand::success;

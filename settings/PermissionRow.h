@@ -12,6 +12,9 @@ class QPushButton;
 class PermissionRow final : public QWidget {
     Q_OBJECT
 public:
+    // Where the title and detail begin, right of the mark: what belongs to a row below it starts here.
+    static constexpr int textIndent = 16 + 12;
+
     explicit PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent = nullptr);
     // A need of the desktop: the same mark, title and detail, never a button.
     explicit PermissionRow(const PermissionsTabModel::NeedRow &row, QWidget *parent = nullptr);

@@ -26,6 +26,7 @@ PermissionsSettingsTab::PermissionsSettingsTab(PermissionsManager &permissions,
         m_rows.push_back(widget);
         if (pane == PermissionsManager::SettingsPane::speech && m_speech.download) {
             m_download = new ModelDownloadView(*m_speech.download, ModelDownloadView::OfferButton::hidden, this);
+            m_download->setContentsMargins(PermissionRow::textIndent, 0, 0, 0);
             layout->addWidget(m_download);
         }
     }

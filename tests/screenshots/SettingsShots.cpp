@@ -128,6 +128,13 @@ const ShotRegistration shots({
                                       "„Whisper“ wählen.");
              f.accessibility.trusted = false;
          }),
+    // "Modell herunterladen…" pressed in the speech row: the download's choice below it.
+    shot("settings-permissions-model-choice", SettingsSection::permissions,
+         [](SettingsFixture &f) {
+             f.permissionStore.microphone = AuthorizationStatus::authorized;
+             f.permissionStore.speech = AuthorizationStatus::denied;
+             f.modelDownload.offer();
+         }),
     // Each desktop's needs below the permissions, all three granted.
     shot("settings-permissions-desktop-x11", SettingsSection::permissions,
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::x11(); }),
