@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,9 @@ TEST(LegalLookupEmptyCorpus, SaysThereAreNoLawTextsAndWhatLoadsThem)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.searching(); }));
         EXPECT_EQ(empty->text(), QStringLiteral("Keine Gesetzestexte vorhanden"));
     }
+    // The delayed search and searchNow() each ran one; the first answer ended "searching", the
+    // other may still read this test's corpus, which must outlive it.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // Rows are as high as their titles' lines, so the gaps between rows are even; the path under the
