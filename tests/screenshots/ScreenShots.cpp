@@ -104,6 +104,11 @@ void showChosenSection(WindowCoordinator &windows, bool narrowest)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (narrowest) {
         QWidget *top = view->window();
+        // Resized only once the window manager has framed the window: before that the new size
+        // goes with a position, which the manager takes for the inner window's and moves the frame.
+        QDeadlineTimer framed(std::chrono::seconds(10));
+        while (top->frameGeometry() == top->geometry() && !framed.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         top->resize(top->minimumSize().expandedTo(top->minimumSizeHint()));
     }
 }
