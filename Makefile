@@ -51,7 +51,8 @@ bench: deps
 
 # Every window, card and state rendered to PNG on a private X server, for review by eye; then the
 # whole screen with each window as it opens, on small screens with a large font (QT_FONT_DPI=144),
-# under screenshots/<size>-large-font.
+# under screenshots/<size>-large-font. A screen picture whose window passes the screen, or that
+# cuts a widget off without a scroll bar to reach it, fails the run and names the widget.
 LARGE_FONT_SCREENS ?= 1280x800 1024x768
 screenshots: build
 	scripts/with-desktop build/$(PRESET)/tests/screenshots build/$(PRESET)/screenshots $(SHOTS)

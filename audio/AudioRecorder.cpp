@@ -108,12 +108,13 @@ void AudioRecorder::start(bool writeToDisk)
             m_folder.reset();
         } else {
             // Made in the folder opened above, 0600 from the start, never through a link.
-            const int fd = m_folder->create(name);
+            UniqueFd fd = m_folder->create(name);
             std::unique_ptr<AudioFileWriter> file;
             try {
-                if (fd < 0)
+                if (!fd)
                     throw AudioFileError(QString::fromLocal8Bit(std::strerror(errno)));
-                file = m_files.openForWriting(fd, path, format); // its error goes to the caller unchanged
+                // The writer owns the descriptor from here, also when it throws.
+                file = m_files.openForWriting(fd.release(), path, format); // its error goes to the caller unchanged
             } catch (...) {
                 removeRecordingFiles(*m_folder, path);
                 m_folder.reset();

@@ -28,17 +28,17 @@ QString quoted(const QString &path)
 
 // Makes one folder 0700 below `parentFd` when missing and opens it without following a link; then
 // the open folder itself must be a folder of this user (checked on the descriptor, so nothing can
-// be swapped in between). A folder of ours with wider rights is narrowed. The descriptor, or -1
+// be swapped in between). A folder of ours with wider rights is narrowed. The descriptor, or none
 // with the reason in `problem`.
-int openOwnFolder(int parentFd, const QString &folder, Problem &problem)
+UniqueFd openOwnFolder(int parentFd, const QString &folder, Problem &problem)
 {
     const QByteArray name = QFile::encodeName(parentFd == AT_FDCWD ? folder : QFileInfo(folder).fileName());
     if (::mkdirat(parentFd, name.constData(), 0700) != 0 && errno != EEXIST) {
         problem = Problem::because(quoted(folder) + QStringLiteral(" lässt sich nicht anlegen: ") + QString::fromLocal8Bit(std::strerror(errno)));
-        return -1;
+        return {};
     }
-    const int fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
         const int error = errno;
         struct stat info {};
         if (error == ELOOP || (::fstatat(parentFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)))
@@ -47,20 +47,19 @@ int openOwnFolder(int parentFd, const QString &folder, Problem &problem)
             problem = Problem::because(quoted(folder) + QStringLiteral(" ist kein Ordner."));
         else
             problem = Problem::because(quoted(folder) + QStringLiteral(" ist nicht lesbar: ") + QString::fromLocal8Bit(std::strerror(error)));
-        return -1;
+        return {};
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         problem = Problem::because(quoted(folder) + QStringLiteral(" ist kein Ordner."));
     } else if (info.st_uid != ::geteuid()) {
         problem = Problem::because(quoted(folder) + QStringLiteral(" gehört einem anderen Benutzer."));
-    } else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    } else if ((info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) {
         problem = Problem::because(quoted(folder) + QStringLiteral(" lässt sich nicht auf den Besitzer beschränken."));
     } else {
         return fd;
     }
-    ::close(fd);
-    return -1;
+    return {};
 }
 
 // The boot and the start time of a process tell it apart from a later one with the same number.
@@ -109,56 +108,48 @@ Open::Open(const QString &folder) : m_folder(folder)
         return;
     }
     // A planted parent would let its owner swap the folder below it.
-    const int parentFd = openOwnFolder(AT_FDCWD, parent, m_problem);
-    if (parentFd < 0)
+    const UniqueFd parentFd = openOwnFolder(AT_FDCWD, parent, m_problem);
+    if (!parentFd)
         return;
-    m_fd = openOwnFolder(parentFd, folder, m_problem);
-    ::close(parentFd);
+    m_fd = openOwnFolder(parentFd.get(), folder, m_problem);
 }
 
-Open::~Open()
+UniqueFd Open::create(const QString &name) const
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-int Open::create(const QString &name) const
-{
-    return ::openat(m_fd, QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return UniqueFd(::openat(m_fd.get(), QFile::encodeName(name).constData(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 Problem Open::replace(const QString &name, const QByteArray &bytes) const
 {
-    if (m_fd < 0)
+    if (!m_fd)
         return Problem::because(m_problem ? m_problem.reason() : quoted(m_folder) + QStringLiteral(" ist nicht geöffnet."));
-    return PrivateFiles::writeAtomically(m_fd, name, bytes, PrivateFiles::Durability::unsynced);
+    return PrivateFiles::writeAtomically(m_fd.get(), name, bytes, PrivateFiles::Durability::unsynced);
 }
 
 std::optional<QByteArray> Open::read(const QString &name, qint64 limit) const
 {
-    const int fd = ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::openat(m_fd.get(), QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
     QFile file;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit
+        || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::nullopt;
-    }
     return file.read(limit);
 }
 
 void Open::remove(const QString &name) const
 {
-    if (m_fd >= 0)
-        ::unlinkat(m_fd, QFile::encodeName(name).constData(), 0);
+    if (m_fd)
+        ::unlinkat(m_fd.get(), QFile::encodeName(name).constData(), 0);
 }
 
 bool Open::holdsFile(const QString &name) const
 {
     struct stat info {};
-    return m_fd >= 0 && ::fstatat(m_fd, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+    return m_fd && ::fstatat(m_fd.get(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(info.st_mode);
 }
 
@@ -166,16 +157,16 @@ Problem Open::moveOut(const QString &name, const QString &target) const
 {
     const QByteArray from = QFile::encodeName(name);
     const QByteArray to = QFile::encodeName(target);
-    if (::renameat2(m_fd, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(m_fd.get(), from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return {};
     // A file system without that flag: the target's name is a fresh one all the same.
-    if (errno == EINVAL && ::renameat(m_fd, from.constData(), AT_FDCWD, to.constData()) == 0)
+    if (errno == EINVAL && ::renameat(m_fd.get(), from.constData(), AT_FDCWD, to.constData()) == 0)
         return {};
     if (errno != EXDEV)
         return Problem::because(quoted(name) + QStringLiteral(" ließ sich nicht verschieben: ") + PrivateFiles::reason(errno));
-    if (Problem copied = PrivateFiles::copyFile(m_fd, name, target))
+    if (Problem copied = PrivateFiles::copyFile(m_fd.get(), name, target))
         return copied;
-    ::unlinkat(m_fd, from.constData(), 0);
+    ::unlinkat(m_fd.get(), from.constData(), 0);
     return {};
 }
 
@@ -196,13 +187,13 @@ bool writeOwnerNote(const Open &folder, const QString &recordingName)
     // A plain write, not synced: it runs on the main thread at every start of a dictation, and a
     // note lost to a power loss only makes its recording one that was left behind.
     const QString name = QFileInfo(ownerNotePath(recordingName)).fileName();
-    const int fd = folder.isOpen() ? folder.create(name) : -1;
-    if (fd < 0)
+    const UniqueFd fd = folder.isOpen() ? folder.create(name) : UniqueFd();
+    if (!fd)
         return false;
     QFile note;
     const QByteArray bytes = noteOf(::getpid());
     // Unbuffered, so that a full disk shows in the write itself and not in a close we cannot check.
-    const bool written = note.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)
+    const bool written = note.open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
         && note.write(bytes) == bytes.size();
     note.close();
     if (!written) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Problem.h"
+#include "platform/core/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,19 +24,18 @@ public:
     // following links and checks that they are real folders of this user; a folder of ours with
     // wider rights is narrowed.
     explicit Open(const QString &folder = path());
-    ~Open();
     Open(const Open &) = delete;
     Open &operator=(const Open &) = delete;
 
     // Why the folder may not be used; no problem when it is open.
     const Problem &problem() const { return m_problem; }
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isValid(); }
     const QString &folder() const { return m_folder; }
     QString filePath(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
 
     // A new file 0600 in the folder (never an existing one, never through a link); its
-    // descriptor, or -1 with errno set.
-    int create(const QString &name) const;
+    // descriptor, or none with errno set.
+    UniqueFd create(const QString &name) const;
     // Replaces a file in the folder whole, or leaves it as it was (not synced to disk).
     Problem replace(const QString &name, const QByteArray &bytes) const;
     // The file's content when it is a plain file of at most `limit` bytes; none otherwise.
@@ -49,7 +49,7 @@ public:
 
 private:
     QString m_folder;
-    int m_fd = -1;
+    UniqueFd m_fd;
     Problem m_problem;
 };
 

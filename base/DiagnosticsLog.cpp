@@ -3,6 +3,7 @@
 #include "base/Brand.h"
 #include "platform/core/Folders.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/core/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <variant>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,46 +34,56 @@ struct Marker {
 };
 using Item = std::variant<Append, Clear, Marker>;
 
+// The log in its folder, opened relative to the open folder and never through a link; a FIFO
+// planted there is not waited on. A file that is not a plain file of this user is not written:
+// the log carries transcripts.
+UniqueFd openLog(const QString &path, int flags)
+{
+    const QFileInfo info(path);
+    const UniqueFd folder(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return {};
+    UniqueFd fd(::openat(folder.get(), QFile::encodeName(info.fileName()).constData(),
+                         flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, PrivateFiles::fileMode));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return {};
+    return fd;
+}
+
 void appendLine(const QString &path, const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
-    const QByteArray nativePath = QFile::encodeName(path);
     if (!QFileInfo::exists(QFileInfo(path).absolutePath()))
         static_cast<void>(PrivateFiles::makeFolder(QFileInfo(path).absolutePath()));
     // Created for the user alone: the log carries transcripts.
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, PrivateFiles::fileMode);
-    if (fd < 0)
+    const UniqueFd fd = openLog(path, O_WRONLY | O_CREAT);
+    if (!fd)
         return;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t size = ::lseek(fd.get(), 0, SEEK_END);
     // Without a known end we could overwrite earlier lines: drop this one instead.
-    if (size < 0) {
-        ::close(fd);
+    if (size < 0)
         return;
-    }
     if (size > kEmptyAbove) {
-        if (::ftruncate(fd, 0) == 0)
-            ::lseek(fd, 0, SEEK_SET);
+        if (::ftruncate(fd.get(), 0) == 0)
+            ::lseek(fd.get(), 0, SEEK_SET);
     }
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+        const ssize_t written = ::write(fd.get(), data, size_t(left));
         if (written <= 0)
             break;
         data += written;
         left -= written;
     }
-    ::close(fd);
 }
 
 // Emptied in place: a replacement file would be made with the umask's rights.
 void clearFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    static_cast<void>(::ftruncate(fd, 0));
-    ::close(fd);
+    if (const UniqueFd fd = openLog(path, O_WRONLY))
+        static_cast<void>(::ftruncate(fd.get(), 0));
 }
 
 class Writer {

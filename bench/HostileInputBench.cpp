@@ -84,6 +84,17 @@ void NameListImport(benchmark::State &state)
 }
 BENCHMARK(NameListImport)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
+// A list of the largest size read whose lines give no term (one letter each), so that every
+// line is read: the splitting once over the text, not once per line.
+void NameListOfShortLines(benchmark::State &state)
+{
+    const QByteArray list = QByteArray("x\n").repeated(state.range(0) * kMegabyte / 2);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VocabularyTabModel::terms(VocabularyTabModel::decode(list)).size());
+    state.SetBytesProcessed(state.iterations() * list.size());
+}
+BENCHMARK(NameListOfShortLines)->Arg(1)->Arg(VocabularyTabModel::largestListBytes / kMegabyte)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

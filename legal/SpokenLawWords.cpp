@@ -58,8 +58,11 @@ namespace detail {
 QString replacement(const Word &first, const QString &body, const Word &last)
 {
     const QString firstRaw = first.raw.toString();
-    return Tokenizer::leadingWhitespace(firstRaw) + Tokenizer::leadingPunctuation(firstRaw) + body
-           + Tokenizer::trailingPunctuation(last.raw.toString());
+    QString after = Tokenizer::trailingPunctuation(last.raw.toString());
+    // The clean-up's closing full stop after "… ein" would follow the section's own.
+    if (after.startsWith(u'.') && !body.isEmpty() && (body.back() == u'.' || body.back() == u'!' || body.back() == u'?'))
+        after.remove(0, 1);
+    return Tokenizer::leadingWhitespace(firstRaw) + Tokenizer::leadingPunctuation(firstRaw) + body + after;
 }
 
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kMarkSide = 16;
 constexpr int kRowSpacing = 12;
+static_assert(PermissionRow::textIndent == kMarkSide + kRowSpacing);
 constexpr int kTextSpacing = 2;
 // The desktop's "granted" green; the brand's success colour.
 constexpr Brand::Color kGranted = Brand::success;
@@ -46,7 +47,15 @@ QPixmap stateMark(bool granted, const QColor &secondary, qreal scale)
 PermissionRow::PermissionRow(const PermissionsTabModel::Row &row, QWidget *parent)
     : PermissionRow(row.title, row.detail, true, parent)
 {
-    m_state = row.state;
+    setRow(row);
+}
+
+void PermissionRow::setRow(const PermissionsTabModel::Row &row)
+{
+    m_button = row.button;
+    if (!m_button.isEmpty())
+        m_open->setText(m_button);
+    setDetail(row.detail);
     setState(row.state);
 }
 
@@ -109,5 +118,5 @@ void PermissionRow::setState(PermissionState state)
     m_mark->setPixmap(stateMark(isGranted(state), Look::secondaryText(this), devicePixelRatioF()));
     m_mark->setAccessibleName(isGranted(state) ? QStringLiteral("Erteilt") : QStringLiteral("Nicht erteilt"));
     if (m_open)
-        m_open->setVisible(PermissionsTabModel::Row::showsOpenButton(state));
+        m_open->setVisible(!isGranted(state) && !m_button.isEmpty());
 }

@@ -12,14 +12,20 @@ QList<PermissionsTabModel::Row> PermissionsTabModel::rows(PermissionState microp
     };
 }
 
-std::optional<QString> PermissionsTabModel::hintAfterOpening(bool opened, PermissionsManager::SettingsPane pane)
+std::optional<QString> PermissionsTabModel::hintAfterOpening(bool opened, PermissionsManager::SettingsPane pane,
+                                                              TranscriptionEngine engine)
 {
     if (opened)
         return std::nullopt;
-    return PermissionsManager::settingsHint(pane);
+    return PermissionsManager::settingsHint(pane, engine);
 }
 
 QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManager &permissions)
+{
+    return rows(permissions, SpeechDownload{});
+}
+
+QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManager &permissions, SpeechDownload download)
 {
     const PermissionState microphone = permissions.microphoneState();
     const PermissionState speech = permissions.speechState();
@@ -29,6 +35,9 @@ QList<PermissionsTabModel::Row> PermissionsTabModel::rows(const PermissionsManag
     const QString advice = isGranted(speech) ? QString() : permissions.speechAdvice();
     if (!advice.isEmpty())
         made[1].detail = advice;
+    // No desktop grants speech: a model does, which the download fetches.
+    if (download.offered)
+        made[1].button = download.busy ? QString() : downloadTitle;
     return made;
 }
 

@@ -6,9 +6,9 @@
 #include "settings/ListPage.h"
 #include "settings/ProfilesListModel.h"
 #include "settings/ProfilesTabModel.h"
+#include "shell/style/FlowLayout.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -90,7 +90,8 @@ ProfilesSettingsTab::ProfilesSettingsTab(AppSettings &settings, Workspace &works
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(m_table, 1);
 
-    auto *buttons = new QHBoxLayout;
+    // A second line for the buttons where the page is narrow (a large font on a small screen).
+    auto *buttons = new FlowLayout;
     auto *add = new QPushButton(QStringLiteral("Vordergrund-Programm hinzufügen"), this);
     add->setObjectName(QStringLiteral("addFrontmost"));
     m_remove = new QPushButton(QStringLiteral("Entfernen"), this);
@@ -99,7 +100,7 @@ ProfilesSettingsTab::ProfilesSettingsTab(AppSettings &settings, Workspace &works
     restore->setObjectName(QStringLiteral("restoreProfiles"));
     buttons->addWidget(add);
     buttons->addWidget(m_remove);
-    buttons->addStretch(1);
+    buttons->addStretch();
     buttons->addWidget(restore);
     layout->addLayout(buttons);
     layout->addWidget(FormPage::caption(ProfilesTabModel::footnote, QStringLiteral("profilesFootnote")));

@@ -151,7 +151,9 @@ std::unique_ptr<QWidget> SettingsView::makeTab(SettingsSection section)
     case SettingsSection::statistics:
         return std::make_unique<StatisticsSettingsTab>(s.statistics);
     case SettingsSection::permissions:
-        return std::make_unique<PermissionsSettingsTab>(s.permissions, s.desktopReport);
+        return std::make_unique<PermissionsSettingsTab>(
+            s.permissions, s.desktopReport,
+            SpeechModelWay{s.modelDownload, [&settings = s.settings] { return settings.engine(); }});
     case SettingsSection::profiles:
         return std::make_unique<ProfilesSettingsTab>(s.settings, s.workspace);
     case SettingsSection::blocks:

@@ -5,6 +5,7 @@
 #include "settings/ListPage.h"
 #include "settings/SettingsBinding.h"
 #include "settings/VocabularyTabModel.h"
+#include "settings/WrappingCheckBox.h"
 #include "speech/VocabularyProvider.h"
 
 #include <QApplication>
@@ -42,7 +43,8 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
 {
     QVBoxLayout *layout = ListPage::makeLayout(this, ListPage::vocabularyFrame);
 
-    auto *legal = new QCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
+    // Its text is long: it wraps where a large font leaves the page narrow.
+    auto *legal = new WrappingCheckBox(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"), this);
     legal->setObjectName(QStringLiteral("legalVocabularyEnabled"));
     layout->addWidget(legal);
 
@@ -63,8 +65,8 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     limitRow->addWidget(limit);
     layout->addLayout(limitRow);
 
-    layout->addWidget(FormPage::caption(VocabularyTabModel::countsNote(vocabulary.totalTerms(), vocabulary.contextualCandidates()),
-                           QStringLiteral("vocabularyCounts")));
+    auto *counts = FormPage::caption(QString(), QStringLiteral("vocabularyCounts"));
+    layout->addWidget(counts);
     ListPage::addDivider(layout);
     ListPage::addHeadline(layout, QStringLiteral("Eigenes Wörterbuch"));
     layout->addWidget(FormPage::caption(VocabularyTabModel::dictionaryNote, QStringLiteral("dictionaryNote")));
@@ -97,10 +99,10 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
     listRow->addStretch(1);
     listRow->addWidget(m_count);
     layout->addLayout(listRow);
-    // Shown only while the full dictionary refused terms.
-    m_fullNote = FormPage::caption(QString(), QStringLiteral("dictionaryFullNote"));
-    m_fullNote->setVisible(false);
-    layout->addWidget(m_fullNote);
+    // Shown only while the full dictionary refused terms, or after a list that was not read.
+    m_note = FormPage::caption(QString(), QStringLiteral("dictionaryFullNote"));
+    m_note->setVisible(false);
+    layout->addWidget(m_note);
     layout->addWidget(FormPage::caption(VocabularyTabModel::importNote, QStringLiteral("importNote")));
 
     connect(m_newTerm, &QLineEdit::textChanged, this,
@@ -127,6 +129,11 @@ VocabularySettingsTab::VocabularySettingsTab(AppSettings &settings, VocabularyPr
         limit->setValue(int(std::clamp<qint64>(value, VocabularyTabModel::minimumLimit, VocabularyTabModel::maximumLimit)));
     }));
     m_bindings.push_back(m_settings.userDictionary.subscribe([this](const QStringList &) { showDictionary(); }));
+    // What becomes of the terms depends on the engine chosen in the Transcription tab.
+    m_bindings.push_back(m_settings.engine.subscribe(
+        [counts, total = vocabulary.totalTerms(), candidates = vocabulary.contextualCandidates()](TranscriptionEngine engine) {
+            counts->setText(VocabularyTabModel::countsNote(total, candidates, engine));
+        }));
 }
 
 void VocabularySettingsTab::showDictionary()
@@ -145,7 +152,7 @@ void VocabularySettingsTab::addTerm()
 {
     // The store trims and refuses an empty or present term; the field empties either way.
     const AppSettings::AddedTerms result = m_settings.addUserTerm(m_newTerm->text());
-    showFull(result.refused > 0 ? VocabularyTabModel::dictionaryFull() : QString());
+    showNote(result.refused > 0 ? VocabularyTabModel::dictionaryFull() : QString());
     m_newTerm->clear();
 }
 
@@ -156,7 +163,7 @@ void VocabularySettingsTab::removeSelected()
     m_remove->setEnabled(false);
     for (const QString &term : chosen)
         m_settings.removeUserTerm(term);
-    showFull(QString());
+    showNote(QString());
     showDictionary();
 }
 
@@ -176,18 +183,19 @@ void VocabularySettingsTab::importFile(const QString &path)
     // A list of thousands of names takes a while to read: on a pool thread, the tab busy meanwhile.
     m_import->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    m_reading = new QFutureWatcher<std::optional<QStringList>>(this);
+    m_reading = new QFutureWatcher<std::variant<QStringList, QString>>(this);
     connect(m_reading, &QFutureWatcherBase::finished, this, [this, path] {
-        const std::optional<QStringList> found = m_reading->result();
+        const std::variant<QStringList, QString> found = m_reading->result();
         m_reading->deleteLater();
         m_reading = nullptr;
         std::optional<int> added;
-        if (found) {
-            const AppSettings::AddedTerms result = VocabularyTabModel::addTerms(m_settings, *found, path);
+        if (const QStringList *terms = std::get_if<QStringList>(&found)) {
+            const AppSettings::AddedTerms result = VocabularyTabModel::addTerms(m_settings, *terms, path);
             added = result.added;
-            showFull(result.refused > 0 ? VocabularyTabModel::importCut(result.added) : QString());
+            showNote(result.refused > 0 ? VocabularyTabModel::importCut(result.added) : QString());
         } else {
             QApplication::beep();
+            showNote(std::get<QString>(found));
         }
         unsetCursor();
         m_import->setEnabled(true);
@@ -196,10 +204,10 @@ void VocabularySettingsTab::importFile(const QString &path)
     m_reading->setFuture(QtConcurrent::run([path] { return VocabularyTabModel::readTerms(path); }));
 }
 
-void VocabularySettingsTab::showFull(const QString &message)
+void VocabularySettingsTab::showNote(const QString &message)
 {
-    m_fullNote->setText(message);
-    m_fullNote->setVisible(!message.isEmpty());
+    m_note->setText(message);
+    m_note->setVisible(!message.isEmpty());
 }
 
 bool VocabularySettingsTab::isImporting() const

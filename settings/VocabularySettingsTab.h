@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 class AppSettings;
@@ -28,13 +29,14 @@ public:
     VocabularySettingsTab(AppSettings &settings, VocabularyProvider &vocabulary, QWidget *parent = nullptr);
 
     // What "Liste importieren…" does once a file is chosen: the file is read off the main thread
-    // and its terms added in one change; a file that cannot be read beeps. Ends with
-    // importFinished; a second import while one runs is ignored.
+    // and its terms added in one change; a file that cannot be read, or is too large for a list,
+    // beeps and the tab says why. Ends with importFinished; a second import while one runs is
+    // ignored.
     void importFile(const QString &path);
     bool isImporting() const;
 
 signals:
-    // The number of terms that were new; none for an unreadable file.
+    // The number of terms that were new; none for a file not read.
     void importFinished(std::optional<int> added);
 
 private:
@@ -42,8 +44,8 @@ private:
     void addTerm();
     void removeSelected();
     void chooseFile();
-    // The full dictionary's message; empty hides it.
-    void showFull(const QString &message);
+    // The full dictionary's message, or why a list was not read; empty hides it.
+    void showNote(const QString &message);
 
     AppSettings &m_settings;
     QLineEdit *m_newTerm;
@@ -51,9 +53,9 @@ private:
     QListWidget *m_list;
     QPushButton *m_remove;
     QPushButton *m_import;
-    QFutureWatcher<std::optional<QStringList>> *m_reading = nullptr;
+    QFutureWatcher<std::variant<QStringList, QString>> *m_reading = nullptr;
     QLabel *m_count;
-    QLabel *m_fullNote;
+    QLabel *m_note;
     QSet<QString> m_selection;
     bool m_rebuilding = false;
     std::vector<Subscription> m_bindings;

@@ -7,7 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QLocale>
 #include <QStringDecoder>
 
 namespace VocabularyTabModel {
@@ -37,12 +37,17 @@ QString trimmedBy(const QString &text, bool (*strip)(QChar))
 
 } // namespace
 
-QString countsNote(int totalTerms, int contextualCandidates)
+QString countsNote(int totalTerms, int contextualCandidates, TranscriptionEngine engine)
 {
-    return QString::number(totalTerms) + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, ")
-           + QStringLiteral("davon ") + QString::number(contextualCandidates)
-           + QStringLiteral(" betreuungsrechtliche Komposita. ")
-           + QStringLiteral("Unter Linux ist der Wortschatz des Erkenners fest: Begriffe, die sein Wörterbuch nicht ")
+    const QString counts = QString::number(totalTerms) + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, ")
+                           + QStringLiteral("davon ") + QString::number(contextualCandidates)
+                           + QStringLiteral(" betreuungsrechtliche Komposita. ");
+    if (engine == TranscriptionEngine::speechAnalyzer)
+        return counts
+               + QStringLiteral("Whisper bekommt die Begriffe als Vorgabe für die Erkennung, so viele, wie die Vorgabe ")
+               + QStringLiteral("fasst (224 Tokens); ohne Whisper-Modell für die Diktiersprache erkennt PocketSphinx ")
+               + QStringLiteral("mit festem Wortschatz. Eigene Begriffe stehen immer vorn.");
+    return counts + QStringLiteral("Der Wortschatz von PocketSphinx ist fest: Begriffe, die sein Wörterbuch nicht ")
            + QStringLiteral("kennt, bleiben unberücksichtigt und werden nur im Protokoll gezählt. Gekappt wird ")
            + QStringLiteral("trotzdem; eigene Begriffe stehen immer vorn.");
 }
@@ -68,23 +73,30 @@ QString decode(const QByteArray &bytes)
 
 QStringList terms(const QString &text)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
-    static const QRegularExpression separators(QStringLiteral("[,;\t]"));
     QStringList found;
-    // Line by line, so that a list far beyond what the dictionary takes is not cut up whole.
-    qsizetype start = 0;
-    while (start <= text.size() && found.size() < maximumCandidates) {
-        const QRegularExpressionMatch lineBreak = lineBreaks.match(text, start);
-        const qsizetype end = lineBreak.hasMatch() ? lineBreak.capturedStart() : text.size();
-        const QString line = text.mid(start, end - start);
-        start = lineBreak.hasMatch() ? lineBreak.capturedEnd() : text.size() + 1;
-        for (const QString &field : line.split(separators, Qt::SkipEmptyParts)) {
-            const QString term = trimmedBy(trimmedBy(field, isBlank), isQuoteOrMark);
-            const int length = Graphemes::count(term);
-            if (length >= shortestTerm && length <= longestTerm && found.size() < maximumCandidates)
-                found << term;
+    const auto take = [&found](QStringView field) {
+        const QString term = trimmedBy(trimmedBy(field.toString(), isBlank), isQuoteOrMark);
+        const int length = Graphemes::count(term);
+        if (length >= shortestTerm && length <= longestTerm)
+            found << term;
+    };
+    // Lines at every line break, fields at the separators: both end a field, and a list far
+    // beyond what the dictionary takes is read only as far as the candidates reach.
+    qsizetype fieldStart = 0;
+    for (qsizetype i = 0; i < text.size() && found.size() < maximumCandidates; ++i) {
+        switch (text.at(i).unicode()) {
+        case u'\n': case u'\v': case u'\f': case u'\r': case 0x0085: case 0x2028: case 0x2029:
+        case u',': case u';': case u'\t':
+            if (i > fieldStart)
+                take(QStringView(text).sliced(fieldStart, i - fieldStart));
+            fieldStart = i + 1;
+            break;
+        default:
+            break;
         }
     }
+    if (fieldStart < text.size() && found.size() < maximumCandidates)
+        take(QStringView(text).sliced(fieldStart));
     return found;
 }
 
@@ -101,14 +113,35 @@ QString importCut(int added)
         + QStringLiteral(" Begriffe. Entfernen Sie Begriffe, die Sie nicht mehr brauchen, und importieren Sie die Liste erneut.");
 }
 
-std::optional<QStringList> readTerms(const QString &path)
+QString notReadable(const QString &path)
+{
+    return QStringLiteral("Die Datei „") + QFileInfo(path).fileName()
+        + QStringLiteral("“ lässt sich nicht als Namensliste lesen.");
+}
+
+QString tooLarge(const QString &path, std::optional<qint64> bytes)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const qint64 limitMegabytes = largestListBytes / (1024 * 1024);
+    const QString size = bytes ? german.toString(double(*bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB; höchstens ")
+                               : QStringLiteral("mehr als ");
+    return QStringLiteral("Die Datei „") + QFileInfo(path).fileName() + QStringLiteral("“ ist zu groß für eine Namensliste (")
+        + size + QString::number(limitMegabytes) + QStringLiteral(" MB). Teilen Sie die Liste auf und importieren Sie die Teile.");
+}
+
+std::variant<QStringList, QString> readTerms(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+        return notReadable(path);
+    // The size of the open file, then a read held to the limit: a pipe or a device states none.
+    if (file.size() > largestListBytes)
+        return tooLarge(path, file.size());
+    const QByteArray bytes = file.read(largestListBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+        return notReadable(path);
+    if (bytes.size() > largestListBytes)
+        return tooLarge(path, std::nullopt);
     return terms(decode(bytes));
 }
 
@@ -125,12 +158,12 @@ AppSettings::AddedTerms addTerms(AppSettings &settings, const QStringList &terms
     return result;
 }
 
-std::optional<AppSettings::AddedTerms> importFile(AppSettings &settings, const QString &path)
+std::variant<AppSettings::AddedTerms, QString> importFile(AppSettings &settings, const QString &path)
 {
-    const std::optional<QStringList> found = readTerms(path);
-    if (!found)
-        return std::nullopt;
-    return addTerms(settings, *found, path);
+    std::variant<QStringList, QString> found = readTerms(path);
+    if (const QString *reason = std::get_if<QString>(&found))
+        return *reason;
+    return addTerms(settings, std::get<QStringList>(found), path);
 }
 
 } // namespace VocabularyTabModel

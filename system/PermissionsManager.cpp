@@ -93,17 +93,35 @@ bool PermissionsManager::openSystemSettings(SettingsPane pane)
     if (m_permissions.openSettings(page))
         return true;
     DiagnosticsLog::note(LogCategory::permissions,
-                         QStringLiteral("Keine Systemeinstellungen für ") + rawValue(pane) + QStringLiteral(" gefunden"));
+                         QStringLiteral("Keine Systemeinstellungen für ") + paneName(pane) + QStringLiteral(" gefunden"));
     return false;
 }
 
-QString PermissionsManager::settingsHint(SettingsPane pane)
+QString PermissionsManager::paneName(SettingsPane pane)
+{
+    switch (pane) {
+    case SettingsPane::microphone:
+        return QStringLiteral("das Mikrofon");
+    case SettingsPane::speech:
+        return QStringLiteral("die Spracherkennung");
+    case SettingsPane::accessibility:
+        return QStringLiteral("die Bedienungshilfen");
+    }
+    return {};
+}
+
+QString PermissionsManager::settingsHint(SettingsPane pane, TranscriptionEngine engine)
 {
     switch (pane) {
     case SettingsPane::microphone:
         return QStringLiteral("Schließen Sie ein Mikrofon an und wählen Sie es in den Toneinstellungen Ihrer "
                               "Arbeitsumgebung als Eingabegerät.");
     case SettingsPane::speech:
+        // The folders the two engines read (the whisper one as the whisper backend names it).
+        if (engine == TranscriptionEngine::speechAnalyzer)
+            return QStringLiteral("Für die Spracherkennung mit Whisper braucht es ein Whisper-Modell (eine Datei "
+                                  "ggml-….bin) im Ordner „")
+                   + Folders::programFolder() + QStringLiteral("/models/whisper“.");
         return QStringLiteral("Für die Spracherkennung braucht es ein Sprachmodell der Diktatsprache im Ordner „")
                + Folders::programFolder() + QStringLiteral("/models/“ (zum Beispiel „de-DE“).");
     case SettingsPane::accessibility:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SettingEnums.h"
 #include "platform/core/EnumTable.h"
 #include "platform/services/Permissions.h"
 #include "system/PermissionState.h"
@@ -45,8 +46,11 @@ public:
 
     // Opens the desktop's settings for the pane; false (and logged) when the desktop has none.
     bool openSystemSettings(SettingsPane pane);
-    // What the user can do by hand where the desktop has no settings program for the pane.
-    static QString settingsHint(SettingsPane pane);
+    // What the user can do by hand where the desktop has no settings program for the pane; for
+    // speech, where the chosen engine looks for its model.
+    static QString settingsHint(SettingsPane pane, TranscriptionEngine engine = TranscriptionEngine::pocketSphinx);
+    // "die Spracherkennung", for the log: the raw values are anchors of the design's settings pages.
+    static QString paneName(SettingsPane pane);
 
     bool isSecureInputEnabled() const;
     std::optional<SecureInputOwner> secureInputOwner() const;

@@ -1,5 +1,6 @@
 #include "text/DictationCommands.h"
 
+#include "text/Abbreviations.h"
 #include "text/SpacingRules.h"
 #include "text/TextHelpers.h"
 #include "text/WordSet.h"
@@ -319,9 +320,11 @@ QString capitalize(const QString &text)
             }
             capitalizeNext = false;
         } else if (cp == u'.') {
-            // A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence.
+            // A full stop inside a word (a host name, "1.500", "05.03.2026") or after an
+            // abbreviation ("z. B. das Amt") ends no sentence.
             if (!(isLetterOrDigitCodePoint(codePointBefore(text, i))
-                  && isLetterOrDigitCodePoint(codePointAt(text, i + 1))))
+                  && isLetterOrDigitCodePoint(codePointAt(text, i + 1)))
+                && !Abbreviations::isAbbreviationPoint(text, i))
                 capitalizeNext = true;
         } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
             capitalizeNext = true;

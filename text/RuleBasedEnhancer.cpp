@@ -1,5 +1,6 @@
 #include "text/RuleBasedEnhancer.h"
 
+#include "text/Abbreviations.h"
 #include "text/DictationCommands.h"
 #include "text/DictationPreprocessor.h"
 #include "text/Hedges.h"
@@ -195,8 +196,8 @@ QString tidyPunctuation(const QString &text)
     return trimHorizontal(out);
 }
 
-// A full stop inside a word (a host name, "1.500", "05.03.2026") ends no sentence, as in the
-// spoken commands.
+// A full stop inside a word (a host name, "1.500", "05.03.2026") or after an abbreviation
+// ("z. B. das Amt") ends no sentence, as in the spoken commands.
 bool endsSentence(const QString &text, qsizetype i)
 {
     const QChar c = text.at(i);
@@ -206,7 +207,7 @@ bool endsSentence(const QString &text, qsizetype i)
         return false;
     const auto letterOrDigit = [](QChar x) { return x.isLetter() || x.isDigit(); };
     const bool insideWord = i > 0 && letterOrDigit(text.at(i - 1)) && i + 1 < text.size() && letterOrDigit(text.at(i + 1));
-    return !insideWord;
+    return !insideWord && !Abbreviations::isAbbreviationPoint(text, i);
 }
 
 QString capitalizeSentences(const QString &text)

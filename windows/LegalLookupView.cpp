@@ -1,6 +1,7 @@
 #include "windows/LegalLookupView.h"
 
 #include "base/Brand.h"
+#include "shell/style/FlowLayout.h"
 #include "shell/style/Look.h"
 #include "shell/style/SymbolIcon.h"
 #include "windows/LegalHitListModel.h"
@@ -251,8 +252,10 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     column->addWidget(m_text, 1);
     column->addWidget(PaneParts::divider(detail));
 
+    // The insert button goes to a line of its own where the pane is narrow (a tiled window, a
+    // large font) rather than being cut off.
     auto *buttons = new QWidget(detail);
-    auto *buttonRow = new QHBoxLayout(buttons);
+    auto *buttonRow = new FlowLayout(buttons);
     buttonRow->setContentsMargins(10, 10, 10, 10);
     m_copy = new QPushButton(buttons);
     m_copy->setObjectName(QStringLiteral("lawCopy"));
@@ -260,7 +263,7 @@ QWidget *LegalLookupView::makeDetailPane(QWidget *footer)
     m_citation = new QPushButton(SymbolIcon::icon(QStringLiteral("quote.opening")), QStringLiteral("Nur Fundstelle"), buttons);
     m_citation->setObjectName(QStringLiteral("lawCopyCitation"));
     buttonRow->addWidget(m_citation);
-    buttonRow->addStretch(1);
+    buttonRow->addStretch();
     m_insert = new QPushButton(SymbolIcon::icon(QStringLiteral("text.cursor")), QStringLiteral("An Cursorposition einfügen"),
                                buttons);
     m_insert->setObjectName(QStringLiteral("lawInsert"));

@@ -149,7 +149,7 @@ void OnboardingModel::open(PermissionsManager::SettingsPane pane)
     if (m_permissions.openSystemSettings(pane))
         hint = std::nullopt;
     else
-        hint = PermissionsManager::settingsHint(pane);
+        hint = PermissionsManager::settingsHint(pane, m_settings.engine());
 }
 
 void OnboardingModel::refresh()

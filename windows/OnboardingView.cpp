@@ -28,6 +28,8 @@
 
 namespace {
 
+// The most of the window's height the full dark band may take.
+constexpr double kLargestHeroShare = 0.4;
 constexpr int kBadgeSide = 22;
 
 QLabel *wrappedText(const QString &text, double size, bool secondary, QWidget *parent)
@@ -124,7 +126,8 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new BrandHeroView(10, 30, this));
+    m_hero = new BrandHeroView(10, 30, this);
+    column->addWidget(m_hero);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("onboardingScroll"));
@@ -202,6 +205,14 @@ void OnboardingView::showEvent(QShowEvent *event)
     m_model.refresh();
     m_model.lookForModel();
     m_ticker.start();
+}
+
+void OnboardingView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // On a short screen (a large font on 768 lines) the dark band would take half the window and
+    // leave the steps a slit: there it keeps its texts alone.
+    m_hero->setCompact(m_hero->fullHeight() > kLargestHeroShare * height());
 }
 
 void OnboardingView::hideEvent(QHideEvent *event)

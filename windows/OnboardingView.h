@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class BrandHeroView;
 class BrandNotice;
 class QAbstractButton;
 class QButtonGroup;
@@ -35,6 +36,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     struct StepRow {
@@ -54,6 +56,7 @@ private:
     AppSettings &m_settings;
     QTimer m_ticker;
     std::array<StepRow, 3> m_steps;
+    BrandHeroView *m_hero = nullptr;
     QWidget *m_download = nullptr;
     BrandNotice *m_desktopGaps = nullptr;
     BrandNotice *m_hint = nullptr;

@@ -71,9 +71,8 @@ QList<PermissionsLinux::SettingsCommand> PermissionsLinux::settingsCommands(Sett
                 cmd("pavucontrol", {QStringLiteral("--tab=4")}),
                 cmd("xfce4-settings-manager", {})};
     case SettingsPage::speech:
-        return {cmd("gnome-control-center", {QStringLiteral("privacy")}),
-                cmd("systemsettings", {}),
-                cmd("xfce4-settings-manager", {})};
+        // No desktop grants speech recognition here: a model does, which its own view offers.
+        return {};
     case SettingsPage::accessibility:
         return {cmd("gnome-control-center", {QStringLiteral("universal-access")}),
                 cmd("systemsettings", {QStringLiteral("kcm_access")}),

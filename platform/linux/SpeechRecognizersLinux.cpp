@@ -38,8 +38,9 @@ QString SpeechRecognizersLinux::installAdvice(const QString &localeIdentifier) c
         // whisper): the reason helps more than where a model goes.
         advice = m_whisper.unavailableReason(localeIdentifier).reason();
     } else {
-        advice = QStringLiteral("Ein Whisper-Modell (etwa ggml-small.bin) dafür gehört in den Ordner %1, dann in "
-                                "Einstellungen → Transkription „Whisper“ wählen.")
+        advice = QStringLiteral("Ein Whisper-Modell dafür lädt „Modell herunterladen…“ in Einstellungen → "
+                                "Transkription; von Hand gehört eine Datei wie ggml-small.bin in den Ordner %1, dann "
+                                "dort „Whisper“ wählen.")
                      .arg(m_whisper.catalog().userFolderForDisplay());
     }
     const QString classic = m_classic.installAdvice(localeIdentifier);

@@ -1,6 +1,7 @@
 #include "platform/linux/WorkspaceLinux.h"
 
 #include "platform/core/Clock.h"
+#include "platform/linux/DesktopEntryLaunch.h"
 #include "platform/linux/dbus/FileRevealDBus.h"
 
 #include <QCoreApplication>
@@ -154,16 +155,22 @@ std::optional<RunningApplication> WorkspaceLinux::runningApplication(qint32 pid)
     return app;
 }
 
-bool WorkspaceLinux::hasHandler(const QString &mimeType)
+std::optional<QString> WorkspaceLinux::defaultHandler(const QString &mimeType)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (tool.isEmpty())
-        return true;
+        return std::nullopt;
     QProcess query;
     query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
     if (!query.waitForFinished(int(handlerQueryTimeout.count())) || query.exitStatus() != QProcess::NormalExit)
-        return true;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+        return std::nullopt;
+    return QString::fromLocal8Bit(query.readAllStandardOutput().trimmed());
+}
+
+bool WorkspaceLinux::hasHandler(const QString &mimeType)
+{
+    const std::optional<QString> handler = defaultHandler(mimeType);
+    return !handler || !handler->isEmpty();
 }
 
 // xdg-open starts at once even when no program handles the type, and then fails unseen: ask first.
@@ -181,8 +188,25 @@ bool WorkspaceLinux::openFile(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    const QString type = info.isDir() ? QStringLiteral("inode/directory") : QMimeDatabase().mimeTypeForFile(info).name();
-    return hasHandler(type) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (info.isDir())
+        return hasHandler(QStringLiteral("inode/directory")) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // The file's own type, then the types it belongs to (the log's text/x-log is text/plain), as
+    // GNOME and KDE choose a program for it; many desktops name one for text/plain only.
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    const QStringList types = QStringList{type.name()} + type.allAncestors();
+    for (const QString &candidate : types) {
+        const std::optional<QString> handler = defaultHandler(candidate);
+        if (!handler)
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (handler->isEmpty())
+            continue;
+        if (candidate == type.name())
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        // xdg-open itself looks at the file's own type alone on most desktops: start the program
+        // named for the parent type ourselves.
+        return DesktopEntryLaunch::launch(handler->section(u';', 0, 0), info.absoluteFilePath());
+    }
+    return false;
 }
 
 bool WorkspaceLinux::revealFile(const QString &path)

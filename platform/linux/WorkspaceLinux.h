@@ -14,7 +14,7 @@
 // The workspace on Linux: the active window of one source (X11, sway, KWin, the accessibility bus)
 // names the frontmost application through what the window says about its program; its identity
 // comes from the desktop entries in the XDG data folders. Files are opened with the default
-// handler and shown through the file manager. Main thread only.
+// handler (or the handler of a parent type) and shown through the file manager. Main thread only.
 class WorkspaceLinux : public Workspace {
 public:
     // ownWindows answers for our own windows (keepOnEveryDesktop, hasCompositor) where they are
@@ -36,7 +36,10 @@ public:
     void keepOnEveryDesktop(quintptr nativeWindow) override;
     bool hasCompositor() const override;
 
-    // Whether the desktop names a program for the MIME type (xdg-mime); true when it cannot be asked.
+    // The desktop-file id the desktop names for the MIME type (xdg-mime), empty for none; none when
+    // it cannot be asked.
+    static std::optional<QString> defaultHandler(const QString &mimeType);
+    // Whether the desktop names a program for the MIME type; true when it cannot be asked.
     static bool hasHandler(const QString &mimeType);
     static constexpr std::chrono::milliseconds handlerQueryTimeout{3000};
 

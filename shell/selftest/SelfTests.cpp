@@ -9,6 +9,7 @@
 #include "shell/selftest/FieldProbe.h"
 #include "shell/selftest/PipelineProbe.h"
 #include "shell/selftest/TestRecordings.h"
+#include "shell/style/CannotOpenNotice.h"
 #include "speech/StreamingTranscriber.h"
 #include "speech/VocabularyProvider.h"
 
@@ -43,9 +44,9 @@ SelfTests::SelfTests(Services services, std::unique_ptr<TestRecordings> recordin
 
 SelfTests::~SelfTests() = default;
 
-void SelfTests::openLog()
+void SelfTests::openLog(const QString &finished)
 {
-    m_services.workspace.openFile(DiagnosticsLog::filePath());
+    CannotOpenNotice::openLog(m_services.workspace, finished);
 }
 
 QCoro::Task<> SelfTests::runEngineComparison()
@@ -64,7 +65,7 @@ QCoro::Task<> SelfTests::runEngineComparison()
                                        m_services.clock, *m_recordings};
     co_await EngineBenchmark::run(std::move(services), std::move(copied));
     if (alive)
-        openLog();
+        openLog(QStringLiteral("Der Engine-Vergleich ist fertig; sein Ergebnis steht im Protokoll."));
 }
 
 QCoro::Task<> SelfTests::runFieldProbe()
@@ -73,7 +74,7 @@ QCoro::Task<> SelfTests::runFieldProbe()
     FieldProbe probe(m_services.accessibility, m_services.permissions, m_services.workspace, m_services.clock);
     co_await probe.run();
     if (alive)
-        openLog();
+        openLog(QStringLiteral("Die Feldbeobachtung ist fertig; ihr Ergebnis steht im Protokoll."));
 }
 
 QCoro::Task<> SelfTests::runPipelineCheck()
@@ -115,5 +116,5 @@ QCoro::Task<> SelfTests::runPipelineCheck()
     if (!alive)
         co_return;
     pipelineStep = std::nullopt;
-    openLog();
+    openLog(QStringLiteral("Die Kettenprüfung ist fertig; ihr Ergebnis steht im Protokoll."));
 }

@@ -64,13 +64,14 @@ public:
     // it does not run.
     Published<std::optional<QString>> pipelineStep{std::nullopt, &changed};
 
-    // Each returns once its run has ended and the log has been asked to open; callers may drop it.
+    // Each returns once its run has ended and the log has been asked to open (or a notice says that
+    // nothing opens it, and where it lies); callers may drop it.
     QCoro::Task<> runEngineComparison();
     QCoro::Task<> runFieldProbe();
     QCoro::Task<> runPipelineCheck();
 
 private:
-    void openLog();
+    void openLog(const QString &finished);
 
     Services m_services;
     std::unique_ptr<TestRecordings> m_recordings;

@@ -17,6 +17,11 @@ namespace {
 constexpr int tileRadius = 20;
 constexpr double glyphShare = 0.62;
 constexpr int basePadding = 34;
+constexpr int belowTileSpace = 18;
+constexpr int aboveTaglineSpace = 22;
+// The compact band's padding above and below, and above the tagline.
+constexpr int compactPadding = 14;
+constexpr int compactTaglineSpace = 10;
 
 // The brand tile: the white glyph on a rounded primary-blue square.
 class BrandTile final : public QWidget {
@@ -65,13 +70,13 @@ BrandHeroView::BrandHeroView(int topInset, int bottomPadding, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(Brand::productName + QStringLiteral(" von ") + author);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, m_topSpace, 0, m_bottomSpace);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, m_topSpace, 0, m_bottomSpace);
 
-    auto *tile = new BrandTile(this);
-    tile->setObjectName(QStringLiteral("brandTile"));
-    layout->addWidget(tile, 0, Qt::AlignHCenter);
+    m_tile = new BrandTile(this);
+    m_tile->setObjectName(QStringLiteral("brandTile"));
+    m_layout->addWidget(m_tile, 0, Qt::AlignHCenter);
 
     QFont nameFont;
     nameFont.setPixelSize(30);
@@ -79,8 +84,9 @@ BrandHeroView::BrandHeroView(int topInset, int bottomPadding, QWidget *parent)
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     auto *name = label(Brand::productName, nameFont, Qt::white, this);
     name->setObjectName(QStringLiteral("productName"));
-    layout->addSpacing(18);
-    layout->addWidget(name);
+    m_belowTile = new QSpacerItem(0, belowTileSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_layout->addSpacerItem(m_belowTile);
+    m_layout->addWidget(name);
 
     QFont bylineFont(QStringLiteral("serif"));
     bylineFont.setStyleHint(QFont::Serif);
@@ -88,8 +94,8 @@ BrandHeroView::BrandHeroView(int topInset, int bottomPadding, QWidget *parent)
     bylineFont.setItalic(true);
     auto *byline = label(QStringLiteral("by ") + author, bylineFont, toQColor(Brand::heroSubtitle), this);
     byline->setObjectName(QStringLiteral("byline"));
-    layout->addSpacing(3);
-    layout->addWidget(byline);
+    m_layout->addSpacing(3);
+    m_layout->addWidget(byline);
 
     QFont taglineFont;
     taglineFont.setPixelSize(qRound(9.5)); // in pixels, like the other hero texts
@@ -97,8 +103,29 @@ BrandHeroView::BrandHeroView(int topInset, int bottomPadding, QWidget *parent)
     taglineFont.setLetterSpacing(QFont::AbsoluteSpacing, 2.8);
     auto *tagline = label(QStringLiteral("SPRECHEN · ERKENNEN · EINFÜGEN"), taglineFont, toQColor(Brand::heroAccent), this);
     tagline->setObjectName(QStringLiteral("tagline"));
-    layout->addSpacing(22);
-    layout->addWidget(tagline);
+    m_aboveTagline = new QSpacerItem(0, aboveTaglineSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_layout->addSpacerItem(m_aboveTagline);
+    m_layout->addWidget(tagline);
+    m_fullHeight = m_layout->sizeHint().height();
+}
+
+void BrandHeroView::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    m_tile->setVisible(!compact);
+    m_belowTile->changeSize(0, compact ? 0 : belowTileSpace, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_aboveTagline->changeSize(0, compact ? compactTaglineSpace : aboveTaglineSpace, QSizePolicy::Minimum,
+                               QSizePolicy::Fixed);
+    m_layout->setContentsMargins(0, compact ? compactPadding : m_topSpace, 0, compact ? compactPadding : m_bottomSpace);
+    m_layout->invalidate();
+    updateGeometry();
+}
+
+int BrandHeroView::fullHeight() const
+{
+    return m_fullHeight;
 }
 
 void BrandHeroView::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #include "shell/style/CannotOpenNotice.h"
 
 #include "base/Brand.h"
+#include "base/DiagnosticsLog.h"
 #include "platform/services/Workspace.h"
 
 #include <QMessageBox>
@@ -28,6 +29,15 @@ void tell(const QString &text, QWidget *parent)
 QString logLocationText(const QString &reason, const QString &path)
 {
     return reason + QStringLiteral(" Das Protokoll liegt hier: ") + path;
+}
+
+void openLog(Workspace &workspace, const QString &finished, QWidget *parent)
+{
+    const QString path = DiagnosticsLog::filePath();
+    if (workspace.openFile(path))
+        return;
+    const QString reason = QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte.");
+    tell(logLocationText(finished.isEmpty() ? reason : finished + QLatin1Char(' ') + reason, path), parent);
 }
 
 } // namespace CannotOpenNotice

@@ -19,5 +19,8 @@ void openLink(Workspace &workspace, const QUrl &url, QWidget *parent = nullptr);
 void tell(const QString &text, QWidget *parent = nullptr);
 // "… Das Protokoll liegt hier: <path>" after the reason none could show it.
 QString logLocationText(const QString &reason, const QString &path);
+// Opens the log with the desktop's program for it, or tells that there is none and where the log
+// lies; `finished` goes before that (what has just been written to the log), when given.
+void openLog(Workspace &workspace, const QString &finished = {}, QWidget *parent = nullptr);
 
 } // namespace CannotOpenNotice

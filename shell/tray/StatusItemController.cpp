@@ -222,9 +222,7 @@ void StatusItemController::perform(Action action)
             selfTestNotYetBuilt(LogCategory::probe, QStringLiteral("Die Kettenprüfung"));
         break;
     case Action::openLog:
-        if (!workspace.openFile(DiagnosticsLog::filePath()))
-            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
-                QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte."), DiagnosticsLog::filePath()));
+        CannotOpenNotice::openLog(workspace);
         break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.

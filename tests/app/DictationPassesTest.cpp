@@ -1,5 +1,6 @@
 #include "app/DictationPasses.h"
 #include "legal/LegalCorpus.h"
+#include "legal/support/LegalFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,20 @@ TEST_F(DictationPassesTest, AfterThePolishOnlyLawPassesRunAgain)
     EXPECT_EQ(DictationPasses::afterPolish(QStringLiteral("Siehe paragraph 1814 absatz 1 bgb und www. example. org"),
                                            neutral, corpus),
               QStringLiteral("Siehe § 1814 Abs. 1 BGB und www. example. org"));
+}
+
+TEST_F(DictationPassesTest, AnInsertedSectionEndsInOneFullStop)
+{
+    // The clean-up closes "… ein" with a full stop; the section's text brings its own.
+    const QString path = folder.filePath(QStringLiteral("LegalCorpus.deflate"));
+    LegalFixtures::writeCorpus(
+        path, {QStringLiteral("g"),
+               {LegalFixtures::law(QStringLiteral("BGB"),
+                                   {LegalFixtures::section(QStringLiteral("1814"), QStringLiteral("Voraussetzungen"),
+                                                           QStringLiteral("(1) Die Bestellung ist wirksam."))})}});
+    LegalCorpus withSection{LegalCorpus::Locations{QString(), path}};
+    DictationPasses::Inputs given = inputs();
+    given.corpus = &withSection;
+    EXPECT_EQ(DictationPasses::run(QStringLiteral("füge paragraph achtzehnhundertvierzehn bgb ein"), neutral, given).text,
+              QStringLiteral("§ 1814 BGB – Voraussetzungen\n(1) Die Bestellung ist wirksam."));
 }

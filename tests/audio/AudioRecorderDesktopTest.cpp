@@ -89,7 +89,8 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
     const auto path = recorder.stop();
     const std::size_t levelsAtStop = levels.size();
     player->waitForFinished(10000);
-    TestSupport::processEventsFor(100ms); // level reports still queued
+    // The level reports still queued when the recording stopped are handled.
+    ASSERT_TRUE(TestSupport::settlePostedEvents());
 
     ASSERT_TRUE(path);
     const auto contents = files.read(*path);

@@ -9,7 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtConcurrent>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -154,4 +159,46 @@ TEST_F(DiagnosticsLogTest, DeletedFileIsRecreatedByTheNextEntry)
     const QString log = readLog();
     EXPECT_FALSE(log.contains(QStringLiteral("eins")));
     EXPECT_TRUE(log.contains(QStringLiteral("zwei")));
+}
+
+// The log path is opened without following a link and only as a plain file: a link planted there
+// does not redirect the transcripts, a pipe does not hold the log up.
+TEST_F(DiagnosticsLogTest, APlantedLinkOrPipeAtTheLogPathIsNotWritten)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString log = DiagnosticsLog::filePath();
+    const QString target = elsewhere.filePath(QStringLiteral("fremd.txt"));
+    const QString missingTarget = elsewhere.filePath(QStringLiteral("neu.txt"));
+    struct Case {
+        const char *what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file", [&] {
+             QFile file(target);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("vorher\n");
+             file.close();
+             ASSERT_TRUE(QFile::link(target, log));
+         }},
+        {"a link to no file", [&] { ASSERT_TRUE(QFile::link(missingTarget, log)); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        removeLog();
+        QDir().mkpath(QFileInfo(log).absolutePath());
+        c.plant();
+        DiagnosticsLog::note(QStringLiteral("app"), QStringLiteral("Diktat: vertraulich"));
+        DiagnosticsLog::clear();
+        DiagnosticsLog::flush();
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("vorher\n"));
+        EXPECT_FALSE(QFileInfo::exists(missingTarget));
+    }
+    removeLog();
+    DiagnosticsLog::note(QStringLiteral("app"), QStringLiteral("wieder da"));
+    EXPECT_TRUE(readLog().endsWith(QStringLiteral("[app] wieder da\n")));
 }

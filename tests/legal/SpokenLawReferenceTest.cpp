@@ -102,7 +102,9 @@ TEST_F(InsertCommands, InsertTheSectionOrSubsectionFromTheCorpus)
         {"paragraph 1814 absatz 1 bgb einfügen", subsection1},
         {"Hier: fuege paragraph 1814 absatz 1 bgb ein. Danke", QStringLiteral("Hier: ") + subsection1 + QStringLiteral(". Danke")},
         {"füge paragraph achtzehnhundertvierzehn ein", wholeNormalised},
-        {"füge paragraph achtzehnhundertvierzehn ein.", wholeNormalised + QStringLiteral(".")},
+        // The section ends a sentence itself: the full stop after "ein" does not follow it twice.
+        {"füge paragraph achtzehnhundertvierzehn ein.", wholeNormalised},
+        {"füge paragraph achtzehnhundertvierzehn ein.) Weiter", wholeNormalised + QStringLiteral(") Weiter")},
         {"füge paragraph achtzehnhundertfünfzehn bgb ein", QStringLiteral("§ 1815 BGB\nUmfang")},
         {"füge paragraph 271 ein", QStringLiteral("§ 271 FamFG – Betreuungssachen\nBetreuungssachen sind …")},
         {"1815 bgb einfügen", QStringLiteral("§ 1815 BGB\nUmfang")},

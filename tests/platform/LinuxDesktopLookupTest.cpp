@@ -3,6 +3,7 @@
 
 #include "platform/core/DesktopEntries.h"
 #include "platform/fakes/FakeSpeechRecognizer.h"
+#include "platform/linux/DesktopEntryLaunch.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -245,7 +247,6 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
     } cases[] = {
         {SettingsPage::microphone, "systemsettings", {QStringLiteral("kcm_pulseaudio")}},
         {SettingsPage::accessibility, "systemsettings", {QStringLiteral("kcm_access")}},
-        {SettingsPage::speech, "systemsettings", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
@@ -254,6 +255,9 @@ TEST(SettingsPrograms, theFirstInstalledProgramForThePageIsChosen)
         EXPECT_EQ(command->program, dir.filePath(QLatin1String(c.program)));
         EXPECT_EQ(command->arguments, c.arguments);
     }
+
+    // No desktop grants speech recognition: a model does.
+    EXPECT_FALSE(permissions.installedSettingsCommand(SettingsPage::speech));
 
     QTemporaryDir empty;
     PermissionsLinux nothingInstalled(recognizer, {empty.path()});
@@ -349,6 +353,89 @@ TEST(WorkspaceHandlers, APageOrFolderWithoutAProgramForItIsNotOpened)
     writeFile(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
     EXPECT_TRUE(WorkspaceLinux::hasHandler(web));
     EXPECT_FALSE(WorkspaceLinux::hasHandler(folder));
+}
+
+// Many desktops name a program for text/plain only. The log (text/x-log) opens with it all the
+// same, started by us with the file as one argument, as GNOME and KDE would choose it.
+TEST(WorkspaceHandlers, AFileOpensWithTheProgramOfItsParentType)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-utils is not installed";
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(config);
+    QDir().mkpath(data);
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    const ScopedEnvironment configDirs("XDG_CONFIG_DIRS", QFile::encodeName(config));
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(data));
+    const ScopedEnvironment dataDirs("XDG_DATA_DIRS", QFile::encodeName(data));
+    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "");
+    // The system's file types, without its programs.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), data + QStringLiteral("/mime")));
+
+    // A shell in the path would run what the file's name holds.
+    const QString log = dir.filePath(QStringLiteral("Protokoll $(touch geknackt) ä.log"));
+    writeFile(log, "12:00:00.000  [app] Start\n");
+    ASSERT_EQ(QMimeDatabase().mimeTypeForFile(log).name(), QStringLiteral("text/x-log"));
+    const QString opened = dir.filePath(QStringLiteral("geoeffnet"));
+    const QString editor = dir.filePath(QStringLiteral("editor"));
+    writeFile(editor, "#!/bin/sh\nprintf '%s|' \"$@\" > " + QFile::encodeName(opened) + "\n", true);
+    WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
+    EXPECT_FALSE(workspace.openFile(log)) << "no program for text/plain yet";
+
+    writeFile(data + QStringLiteral("/applications/editor.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"" + QFile::encodeName(editor)
+                  + "\" --neues-fenster %F\nMimeType=text/plain;\n");
+    writeFile(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop;\n");
+    EXPECT_FALSE(WorkspaceLinux::hasHandler(QStringLiteral("text/x-log")));
+    EXPECT_TRUE(workspace.openFile(log));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(opened).size() > 0; }));
+    QFile written(opened);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("--neues-fenster|") + log + QStringLiteral("|"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("geknackt"))));
+}
+
+TEST(DesktopEntryLaunch, TheCommandOfAnEntryForAFile)
+{
+    const QString file = QStringLiteral("/tmp/Akte \"Müller\" $(x).log");
+    struct Case {
+        const char *what;
+        QString entry;
+        std::optional<QStringList> arguments;
+        bool terminal = false;
+    };
+    const QString head = QStringLiteral("[Desktop Entry]\nType=Application\nName=Editor\nIcon=editor\n");
+    const Case cases[] = {
+        {"a file code", head + QStringLiteral("Exec=mousepad %F"), QStringList{"mousepad", file}},
+        {"no code: the file is appended", head + QStringLiteral("Exec=gedit --new-window"),
+         QStringList{"gedit", "--new-window", file}},
+        {"a quoted program with blanks", head + QStringLiteral("Exec=\"/opt/Mein Editor/edit\" %u"),
+         QStringList{"/opt/Mein Editor/edit", file}},
+        {"escapes inside quotes", head + QStringLiteral("Exec=edit \"sag \\\\\"hallo\\\\\" \\\\$HOME\" %f"),
+         QStringList{"edit", "sag \"hallo\" $HOME", file}},
+        {"a code inside an argument", head + QStringLiteral("Exec=edit --datei=%f"), QStringList{"edit", "--datei=" + file}},
+        {"icon, name, entry and percent", head + QStringLiteral("Exec=edit %i --titel=%c %k 100%% %f"),
+         QStringList{"edit", "--icon", "editor", "--titel=Editor", "/apps/editor.desktop", "100%", file}},
+        {"old codes are dropped", head + QStringLiteral("Exec=edit %d %m %f"), QStringList{"edit", file}},
+        {"a quoted percent sign stays", head + QStringLiteral("Exec=edit \"%f\""), QStringList{"edit", "%f", file}},
+        {"a terminal program", head + QStringLiteral("Terminal=true\nExec=vim %f"), QStringList{"vim", file}, true},
+        {"the first Exec counts", head + QStringLiteral("Exec=eins %f\nExec=zwei %f"), QStringList{"eins", file}},
+        {"an Exec of another group", QStringLiteral("[Desktop Action neu]\nExec=neu\n[Desktop Entry]\nName=X"), std::nullopt},
+        {"broken quoting", head + QStringLiteral("Exec=\"edit %f"), std::nullopt},
+        {"an empty Exec", head + QStringLiteral("Exec="), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<DesktopEntryLaunch::Command> command =
+            DesktopEntryLaunch::command(c.entry, QStringLiteral("/apps/editor.desktop"), file);
+        ASSERT_EQ(command.has_value(), c.arguments.has_value());
+        if (!command)
+            continue;
+        EXPECT_EQ(command->arguments, *c.arguments);
+        EXPECT_EQ(command->terminal, c.terminal);
+    }
 }
 
 } // namespace

@@ -37,7 +37,10 @@ TEST(MainThread, DelayedTaskFiresOnceAndCancelStopsIt)
     int cancelled = 0;
     DelayedTask other(20ms, [&] { ++cancelled; });
     other.cancel();
-    TestSupport::processEventsFor(60ms);
+    // A witness due later: once it has fired, the cancelled task's time has passed too.
+    bool witnessed = false;
+    DelayedTask witness(40ms, [&] { witnessed = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return witnessed; }));
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(cancelled, 0);
 }
@@ -74,8 +77,11 @@ TEST(FakeClock, SleepResumesOnlyWhenAdvancedPastTheDeadline)
         result = v;
         done = true;
     });
+    // A sleeper due at 249 ms has resumed and finished: what was due then has run.
+    bool earlierDone = false;
+    auto earlier = sleepThenAnswer(clock, 249ms, 1).then([&](int) { earlierDone = true; });
     clock.advance(249ms);
-    TestSupport::processEventsFor(10ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return earlierDone; }));
     EXPECT_FALSE(done);
     clock.advance(1ms);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }));

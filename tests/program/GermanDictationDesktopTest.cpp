@@ -34,9 +34,10 @@ namespace {
 
 // Whisper first: it is the engine that dictates German well.
 const QString kRefusal = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. "
-                                        "Ein Whisper-Modell (etwa ggml-small.bin) dafür gehört in den Ordner "
-                                        "~/.local/share/Quillmar/models/whisper, dann in Einstellungen → Transkription "
-                                        "„Whisper“ wählen. Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner "
+                                        "Ein Whisper-Modell dafür lädt „Modell herunterladen…“ in Einstellungen → "
+                                        "Transkription; von Hand gehört eine Datei wie ggml-small.bin in den Ordner "
+                                        "~/.local/share/Quillmar/models/whisper, dann dort „Whisper“ wählen. "
+                                        "Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner "
                                         "~/.local/share/Quillmar/models/de-DE.");
 
 QString germanModelFolder()

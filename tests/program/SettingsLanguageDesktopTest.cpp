@@ -27,6 +27,7 @@
 
 #include <atspi/atspi.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,10 +40,6 @@ namespace {
 // long before a click, so the program sees the events as a person's.
 constexpr auto kKeyPacing = 80ms;
 constexpr auto kPointerRest = 200ms;
-// How long the hotkey is held for a dictation that only has to begin.
-constexpr auto kBriefHold = 600ms;
-// A menu or list opened by a click is ready for keys after this.
-constexpr auto kPopupSettle = 400ms;
 
 using AtspiSearch::Accessible;
 using AtspiSearch::applicationOf;
@@ -112,13 +109,15 @@ protected:
 
     bool logContains(const QString &text) { return LogReader::text().contains(text); }
 
-    // A short press of the hotkey: the dictation begins with the language in force and ends.
-    void dictateBriefly()
+    // A short press of the hotkey: held until the dictation has begun (the log shows `begun`),
+    // then let go.
+    void dictateBriefly(const std::function<bool()> &begun)
     {
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
         ASSERT_TRUE(keys.down(QStringLiteral("Control_R")));
-        TestSupport::processEventsFor(kBriefHold);
+        const bool started = TestSupport::waitUntil(begun, 10s);
         ASSERT_TRUE(keys.up(QStringLiteral("Control_R")));
+        ASSERT_TRUE(started) << LogReader::text().toStdString();
     }
 
     TrayHost tray;
@@ -169,7 +168,7 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
         return language != nullptr;
     }, 10s)) << "the settings window did not open";
     // Before the change: the language stored at start.
-    dictateBriefly();
+    dictateBriefly([&] { return logContains(QStringLiteral("[speech] Erkenner für en-US angefordert.")); });
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[speech] Erkenner für en-US angefordert.")); }, 10s))
@@ -181,9 +180,12 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
     ASSERT_NE(extents, nullptr);
     const QPoint centre(extents->x + extents->width / 2, extents->y + extents->height / 2);
     g_free(extents);
-    // A click opens the list on the current language; one up is "Deutsch".
+    // The first dictation's notice has gone: the tray item and the settings window are left.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(pid).size() == 2; }, 15s)) << "the overlay stays up";
+    // A click opens the list on the current language (a window of its own); one up is "Deutsch".
     ASSERT_TRUE(handClick(centre, XTestPointer::Button::left));
-    TestSupport::processEventsFor(kPopupSettle);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(pid).size() == 3; }, 10s))
+        << "the list did not open";
     tap(keys, QStringLiteral("Up"));
     tap(keys, QStringLiteral("Return"));
     ASSERT_TRUE(TestSupport::waitUntil([&] {
@@ -192,10 +194,15 @@ TEST_F(SettingsLanguageDesktopTest, LanguageChosenInTheGeneralTabIsTheNextDictat
             atspi_accessible_clear_cache(app.get());
         return app && findDescendant(app.get(), ATSPI_ROLE_COMBO_BOX, QStringLiteral("Deutsch")) != nullptr;
     }, 5s)) << "the picker does not show the new language";
-    // The first dictation's notice has gone: the tray item and the settings window are left.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(pid).size() == 2; }, 15s)) << "the overlay stays up";
+    // The list has closed: the tray item and the settings window are left.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return DesktopWindows::viewableWindowsOf(pid).size() == 2; }, 15s))
+        << "the list stays open";
 
-    dictateBriefly();
+    // German has no recognizer on the harness: the dictation asks for one, or is refused naming it.
+    dictateBriefly([&] {
+        return logContains(QStringLiteral("[speech] Erkenner für de-DE angefordert."))
+               || logContains(QStringLiteral("Für de-DE ist kein Erkenner installiert."));
+    });
     if (HasFatalFailure())
         return;
     // German has no recognizer on the harness: the dictation asks for one, or is refused naming it.

@@ -49,11 +49,6 @@ protected:
         ASSERT_NE(target, nullptr) << button;
         QTest::mouseClick(target, Qt::LeftButton);
     }
-    void advance(std::chrono::milliseconds step)
-    {
-        models.clock.advance(step);
-        TestSupport::processEventsFor(10ms);
-    }
     void makeHintDue() { models.settings.recordLaunch(models.clock.now().addDays(-15)); }
 };
 
@@ -69,8 +64,8 @@ TEST_F(WindowMakersTest, CorrectionCardAcceptAddsTheCorrectedWordDismissAndTimeO
     EXPECT_TRUE(models.settings.userDictionary().isEmpty());
 
     windows.showCorrectionSuggestion(suggestion);
-    advance(20s);
-    EXPECT_EQ(windows.suggestionPanel(), nullptr) << "the card goes after 20 s";
+    models.clock.advance(20s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return windows.suggestionPanel() == nullptr; })) << "the card goes after 20 s";
     EXPECT_TRUE(models.settings.userDictionary().isEmpty());
     EXPECT_TRUE(LogReader::messages(QStringLiteral("learn")).isEmpty());
 
@@ -113,12 +108,12 @@ TEST_F(WindowMakersTest, HintCardLaterOpenAndTimeOutKeepTheSchedulesBooks)
             QTest::mouseClick(panel->content()->findChild<QPushButton *>(QLatin1String(c.button)), Qt::LeftButton);
         } else {
             fresh.clock.advance(29s);
-            TestSupport::processEventsFor(10ms);
+            // What the advance set off has been handled, and the card is still there.
+            ASSERT_TRUE(TestSupport::settlePostedEvents());
             ASSERT_NE(fresh.windows.suggestionPanel(), nullptr) << "still there before 30 s";
             fresh.clock.advance(1s);
-            TestSupport::processEventsFor(10ms);
         }
-        EXPECT_EQ(fresh.windows.suggestionPanel(), nullptr);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return fresh.windows.suggestionPanel() == nullptr; }));
         EXPECT_EQ(fresh.settings.marrowHintDismissals(), c.dismissals);
         EXPECT_EQ(fresh.settings.marrowLinkOpened(), c.linkOpened);
         EXPECT_EQ(fresh.workspace.transcript(), c.opened);

@@ -81,9 +81,10 @@ private:
 };
 
 const QString kNoGermanModel = QStringLiteral(
-    "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein Whisper-Modell (etwa "
-    "ggml-small.bin) dafür gehört in den Ordner ~/.local/share/Quillmar/models/whisper, dann in Einstellungen → "
-    "Transkription „Whisper“ wählen. Ein PocketSphinx-Sprachmodell dafür gehört in den Ordner "
+    "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein Whisper-Modell dafür lädt "
+    "„Modell herunterladen…“ in Einstellungen → Transkription; von Hand gehört eine Datei wie ggml-small.bin in den "
+    "Ordner ~/.local/share/Quillmar/models/whisper, dann dort „Whisper“ wählen. Ein PocketSphinx-Sprachmodell dafür "
+    "gehört in den Ordner "
     "~/.local/share/Quillmar/models/de-DE.");
 
 const ShotRegistration shots({

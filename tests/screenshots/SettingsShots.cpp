@@ -123,9 +123,17 @@ const ShotRegistration shots({
              f.permissionStore.microphone = AuthorizationStatus::authorized;
              f.permissionStore.speech = AuthorizationStatus::denied;
              f.permissionStore.advice = QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert. Ein Whisper-Modell "
-                                      "(etwa ggml-small.bin) dafür gehört in den Ordner ~/.local/share/Quillmar/models/whisper, "
-                                      "dann in Einstellungen → Transkription „Whisper“ wählen.");
+                                      "dafür lädt „Modell herunterladen…“ in Einstellungen → Transkription; von Hand gehört eine "
+                                      "Datei wie ggml-small.bin in den Ordner ~/.local/share/Quillmar/models/whisper, dann dort "
+                                      "„Whisper“ wählen.");
              f.accessibility.trusted = false;
+         }),
+    // "Modell herunterladen…" pressed in the speech row: the download's choice below it.
+    shot("settings-permissions-model-choice", SettingsSection::permissions,
+         [](SettingsFixture &f) {
+             f.permissionStore.microphone = AuthorizationStatus::authorized;
+             f.permissionStore.speech = AuthorizationStatus::denied;
+             f.modelDownload.offer();
          }),
     // Each desktop's needs below the permissions, all three granted.
     shot("settings-permissions-desktop-x11", SettingsSection::permissions,

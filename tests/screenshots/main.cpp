@@ -1,3 +1,4 @@
+#include "FitCheck.h"
 #include "Shots.h"
 
 #include <QApplication>
@@ -50,6 +51,18 @@ int main(int argc, char **argv)
             QObject::connect(&wait, &QTimer::timeout, &loop, &QEventLoop::quit);
             wait.start(40);
             loop.exec();
+        }
+        // On the screen, whatever the window manager made of the window must be seen whole (or
+        // scroll); a cut widget fails the run by its name.
+        if (screen) {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (window == widget.get() || !window->isVisible())
+                    continue;
+                for (const QString &cut : FitCheck::cutOff(*window, window->screen()->geometry())) {
+                    ++failures;
+                    out << "cut off in " << shot.name << ": " << cut << Qt::endl;
+                }
+            }
         }
         const QString path = folder + QLatin1Char('/') + shot.name + QStringLiteral(".png");
         const QPixmap picture = screen ? widget->screen()->grabWindow(0) : widget->grab();

@@ -226,36 +226,69 @@ TEST_F(NameListImport, CountsOnlyNewTermsAndLogsTheCountWithTheFileName)
     settings.addUserTerm(QStringLiteral("betreuungsgericht"));
     const QString path = write(QStringLiteral("namen.csv"), "Betreuungsgericht;Dr. Maier\nDR. MAIER,Heim Sonnenhof\nDr. Maier");
 
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, path)->added, 2);
+    EXPECT_EQ(std::get<AppSettings::AddedTerms>(VocabularyTabModel::importFile(settings, path)).added, 2);
     EXPECT_EQ(settings.userDictionary(),
               QStringList({QStringLiteral("betreuungsgericht"), QStringLiteral("Dr. Maier"), QStringLiteral("Heim Sonnenhof")}));
     EXPECT_EQ(domain.value(QStringLiteral("userDictionary")).toStringList(), settings.userDictionary()) << "stored at once";
 
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, path)->added, 0) << "the same file again";
+    EXPECT_EQ(std::get<AppSettings::AddedTerms>(VocabularyTabModel::importFile(settings, path)).added, 0) << "the same file again";
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")),
               QStringList({QStringLiteral("2 Begriffe aus namen.csv übernommen."),
                            QStringLiteral("0 Begriffe aus namen.csv übernommen.")}));
 
     const QString empty = write(QStringLiteral("leer.txt"), "  \n;");
-    EXPECT_EQ(VocabularyTabModel::importFile(settings, empty)->added, 0);
+    EXPECT_EQ(std::get<AppSettings::AddedTerms>(VocabularyTabModel::importFile(settings, empty)).added, 0);
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).last(), QStringLiteral("0 Begriffe aus leer.txt übernommen."));
 }
 
-TEST_F(NameListImport, AFileThatCannotBeReadChangesAndLogsNothing)
+TEST_F(NameListImport, AFileNotReadChangesAndLogsNothingAndSaysWhy)
 {
-    EXPECT_FALSE(VocabularyTabModel::importFile(settings, m_folder.filePath(QStringLiteral("fehlt.csv"))).has_value());
-    EXPECT_FALSE(VocabularyTabModel::importFile(settings, m_folder.path()).has_value()) << "a folder";
+    const QString missing = m_folder.filePath(QStringLiteral("fehlt.csv"));
+    // A list just within the limit is read; one byte more, a file that states a size of 1 GiB and a
+    // device that states none are refused before they are read whole.
+    const QString largest = write(QStringLiteral("gross.csv"), QByteArray(VocabularyTabModel::largestListBytes - 3, 'x') + "\nAB");
+    const QString tooLarge = write(QStringLiteral("zu-gross.csv"), QByteArray(VocabularyTabModel::largestListBytes + 1, ';'));
+    const QString huge = write(QStringLiteral("riesig.csv"), QByteArray());
+    ASSERT_TRUE(QFile(huge).resize(qint64(1) << 30));
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        {missing, QStringLiteral("Die Datei „fehlt.csv“ lässt sich nicht als Namensliste lesen.")},
+        {m_folder.path(), VocabularyTabModel::notReadable(m_folder.path())},
+        {tooLarge, QStringLiteral("Die Datei „zu-gross.csv“ ist zu groß für eine Namensliste (4,0 MB; höchstens 4 MB). "
+                                  "Teilen Sie die Liste auf und importieren Sie die Teile.")},
+        {huge, QStringLiteral("Die Datei „riesig.csv“ ist zu groß für eine Namensliste (1.024,0 MB; höchstens 4 MB). "
+                              "Teilen Sie die Liste auf und importieren Sie die Teile.")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("Die Datei „zero“ ist zu groß für eine Namensliste (mehr als 4 MB). "
+                                                     "Teilen Sie die Liste auf und importieren Sie die Teile.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const std::variant<AppSettings::AddedTerms, QString> result = VocabularyTabModel::importFile(settings, c.path);
+        ASSERT_TRUE(std::holds_alternative<QString>(result));
+        EXPECT_EQ(std::get<QString>(result), c.reason);
+    }
     EXPECT_TRUE(settings.userDictionary().isEmpty());
     EXPECT_TRUE(LogReader::messages(QStringLiteral("vocab")).isEmpty());
+    EXPECT_EQ(std::get<AppSettings::AddedTerms>(VocabularyTabModel::importFile(settings, largest)).added, 1);
 }
 
 TEST(VocabularyTabModel, TextsOfTheCounts)
 {
     EXPECT_EQ(VocabularyTabModel::dictionaryCount(0), QStringLiteral("0 eigene Begriffe"));
     EXPECT_EQ(VocabularyTabModel::dictionaryCount(1), QStringLiteral("1 eigene Begriffe"));
-    EXPECT_TRUE(VocabularyTabModel::countsNote(12345, 678).startsWith(
-        QStringLiteral("12345 Begriffe wurden aus den Gesetzestexten extrahiert, davon 678 betreuungsrechtliche Komposita. ")));
-    EXPECT_FALSE(VocabularyTabModel::countsNote(1, 1).contains(QStringLiteral("Apple")));
+    for (const TranscriptionEngine engine : {TranscriptionEngine::speechAnalyzer, TranscriptionEngine::pocketSphinx}) {
+        EXPECT_TRUE(VocabularyTabModel::countsNote(12345, 678, engine).startsWith(
+            QStringLiteral("12345 Begriffe wurden aus den Gesetzestexten extrahiert, davon 678 betreuungsrechtliche Komposita. ")));
+        EXPECT_FALSE(VocabularyTabModel::countsNote(1, 1, engine).contains(QStringLiteral("Apple")));
+    }
+    // What the chosen engine makes of the terms: Whisper's prompt, PocketSphinx's fixed dictionary.
+    EXPECT_TRUE(VocabularyTabModel::countsNote(1, 1, TranscriptionEngine::speechAnalyzer)
+                    .contains(QStringLiteral("Whisper bekommt die Begriffe als Vorgabe für die Erkennung")));
+    EXPECT_TRUE(VocabularyTabModel::countsNote(1, 1, TranscriptionEngine::pocketSphinx)
+                    .contains(QStringLiteral("Der Wortschatz von PocketSphinx ist fest")));
     EXPECT_FALSE(VocabularyTabModel::canAdd(QStringLiteral(" \t")));
     EXPECT_TRUE(VocabularyTabModel::canAdd(QStringLiteral(" a")));
 }

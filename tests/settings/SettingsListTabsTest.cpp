@@ -6,6 +6,7 @@
 #include "settings/TextBlocksSettingsTab.h"
 #include "settings/VocabularySettingsTab.h"
 #include "settings/VocabularyTabModel.h"
+#include "settings/WrappingCheckBox.h"
 #include "speech/VocabularyProvider.h"
 
 #include "support/LogReader.h"
@@ -241,6 +242,25 @@ TEST(ProfilesTab, RemovingNeedsASelectionAndRestoringKeepsTheSelectedIdWithoutAR
 
 // In the window as it opens, the tab fits: the list takes the height that is left and the last
 // note stands above the footer, not under it.
+// A check box too long for a narrow page goes on in a second line, taking the height for it, and
+// a click on its text toggles it as on any check box.
+TEST(WrappingCheckBox, ItsTextWrapsAndAClickOnTheTextToggles)
+{
+    WrappingCheckBox box(QStringLiteral("Fachwortschatz aus BGB und FamFG an die Erkennung übergeben"));
+    const int oneLine = box.sizeHint().width();
+    EXPECT_EQ(box.heightForWidth(oneLine), box.sizeHint().height());
+    EXPECT_LT(box.minimumSizeHint().width(), oneLine / 3);
+    const int narrow = oneLine / 2;
+    EXPECT_GE(box.heightForWidth(narrow), 2 * box.fontMetrics().height());
+    box.resize(narrow, box.heightForWidth(narrow));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow - 4, box.height() - 4));
+    EXPECT_TRUE(box.isChecked());
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_FALSE(box.isChecked());
+}
+
 TEST(VocabularyTabLayout, TheLastNoteIsVisibleWithoutScrolling)
 {
     ShownSettings shown(SettingsSection::vocabulary);
@@ -469,13 +489,26 @@ TEST(VocabularyTab, AnImportedListShowsAtOnceAndAnUnreadableFileIsRefused)
 
     EXPECT_EQ(importAndWait(*tab, folder.filePath(QStringLiteral("weg.csv"))), std::nullopt);
     EXPECT_EQ(LogReader::messages(QStringLiteral("vocab")).size(), 1);
+    // A list too large is refused with its reason under the list, which the next import clears.
+    auto *refused = shown.find<QLabel>(QStringLiteral("dictionaryFullNote"));
+    ASSERT_NE(refused, nullptr);
+    const QString large = writeFile(folder, QStringLiteral("Gross.csv"), QByteArray(VocabularyTabModel::largestListBytes + 1, 'x'));
+    EXPECT_EQ(importAndWait(*tab, large), std::nullopt);
+    EXPECT_FALSE(refused->isHidden());
+    EXPECT_TRUE(refused->text().startsWith(QStringLiteral("Die Datei „Gross.csv“ ist zu groß für eine Namensliste")));
+    EXPECT_EQ(importAndWait(*tab, path), 0);
+    EXPECT_TRUE(refused->isHidden());
 
     // The note gives the built-in vocabulary's counts and what becomes of the list here.
     auto *note = shown.find<QLabel>(QStringLiteral("vocabularyCounts"));
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->text().startsWith(QString::number(VocabularyProvider::shared().totalTerms())
                                         + QStringLiteral(" Begriffe wurden aus den Gesetzestexten extrahiert, davon ")));
-    EXPECT_TRUE(note->text().contains(QStringLiteral("Linux")));
+    // It says what the chosen engine makes of the terms, and follows the choice.
+    shown.fixture.settings.engine = TranscriptionEngine::speechAnalyzer;
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Whisper bekommt die Begriffe als Vorgabe")));
+    shown.fixture.settings.engine = TranscriptionEngine::pocketSphinx;
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Der Wortschatz von PocketSphinx ist fest")));
 }
 
 // Thousands of names: the window goes on answering while they are read, shows that it is busy,

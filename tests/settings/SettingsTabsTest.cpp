@@ -8,10 +8,13 @@
 #include "shell/style/SectionHeading.h"
 #include "settings/StatisticsSettingsTab.h"
 #include "settings/TintedBox.h"
+#include "shell/speechmodel/ModelDownloadView.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/FormSection.h"
 
 #include "support/TestSupport.h"
+
+#include "platform/core/Folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -507,6 +510,54 @@ TEST(PermissionsSettingsTab, TheSpeechRowsTextFollowsItsState)
     shown.fixture.permissionStore.speech = AuthorizationStatus::authorized;
     tab->refresh();
     EXPECT_EQ(detail->text(), QStringLiteral("Wandelt die Aufnahme in Text um."));
+}
+
+// No desktop grants speech recognition: a model does. Where the program downloads models, the
+// speech row offers the download in place of "Öffnen…" and shows its choice below.
+TEST(PermissionsSettingsTab, WithoutAModelTheSpeechRowOffersTheDownload)
+{
+    ShownSettings shown(SettingsSection::permissions);
+    shown.fixture.permissionStore.speech = AuthorizationStatus::denied;
+    auto *tab = qobject_cast<PermissionsSettingsTab *>(shown.view->currentTab());
+    ASSERT_NE(tab, nullptr);
+    tab->refresh();
+    auto *speech = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_SpeechRecognition"));
+    ASSERT_NE(speech, nullptr);
+    auto *button = speech->findChild<QPushButton *>(QStringLiteral("openSettings"));
+    auto *download = tab->findChild<ModelDownloadView *>();
+    ASSERT_TRUE(button && download);
+    EXPECT_EQ(button->text(), QStringLiteral("Modell herunterladen…"));
+    EXPECT_TRUE(button->isVisible());
+    button->click();
+    EXPECT_EQ(shown.fixture.modelDownload.phase(), SpeechModelDownload::Phase::choosing);
+    EXPECT_FALSE(button->isVisible()) << "the choice below takes over";
+    EXPECT_TRUE(download->isVisible());
+    EXPECT_TRUE(shown.fixture.permissionStore.transcript().filter(QStringLiteral("openSettings")).isEmpty());
+    EXPECT_FALSE(tab->hint()->isVisible());
+    // The other rows keep their way into the desktop's settings.
+    auto *accessibility = shown.find<PermissionRow>(QStringLiteral("permission_Privacy_Accessibility"));
+    EXPECT_EQ(accessibility->findChild<QPushButton *>(QStringLiteral("openSettings"))->text(), QStringLiteral("Öffnen…"));
+}
+
+// Without the download (a build without whisper) the hint names the folder the chosen engine reads.
+TEST(PermissionsTabModel, TheSpeechHintNamesTheFolderOfTheChosenEngine)
+{
+    using Pane = PermissionsManager::SettingsPane;
+    const QString folder = Folders::programFolder() + QStringLiteral("/models");
+    EXPECT_TRUE(PermissionsTabModel::hintAfterOpening(false, Pane::speech, TranscriptionEngine::speechAnalyzer)
+                    ->contains(QStringLiteral("„") + folder + QStringLiteral("/whisper“")));
+    EXPECT_TRUE(PermissionsTabModel::hintAfterOpening(false, Pane::speech, TranscriptionEngine::pocketSphinx)
+                    ->contains(QStringLiteral("„") + folder + QStringLiteral("/“ (zum Beispiel „de-DE“)")));
+    EXPECT_FALSE(PermissionsTabModel::hintAfterOpening(true, Pane::speech, TranscriptionEngine::speechAnalyzer));
+    PermissionsTabModel::SpeechDownload offered{true, false};
+    FakePermissions store;
+    store.speech = AuthorizationStatus::denied;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    const PermissionsManager manager(store, accessibility, workspace);
+    EXPECT_EQ(PermissionsTabModel::rows(manager, offered)[1].button, QStringLiteral("Modell herunterladen…"));
+    EXPECT_EQ(PermissionsTabModel::rows(manager, {true, true})[1].button, QString()) << "while the choice shows";
+    EXPECT_EQ(PermissionsTabModel::rows(manager)[1].button, QStringLiteral("Öffnen…"));
 }
 
 TEST(PermissionsSettingsTab, RowsOpenTheDesktopsSettingsAndTurnGreenOnTheNextTick)

@@ -4,6 +4,7 @@
 #include "platform/fakes/FakeWorkspace.h"
 #include "shell/style/BrandNotice.h"
 #include "shell/style/Divider.h"
+#include "shell/style/FlowLayout.h"
 #include "shell/style/LinkButton.h"
 #include "shell/style/Look.h"
 #include "shell/style/MarrowFootnote.h"
@@ -16,12 +17,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPalette>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 namespace {
@@ -219,4 +222,44 @@ TEST(Divider, PaintsThePalettesColourOfTheMomentOrItsOwn)
     const Divider column(Qt::Vertical, nullptr);
     EXPECT_EQ(column.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
     EXPECT_EQ(column.maximumWidth(), 1);
+}
+
+// The buttons of a row go on in a second line where the row is narrow, the trailing one at the
+// right end of its line, none cut or overlapping; the row's height follows.
+TEST(FlowLayout, ButtonsWrapToTheWidthAndTheTrailingOneStaysRight)
+{
+    QWidget row;
+    auto *layout = new FlowLayout(&row);
+    layout->setSpacing(6);
+    auto *first = new QPushButton(QStringLiteral("Vordergrund-Programm hinzufügen"), &row);
+    auto *second = new QPushButton(QStringLiteral("Entfernen"), &row);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addStretch();
+    auto *last = new QPushButton(QStringLiteral("Auf Vorgaben zurücksetzen"), &row);
+    layout->addWidget(last);
+    const int oneLine = layout->sizeHint().width();
+    EXPECT_EQ(layout->minimumSize().width(), std::max({first->sizeHint().width(), second->sizeHint().width(),
+                                                       last->sizeHint().width()}));
+    const struct {
+        int width;
+        int lines;
+    } cases[] = {{oneLine + 100, 1}, {oneLine - 1, 2}, {layout->minimumSize().width(), 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        const int height = layout->heightForWidth(c.width);
+        row.resize(c.width, height);
+        layout->setGeometry(row.rect());
+        std::set<int> tops;
+        for (QPushButton *button : {first, second, last}) {
+            EXPECT_TRUE(row.rect().contains(button->geometry())) << button->text().toStdString();
+            EXPECT_EQ(button->width(), button->sizeHint().width());
+            tops.insert(button->y());
+        }
+        EXPECT_EQ(int(tops.size()), c.lines);
+        EXPECT_EQ(last->geometry().right(), row.rect().right()) << "the trailing button at the right end";
+        EXPECT_FALSE(first->geometry().intersects(second->geometry()));
+        EXPECT_FALSE(second->geometry().intersects(last->geometry()));
+        EXPECT_EQ(height, (*tops.rbegin()) + last->height());
+    }
 }

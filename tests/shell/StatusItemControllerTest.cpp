@@ -457,5 +457,41 @@ TEST_F(StatusItemTest, EachSelfTestRunsFromTheMenuAndOpensTheLogWhenItEnds)
     status.setSelfTests(nullptr);
 }
 
+// Where no program opens the log, a self-test that has ended says so, and where the log lies.
+TEST_F(StatusItemTest, ASelfTestWhoseLogDoesNotOpenSaysWhereItIs)
+{
+    EmptySelfTests empty(models);
+    status.setSelfTests(&empty.selfTests);
+    models.workspace.opens = false;
+    const struct {
+        Action action;
+        std::chrono::milliseconds wait;
+        const char *finished;
+    } cases[] = {
+        {Action::runBenchmark, {}, "Der Engine-Vergleich ist fertig; sein Ergebnis steht im Protokoll."},
+        {Action::runFieldProbe, std::chrono::seconds(8), "Die Feldbeobachtung ist fertig; ihr Ergebnis steht im Protokoll."},
+        {Action::runProbe, {}, "Die Kettenprüfung ist fertig; ihr Ergebnis steht im Protokoll."},
+    };
+    const auto shownNotice = [] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String(CannotOpenNotice::objectName) && window->isVisible())
+                return qobject_cast<QMessageBox *>(window);
+        return static_cast<QMessageBox *>(nullptr);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.finished);
+        status.perform(c.action);
+        models.clock.advance(c.wait);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return shownNotice() != nullptr; }));
+        EXPECT_EQ(shownNotice()->text(), QString::fromUtf8(c.finished)
+                                             + QStringLiteral(" Kein Programm ist eingerichtet, das das Protokoll öffnen "
+                                                              "könnte. Das Protokoll liegt hier: ")
+                                             + DiagnosticsLog::filePath());
+        shownNotice()->close();
+        settle();
+    }
+    status.setSelfTests(nullptr);
+}
+
 } // namespace
 

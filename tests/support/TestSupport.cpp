@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QMetaObject>
+#include <QObject>
 #include <QThread>
 
 namespace TestSupport {
@@ -30,6 +32,15 @@ void processEventsFor(std::chrono::milliseconds duration)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+bool settlePostedEvents(std::chrono::milliseconds timeout)
+{
+    // Its marker is dropped with the context should the wait give up first.
+    QObject context;
+    bool handled = false;
+    QMetaObject::invokeMethod(&context, [&handled] { handled = true; }, Qt::QueuedConnection);
+    return waitUntil([&] { return handled; }, timeout);
 }
 
 QByteArray readFile(const QString &path)

@@ -21,6 +21,11 @@ bool waitUntil(const std::function<bool()> &condition,
 // Runs the event loop for a while, for tests that must show that something does *not* happen.
 void processEventsFor(std::chrono::milliseconds duration);
 
+// Runs the event loop until everything posted to the main thread before this call has been handled:
+// a marker posted now is handled after it. The positive sign a test waits for before it asserts
+// that what was posted changed nothing. False when the marker did not come in time.
+bool settlePostedEvents(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // A file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 // Replaces the file's bytes; false when it cannot be written.

@@ -21,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -44,6 +49,16 @@ struct HotkeyCalls {
     HotkeyManager manager;
     QStringList calls;
 };
+
+// A round trip on Qt's own X connection, where the clipboard is taken: every request it made
+// before has been carried out by the server when this returns.
+void roundTripOnQtsConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t *connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 
 class KeyboardDesktopTest : public ::testing::Test {
 protected:
@@ -109,9 +124,15 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
 
     tap.stop();
     events.clear();
+    // A second tap that runs sees the keys arrive: by then the stopped one would have had them too.
+    KeyEventTapX11 witness{X11KeyMap::entries()};
+    std::vector<KeyEvent> witnessed;
+    QObject::connect(&witness, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { witnessed.push_back(e); });
+    ASSERT_TRUE(witness.start());
     keys.down(QStringLiteral("Alt_R"));
     keys.up(QStringLiteral("Alt_R"));
-    TestSupport::processEventsFor(100ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return witnessed.size() >= 2; }));
+    ASSERT_TRUE(TestSupport::settlePostedEvents());
     EXPECT_TRUE(events.empty()) << "a stopped tap delivers nothing";
 }
 
@@ -181,7 +202,8 @@ TEST_F(KeyboardDesktopTest, RunningTapFollowsALayoutChange)
     struct RestoreLayout {
         ~RestoreLayout() { DesktopHarness::run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}); }
     } restore;
-    TestSupport::processEventsFor(100ms);
+    // No wait: the server sent the mapping's change to the tap's connection before setxkbmap
+    // ended, so it stands before the key events below and the tap reads it first.
 
     keys.downKeycode(yKey);
     keys.upKeycode(yKey);
@@ -212,7 +234,8 @@ TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHel
             ASSERT_TRUE(keys.down(QString::fromLatin1(c.held)));
         }
         pasteboard.setString(QString::fromUtf8(c.text));
-        TestSupport::processEventsFor(50ms);
+        // The server has made us the clipboard's owner before the keys reach the target.
+        roundTripOnQtsConnection();
         ASSERT_FALSE(poster.postPaste(KeyPoster::PasteKeys::controlV));
         expected += QString::fromUtf8(c.text);
         EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), expected))

@@ -184,7 +184,9 @@ TEST_F(PermissionsManagerTest, settingsLinksOpenTheDesktopsPageOrLog)
     DiagnosticsLog::clear();
     permissions.settingsAvailable = false;
     manager.openSystemSettings(P::accessibility);
-    EXPECT_TRUE(logText().contains(QStringLiteral("[permissions] Keine Systemeinstellungen für Privacy_Accessibility gefunden")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("[permissions] Keine Systemeinstellungen für die Bedienungshilfen gefunden")));
+    // The raw values are the design's page anchors, another platform's words: never in the log.
+    EXPECT_FALSE(logText().contains(QStringLiteral("Privacy_")));
 }
 
 TEST_F(PermissionsManagerTest, secureInputOwner)

@@ -156,6 +156,24 @@ TEST(DictationCommands, ProseKeepsNumbersAndAddressesWhole)
         expectBothModes(c);
 }
 
+// The points of legal German's abbreviations end no sentence; every other full stop still does.
+// Compact text has no capitals, so only prose is asked.
+TEST(DictationCommands, AbbreviationsEndNoSentence)
+{
+    struct ProseCase {
+        QString input;
+        QString prose;
+    };
+    const ProseCase cases[] = {
+        {QStringLiteral("z. B. das Amt"), QStringLiteral("Z. B. das Amt")},
+        {QStringLiteral("er kommt komma d. h. er ist da"), QStringLiteral("Er kommt, d. h. er ist da")},
+        {QStringLiteral("siehe § 1 i. V. m. dem Gesetz"), QStringLiteral("Siehe § 1 i. V. m. dem Gesetz")},
+        {QStringLiteral("vgl. das Urteil punkt das reicht"), QStringLiteral("Vgl. das Urteil. Das reicht")},
+    };
+    for (const ProseCase &c : cases)
+        EXPECT_EQ(DictationCommands::apply(c.input, Mode::prose).text, c.prose) << c.input.toStdString();
+}
+
 TEST(DictationCommands, ModeRawValues)
 {
     EXPECT_EQ(rawValue(Mode::compact), QStringLiteral("compact"));

@@ -108,6 +108,17 @@ TEST(RuleBasedEnhancer, KeepsWhatTheDictationMeant)
         {"host name", QStringLiteral("siehe www.gericht.de punkt danke"), QStringLiteral("Siehe www.gericht.de. Danke.")},
         // A full stop inside a word ends no sentence: no capital after it.
         {"date inside the sentence", QStringLiteral("am 05.03.2026 ist er da"), QStringLiteral("Am 05.03.2026 ist er da.")},
+        // The points of legal German's abbreviations end no sentence.
+        {"abbreviation with blanks", QStringLiteral("z. B. das Amt"), QStringLiteral("Z. B. das Amt.")},
+        {"abbreviation without blanks", QStringLiteral("z.B. das Amt"), QStringLiteral("Z. B. das Amt.")},
+        {"abbreviations inside the sentence",
+         QStringLiteral("das Amt bzw. die Behörde gem. Abs. 2 Nr. 3 usw. und ggf. u. a. die Akte, vgl. Az. 12 auf S. 4"),
+         QStringLiteral("Das Amt bzw. die Behörde gem. Abs. 2 Nr. 3 usw. und ggf. u. a. die Akte, vgl. Az. 12 auf S. 4.")},
+        {"three parts in any case", QStringLiteral("§ 1 I. v. M. dem Gesetz"), QStringLiteral("§ 1 I. v. M. dem Gesetz.")},
+        {"a word ending like one still ends its sentence", QStringLiteral("das war im Bus. dann kam er"),
+         QStringLiteral("Das war im Bus. Dann kam er.")},
+        {"a part alone is no abbreviation", QStringLiteral("es galt Variante u. dann ging er"),
+         QStringLiteral("Es galt Variante u. Dann ging er.")},
         // A filler right before a dictated paragraph does not take the paragraph with it.
         {"filler before a paragraph", QStringLiteral("erster Teil ähm neuer Absatz zweiter Teil"),
          QStringLiteral("Erster Teil\n\nZweiter Teil.")},

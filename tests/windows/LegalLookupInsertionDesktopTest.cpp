@@ -83,12 +83,15 @@ protected:
 
     // What the controller does with a law text: insert it at the cursor of the program in front.
     std::optional<TextInserter::Outcome> outcome;
+    // How often the controller was asked to insert, counted when it is asked.
+    int insertionsAsked = 0;
     QCoro::Task<> controllerInsert(QString text)
     {
         outcome = co_await inserter.insert(std::move(text));
     }
     LegalTextInsertion returning{workspace,
                                  [this](const QString &text) {
+                                     ++insertionsAsked;
                                      controllerInsert(text);
                                      return true;
                                  },
@@ -156,11 +159,12 @@ TEST_F(LegalLookupInsertionDesktopTest, WhenTheProgramHasClosedTheTextWaitsOnThe
     const QString expected = LegalLookupModel::fullText(*model->selection());
     pressInsert();
 
+    // The notice is the insertion's last step: by then it has decided against the paste.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !notifications.posted.isEmpty(); }));
     EXPECT_EQ(notifications.posted[0].body, LegalTextInsertion::noTargetNotice);
     EXPECT_EQ(pasteboard.data(0, QStringLiteral("text/plain")), expected.toUtf8());
-    TestSupport::processEventsFor(300ms);
-    EXPECT_FALSE(outcome.has_value()) << "nothing is pasted into our own window";
+    EXPECT_EQ(insertionsAsked, 0) << "nothing is pasted into our own window";
+    EXPECT_FALSE(outcome.has_value());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,32 @@ TEST_F(LegalLookupTest, WindowSearchesShowsTheSectionAndCopies)
     EXPECT_TRUE(inserted.first().startsWith(QStringLiteral("§ 1814 BGB")));
 }
 
+// At its least size (a window tiled beside another, a large font) every button stays whole inside
+// the pane: the insert button goes to a line of its own.
+TEST_F(LegalLookupTest, AtItsLeastSizeTheButtonsStayWhole)
+{
+    LegalLookupView view(model);
+    view.resize(view.minimumSize().expandedTo(view.minimumSizeHint()));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    typeAndWait(QStringLiteral("1814 BGB"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model.selection().has_value(); }));
+    QCoreApplication::processEvents();
+    for (const char *name : {"lawCopy", "lawCopyCitation", "lawInsert"}) {
+        SCOPED_TRACE(name);
+        auto *button = view.findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry()));
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_TRUE(view.rect().contains(QRect(button->mapTo(&view, QPoint()), button->size())));
+    }
+    const auto *insert = view.findChild<QPushButton *>(QStringLiteral("lawInsert"));
+    const auto *copy = view.findChild<QPushButton *>(QStringLiteral("lawCopy"));
+    if (copy->width() + insert->width() > insert->parentWidget()->width()) {
+        EXPECT_GT(insert->y(), copy->y()) << "the insert button goes below";
+    }
+}
+
 // A build without the law documents: the window says there are no law texts and what fills them,
 // rather than "Kein Treffer" to every citation.
 TEST(LegalLookupEmptyCorpus, SaysThereAreNoLawTextsAndWhatLoadsThem)
@@ -201,6 +228,9 @@ TEST(LegalLookupEmptyCorpus, SaysThereAreNoLawTextsAndWhatLoadsThem)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.searching(); }));
         EXPECT_EQ(empty->text(), QStringLiteral("Keine Gesetzestexte vorhanden"));
     }
+    // The delayed search and searchNow() each ran one; the first answer ended "searching", the
+    // other may still read this test's corpus, which must outlive it.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 // Rows are as high as their titles' lines, so the gaps between rows are even; the path under the

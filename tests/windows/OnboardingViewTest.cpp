@@ -9,6 +9,7 @@
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "shell/style/BrandHeroView.h"
 #include "shell/style/BrandNotice.h"
 #include "system/PermissionsManager.h"
 #include "windows/OnboardingModel.h"
@@ -133,6 +134,29 @@ TEST_F(OnboardingViewTest, AtTheWindowsWidthNothingScrollsSidewaysAndTheTextsWra
         ASSERT_NE(shown, nullptr);
         const QRect inContent(shown->mapTo(scroll->widget(), QPoint(0, 0)), shown->size());
         EXPECT_LE(inContent.right(), scroll->viewport()->width()) << "cut off at the right";
+    }
+}
+
+// On a short screen the dark band keeps its texts alone, so that the steps below have room; at the
+// window's designed size it is whole.
+TEST_F(OnboardingViewTest, TheHeaderShrinksOnAShortScreen)
+{
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *hero = view.findChild<BrandHeroView *>();
+    ASSERT_NE(hero, nullptr);
+    const struct {
+        int height;
+        bool compact;
+    } cases[] = {{720, false}, {480, true}, {720, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        view.setFixedSize(620, c.height);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return hero->height() == hero->sizeHint().height(); }));
+        EXPECT_EQ(hero->isCompact(), c.compact);
+        EXPECT_EQ(hero->findChild<QWidget *>(QStringLiteral("brandTile"))->isVisibleTo(hero), !c.compact);
+        EXPECT_LE(hero->height(), 0.4 * c.height);
+        EXPECT_TRUE(hero->findChild<QLabel *>(QStringLiteral("productName"))->isVisibleTo(hero));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "text/TextHelpers.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -491,8 +492,11 @@ std::optional<ParsedReference> parseCommandReference(const Tokens &tokens, const
 
 Token replacement(const Token &first, const QString &body, const Token &last)
 {
-    return Token{Tokenizer::leadingWhitespace(first.raw) + Tokenizer::leadingPunctuation(first.raw) + body
-                     + Tokenizer::trailingPunctuation(last.raw),
+    QString after = Tokenizer::trailingPunctuation(last.raw);
+    // Never two full stops: the one after "ein" goes when the section ends a sentence itself.
+    if (after.startsWith(QLatin1Char('.')) && QRegularExpression(QStringLiteral("[.!?]$")).match(body).hasMatch())
+        after = after.mid(1);
+    return Token{Tokenizer::leadingWhitespace(first.raw) + Tokenizer::leadingPunctuation(first.raw) + body + after,
                  QString()};
 }
 
