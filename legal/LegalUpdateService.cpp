@@ -214,6 +214,7 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
     // As long as the portal keeps sending, the download goes on.
     request.timeout = timeout;
     request.timeoutRestartsOnData = true;
+    request.totalTimeout = m_timeouts.total;
     request.maximumBodyBytes = maximumDownloadBytes;
     request.maximumRedirects = kMaximumRedirects;
     request.redirectRefusal = [url](const QUrl &target) { return redirectRefusal(url, target); };

@@ -61,11 +61,14 @@ public:
         QString m_abbr;
     };
 
+    // Each request waits this long for its next byte; a portal that keeps sending is still cut
+    // off after `total`, so that a trickle of bytes cannot hold a check for ever.
     struct Timeouts {
         std::chrono::milliseconds versionQuery;
         std::chrono::milliseconds download;
+        std::chrono::milliseconds total = std::chrono::minutes(10);
     };
-    static constexpr Timeouts portalTimeouts{std::chrono::seconds(20), std::chrono::seconds(120)};
+    static const Timeouts portalTimeouts;
 
     // A law's ZIP: its XML document (ZipReader::kMaxDocumentSize at most) and what lies beside it
     // (images of the law). A longer answer is cut off and its law counts as failed.
@@ -127,3 +130,6 @@ private:
     // Shared with the pool thread that reads a download, which may outlive the service.
     std::shared_ptr<std::atomic<bool>> m_stopReading = std::make_shared<std::atomic<bool>>(false);
 };
+
+inline const LegalUpdateService::Timeouts LegalUpdateService::portalTimeouts{std::chrono::seconds(20),
+                                                                             std::chrono::seconds(120)};

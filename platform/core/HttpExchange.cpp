@@ -89,6 +89,13 @@ HttpExchange::HttpExchange(HttpRequest request, QObject *parent)
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { end(failure(Kind::timedOut, timeoutReason(m_request.timeout))); });
     m_timer->start(m_request.timeout);
+    if (m_request.totalTimeout.count() > 0) {
+        m_totalTimer = new QTimer(this);
+        m_totalTimer->setSingleShot(true);
+        connect(m_totalTimer, &QTimer::timeout, this,
+                [this] { end(failure(Kind::timedOut, totalTimeoutReason(m_request.totalTimeout))); });
+        m_totalTimer->start(m_request.totalTimeout);
+    }
     connectTo(m_request.url);
 }
 
@@ -104,6 +111,12 @@ QString HttpExchange::timeoutReason(std::chrono::milliseconds timeout)
         .arg(QLocale(QLocale::German).toString(double(timeout.count()) / 1000.0));
 }
 
+QString HttpExchange::totalTimeoutReason(std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("Die Antwort kam nicht innerhalb von %1 Sekunden vollständig an.")
+        .arg(QLocale(QLocale::German).toString(double(timeout.count()) / 1000.0));
+}
+
 void HttpExchange::cancel()
 {
     end(failure(Kind::cancelled, QStringLiteral("Die Anfrage wurde abgebrochen.")));
@@ -114,6 +127,8 @@ void HttpExchange::release()
     disconnect(this, &HttpExchange::finished, nullptr, nullptr);
     m_done = true;
     m_timer->stop();
+    if (m_totalTimer)
+        m_totalTimer->stop();
     dropSocket();
     deleteLater();
 }
@@ -306,12 +321,10 @@ void HttpExchange::parse()
         }
         case Phase::body: {
             const qsizetype take = m_remaining < 0 ? m_buffer.size() : qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+            if (!fits(take))
+                return;
             m_answer.body += m_buffer.left(take);
             m_buffer.remove(0, take);
-            if (m_answer.body.size() > m_request.maximumBodyBytes) {
-                end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
-                return;
-            }
             if (m_remaining >= 0) {
                 m_remaining -= take;
                 if (m_remaining == 0)
@@ -341,10 +354,9 @@ void HttpExchange::parse()
                 end(m_answer);
                 return;
             }
-            if (m_answer.body.size() + size > m_request.maximumBodyBytes) {
-                end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+            // Compared without a sum: a size near 2^63 after a first chunk would overflow one.
+            if (!fits(size))
                 return;
-            }
             m_remaining = size;
             m_phase = Phase::chunkData;
             continue;
@@ -352,6 +364,8 @@ void HttpExchange::parse()
         case Phase::chunkData: {
             if (m_remaining > 0) {
                 const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+                if (!fits(take))
+                    return;
                 m_answer.body += m_buffer.left(take);
                 m_buffer.remove(0, take);
                 m_remaining -= take;
@@ -370,6 +384,15 @@ void HttpExchange::parse()
         }
         }
     }
+}
+
+bool HttpExchange::fits(qint64 more)
+{
+    // The body never exceeds the cap, so the difference cannot overflow.
+    if (more <= m_request.maximumBodyBytes - qint64(m_answer.body.size()))
+        return true;
+    end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+    return false;
 }
 
 void HttpExchange::socketFailed(const QString &reason)
@@ -401,6 +424,8 @@ void HttpExchange::end(HttpResult result)
         return;
     m_done = true;
     m_timer->stop();
+    if (m_totalTimer)
+        m_totalTimer->stop();
     dropSocket();
     // Queued: the receiver may end this exchange, and this may run inside a socket's signal.
     QMetaObject::invokeMethod(

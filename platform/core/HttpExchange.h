@@ -35,6 +35,10 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{30000};
     // The timeout counts from the last byte received rather than from the start.
     bool timeoutRestartsOnData = false;
+    // Above the timeout that restarts: the whole request ends after this long however steadily a
+    // server trickles. Zero: no such bound (a download the user watches and can cancel, bounded
+    // in size).
+    std::chrono::milliseconds totalTimeout{0};
     qint64 maximumBodyBytes = qint64(4) << 20;
     // 0: a redirect is the answer. Otherwise each target is asked of redirectRefusal first.
     int maximumRedirects = 0;
@@ -91,6 +95,8 @@ public:
 
     // The reason text for a timeout of that length.
     static QString timeoutReason(std::chrono::milliseconds timeout);
+    // The reason text for a request that took longer than its total bound.
+    static QString totalTimeoutReason(std::chrono::milliseconds timeout);
 
 signals:
     void finished(const HttpResult &result);
@@ -100,6 +106,8 @@ private:
     void send();
     void received();
     void parse();
+    // True when `more` body bytes stay within the cap; else ends the request as too large.
+    bool fits(qint64 more);
     void socketFailed(const QString &reason);
     void end(HttpResult result);
     void dropSocket();
@@ -109,6 +117,7 @@ private:
     int m_redirects = 0;
     QIODevice *m_socket = nullptr;
     class QTimer *m_timer = nullptr;
+    class QTimer *m_totalTimer = nullptr;
     QByteArray m_buffer;
     HttpAnswer m_answer;
     enum class Phase { connecting, head, body, chunkSize, chunkData } m_phase = Phase::connecting;

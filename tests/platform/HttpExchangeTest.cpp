@@ -15,6 +15,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTimeZone>
 
 namespace {
@@ -170,6 +171,14 @@ TEST(HttpExchange, FailuresOnTheWayHaveTheirKindAndAGermanReason)
         {"a chunked body past the cap",
          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n401\r\n" + pastCap + "\r\n0\r\n\r\n"),
          Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB.")},
+        // The sum of the body and this size overflowed: every later byte was taken.
+        {"a chunk size near 2^63 after a first chunk",
+         QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nHall\r\n7ffffffffffffffe\r\n")
+             + QByteArray(64 * 1024, 'z'),
+         Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB."), true},
+        {"a chunk size above the cap before any of its data",
+         QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffff\r\n"), Kind::tooLarge,
+         QStringLiteral("Die Antwort ist größer als 1 KB."), true},
         {"an endless answer", endless, Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB.")},
         {"closed in the middle of the body", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalb"),
          Kind::unreachable, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")},
@@ -216,6 +225,31 @@ TEST(HttpExchange, ATimeoutThatRestartsOnDataLetsASteadyDownloadFinish)
     const HttpResult result = exchange(request);
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(result)) << describe(result);
     EXPECT_EQ(std::get<HttpAnswer>(result).body.size(), large.generated);
+}
+
+// A server that sends a byte now and then never lets a timeout that restarts on data run out;
+// the total bound ends it all the same.
+TEST(HttpExchange, ATotalBoundEndsATrickleThatKeepsTheIdleTimeoutAlive)
+{
+    constexpr auto trickle = 20ms;
+    constexpr auto total = 300ms;
+    TestHttpListener listener(QHostAddress(QHostAddress::LocalHost), [](QTcpSocket *socket, QByteArray &received) {
+        if (!TestHttpListener::head(received))
+            return;
+        received.clear();
+        socket->write("HTTP/1.1 200 OK\r\n\r\n");
+        auto *drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        drip->start(trickle);
+    });
+    HttpRequest request = get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())), 1 << 20, patient);
+    request.timeoutRestartsOnData = true;
+    request.totalTimeout = total;
+    const HttpResult result = exchange(request);
+    const auto *failure = std::get_if<HttpFailure>(&result);
+    ASSERT_TRUE(failure) << describe(result);
+    EXPECT_EQ(failure->kind, Kind::timedOut);
+    EXPECT_EQ(failure->reason, QStringLiteral("Die Antwort kam nicht innerhalb von 0,3 Sekunden vollständig an."));
 }
 
 TEST(HttpExchange, RedirectsAreFollowedOnlyWhenAllowedAndWithinTheirNumber)

@@ -164,6 +164,8 @@ void UpdaterLinux::check(bool userInitiated)
     request.url = m_setup.feed;
     request.timeout = std::chrono::seconds(30);
     request.timeoutRestartsOnData = true;
+    // The feed is at most a megabyte: even a slow line has it long before this.
+    request.totalTimeout = std::chrono::minutes(2);
     request.maximumBodyBytes = UpdateFeed::maximumBytes;
     request.maximumRedirects = kMaximumRedirects;
     request.redirectRefusal = [](const QUrl &target) {
