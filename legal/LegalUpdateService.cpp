@@ -11,7 +11,7 @@
 #include "legal/LegalXMLParser.h"
 #include "legal/ZipReader.h"
 #include "platform/core/Clock.h"
-#include "platform/core/HttpExchange.h"
+#include "platform/services/HttpClient.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -143,13 +143,15 @@ QString LegalUpdateService::LegalUpdateError::errorDescription() const
     return {};
 }
 
-LegalUpdateService::LegalUpdateService(LawCheckSettings &settings)
-    : LegalUpdateService(settings, Clock::system(), LegalCorpus::shared(), portalTimeouts)
+LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, HttpClient &http)
+    : LegalUpdateService(settings, http, Clock::system(), LegalCorpus::shared(), portalTimeouts)
 {
 }
 
-LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts)
+LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, HttpClient &http, Clock &clock, LegalCorpus &corpus,
+                                       Timeouts timeouts)
     : m_settings(settings)
+    , m_http(http)
     , m_clock(clock)
     , m_corpus(corpus)
     , m_timeouts(timeouts)
@@ -193,7 +195,7 @@ void LegalUpdateService::stop()
     m_stopped = true;
     // A law being read ends at once too: the program's end waits for the pool's threads.
     m_stopReading->store(true);
-    HttpExchange::cancelAll(m_requests.get());
+    HttpClient::cancelAll(m_requests.get());
 }
 
 void LegalUpdateService::finish(Stage result)
@@ -218,7 +220,7 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
     request.maximumBodyBytes = maximumDownloadBytes;
     request.maximumRedirects = kMaximumRedirects;
     request.redirectRefusal = [url](const QUrl &target) { return redirectRefusal(url, target); };
-    QCoro::Task<HttpResult> exchange = HttpExchange::run(std::move(request), m_requests.get());
+    QCoro::Task<HttpResult> exchange = m_http.run(std::move(request), m_requests.get());
     HttpResult result = co_await std::move(exchange);
     // The status is never looked at: only a failure on the way fails the request.
     if (const auto *failure = std::get_if<HttpFailure>(&result))

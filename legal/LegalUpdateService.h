@@ -19,6 +19,7 @@
 
 class LawCheckSettings;
 class Clock;
+class HttpClient;
 class LegalCorpus;
 class QObject;
 class QUrl;
@@ -77,9 +78,11 @@ public:
     // 30 days: the minimum age of the last check before the automatic one runs again.
     static constexpr qint64 checkInterval = 2'592'000;
 
-    // The program passes the settings store only; tests give a clock, a corpus and short time-outs.
-    explicit LegalUpdateService(LawCheckSettings &settings);
-    LegalUpdateService(LawCheckSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts);
+    // The portal is asked through `http`; tests give a clock, a corpus and short time-outs. Every
+    // argument must outlive the service.
+    LegalUpdateService(LawCheckSettings &settings, HttpClient &http);
+    LegalUpdateService(LawCheckSettings &settings, HttpClient &http, Clock &clock, LegalCorpus &corpus,
+                       Timeouts timeouts);
     ~LegalUpdateService();
     LegalUpdateService(const LegalUpdateService &) = delete;
     LegalUpdateService &operator=(const LegalUpdateService &) = delete;
@@ -120,6 +123,7 @@ private:
     void finish(Stage result);
 
     LawCheckSettings &m_settings;
+    HttpClient &m_http;
     Clock &m_clock;
     LegalCorpus &m_corpus;
     Timeouts m_timeouts;

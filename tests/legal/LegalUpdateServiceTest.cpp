@@ -7,6 +7,7 @@
 #include "platform/fakes/FakeClock.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "platform/linux/http/HttpClientLinux.h"
 #include "support/FileSizeLimit.h"
 #include "support/LegalFixtures.h"
 #include "support/PortalServer.h"
@@ -152,6 +153,7 @@ struct World {
     FakeClock clock{kNow};
     LegalCorpus corpus{LegalCorpus::standardLocations()};
     PortalServer portal;
+    HttpClientLinux http;
     LegalManifest manifest;
     LegalCorpusFile corpusFile;
     std::unique_ptr<LegalUpdateService> service;
@@ -175,7 +177,7 @@ struct World {
         LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusPath(), corpusFile);
         LegalFixtures::writeFile(LegalCorpusStore::updatedManifestPath(), manifest.encode());
         LegalFixtures::clearLog();
-        service = std::make_unique<LegalUpdateService>(settings, clock, corpus, timeouts);
+        service = std::make_unique<LegalUpdateService>(settings, http, clock, corpus, timeouts);
     }
 
     // Runs one check to its end and returns the stages it went through.
@@ -561,7 +563,7 @@ TEST_F(LegalUpdateServiceTest, AReloadThatDoesNotShowTheNewCorpusIsAFailure)
         w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
         w.portal.serve("GET", "/bgb.zip", archive(zipOf(lawXml("BGB", "BGB", {"§ 1"}))));
         w.install();
-        w.service = std::make_unique<LegalUpdateService>(w.settings, w.clock, corpus, kPatient);
+        w.service = std::make_unique<LegalUpdateService>(w.settings, w.http, w.clock, corpus, kPatient);
 
         const std::vector<Stage> stages = w.check();
         ASSERT_FALSE(stages.empty());

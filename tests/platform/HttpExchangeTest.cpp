@@ -1,4 +1,5 @@
-#include "platform/core/HttpExchange.h"
+#include "platform/linux/http/HttpClientLinux.h"
+#include "platform/linux/http/HttpExchange.h"
 
 #include "legal/support/PortalServer.h"
 #include "support/ModelServer.h"
@@ -67,9 +68,15 @@ HttpRequest get(const QUrl &url, qint64 cap = 1024, std::chrono::milliseconds ti
     return request;
 }
 
+HttpClientLinux &client()
+{
+    static HttpClientLinux http;
+    return http;
+}
+
 HttpResult exchange(HttpRequest request)
 {
-    return QCoro::waitFor(HttpExchange::run(std::move(request)));
+    return QCoro::waitFor(client().run(std::move(request)));
 }
 
 std::string describe(const HttpResult &result)
@@ -161,7 +168,7 @@ TEST(HttpExchange, FailuresOnTheWayHaveTheirKindAndAGermanReason)
         bool keepOpen = false;
     };
     const Case cases[] = {
-        {"nothing listens", std::monostate(), Kind::unreachable, QStringLiteral("Verbindung abgelehnt.")},
+        {"nothing listens", std::monostate(), Kind::connectionRefused, QStringLiteral("Verbindung abgelehnt.")},
         {"slower than the time-out", stall, Kind::timedOut, QStringLiteral("Keine Antwort innerhalb von 0,3 Sekunden.")},
         {"stalled after its headers", midBody, Kind::timedOut, QStringLiteral("Keine Antwort innerhalb von 0,3 Sekunden.")},
         {"an announced body past the cap", Response{200, {}, pastCap, false}, Kind::tooLarge,
@@ -181,16 +188,16 @@ TEST(HttpExchange, FailuresOnTheWayHaveTheirKindAndAGermanReason)
          QStringLiteral("Die Antwort ist größer als 1 KB."), true},
         {"an endless answer", endless, Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB.")},
         {"closed in the middle of the body", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalb"),
-         Kind::unreachable, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")},
-        {"closed before an answer", QByteArray(""), Kind::unreachable,
+         Kind::connectionClosed, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")},
+        {"closed before an answer", QByteArray(""), Kind::connectionClosed,
          QStringLiteral("Die Verbindung endete vor der Antwort.")},
-        {"not HTTP", QByteArray("SSH-2.0-OpenSSH\r\n\r\n"), Kind::unreachable,
+        {"not HTTP", QByteArray("SSH-2.0-OpenSSH\r\n\r\n"), Kind::malformed,
          QStringLiteral("Die Antwort ist keine HTTP-Antwort.")},
-        {"headers without end", QByteArray(70 * 1024, 'h'), Kind::unreachable,
+        {"headers without end", QByteArray(70 * 1024, 'h'), Kind::malformed,
          QStringLiteral("Die Kopfzeilen der Antwort sind zu lang."), true},
-        {"a broken chunk", QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Kind::unreachable,
+        {"a broken chunk", QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Kind::malformed,
          QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")},
-        {"a negative length", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n"), Kind::unreachable,
+        {"a negative length", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n"), Kind::malformed,
          QStringLiteral("Die Antwort nennt eine ungültige Länge.")},
     };
     for (const Case &c : cases) {
@@ -388,15 +395,15 @@ TEST(HttpExchange, HttpsIsSpokenOnlyWithATrustedCertificate)
 
     const HttpResult untrusted = exchange(get(url));
     ASSERT_TRUE(std::holds_alternative<HttpFailure>(untrusted)) << describe(untrusted);
-    EXPECT_EQ(std::get<HttpFailure>(untrusted).reason, QStringLiteral("Die sichere Verbindung kam nicht zustande."));
+    EXPECT_EQ(std::get<HttpFailure>(untrusted).kind, Kind::tls);
+    EXPECT_EQ(std::get<HttpFailure>(untrusted).reason,
+              QStringLiteral("Die sichere Verbindung kam nicht zustande: Dem Zertifikat des Servers wird nicht vertraut."));
     EXPECT_TRUE(received.isEmpty());
 
-    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = system;
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
     trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    const HttpResult trusted = exchange(get(url));
-    QSslConfiguration::setDefaultConfiguration(system);
+    HttpClientLinux trustingClient(trusting);
+    const HttpResult trusted = QCoro::waitFor(trustingClient.run(get(url)));
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(trusted)) << describe(trusted);
     EXPECT_EQ(std::get<HttpAnswer>(trusted).body, "sicher");
     EXPECT_TRUE(received.startsWith("GET /liste.xml HTTP/1.1\r\n")) << received.toStdString();
@@ -414,18 +421,18 @@ TEST(HttpExchange, CancellingEndsAWaitingRequestAtOnceAndOnlyOnce)
     HttpRequest request = get(QUrl(server.url(QStringLiteral("/wartet"))), 1024, 60s);
     std::optional<HttpResult> result;
     int endings = 0;
-    QCoro::connect(HttpExchange::run(request, &owner), &owner, [&](HttpResult r) {
+    QCoro::connect(client().run(request, &owner), &owner, [&](HttpResult r) {
         result = std::move(r);
         ++endings;
         // From inside the ending: a second cancel changes nothing.
-        HttpExchange::cancelAll(&owner);
+        HttpClient::cancelAll(&owner);
     });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requests().size() == 1; }));
-    HttpExchange::cancelAll(&owner);
+    HttpClient::cancelAll(&owner);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 2s));
     ASSERT_TRUE(std::holds_alternative<HttpFailure>(*result)) << describe(*result);
     EXPECT_EQ(std::get<HttpFailure>(*result).kind, Kind::cancelled);
     // A later turn shows no second ending and no exchange left behind.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.findChildren<HttpExchange *>().isEmpty(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.findChildren<HttpCall *>().isEmpty(); }));
     EXPECT_EQ(endings, 1);
 }

@@ -1,7 +1,7 @@
 #include "platform/linux/model/LanguageModelHttp.h"
 
-#include "platform/core/HttpExchange.h"
 #include "platform/core/MainThread.h"
+#include "platform/linux/http/HttpClientLinux.h"
 #include "platform/linux/model/SocketOwner.h"
 
 #include <QDir>
@@ -121,6 +121,7 @@ struct LanguageModelHttp::Connection {
     }
 
     const Config config;
+    HttpClientLinux http;
     // Set for a server behind a Unix socket; the base then only names the host of the requests.
     const QString socketPath;
     // None: refused, nothing is ever sent.
@@ -142,7 +143,7 @@ using Connection = LanguageModelHttp::Connection;
 QCoro::Task<HttpResult> send(std::shared_ptr<Connection> connection, QByteArray verb, QString path, QByteArray body,
                              std::chrono::milliseconds timeout)
 {
-    QCoro::Task<HttpResult> exchange = HttpExchange::run(connection->request(verb, path, body, timeout));
+    QCoro::Task<HttpResult> exchange = connection->http.run(connection->request(verb, path, body, timeout));
     HttpResult result = co_await std::move(exchange);
     co_return result;
 }
@@ -169,16 +170,10 @@ Probe judge(const Connection &connection, const HttpResult &result)
     const QString asked = connection.config.model;
     const QString notAServer = QStringLiteral("Unter %1 antwortet kein Modell-Server (%2).").arg(where);
     if (const auto *failure = std::get_if<HttpFailure>(&result)) {
-        switch (failure->kind) {
-        case Failure::refused:
+        if (failure->kind == Failure::refused)
             return {Availability::unavailable, asked, failure->reason, failure->reason};
-        case Failure::tooLarge:
+        if (failure->kind == Failure::tooLarge)
             return {Availability::unavailable, asked, notAServer.arg(QStringLiteral("Modellliste zu groß"))};
-        case Failure::unreachable:
-        case Failure::timedOut:
-        case Failure::cancelled:
-            break;
-        }
         return {Availability::unavailable, asked,
                 QStringLiteral("Kein Modell-Server unter %1 erreichbar – z. B. Ollama starten („ollama serve“) oder "
                                "mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis dahin wird "
@@ -260,10 +255,10 @@ public:
                                    {QStringLiteral("prompt"), QString()},
                                    {QStringLiteral("keep_alive"), prewarmKeepAlive},
                                    {QStringLiteral("stream"), false}};
-            auto *exchange = new HttpExchange(connection->request("POST", QStringLiteral("/api/generate"),
-                                                                  QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                                                  connection->config.requestTimeout));
-            QObject::connect(exchange, &HttpExchange::finished, exchange, &QObject::deleteLater);
+            HttpCall *call = connection->http.start(connection->request("POST", QStringLiteral("/api/generate"),
+                                                                        QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                                                        connection->config.requestTimeout));
+            QObject::connect(call, &HttpCall::finished, call, &QObject::deleteLater);
         });
     }
 
@@ -303,8 +298,7 @@ public:
                                              .arg(connection->config.maximumBodyBytes / 1024));
             case Failure::refused:
                 throw LanguageModelError(failure->reason);
-            case Failure::unreachable:
-            case Failure::cancelled:
+            default:
                 break;
             }
             throw LanguageModelError(

@@ -174,7 +174,7 @@ void UpdaterLinux::check(bool userInitiated)
         return Problem::because(QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
     };
     m_feedRequest.reset(new HttpExchange(std::move(request), this));
-    connect(m_feedRequest.get(), &HttpExchange::finished, this, &UpdaterLinux::feedArrived);
+    connect(m_feedRequest.get(), &HttpCall::finished, this, &UpdaterLinux::feedArrived);
 }
 
 void UpdaterLinux::feedArrived(const HttpResult &result)

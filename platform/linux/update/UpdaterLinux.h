@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/HttpExchange.h"
+#include "platform/linux/http/HttpExchange.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
 #include "platform/core/UpdateFeed.h"
@@ -104,7 +104,7 @@ private:
     UpdateRelaunch &m_relaunch;
     std::optional<UpdateInstallation> m_installation;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    HttpExchange::Handle m_feedRequest;
+    HttpCall::Handle m_feedRequest;
     Reply m_reply;
     Session m_session = Session::none;
     QTimer *m_daily = nullptr;
