@@ -26,15 +26,16 @@ QLocale german()
 
 QList<SpeechModelDownload::Choice> SpeechModelDownload::builtInChoices()
 {
-    // Sizes and SHA-1 from whisper.cpp's models/README.md; memory from its README (base, small) and,
-    // for the quantised turbo model, its weights plus the buffers of a large encoder.
+    // SHA-1 from whisper.cpp's models/README.md, each file's exact length as the host serves it (the
+    // download is held to it); memory from its README (base, small) and, for the quantised turbo
+    // model, its weights plus the buffers of a large encoder.
     return {
         {QStringLiteral("base"), QStringLiteral("ggml-base.bin"), "465707469ff3a37a2b9b8d8f89f2f99de7299dac",
-         142 * kMiB, 388'000'000, 87.4},
+         147'951'465, 388'000'000, 87.4},
         {QStringLiteral("small"), QStringLiteral("ggml-small.bin"), "55356645c2b361a969dfd0ef2c5a50d530afd8d5",
-         466 * kMiB, 852'000'000, 347.0},
+         487'601'967, 852'000'000, 347.0},
         {QStringLiteral("large-v3-turbo (q5_0)"), QStringLiteral("ggml-large-v3-turbo-q5_0.bin"),
-         "e050f7970618a659205450ad97eb95a18d69c9ee", 547 * kMiB, 1'100'000'000, 2270.0},
+         "e050f7970618a659205450ad97eb95a18d69c9ee", 574'041'195, 1'100'000'000, 2270.0},
     };
 }
 

@@ -22,6 +22,7 @@ public:
         QString fileName;
         // As published beside the models by whisper.cpp (lower-case hex).
         QByteArray sha1;
+        // The file's exact length: the download refuses any other.
         qint64 bytes = 0;
         // What whisper holds in memory while it recognises with the model.
         qint64 memoryBytes = 0;
@@ -58,7 +59,7 @@ public:
     Published<int> selected{0, &changed};
 
     const QList<Choice> &choices() const { return m_choices; }
-    // "small – 466 MB"
+    // "small – 465 MB"
     QString label(int index) const;
     // What the model costs here: recognition time, memory, and whether it fits at all.
     QString costLine(int index) const;

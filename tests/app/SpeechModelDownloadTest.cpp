@@ -28,8 +28,8 @@ TEST(SpeechModelDownloadTest, OffersTheThreeModelsOfWhisperCppWithTheirPublished
     Fixture f;
     const auto &choices = f.download.choices();
     ASSERT_EQ(choices.size(), 3);
-    EXPECT_EQ(f.download.label(0), QStringLiteral("base – 142 MB"));
-    EXPECT_EQ(f.download.label(1), QStringLiteral("small – 466 MB"));
+    EXPECT_EQ(f.download.label(0), QStringLiteral("base – 141 MB"));
+    EXPECT_EQ(f.download.label(1), QStringLiteral("small – 465 MB"));
     EXPECT_EQ(f.download.label(2), QStringLiteral("large-v3-turbo (q5_0) – 547 MB"));
     for (const auto &choice : choices) {
         EXPECT_EQ(choice.sha1.size(), 40) << choice.fileName.toStdString();

@@ -109,7 +109,8 @@ struct UpdateWorld {
             feed += UpdateFeed::itemXml(item);
         feed += "</channel></rss>\n";
         server.serve("/feed.xml", {200, {}, feed});
-        server.serve("/quillmar-1.4.tar.xz", {200, {}, served});
+        // The header Qt 6.4.2's parser reads past a heap block on: the download never meets it.
+        server.serve("/quillmar-1.4.tar.xz", {200, {{"Last-Modified", ","}}, served});
     }
     // The signed item of the archive, changed by `tweak` after signing where one is given.
     void publish(const QByteArray &archive, const std::function<void(UpdateFeedItem &)> &tweak = {})
@@ -534,7 +535,7 @@ TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
         << session.updates.stage().text.toStdString();
     EXPECT_GT(steps, 0);
     EXPECT_EQ(behind, 0) << "received bytes were held in memory";
-    EXPECT_LE(largestStep, UpdaterLinux::downloadBufferBytes) << "more than one buffer was taken in at once";
+    EXPECT_LE(largestStep, HttpExchange::readBufferBytes) << "more than one buffer was taken in at once";
     EXPECT_EQ(downloadFile().size(), kAnnounced);
 
     // The hash is checked from the file, on the worker: this one is not the signed archive.

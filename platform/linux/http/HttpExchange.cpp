@@ -170,6 +170,7 @@ void HttpExchange::connectTo(const QUrl &url)
     if (!m_request.socketPath.isEmpty()) {
         auto *socket = new QLocalSocket(this);
         m_socket = socket;
+        socket->setReadBufferSize(readBufferBytes);
         connect(socket, &QLocalSocket::connected, this, &HttpExchange::send);
         connect(socket, &QLocalSocket::readyRead, this, &HttpExchange::received);
         connect(socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
@@ -188,6 +189,7 @@ void HttpExchange::connectTo(const QUrl &url)
     m_socket = socket;
     // Nothing of ours goes through a proxy: the model server must stay on this machine.
     socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(readBufferBytes);
     connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::received);
     connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // A closing is the end of an answer that runs until the connection closes.

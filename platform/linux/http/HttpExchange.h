@@ -28,6 +28,10 @@ public:
                           const QSslConfiguration &tls = QSslConfiguration::defaultConfiguration());
     ~HttpExchange() override;
 
+    // What a socket holds of an answer before the exchange has taken it: a download's memory stays
+    // this small however large the file, the rest waits in the kernel.
+    static constexpr qint64 readBufferBytes = 256 * 1024;
+
     void cancel() override;
     void release() override;
     bool isFinished() const override { return m_done; }
