@@ -311,6 +311,7 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     QHash<QString, QString> versions; // the portal's "Last-Modified" per law
     int asked = 0;
     int answered = 0;
+    QString lastFailure;
     for (int i = 0; i < n; ++i) {
         const LegalManifestEntry &entry = manifest->laws[i];
         stage = Stage::checking(i, n);
@@ -324,7 +325,8 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
                 finish(Stage::idle());
                 co_return;
             }
-            DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + describe(error));
+            lastFailure = describe(error);
+            DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + lastFailure);
             continue;
         }
         if (parseSource(entry.source))
@@ -338,8 +340,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     // A pass in which the portal never answered is no check: recording it would hide an outage
     // for 30 days.
     if (asked > 0 && answered == 0) {
-        DiagnosticsLog::note(kCategory, QStringLiteral("Das Gesetzesportal war nicht erreichbar."));
-        finish(Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar.")));
+        // The cause of the last attempt, in the network's one table of German texts.
+        const QString text = QStringLiteral("Das Gesetzesportal war nicht erreichbar: ") + lastFailure;
+        DiagnosticsLog::note(kCategory, text);
+        finish(Stage::failed(text));
         co_return;
     }
     m_settings.recordLawCheck(m_clock.now());

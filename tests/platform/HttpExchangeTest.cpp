@@ -436,3 +436,43 @@ TEST(HttpExchange, CancellingEndsAWaitingRequestAtOnceAndOnlyOnce)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.findChildren<HttpCall *>().isEmpty(); }));
     EXPECT_EQ(endings, 1);
 }
+
+// Every reason a request can fail with comes from the one table of German texts: no text of the
+// sockets' own (English) reaches a message the user reads.
+TEST(HttpExchange, EveryFailureIsSaidInGermanNeverInTheSocketsOwnWords)
+{
+    const QString host = QStringLiteral("modelle.invalid");
+    QStringList texts;
+    for (const HttpFailure::Kind kind : HttpFailure::allKinds())
+        texts << HttpFailure::text(kind);
+    for (int error = QAbstractSocket::UnknownSocketError; error <= QAbstractSocket::TemporaryError; ++error) {
+        texts << HttpExchange::failureOf(QAbstractSocket::SocketError(error), host).reason;
+        texts << HttpExchange::failureOf(QLocalSocket::LocalSocketError(error)).reason;
+    }
+    for (int error = QSslError::NoError; error <= QSslError::OcspStatusUnknown; ++error)
+        texts << HttpExchange::certificateReason(QSslError::SslError(error), host);
+    texts << HttpExchange::timeoutReason(300ms) << HttpExchange::totalTimeoutReason(2min) << HttpAnswer::statusReason(404);
+    // Pieces of Qt's own error texts ("Connection refused", "Host not found", "Remote host closed",
+    // "Network operation timed out", "SSL handshake failed", "Unknown error", …).
+    const QStringList english{QStringLiteral("rror"),      QStringLiteral("Host"),      QStringLiteral("onnection"),
+                              QStringLiteral("efused"),    QStringLiteral("losed"),     QStringLiteral("imed out"),
+                              QStringLiteral("nreachable"), QStringLiteral("nknown"),   QStringLiteral("ermission"),
+                              QStringLiteral("denied"),    QStringLiteral("etwork"),    QStringLiteral("SSL"),
+                              QStringLiteral("andshake"),  QStringLiteral("ertificate"), QStringLiteral("not found"),
+                              QStringLiteral("ailed"),     QStringLiteral("peration"),  QStringLiteral("roxy")};
+    for (const QString &text : std::as_const(texts)) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.isEmpty());
+        for (const QString &word : english)
+            EXPECT_FALSE(text.contains(word)) << word.toStdString();
+    }
+
+    // What the socket itself says of a refused connection is not what the exchange says.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, PortalServer::closedPort());
+    ASSERT_TRUE(TestSupport::waitUntil([&socket] { return socket.error() != QAbstractSocket::UnknownSocketError; }));
+    const HttpResult result = exchange(get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(PortalServer::closedPort()))));
+    ASSERT_TRUE(std::holds_alternative<HttpFailure>(result)) << describe(result);
+    EXPECT_EQ(std::get<HttpFailure>(result).reason, QStringLiteral("Verbindung abgelehnt."));
+    EXPECT_FALSE(std::get<HttpFailure>(result).reason.contains(socket.errorString()));
+}

@@ -1,5 +1,6 @@
 #include "platform/linux/model/LanguageModelHttp.h"
 
+#include "platform/core/MainThread.h"
 #include "support/ModelServer.h"
 #include "support/TestSupport.h"
 
@@ -27,16 +28,25 @@ namespace {
 using Availability = LanguageModel::Availability;
 using namespace std::chrono_literals;
 
-// Long enough to tell a refused request from one that was sent and came back.
-constexpr auto quietPeriod = 200ms;
-
+// Every answer gets all the time a loaded machine needs; a test of a time-out sets its own.
 LanguageModelHttp::Config configFor(const QString &endpoint, QStringList *notes, const QString &model = QString())
 {
     LanguageModelHttp::Config config;
     config.endpoint = endpoint;
     config.model = model;
+    config.probeTimeout = ModelServer::patientTimeout;
+    config.probeRetryTimeout = ModelServer::patientTimeout;
+    config.requestTimeout = ModelServer::patientTimeout;
     config.note = [notes](const QString &message) { *notes << message; };
     return config;
+}
+
+// Returns once every task posted to the main thread before it has run.
+void drainPosted()
+{
+    bool reached = false;
+    MainThread::post([&reached] { reached = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&reached] { return reached; }));
 }
 
 // Asks the backend again and waits until it says it knows.
@@ -123,8 +133,9 @@ TEST(LanguageModelHttp, AnOutsideEndpointIsRefusedWithoutAConnection)
     const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
     EXPECT_EQ(QCoro::waitFor(failureOf(*session)),
               QStringLiteral("Die Adresse des Modell-Servers liegt nicht auf diesem Rechner; es wird nichts gesendet."));
+    // The pre-warm runs on the main thread and finds nothing to send to.
     session->prewarm();
-    TestSupport::processEventsFor(quietPeriod);
+    drainPosted();
 
     EXPECT_EQ(server.connections(), 0);
     ASSERT_EQ(notes.size(), 1);
@@ -150,8 +161,8 @@ TEST(LanguageModelHttp, ARedirectAwayFromLoopbackIsNotFollowed)
     ASSERT_TRUE(probe(model));
     EXPECT_EQ(model.availability(), Availability::unavailable);
     const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+    // The 307 itself is the answer: had the redirect been followed, the target's text would be.
     EXPECT_EQ(QCoro::waitFor(failureOf(*session)), QStringLiteral("Der Modell-Server meldete HTTP 307."));
-    TestSupport::processEventsFor(quietPeriod);
 
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(elsewhere.connections(), 0);
@@ -197,7 +208,11 @@ TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
         server.serve("GET", "/v1/models", c.models);
         QStringList notes;
         LanguageModelHttp::Config config = configFor(server.endpoint(), &notes, c.asked);
-        config.probeRetryTimeout = ModelServer::requestTimeout;
+        // Only a server that never answers meets the short bounds.
+        if (c.models.stall) {
+            config.probeTimeout = ModelServer::shortTimeout;
+            config.probeRetryTimeout = ModelServer::shortTimeout;
+        }
         LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         EXPECT_EQ(model.availability(), c.availability);
@@ -217,9 +232,9 @@ TEST(LanguageModelHttp, NoServerIsLoggedOnceWithWhatToDo)
     ASSERT_TRUE(probe(model));
     EXPECT_EQ(model.availability(), Availability::unavailable);
     EXPECT_EQ(notes, QStringList{QStringLiteral("Kein Modell-Server unter ") + endpoint
-                                 + QStringLiteral(" erreichbar – z. B. Ollama starten („ollama serve“) oder mit "
-                                                  "QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis "
-                                                  "dahin wird regelbasiert bereinigt.")});
+                                 + QStringLiteral(" erreichbar (Verbindung abgelehnt) – z. B. Ollama starten („ollama "
+                                                  "serve“) oder mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem "
+                                                  "Rechner nennen; bis dahin wird regelbasiert bereinigt.")});
 }
 
 TEST(LanguageModelHttp, TheEnvironmentNamesServerAndModel)
@@ -278,12 +293,12 @@ TEST(LanguageModelHttp, FailedRequestsBecomeGermanErrors)
         server.serve("POST", "/v1/chat/completions", failure.reply);
         QStringList notes;
         LanguageModelHttp::Config config = configFor(server.endpoint(), &notes);
-        config.requestTimeout = ModelServer::requestTimeout;
+        config.requestTimeout = failure.timeout;
         config.maximumBodyBytes = ModelServer::maximumBodyBytes;
         LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
-        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), failure.description);
+        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), ModelServer::describe(failure, server.endpoint()));
     }
 }
 
@@ -298,7 +313,7 @@ TEST(LanguageModelHttp, AServerGoneSinceTheProbeIsAnError)
     server.close();
     const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
     EXPECT_EQ(QCoro::waitFor(failureOf(*session)),
-              QStringLiteral("Der Modell-Server unter ") + endpoint + QStringLiteral(" ist nicht erreichbar."));
+              QStringLiteral("Der Modell-Server unter ") + endpoint + QStringLiteral(" ist nicht erreichbar: Verbindung abgelehnt."));
 }
 
 TEST(LanguageModelHttp, PrewarmAsksOllamaToLoadTheModel)

@@ -187,7 +187,7 @@ TEST(LawsTab, ACheckShowsEveryStageInOrderWithTheButtonHeldUntilTheEnd)
          false, asked + QStringList{QStringLiteral("Alle Gesetze aktuell")}, QStringLiteral("checkmark.seal"),
          {QStringLiteral("2 Paragraphen · Stand 01.01.2025"), QStringLiteral("1 Paragraphen · Stand 01.01.2025")}},
         {"the portal does not answer", [](PortalServer &) {}, true,
-         asked + QStringList{QStringLiteral("Das Gesetzesportal war nicht erreichbar.")}, QStringLiteral("exclamationmark.triangle"),
+         asked + QStringList{QStringLiteral("Das Gesetzesportal war nicht erreichbar: Verbindung abgelehnt.")}, QStringLiteral("exclamationmark.triangle"),
          {QStringLiteral("2 Paragraphen · Stand 01.01.2025"), QStringLiteral("1 Paragraphen · Stand 01.01.2025")}},
     };
     for (const Case &c : cases) {

@@ -43,6 +43,12 @@ QString seconds(std::chrono::milliseconds duration)
     return QLocale(QLocale::German).toString(double(duration.count()) / 1000.0);
 }
 
+// The failure's reason as a part of a sentence: "Verbindung abgelehnt".
+QString cause(const HttpFailure &failure)
+{
+    return failure.reason.endsWith(QLatin1Char('.')) ? failure.reason.chopped(1) : failure.reason;
+}
+
 // The server's own words for an error: OpenAI's {"error": {"message": …}}, or {"error": "…"}.
 QString serverMessage(const QByteArray &body)
 {
@@ -175,10 +181,10 @@ Probe judge(const Connection &connection, const HttpResult &result)
         if (failure->kind == Failure::tooLarge)
             return {Availability::unavailable, asked, notAServer.arg(QStringLiteral("Modellliste zu groß"))};
         return {Availability::unavailable, asked,
-                QStringLiteral("Kein Modell-Server unter %1 erreichbar – z. B. Ollama starten („ollama serve“) oder "
-                               "mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis dahin wird "
+                QStringLiteral("Kein Modell-Server unter %1 erreichbar (%2) – z. B. Ollama starten („ollama serve“) "
+                               "oder mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis dahin wird "
                                "regelbasiert bereinigt.")
-                    .arg(where)};
+                    .arg(where, cause(*failure))};
     }
     const HttpAnswer &answer = std::get<HttpAnswer>(result);
     // llama-server answers 503 while it loads its model.
@@ -301,8 +307,8 @@ public:
             default:
                 break;
             }
-            throw LanguageModelError(
-                QStringLiteral("Der Modell-Server unter %1 ist nicht erreichbar.").arg(connection->where()));
+            throw LanguageModelError(QStringLiteral("Der Modell-Server unter %1 ist nicht erreichbar: %2")
+                                         .arg(connection->where(), failure->reason));
         }
         const HttpAnswer &answer = std::get<HttpAnswer>(result);
         if (answer.status != 200) {

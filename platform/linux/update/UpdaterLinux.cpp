@@ -171,7 +171,7 @@ void UpdaterLinux::feedArrived(const HttpResult &result)
     }
     const HttpAnswer &answer = std::get<HttpAnswer>(result);
     if (answer.status < 200 || answer.status >= 300) {
-        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: HTTP %1.").arg(answer.status));
+        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + HttpAnswer::statusReason(answer.status));
         return;
     }
     auto parsed = UpdateFeed::parse(answer.body);
