@@ -241,14 +241,26 @@ TEST(LanguageModelHttp, TheEnvironmentNamesServerAndModel)
 {
     qputenv("QUILLMAR_MODEL_SERVER", " http://127.0.0.1:8080 ");
     qputenv("QUILLMAR_MODEL", "gemma2:2b");
+    qputenv("QUILLMAR_MODEL_SERVER_USER", "root");
     const LanguageModelHttp::Config named = LanguageModelHttp::configFromEnvironment({});
+    qputenv("QUILLMAR_MODEL_SERVER_USER", "kein-solches-konto");
+    QStringList notes;
+    const LanguageModelHttp::Config unknown =
+        LanguageModelHttp::configFromEnvironment([&notes](const QString &message) { notes << message; });
     qunsetenv("QUILLMAR_MODEL_SERVER");
     qunsetenv("QUILLMAR_MODEL");
+    qunsetenv("QUILLMAR_MODEL_SERVER_USER");
     const LanguageModelHttp::Config plain = LanguageModelHttp::configFromEnvironment({});
     EXPECT_EQ(named.endpoint, QStringLiteral("http://127.0.0.1:8080"));
     EXPECT_EQ(named.model, QStringLiteral("gemma2:2b"));
+    EXPECT_EQ(named.serverAccount, uid_t(0));
+    EXPECT_EQ(unknown.serverAccount, std::nullopt);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("QUILLMAR_MODEL_SERVER_USER nennt kein Konto dieses Rechners "
+                                                "(„kein-solches-konto“); es gilt die übliche Regel, wessen Server "
+                                                "Diktate bekommt.")});
     EXPECT_EQ(plain.endpoint, QStringLiteral("http://127.0.0.1:11434"));
     EXPECT_EQ(plain.model, QString());
+    EXPECT_EQ(plain.serverAccount, std::nullopt);
 }
 
 TEST(LanguageModelHttp, ARequestCarriesInstructionsPromptAndOptions)
@@ -335,16 +347,17 @@ TEST(LanguageModelHttp, PrewarmAsksOllamaToLoadTheModel)
 
 namespace {
 
-// A server of another login user: a child process that becomes uid 1234 before it opens its TCP
-// port on 127.0.0.1 (the socket's owner is who made it), or before it listens on its Unix socket
-// (the peer credentials are who listened; the path is bound while still root, in the test's own
-// folder). It accepts one connection and reports over a pipe how many bytes arrived on it before
-// it closed. The tests run as root, which may become anyone.
+// A server of another account (a login user, 1234, unless another is given): a child process that
+// becomes that uid before it opens its TCP port on 127.0.0.1 (the socket's owner is who made it),
+// or before it listens on its Unix socket (the peer credentials are who listened; the path is
+// bound while still root, in the test's own folder). It accepts one connection and reports over a
+// pipe how many bytes arrived on it before it closed. The tests run as root, which may become
+// anyone.
 class ForeignListener {
 public:
     static constexpr uid_t foreignUid = 1234;
 
-    explicit ForeignListener(const QString &unixPath = QString())
+    explicit ForeignListener(const QString &unixPath = QString(), uid_t uid = foreignUid)
     {
         int ready[2];
         int report[2];
@@ -355,7 +368,7 @@ public:
         if (m_child == 0) {
             close(ready[0]);
             close(report[0]);
-            serve(path, ready[1], report[1]);
+            serve(path, uid, ready[1], report[1]);
             _exit(0);
         }
         close(ready[1]);
@@ -393,9 +406,9 @@ public:
 private:
     static constexpr std::chrono::milliseconds reportDeadline{5000};
 
-    static void serve(const QByteArray &path, int ready, int report)
+    static void serve(const QByteArray &path, uid_t uid, int ready, int report)
     {
-        const auto becomeForeign = [] { return setgid(foreignUid) == 0 && setuid(foreignUid) == 0; };
+        const auto becomeForeign = [uid] { return setgid(uid) == 0 && setuid(uid) == 0; };
         int listener = -1;
         quint16 port = 1;
         if (path.isEmpty()) {
@@ -438,34 +451,56 @@ private:
 
 } // namespace
 
-TEST(LanguageModelHttp, AServerOfAnotherLoginUserGetsNoRequest)
+TEST(LanguageModelHttp, AServerOfAnotherLoginUserOrOfNobodyGetsNoRequestUnlessNamed)
 {
     if (getuid() != 0)
         GTEST_SKIP() << "only root may open a socket as another user";
     QTemporaryDir folder;
+    const QString otherUser = QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID 1234); es "
+                                             "wird nichts an ihn gesendet. Einen eigenen Server starten oder mit "
+                                             "QUILLMAR_MODEL_SERVER eine andere Adresse nennen.");
+    const QString anyService = QStringLiteral("Der Modell-Server unter %1 läuft unter einem Konto, das jedem Dienst "
+                                              "gehören kann (UID 65534); es wird nichts an ihn gesendet. Ist es Ihr "
+                                              "Server, nennen Sie sein Konto mit QUILLMAR_MODEL_SERVER_USER.");
+    constexpr uid_t nobody = 65534;
     struct Case {
         const char *name;
         QString socketPath; // empty: a TCP port
+        uid_t owner;
+        std::optional<uid_t> named;
+        QString refusal; // empty: the request is sent
     };
-    const Case cases[] = {{"a loopback port", QString()},
-                          {"a Unix socket", folder.filePath(QStringLiteral("fremd.sock"))}};
+    const Case cases[] = {
+        {"another user's loopback port", QString(), ForeignListener::foreignUid, std::nullopt, otherUser},
+        {"another user's Unix socket", folder.filePath(QStringLiteral("fremd.sock")), ForeignListener::foreignUid,
+         std::nullopt, otherUser},
+        {"a port of nobody", QString(), nobody, std::nullopt, anyService},
+        {"a Unix socket of nobody", folder.filePath(QStringLiteral("niemand.sock")), nobody, std::nullopt, anyService},
+        {"a port of nobody, named by the user", QString(), nobody, nobody, QString()},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ForeignListener foreign(c.socketPath);
+        ForeignListener foreign(c.socketPath, c.owner);
         ASSERT_TRUE(foreign.isListening());
         const QString endpoint = c.socketPath.isEmpty() ? QStringLiteral("http://127.0.0.1:%1").arg(foreign.port())
                                                         : QStringLiteral("unix:") + c.socketPath;
         QStringList notes;
-        LanguageModelHttp model(configFor(endpoint, &notes, QStringLiteral("qwen2.5:3b")));
+        LanguageModelHttp::Config config = configFor(endpoint, &notes, QStringLiteral("qwen2.5:3b"));
+        config.serverAccount = c.named;
+        // The listener never answers: only the request's arrival counts.
+        config.probeTimeout = ModelServer::shortTimeout;
+        config.probeRetryTimeout = ModelServer::shortTimeout;
+        LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
 
-        const QString refusal = QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID 1234); es "
-                                               "wird nichts an ihn gesendet. Einen eigenen Server starten oder mit "
-                                               "QUILLMAR_MODEL_SERVER eine andere Adresse nennen.")
-                                    .arg(endpoint);
         EXPECT_EQ(model.availability(), Availability::unavailable);
-        EXPECT_EQ(model.refusal(), refusal);
-        EXPECT_EQ(notes, QStringList{refusal});
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(model.refusal(), QString());
+            EXPECT_GT(foreign.bytesReceived().value_or(0), 0) << "the request reached the named account's server";
+            continue;
+        }
+        EXPECT_EQ(model.refusal(), c.refusal.arg(endpoint));
+        EXPECT_EQ(notes, QStringList{c.refusal.arg(endpoint)});
         EXPECT_EQ(foreign.bytesReceived(), qint64(0)) << "the connection closed without a byte of request";
     }
 }

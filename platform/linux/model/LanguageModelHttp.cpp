@@ -92,7 +92,9 @@ struct LanguageModelHttp::Connection {
         request.body = body;
         request.timeout = timeout;
         request.maximumBodyBytes = config.maximumBodyBytes;
-        request.peerRefusal = [where = where()](qintptr descriptor) { return SocketOwner::refusal(descriptor, where); };
+        request.peerRefusal = [where = where(), named = config.serverAccount](qintptr descriptor) {
+            return SocketOwner::refusal(descriptor, where, named);
+        };
         return request;
     }
 
@@ -345,6 +347,12 @@ LanguageModelHttp::Config LanguageModelHttp::configFromEnvironment(NoteSink note
     if (!endpoint.isEmpty())
         config.endpoint = endpoint;
     config.model = qEnvironmentVariable("QUILLMAR_MODEL").trimmed();
+    const QString account = qEnvironmentVariable("QUILLMAR_MODEL_SERVER_USER").trimmed();
+    config.serverAccount = SocketOwner::accountNamed(account);
+    if (!account.isEmpty() && !config.serverAccount && note)
+        note(QStringLiteral("QUILLMAR_MODEL_SERVER_USER nennt kein Konto dieses Rechners („%1“); es gilt die übliche "
+                            "Regel, wessen Server Diktate bekommt.")
+                 .arg(account));
     config.note = std::move(note);
     return config;
 }
