@@ -1,6 +1,7 @@
 #include "app/SpeechModelDownload.h"
 
 #include "app/AppSettings.h"
+#include "base/SettingEnums.h"
 #include "platform/services/SpeechModels.h"
 
 #include <QLocale>
@@ -119,6 +120,7 @@ void SpeechModelDownload::start()
     const int index = std::clamp(selected(), 0, int(m_choices.size()) - 1);
     const Choice &choice = m_choices.at(index);
     if (!fits(index)) {
+        m_installedWhenSaid = installedModel();
         status = costLine(index);
         phase = Phase::failed;
         return;
@@ -137,7 +139,27 @@ void SpeechModelDownload::cancel()
         return;
     m_downloader.cancel();
     m_running = -1;
+    m_installedWhenSaid = installedModel();
     status = QStringLiteral("Download abgebrochen. Ein neuer Download desselben Modells setzt dort fort.");
+    phase = Phase::idle;
+}
+
+QString SpeechModelDownload::installedModel() const
+{
+    const auto found = m_models.modelFor(localeIdentifier(m_settings.language()));
+    const auto *model = std::get_if<InstalledSpeechModel>(&found);
+    return model ? model->fileName : QString();
+}
+
+void SpeechModelDownload::forgetStaleLine()
+{
+    if ((phase() != Phase::failed && phase() != Phase::idle) || status().isEmpty())
+        return;
+    // A model that served already when the line was said does not make it stale.
+    const QString now = installedModel();
+    if (now.isEmpty() || now == m_installedWhenSaid)
+        return;
+    status = QString();
     phase = Phase::idle;
 }
 
@@ -165,6 +187,7 @@ void SpeechModelDownload::finish(const Problem &problem)
     const QString file = m_choices.at(m_running).fileName;
     m_running = -1;
     if (problem) {
+        m_installedWhenSaid = installedModel();
         status = QStringLiteral("Download fehlgeschlagen: ") + problem.reason();
         phase = Phase::failed;
         return;

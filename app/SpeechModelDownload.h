@@ -72,12 +72,18 @@ public:
     // Starts the selected choice's download; continues a partial one of the same file.
     void start();
     void cancel();
+    // A model for the dictation language installed since a failure or a cancel (by hand, or by
+    // another copy of the program) makes their line and "Erneut versuchen…" stale: the offer goes
+    // back to its start. Asked by the views while they show such a line.
+    void forgetStaleLine();
 
     static QString sizeText(qint64 bytes);
 
 private:
     void progress(const ModelDownloader::Progress &progress);
     void finish(const Problem &problem);
+    // The model that serves the dictation language now; empty when none does.
+    QString installedModel() const;
 
     ModelDownloader &m_downloader;
     const SpeechModels &m_models;
@@ -86,5 +92,7 @@ private:
     QList<Choice> m_choices;
     QUrl m_origin;
     int m_running = -1;
+    // What served the dictation language when a failure or a cancel was said.
+    QString m_installedWhenSaid;
     std::vector<Subscription> m_subscriptions;
 };

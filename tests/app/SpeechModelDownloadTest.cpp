@@ -111,6 +111,47 @@ TEST(SpeechModelDownloadTest, FailureSaysWhyAndCancelSaysItResumes)
     EXPECT_EQ(f.download.phase(), Phase::idle);
 }
 
+// A model installed since (by hand, say) makes the failure's line and its retry stale; a model that
+// served already when the download failed does not.
+TEST(SpeechModelDownloadTest, AModelInstalledSinceAFailureOrACancelClearsItsLine)
+{
+    const InstalledSpeechModel base{QStringLiteral("ggml-base.bin"), 141LL << 20, QStringLiteral("base")};
+    const InstalledSpeechModel small{QStringLiteral("ggml-small.bin"), 465LL << 20, QStringLiteral("small")};
+    struct Case {
+        const char *name;
+        std::optional<InstalledSpeechModel> before;
+        bool cancelled;
+        std::optional<InstalledSpeechModel> after;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"a failure, then a model by hand", std::nullopt, false, base, true},
+        {"a cancel, then a model by hand", std::nullopt, true, base, true},
+        {"a failure and still no model", std::nullopt, false, std::nullopt, false},
+        {"a failure beside the model that served already", base, false, base, false},
+        {"a failure, then another model", base, false, small, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.settings.language = DictationLanguage::german;
+        if (c.before)
+            f.models.models[QStringLiteral("de-DE")] = *c.before;
+        f.download.start();
+        if (c.cancelled)
+            f.download.cancel();
+        else
+            f.downloader.finish(Problem::because(QStringLiteral("Keine Netzverbindung.")));
+        const Phase said = f.download.phase();
+        f.models.models.remove(QStringLiteral("de-DE"));
+        if (c.after)
+            f.models.models[QStringLiteral("de-DE")] = *c.after;
+        f.download.forgetStaleLine();
+        EXPECT_EQ(f.download.phase(), c.cleared ? Phase::idle : said);
+        EXPECT_EQ(f.download.status().isEmpty(), c.cleared);
+    }
+}
+
 TEST(SpeechModelDownloadTest, ModelTooLargeForTheMachineIsNotStarted)
 {
     Fixture f({2, 2 * kGB});
