@@ -200,7 +200,9 @@ TEST_F(ModelDownloaderQtTest, RefusalsLeaveNoModel)
 // where a part is kept to continue from.
 TEST_F(ModelDownloaderQtTest, NetworkFailuresAreSaidInGermanAndContinueOnlyFromAKeptPart)
 {
-    constexpr auto impatient = std::chrono::milliseconds(300);
+    // The silence a server keeps is waited for this long; it counts from the start too, so it stays
+    // far above what a handshake takes on a loaded machine.
+    constexpr auto silence = std::chrono::seconds(5);
     const qint64 half = kFileBytes / 2;
     const QString nothingKept = QStringLiteral("Der Download konnte nicht beginnen: ");
     const auto kept = [](const QString &cause) {
@@ -215,6 +217,7 @@ TEST_F(ModelDownloaderQtTest, NetworkFailuresAreSaidInGermanAndContinueOnlyFromA
         bool untrusted;
         QString reason;
         qint64 partBytes;
+        bool silent = false;
     };
     const Case cases[] = {
         {"nothing listens", QStringLiteral("https://127.0.0.1:%1/ggml-test.bin").arg(TestHttpListener::closedPort()), {},
@@ -227,7 +230,7 @@ TEST_F(ModelDownloaderQtTest, NetworkFailuresAreSaidInGermanAndContinueOnlyFromA
              + QStringLiteral("Die sichere Verbindung kam nicht zustande: Dem Zertifikat des Servers wird nicht vertraut."),
          -1},
         {"silent after its headers", QString(), [](TestModelHost &h) { h.stallAfter = 0; }, false,
-         nothingKept + QStringLiteral("Keine Antwort innerhalb von 0,3 Sekunden."), 0},
+         nothingKept + QStringLiteral("Keine Antwort innerhalb von 5 Sekunden."), 0, true},
         {"closed in the middle", QString(),
          [half](TestModelHost &h) {
              h.stallAfter = half;
@@ -235,7 +238,7 @@ TEST_F(ModelDownloaderQtTest, NetworkFailuresAreSaidInGermanAndContinueOnlyFromA
          },
          false, kept(QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")), half},
         {"silent in the middle", QString(), [half](TestModelHost &h) { h.stallAfter = half; }, false,
-         kept(QStringLiteral("Keine Antwort innerhalb von 0,3 Sekunden.")), half},
+         kept(QStringLiteral("Keine Antwort innerhalb von 5 Sekunden.")), half, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +246,7 @@ TEST_F(ModelDownloaderQtTest, NetworkFailuresAreSaidInGermanAndContinueOnlyFromA
         if (c.serving)
             c.serving(caseHost);
         ModelDownloaderQt::Settings settings;
-        settings.stallTimeout = c.url.isEmpty() ? impatient : std::chrono::milliseconds(30'000);
+        settings.stallTimeout = c.silent ? std::chrono::milliseconds(silence) : std::chrono::milliseconds(60'000);
         Download d(caseHost, settings, c.untrusted ? Download::Trust::machine : Download::Trust::standIn);
         ModelDownloader::Request request = d.request(TestModelHost::filePath(), sha1(host->body));
         if (!c.url.isEmpty())
