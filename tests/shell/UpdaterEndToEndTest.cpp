@@ -380,8 +380,23 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              world.feed = QUrl(world.server.url(QStringLiteral("/moved.xml")));
          },
          "Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."},
+        {"an archive nothing serves",
+         [](UpdateWorld &world) {
+             const QByteArray archive = world.newVersion();
+             world.publish(archive, [&](UpdateFeedItem &item) {
+                 item.archive = QUrl(QStringLiteral("http://127.0.0.1:%1/quillmar-1.4.tar.xz").arg(PortalServer::closedPort()));
+                 world.sign(item);
+             });
+         },
+         "Die neue Fassung ließ sich nicht laden: Verbindung abgelehnt. Es wurde nichts installiert."},
+        {"an archive the server does not have",
+         [](UpdateWorld &world) {
+             world.publish(world.newVersion());
+             world.server.serve("/quillmar-1.4.tar.xz", {404, {}, "Nicht gefunden"});
+         },
+         "Die neue Fassung ließ sich nicht laden: Der Server antwortet mit HTTP 404. Es wurde nichts installiert."},
         {"unreachable feed", [](UpdateWorld &world) { world.feed = QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(PortalServer::closedPort())); },
-         "Die Liste der Fassungen ist nicht erreichbar: "},
+         "Die Liste der Fassungen ist nicht erreichbar: Verbindung abgelehnt."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
