@@ -96,6 +96,9 @@ TEST_F(HistoryTest, CopyFeedbackEndsOnePointFiveSecondsAfterTheEarliestPendingCo
     EXPECT_EQ(model.copyLabel(), QStringLiteral("Erneut kopieren"));
     EXPECT_EQ(model.copySymbol(), QStringLiteral("doc.on.doc"));
     EXPECT_EQ(pasteboard.string(), QStringLiteral("zwei"));
+    // The second copy's wait ends too, rather than being left with the test.
+    clock.advance(1000ms);
+    EXPECT_EQ(model.copyLabel(), QStringLiteral("Erneut kopieren"));
 }
 
 TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
