@@ -1,6 +1,7 @@
 #include "app/SpeechModelDownload.h"
 
 #include "app/AppSettings.h"
+#include "base/SettingEnums.h"
 #include "platform/services/SpeechModels.h"
 
 #include <QLocale>
@@ -26,15 +27,16 @@ QLocale german()
 
 QList<SpeechModelDownload::Choice> SpeechModelDownload::builtInChoices()
 {
-    // Sizes and SHA-1 from whisper.cpp's models/README.md; memory from its README (base, small) and,
-    // for the quantised turbo model, its weights plus the buffers of a large encoder.
+    // SHA-1 from whisper.cpp's models/README.md, each file's exact length as the host serves it (the
+    // download is held to it); memory from its README (base, small) and, for the quantised turbo
+    // model, its weights plus the buffers of a large encoder.
     return {
         {QStringLiteral("base"), QStringLiteral("ggml-base.bin"), "465707469ff3a37a2b9b8d8f89f2f99de7299dac",
-         142 * kMiB, 388'000'000, 87.4},
+         147'951'465, 388'000'000, 87.4},
         {QStringLiteral("small"), QStringLiteral("ggml-small.bin"), "55356645c2b361a969dfd0ef2c5a50d530afd8d5",
-         466 * kMiB, 852'000'000, 347.0},
+         487'601'967, 852'000'000, 347.0},
         {QStringLiteral("large-v3-turbo (q5_0)"), QStringLiteral("ggml-large-v3-turbo-q5_0.bin"),
-         "e050f7970618a659205450ad97eb95a18d69c9ee", 547 * kMiB, 1'100'000'000, 2270.0},
+         "e050f7970618a659205450ad97eb95a18d69c9ee", 574'041'195, 1'100'000'000, 2270.0},
     };
 }
 
@@ -118,6 +120,7 @@ void SpeechModelDownload::start()
     const int index = std::clamp(selected(), 0, int(m_choices.size()) - 1);
     const Choice &choice = m_choices.at(index);
     if (!fits(index)) {
+        m_installedWhenSaid = installedModel();
         status = costLine(index);
         phase = Phase::failed;
         return;
@@ -136,7 +139,27 @@ void SpeechModelDownload::cancel()
         return;
     m_downloader.cancel();
     m_running = -1;
+    m_installedWhenSaid = installedModel();
     status = QStringLiteral("Download abgebrochen. Ein neuer Download desselben Modells setzt dort fort.");
+    phase = Phase::idle;
+}
+
+QString SpeechModelDownload::installedModel() const
+{
+    const auto found = m_models.modelFor(localeIdentifier(m_settings.language()));
+    const auto *model = std::get_if<InstalledSpeechModel>(&found);
+    return model ? model->fileName : QString();
+}
+
+void SpeechModelDownload::forgetStaleLine()
+{
+    if ((phase() != Phase::failed && phase() != Phase::idle) || status().isEmpty())
+        return;
+    // A model that served already when the line was said does not make it stale.
+    const QString now = installedModel();
+    if (now.isEmpty() || now == m_installedWhenSaid)
+        return;
+    status = QString();
     phase = Phase::idle;
 }
 
@@ -164,6 +187,7 @@ void SpeechModelDownload::finish(const Problem &problem)
     const QString file = m_choices.at(m_running).fileName;
     m_running = -1;
     if (problem) {
+        m_installedWhenSaid = installedModel();
         status = QStringLiteral("Download fehlgeschlagen: ") + problem.reason();
         phase = Phase::failed;
         return;

@@ -22,6 +22,7 @@ public:
         QString fileName;
         // As published beside the models by whisper.cpp (lower-case hex).
         QByteArray sha1;
+        // The file's exact length: the download refuses any other.
         qint64 bytes = 0;
         // What whisper holds in memory while it recognises with the model.
         qint64 memoryBytes = 0;
@@ -58,7 +59,7 @@ public:
     Published<int> selected{0, &changed};
 
     const QList<Choice> &choices() const { return m_choices; }
-    // "small – 466 MB"
+    // "small – 465 MB"
     QString label(int index) const;
     // What the model costs here: recognition time, memory, and whether it fits at all.
     QString costLine(int index) const;
@@ -71,12 +72,18 @@ public:
     // Starts the selected choice's download; continues a partial one of the same file.
     void start();
     void cancel();
+    // A model for the dictation language installed since a failure or a cancel (by hand, or by
+    // another copy of the program) makes their line and "Erneut versuchen…" stale: the offer goes
+    // back to its start. Asked by the views while they show such a line.
+    void forgetStaleLine();
 
     static QString sizeText(qint64 bytes);
 
 private:
     void progress(const ModelDownloader::Progress &progress);
     void finish(const Problem &problem);
+    // The model that serves the dictation language now; empty when none does.
+    QString installedModel() const;
 
     ModelDownloader &m_downloader;
     const SpeechModels &m_models;
@@ -85,5 +92,7 @@ private:
     QList<Choice> m_choices;
     QUrl m_origin;
     int m_running = -1;
+    // What served the dictation language when a failure or a cancel was said.
+    QString m_installedWhenSaid;
     std::vector<Subscription> m_subscriptions;
 };

@@ -42,6 +42,12 @@ QString folderNotCreated(const QString &path)
     return QStringLiteral("Der Ordner ") + quoted(path) + QStringLiteral(" konnte nicht angelegt werden.");
 }
 
+QString notRead(const QString &path, const QFileDevice &file)
+{
+    return QStringLiteral("Die Datei ") + quoted(QFileInfo(path).fileName()) + QStringLiteral(" konnte nicht gelesen werden (")
+        + reason(file) + QStringLiteral(").");
+}
+
 QString notWritten(const QString &path, const QFileDevice &file)
 {
     return QStringLiteral("Die Datei ") + quoted(QFileInfo(path).fileName()) + QStringLiteral(" konnte nicht geschrieben werden (")

@@ -7,6 +7,7 @@
 namespace FileErrorText {
 
 QString folderNotCreated(const QString &path);
+QString notRead(const QString &path, const QFileDevice &file);
 QString notWritten(const QString &path, const QFileDevice &file);
 QString notCopied(const QString &source, const QString &target, const QFileDevice &file);
 QString notMoved(const QString &source, const QString &target, const QFileDevice &file);

@@ -5,6 +5,7 @@
 #include "app/DictationHistory.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
+#include "platform/fakes/FakeRecordingPlayer.h"
 #include "windows/HistoryModel.h"
 #include "windows/HistoryView.h"
 
@@ -106,6 +107,7 @@ void run(int entries)
     }
     FakeClock clock(now.addSecs(60));
     FakePasteboard pasteboard;
+    FakeRecordingPlayer player;
 
     std::vector<double> loads;
     std::vector<double> opens;
@@ -118,7 +120,7 @@ void run(int entries)
         // The window makes its model when it opens.
         std::unique_ptr<HistoryView> view;
         opens.push_back(millisecondsOf([&] {
-            view = std::make_unique<HistoryView>(std::make_unique<HistoryModel>(*history, pasteboard, clock));
+            view = std::make_unique<HistoryView>(std::make_unique<HistoryModel>(*history, pasteboard, player, clock));
             view->resize(780, 520);
             view->show();
             settle(*view);

@@ -13,6 +13,7 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "platform/linux/http/HttpClientLinux.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -69,6 +70,7 @@ private:
 };
 
 Portal *portal = nullptr;
+HttpClientLinux *http = nullptr;
 QByteArray startingCorpus;
 QByteArray startingManifest;
 
@@ -88,6 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::setUp();
     portal = new Portal();
+    http = new HttpClientLinux();
     LegalLaw bgb;
     bgb.abbr = QStringLiteral("BGB");
     bgb.name = QStringLiteral("Bürgerliches Gesetzbuch");
@@ -132,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     AppSettings settings(domain);
     FakeClock clock(QDateTime(QDate(2026, 3, 5), QTime(9, 7), Qt::UTC));
     LegalCorpus corpus(LegalCorpus::standardLocations());
-    LegalUpdateService service(settings, clock, corpus, {2s, 2s});
+    LegalUpdateService service(settings, *http, clock, corpus, {2s, 2s});
     service.checkNow();
     const QDeadlineTimer deadline(10s);
     while (service.isRunning() && !deadline.hasExpired())

@@ -4,12 +4,14 @@
 #include "base/LocalDates.h"
 
 #include "base/DiagnosticsLog.h"
+#include "base/FileErrorText.h"
 #include "base/LogCategory.h"
 #include "legal/CompactCorpus.h"
 #include "legal/LegalCorpusFormat.h"
 #include "legal/LegalCorpusStore.h"
 #include "legal/SearchIndex.h"
 #include "platform/core/Error.h"
+#include "platform/core/Problem.h"
 #include "text/TextHelpers.h"
 
 #include <QElapsedTimer>
@@ -91,8 +93,8 @@ public:
     CorpusBytes(const CorpusBytes &) = delete;
     CorpusBytes &operator=(const CorpusBytes &) = delete;
 
-    // False with the message to log.
-    bool read(QString *error)
+    // Why not, for the log.
+    Problem read()
     {
         if (m_path.startsWith(QLatin1Char(':'))) {
             const QResource resource(m_path);
@@ -103,21 +105,17 @@ public:
                 Dl_info image{};
                 m_inImage = !m_view.isEmpty() && dladdr(m_view.data(), &image) != 0 && image.dli_fname
                     && dladdr(m_view.data() + m_view.size() - 1, &image) != 0;
-                return true;
+                return Problem::none();
             }
         }
         QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = file.errorString();
-            return false;
-        }
+        if (!file.open(QIODevice::ReadOnly))
+            return Problem::because(FileErrorText::notRead(m_path, file));
         m_copy = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            *error = file.errorString();
-            return false;
-        }
+        if (file.error() != QFileDevice::NoError)
+            return Problem::because(FileErrorText::notRead(m_path, file));
         m_view = m_copy;
-        return true;
+        return Problem::none();
     }
 
     QByteArrayView bytes() const { return m_view; }
@@ -149,9 +147,8 @@ std::optional<CompactCorpus> readFile(const QString &path)
     QElapsedTimer clock;
     clock.start();
     CorpusBytes bytes(path);
-    QString error;
-    if (!bytes.read(&error)) {
-        note(QStringLiteral("Laden fehlgeschlagen: ") + error);
+    if (const Problem problem = bytes.read()) {
+        note(QStringLiteral("Laden fehlgeschlagen: ") + problem.reason());
         return std::nullopt;
     }
     std::optional<LegalCorpusFormat::Inflated> json = LegalCorpusFormat::inflateWithParts(bytes.bytes());

@@ -11,7 +11,7 @@
 #include "legal/LegalXMLParser.h"
 #include "legal/ZipReader.h"
 #include "platform/core/Clock.h"
-#include "platform/core/HttpExchange.h"
+#include "platform/services/HttpClient.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -143,13 +143,15 @@ QString LegalUpdateService::LegalUpdateError::errorDescription() const
     return {};
 }
 
-LegalUpdateService::LegalUpdateService(LawCheckSettings &settings)
-    : LegalUpdateService(settings, Clock::system(), LegalCorpus::shared(), portalTimeouts)
+LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, HttpClient &http)
+    : LegalUpdateService(settings, http, Clock::system(), LegalCorpus::shared(), portalTimeouts)
 {
 }
 
-LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts)
+LegalUpdateService::LegalUpdateService(LawCheckSettings &settings, HttpClient &http, Clock &clock, LegalCorpus &corpus,
+                                       Timeouts timeouts)
     : m_settings(settings)
+    , m_http(http)
     , m_clock(clock)
     , m_corpus(corpus)
     , m_timeouts(timeouts)
@@ -193,7 +195,7 @@ void LegalUpdateService::stop()
     m_stopped = true;
     // A law being read ends at once too: the program's end waits for the pool's threads.
     m_stopReading->store(true);
-    HttpExchange::cancelAll(m_requests.get());
+    HttpClient::cancelAll(m_requests.get());
 }
 
 void LegalUpdateService::finish(Stage result)
@@ -214,10 +216,11 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
     // As long as the portal keeps sending, the download goes on.
     request.timeout = timeout;
     request.timeoutRestartsOnData = true;
+    request.totalTimeout = m_timeouts.total;
     request.maximumBodyBytes = maximumDownloadBytes;
     request.maximumRedirects = kMaximumRedirects;
     request.redirectRefusal = [url](const QUrl &target) { return redirectRefusal(url, target); };
-    QCoro::Task<HttpResult> exchange = HttpExchange::run(std::move(request), m_requests.get());
+    QCoro::Task<HttpResult> exchange = m_http.run(std::move(request), m_requests.get());
     HttpResult result = co_await std::move(exchange);
     // The status is never looked at: only a failure on the way fails the request.
     if (const auto *failure = std::get_if<HttpFailure>(&result))
@@ -308,6 +311,7 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     QHash<QString, QString> versions; // the portal's "Last-Modified" per law
     int asked = 0;
     int answered = 0;
+    QString lastFailure;
     for (int i = 0; i < n; ++i) {
         const LegalManifestEntry &entry = manifest->laws[i];
         stage = Stage::checking(i, n);
@@ -321,7 +325,8 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
                 finish(Stage::idle());
                 co_return;
             }
-            DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + describe(error));
+            lastFailure = describe(error);
+            DiagnosticsLog::note(kCategory, entry.abbr + QStringLiteral(": nicht erreichbar – ") + lastFailure);
             continue;
         }
         if (parseSource(entry.source))
@@ -335,8 +340,10 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     // A pass in which the portal never answered is no check: recording it would hide an outage
     // for 30 days.
     if (asked > 0 && answered == 0) {
-        DiagnosticsLog::note(kCategory, QStringLiteral("Das Gesetzesportal war nicht erreichbar."));
-        finish(Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar.")));
+        // The cause of the last attempt, in the network's one table of German texts.
+        const QString text = QStringLiteral("Das Gesetzesportal war nicht erreichbar: ") + lastFailure;
+        DiagnosticsLog::note(kCategory, text);
+        finish(Stage::failed(text));
         co_return;
     }
     m_settings.recordLawCheck(m_clock.now());

@@ -19,6 +19,7 @@
 
 class LawCheckSettings;
 class Clock;
+class HttpClient;
 class LegalCorpus;
 class QObject;
 class QUrl;
@@ -61,11 +62,14 @@ public:
         QString m_abbr;
     };
 
+    // Each request waits this long for its next byte; a portal that keeps sending is still cut
+    // off after `total`, so that a trickle of bytes cannot hold a check for ever.
     struct Timeouts {
         std::chrono::milliseconds versionQuery;
         std::chrono::milliseconds download;
+        std::chrono::milliseconds total = std::chrono::minutes(10);
     };
-    static constexpr Timeouts portalTimeouts{std::chrono::seconds(20), std::chrono::seconds(120)};
+    static const Timeouts portalTimeouts;
 
     // A law's ZIP: its XML document (ZipReader::kMaxDocumentSize at most) and what lies beside it
     // (images of the law). A longer answer is cut off and its law counts as failed.
@@ -74,9 +78,11 @@ public:
     // 30 days: the minimum age of the last check before the automatic one runs again.
     static constexpr qint64 checkInterval = 2'592'000;
 
-    // The program passes the settings store only; tests give a clock, a corpus and short time-outs.
-    explicit LegalUpdateService(LawCheckSettings &settings);
-    LegalUpdateService(LawCheckSettings &settings, Clock &clock, LegalCorpus &corpus, Timeouts timeouts);
+    // The portal is asked through `http`; tests give a clock, a corpus and short time-outs. Every
+    // argument must outlive the service.
+    LegalUpdateService(LawCheckSettings &settings, HttpClient &http);
+    LegalUpdateService(LawCheckSettings &settings, HttpClient &http, Clock &clock, LegalCorpus &corpus,
+                       Timeouts timeouts);
     ~LegalUpdateService();
     LegalUpdateService(const LegalUpdateService &) = delete;
     LegalUpdateService &operator=(const LegalUpdateService &) = delete;
@@ -117,6 +123,7 @@ private:
     void finish(Stage result);
 
     LawCheckSettings &m_settings;
+    HttpClient &m_http;
     Clock &m_clock;
     LegalCorpus &m_corpus;
     Timeouts m_timeouts;
@@ -127,3 +134,6 @@ private:
     // Shared with the pool thread that reads a download, which may outlive the service.
     std::shared_ptr<std::atomic<bool>> m_stopReading = std::make_shared<std::atomic<bool>>(false);
 };
+
+inline const LegalUpdateService::Timeouts LegalUpdateService::portalTimeouts{std::chrono::seconds(20),
+                                                                             std::chrono::seconds(120)};

@@ -186,8 +186,8 @@ void AppDelegate::start()
     // owner was left by a run that could not end cleanly.
     m_services->rescue().rescueLeftBehind(AudioRecorder::recordingsFolder());
 
-    m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_clock, LegalCorpus::shared(),
-                                                          LegalUpdateService::portalTimeouts);
+    m_legalUpdates = std::make_unique<LegalUpdateService>(*m_settings, m_services->http(), m_clock,
+                                                          LegalCorpus::shared(), LegalUpdateService::portalTimeouts);
     m_windows = std::make_unique<WindowCoordinator>(*m_settings, *m_statistics, *m_legalUpdates,
                                                     m_services->workspace(), m_clock);
     m_windows->setWindowMakers(windowMakers(*m_services));

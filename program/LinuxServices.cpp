@@ -23,10 +23,12 @@
 #include "platform/linux/PermissionsLinux.h"
 #include "platform/linux/dbus/SessionEventsDBus.h"
 #include "platform/linux/download/ModelDownloaderQt.h"
+#include "platform/linux/http/HttpClientLinux.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "platform/linux/whisper/WhisperSpeechModels.h"
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "platform/linux/SpeechRecognizersLinux.h"
+#include "platform/linux/audio/RecordingPlayerQt.h"
 #include "platform/linux/audio/SystemSoundsQt.h"
 #include "platform/linux/HotkeyTriggersLinux.h"
 #include "platform/linux/WorkspaceLinux.h"
@@ -364,6 +366,8 @@ struct LinuxServices::Parts {
 
     std::unique_ptr<SessionEvents> sessionEvents = std::make_unique<SessionEventsDBus>();
     std::unique_ptr<SystemSounds> sounds = std::make_unique<SystemSoundsQt>();
+    RecordingPlayerQt recordingPlayer;
+    HttpClientLinux http;
     // Asked only on loopback; what it finds goes to the log.
     LanguageModelHttp languageModel{LanguageModelHttp::configFromEnvironment(notesTo(LogCategory::cleanup))};
 
@@ -465,6 +469,8 @@ Notifier &LinuxServices::notifier() { return m_parts->notifier; }
 DictationRescue &LinuxServices::rescue() { return m_parts->rescue; }
 SessionEvents &LinuxServices::sessionEvents() { return *m_parts->sessionEvents; }
 SystemSounds &LinuxServices::sounds() { return *m_parts->sounds; }
+RecordingPlayer &LinuxServices::recordingPlayer() { return m_parts->recordingPlayer; }
+HttpClient &LinuxServices::http() { return m_parts->http; }
 LanguageModel &LinuxServices::languageModel() { return m_parts->languageModel; }
 const SpeechModels &LinuxServices::speechModels() { return m_parts->speechModels; }
 ModelDownloader &LinuxServices::modelDownloader() { return m_parts->modelDownloader; }

@@ -18,6 +18,7 @@ class ContextDetector;
 class CorrectionWatcher;
 class DictationHistory;
 class DictationRescue;
+class HttpClient;
 class InputDevices;
 class KeyEventTap;
 class LanguageModel;
@@ -27,6 +28,7 @@ class SpeechModels;
 class Notifier;
 class Pasteboard;
 class PermissionsManager;
+class RecordingPlayer;
 class SessionEvents;
 class SystemSounds;
 class TextInserter;
@@ -74,6 +76,10 @@ public:
     DictationRescue &rescue();
     SessionEvents &sessionEvents();
     SystemSounds &sounds();
+    // The history's playback of kept recordings.
+    RecordingPlayer &recordingPlayer();
+    // The one HTTP client (the law portal).
+    HttpClient &http();
     LanguageModel &languageModel();
     // The whisper models installed, and the download that adds one.
     const SpeechModels &speechModels();

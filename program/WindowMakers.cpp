@@ -87,7 +87,8 @@ WindowMakers windowMakers(LinuxServices &services)
         {WindowKind::history,
          [&services](WindowCoordinator &windows, const WindowRequest &) -> std::unique_ptr<QWidget> {
              return std::make_unique<HistoryView>(
-                 std::make_unique<HistoryModel>(windows.controller()->history(), services.pasteboard(), Clock::system()),
+                 std::make_unique<HistoryModel>(windows.controller()->history(), services.pasteboard(),
+                                                services.recordingPlayer(), Clock::system()),
                  new MarrowFootnote(services.workspace()));
          }},
         {WindowKind::about,

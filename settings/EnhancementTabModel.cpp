@@ -1,5 +1,6 @@
 #include "settings/EnhancementTabModel.h"
 
+#include "app/SpeechModelDownload.h"
 #include "platform/services/LanguageModel.h"
 #include "text/EnhancementCoordinator.h"
 #include "text/LocalModelEnhancer.h"
@@ -22,11 +23,14 @@ const QString EnhancementTabModel::privacyNotice = QStringLiteral(
 
 QString EnhancementTabModel::networkCaption()
 {
-    return QStringLiteral("Netzverbindungen gibt es genau zwei, beide ohne Diktatinhalte: die Prüfung auf eine neue "
+    // The model download is a connection too, if only on the user's asking: counted, not left out.
+    return QStringLiteral("Netzverbindungen gibt es genau drei, alle ohne Diktatinhalte: die Prüfung auf eine neue "
                           "Programmfassung (")
            + Brand::marrowURL().host()
-           + QStringLiteral(", Reiter „Allgemein“) und die Gesetzesaktualisierung (") + lawPortalHost
-           + QStringLiteral(", Reiter „Gesetze“). Beide lassen sich abschalten.");
+           + QStringLiteral(", Reiter „Allgemein“), die Gesetzesaktualisierung (") + lawPortalHost
+           + QStringLiteral(", Reiter „Gesetze“) und, nur auf Ihren Wunsch, der Download eines Sprachmodells (")
+           + SpeechModelDownload::builtInOrigin().host()
+           + QStringLiteral(", Reiter „Transkription“). Die ersten beiden lassen sich abschalten.");
 }
 
 EnhancementTabModel::StatusBox EnhancementTabModel::statusBox(CleanupMode mode, const LanguageModel &model)

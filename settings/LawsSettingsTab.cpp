@@ -75,10 +75,11 @@ LawsSettingsTab::LawsSettingsTab(AppSettings &settings, LegalUpdateService &upda
     m_statusText->setObjectName(QStringLiteral("lawStatusText"));
     m_statusText->setTextFormat(Qt::PlainText);
     m_statusText->setFont(Look::font(11));
-    statusLayout->addWidget(m_statusSymbol);
-    statusLayout->addWidget(m_statusText);
-    checkRow->addWidget(m_status);
-    checkRow->addStretch(1);
+    // A failure names its cause: the line wraps rather than widen the page.
+    m_statusText->setWordWrap(true);
+    statusLayout->addWidget(m_statusSymbol, 0, Qt::AlignTop);
+    statusLayout->addWidget(m_statusText, 1);
+    checkRow->addWidget(m_status, 1);
     layout->addLayout(checkRow);
 
     auto *notice = new BrandNotice(BrandNotice::Tone::neutral, QStringLiteral("lock.shield"), LawsTabModel::portalNotice());

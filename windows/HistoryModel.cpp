@@ -4,16 +4,22 @@
 #include "base/LocalDates.h"
 #include "platform/core/Clock.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/RecordingPlayer.h"
 
 
-HistoryModel::HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock)
-    : m_history(history), m_pasteboard(pasteboard), m_clock(clock)
+HistoryModel::HistoryModel(DictationHistory &history, Pasteboard &pasteboard, RecordingPlayer &player, Clock &clock)
+    : m_history(history), m_pasteboard(pasteboard), m_player(player), m_clock(clock)
 {
     // While the window opens, not on the first key typed into its search.
     m_history.prepareSearch();
 }
 
-HistoryModel::~HistoryModel() = default;
+HistoryModel::~HistoryModel()
+{
+    // The window's recording does not play on without it.
+    if (m_played)
+        m_player.stop();
+}
 
 QList<DictationEntry> HistoryModel::rows() const
 {
@@ -88,6 +94,16 @@ QString HistoryModel::copySymbol() const
 std::optional<QString> HistoryModel::recording(const DictationEntry &entry) const
 {
     return m_history.existingAudioPath(entry);
+}
+
+void HistoryModel::playSelected()
+{
+    const std::optional<DictationEntry> entry = selection();
+    if (const std::optional<QString> file = entry ? recording(*entry) : std::nullopt) {
+        m_player.play(*file);
+        m_played = true;
+    } else
+        m_player.stop();
 }
 
 void HistoryModel::copy(const QString &text)

@@ -14,15 +14,16 @@
 class Clock;
 class DictationHistory;
 class Pasteboard;
+class RecordingPlayer;
 
 // The decisions of the history window: which rows show, the texts of every pane, and what its
-// buttons do to the history store and the clipboard. Main thread only.
+// buttons do to the history store, the clipboard and the playback. Main thread only.
 class HistoryModel {
 public:
     static constexpr std::chrono::milliseconds copiedFeedback{1500};
 
-    // The store, the clipboard and the clock must outlive the model.
-    HistoryModel(DictationHistory &history, Pasteboard &pasteboard, Clock &clock);
+    // The store, the clipboard, the player and the clock must outlive the model.
+    HistoryModel(DictationHistory &history, Pasteboard &pasteboard, RecordingPlayer &player, Clock &clock);
     ~HistoryModel();
     HistoryModel(const HistoryModel &) = delete;
     HistoryModel &operator=(const HistoryModel &) = delete;
@@ -59,13 +60,17 @@ public:
     void copy(const QString &text);
     void deleteSelected();
     void deleteAll();
+    // Plays the selected entry's recording from its start; without one, stops what plays.
+    void playSelected();
 
 private:
     QCoro::Task<> resetCopiedAfterDelay(LifetimeToken alive);
 
     DictationHistory &m_history;
     Pasteboard &m_pasteboard;
+    RecordingPlayer &m_player;
     Clock &m_clock;
+    bool m_played = false;
     Lifetime m_lifetime;
     struct LastRows {
         QList<DictationEntry> entries;

@@ -7,13 +7,11 @@
 #include "windows/HistoryListModel.h"
 #include "windows/PaneParts.h"
 
-#include <QAudioOutput>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +21,6 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -254,7 +251,7 @@ QWidget *HistoryView::makeDetailPane(QWidget *footer)
         if (const auto entry = m_model.selection())
             m_model.copy(entry->text);
     });
-    connect(m_play, &QPushButton::clicked, this, &HistoryView::play);
+    connect(m_play, &QPushButton::clicked, this, [this] { m_model.playSelected(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_model.deleteSelected(); });
     return m_detailStack;
 }
@@ -314,22 +311,6 @@ void HistoryView::refreshCopyButton()
 {
     m_copy->setText(m_model.copyLabel());
     m_copy->setIcon(SymbolIcon::icon(m_model.copySymbol()));
-}
-
-void HistoryView::play()
-{
-    const std::optional<DictationEntry> entry = m_model.selection();
-    const std::optional<QString> file = entry ? m_model.recording(*entry) : std::nullopt;
-    // A new player replaces the previous one, which stops it: a second press starts again.
-    m_player.reset();
-    m_audioOutput.reset();
-    if (!file)
-        return;
-    m_audioOutput = std::make_unique<QAudioOutput>();
-    m_player = std::make_unique<QMediaPlayer>();
-    m_player->setAudioOutput(m_audioOutput.get());
-    m_player->setSource(QUrl::fromLocalFile(*file));
-    m_player->play();
 }
 
 void HistoryView::confirmDeleteAll()

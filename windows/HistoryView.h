@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
-class QAudioOutput;
 class QLabel;
 class QLineEdit;
 class HistoryListModel;
 class QListView;
-class QMediaPlayer;
 class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -39,7 +37,6 @@ private:
     void refreshCopyButton();
     void selectRow(int row);
     void showSelectionInList();
-    void play();
     void confirmDeleteAll();
 
     std::unique_ptr<HistoryModel> m_ownedModel;
@@ -61,8 +58,6 @@ private:
     QPushButton *m_play = nullptr;
     QPushButton *m_delete = nullptr;
     QMessageBox *m_confirm = nullptr;
-    std::unique_ptr<QAudioOutput> m_audioOutput;
-    std::unique_ptr<QMediaPlayer> m_player;
     bool m_updatingList = false;
     std::vector<Subscription> m_subscriptions;
 };

@@ -9,7 +9,8 @@
 
 // Fetches one large file (a speech model) over https into a folder. What has arrived is kept
 // under a temporary name beside the target and continued by the next start; the whole file is
-// checked against its SHA-1 and only then renamed into place. Main thread only.
+// checked against its SHA-1 and only then renamed into place. Never more than the file's size
+// reaches the disk. Main thread only.
 class ModelDownloader {
 public:
     struct Request {
@@ -18,7 +19,8 @@ public:
         QString fileName;
         // Lower-case hex.
         QByteArray sha1;
-        // What the disk check counts on until the server has said the length.
+        // The file's exact size, as pinned beside its SHA-1: a server that names another length is
+        // refused before the first byte, and one that names none is cut off past it.
         qint64 expectedBytes = 0;
     };
     struct Progress {

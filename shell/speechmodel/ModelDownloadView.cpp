@@ -10,9 +10,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// As often as the settings look at the permissions.
+constexpr std::chrono::milliseconds kStaleCheckInterval{1500};
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
@@ -91,6 +95,10 @@ ModelDownloadView::ModelDownloadView(SpeechModelDownload &download, OfferButton 
     m_status->setObjectName(QStringLiteral("modelDownloadStatus"));
     column->addWidget(m_status);
 
+    m_staleCheck = new QTimer(this);
+    m_staleCheck->setInterval(kStaleCheckInterval);
+    connect(m_staleCheck, &QTimer::timeout, this, [this] { m_download.forgetStaleLine(); });
+
     const auto follow = [this](const auto &) { refresh(); };
     m_subscriptions.push_back(m_download.phase.subscribeToChanges(follow));
     m_subscriptions.push_back(m_download.percent.subscribeToChanges(follow));
@@ -104,10 +112,22 @@ ModelDownloadView::~ModelDownloadView()
     m_subscriptions.clear();
 }
 
+void ModelDownloadView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A model put into the folder while the window was closed clears the line when it opens.
+    m_download.forgetStaleLine();
+}
+
 void ModelDownloadView::refresh()
 {
     using Phase = SpeechModelDownload::Phase;
     const Phase phase = m_download.phase();
+    const bool lineMayGoStale = (phase == Phase::failed || phase == Phase::idle) && !m_download.status().isEmpty();
+    if (lineMayGoStale && !m_staleCheck->isActive())
+        m_staleCheck->start();
+    else if (!lineMayGoStale)
+        m_staleCheck->stop();
     m_offer->setVisible(m_offerButton == OfferButton::shown && phase != Phase::downloading && phase != Phase::choosing);
     m_offer->setText(phase == Phase::failed ? QStringLiteral("Erneut versuchen…") : QStringLiteral("Modell herunterladen…"));
     m_choices->setVisible(phase == Phase::choosing);

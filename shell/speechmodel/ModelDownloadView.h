@@ -10,6 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class SpeechModelDownload;
 
 // "Modell herunterladen…" with the three choices, the progress bar and its cancel button, and the
@@ -25,6 +26,9 @@ public:
     ModelDownloadView(SpeechModelDownload &download, OfferButton offerButton, QWidget *parent = nullptr);
     ~ModelDownloadView() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
 
@@ -36,5 +40,7 @@ private:
     QWidget *m_running = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_status = nullptr;
+    // While a failure's or a cancel's line shows: looks whether a model has come meanwhile.
+    QTimer *m_staleCheck = nullptr;
     std::vector<Subscription> m_subscriptions;
 };

@@ -28,8 +28,8 @@ TEST(SpeechModelDownloadTest, OffersTheThreeModelsOfWhisperCppWithTheirPublished
     Fixture f;
     const auto &choices = f.download.choices();
     ASSERT_EQ(choices.size(), 3);
-    EXPECT_EQ(f.download.label(0), QStringLiteral("base – 142 MB"));
-    EXPECT_EQ(f.download.label(1), QStringLiteral("small – 466 MB"));
+    EXPECT_EQ(f.download.label(0), QStringLiteral("base – 141 MB"));
+    EXPECT_EQ(f.download.label(1), QStringLiteral("small – 465 MB"));
     EXPECT_EQ(f.download.label(2), QStringLiteral("large-v3-turbo (q5_0) – 547 MB"));
     for (const auto &choice : choices) {
         EXPECT_EQ(choice.sha1.size(), 40) << choice.fileName.toStdString();
@@ -109,6 +109,47 @@ TEST(SpeechModelDownloadTest, FailureSaysWhyAndCancelSaysItResumes)
     // A late report of the cancelled download changes nothing.
     f.downloader.finish();
     EXPECT_EQ(f.download.phase(), Phase::idle);
+}
+
+// A model installed since (by hand, say) makes the failure's line and its retry stale; a model that
+// served already when the download failed does not.
+TEST(SpeechModelDownloadTest, AModelInstalledSinceAFailureOrACancelClearsItsLine)
+{
+    const InstalledSpeechModel base{QStringLiteral("ggml-base.bin"), 141LL << 20, QStringLiteral("base")};
+    const InstalledSpeechModel small{QStringLiteral("ggml-small.bin"), 465LL << 20, QStringLiteral("small")};
+    struct Case {
+        const char *name;
+        std::optional<InstalledSpeechModel> before;
+        bool cancelled;
+        std::optional<InstalledSpeechModel> after;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"a failure, then a model by hand", std::nullopt, false, base, true},
+        {"a cancel, then a model by hand", std::nullopt, true, base, true},
+        {"a failure and still no model", std::nullopt, false, std::nullopt, false},
+        {"a failure beside the model that served already", base, false, base, false},
+        {"a failure, then another model", base, false, small, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.settings.language = DictationLanguage::german;
+        if (c.before)
+            f.models.models[QStringLiteral("de-DE")] = *c.before;
+        f.download.start();
+        if (c.cancelled)
+            f.download.cancel();
+        else
+            f.downloader.finish(Problem::because(QStringLiteral("Keine Netzverbindung.")));
+        const Phase said = f.download.phase();
+        f.models.models.remove(QStringLiteral("de-DE"));
+        if (c.after)
+            f.models.models[QStringLiteral("de-DE")] = *c.after;
+        f.download.forgetStaleLine();
+        EXPECT_EQ(f.download.phase(), c.cleared ? Phase::idle : said);
+        EXPECT_EQ(f.download.status().isEmpty(), c.cleared);
+    }
 }
 
 TEST(SpeechModelDownloadTest, ModelTooLargeForTheMachineIsNotStarted)

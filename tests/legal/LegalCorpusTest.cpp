@@ -231,17 +231,24 @@ TEST_F(CorpusFolder, FailedLoadsLogTheirCauseAndRetryOnTheNextCall)
         const char *what;
         std::optional<QByteArray> file;
         const char *logLine;
+        // A folder where the file should be: there, but not readable as one.
+        bool folder = false;
     };
     const Case cases[] = {
         {"no file", std::nullopt, "LegalCorpus.deflate nicht gefunden."},
         {"not a corpus file", QByteArray("kaputt, aber lang genug"), "Korpus liess sich nicht entpacken."},
         {"not JSON inside", LegalCorpusFormat::deflate("{\"generated\":1}").value(), "Laden fehlgeschlagen: "},
+        {"not readable", std::nullopt,
+         "Laden fehlgeschlagen: Die Datei „LegalCorpus.deflate“ konnte nicht gelesen werden (", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(builtInPath());
+        QDir(builtInPath()).removeRecursively();
         if (c.file)
             writeFile(builtInPath(), *c.file);
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(builtInPath()));
         clearLog();
         LegalCorpus corpus({QString(), builtInPath()});
         EXPECT_FALSE(corpus.loadIfNeeded());
@@ -250,8 +257,9 @@ TEST_F(CorpusFolder, FailedLoadsLogTheirCauseAndRetryOnTheNextCall)
         EXPECT_TRUE(corpus.standSummary().isEmpty());
         EXPECT_FALSE(corpus.isLoaded());
         // Every loading call tries again: loadIfNeeded, search, section, standSummary.
-        EXPECT_EQ(countOf(logText(), QString::fromUtf8(c.logLine)), 4);
+        EXPECT_EQ(countOf(logText(), QString::fromUtf8(c.logLine)), 4) << logText().toStdString();
 
+        QDir(builtInPath()).removeRecursively();
         writeCorpus(builtInPath(), searchCorpus());
         EXPECT_TRUE(corpus.loadIfNeeded());
     }

@@ -7,9 +7,11 @@
 #include "platform/fakes/FakeClock.h"
 
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "platform/linux/http/HttpClientLinux.h"
 #include "support/FileSizeLimit.h"
 #include "support/LegalFixtures.h"
 #include "support/PortalServer.h"
+#include "support/TestHttpsServer.h"
 #include "support/TestSupport.h"
 #include "support/ZipBuilder.h"
 
@@ -19,6 +21,8 @@
 #include <QTimeZone>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,7 @@ struct World {
     FakeClock clock{kNow};
     LegalCorpus corpus{LegalCorpus::standardLocations()};
     PortalServer portal;
+    HttpClientLinux http;
     LegalManifest manifest;
     LegalCorpusFile corpusFile;
     std::unique_ptr<LegalUpdateService> service;
@@ -175,7 +180,7 @@ struct World {
         LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusPath(), corpusFile);
         LegalFixtures::writeFile(LegalCorpusStore::updatedManifestPath(), manifest.encode());
         LegalFixtures::clearLog();
-        service = std::make_unique<LegalUpdateService>(settings, clock, corpus, timeouts);
+        service = std::make_unique<LegalUpdateService>(settings, http, clock, corpus, timeouts);
     }
 
     // Runs one check to its end and returns the stages it went through.
@@ -471,19 +476,76 @@ TEST_F(LegalUpdateServiceTest, APortalThatNeverAnsweredIsNoCheck)
     w.manifest.laws[1].source = closed + QStringLiteral("/famfg.zip");
     w.install();
 
-    const Stage unreachable = Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar."));
+    const Stage unreachable = Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar: Verbindung abgelehnt."));
     EXPECT_EQ(w.check(false), askedTwoLaws({unreachable}));
     const QStringList log = gesetzeLog();
     ASSERT_EQ(log.size(), 4) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log[1].startsWith(QStringLiteral("BGB: nicht erreichbar – ")));
     EXPECT_TRUE(log[2].startsWith(QStringLiteral("FamFG: nicht erreichbar – ")));
-    EXPECT_EQ(log[3], QStringLiteral("Das Gesetzesportal war nicht erreichbar."));
+    EXPECT_EQ(log[3], unreachable.message);
     EXPECT_FALSE(log.contains(QStringLiteral("Alle Gesetzesstände aktuell.")));
     EXPECT_FALSE(w.settings.lawsLastChecked().has_value());
 
     // Not recorded, so the next automatic check is due at once and asks again.
     LegalFixtures::clearLog();
     EXPECT_EQ(w.check(false), askedTwoLaws({unreachable}));
+}
+
+// Each way the portal cannot be asked is said in German, in the log line of the law and in the
+// stage the Laws tab shows.
+TEST_F(LegalUpdateServiceTest, EachCauseOfAnUnreachablePortalIsSaidInGerman)
+{
+    const std::optional<TestHttpsServer::Identity> identity = TestHttpsServer::makeIdentity();
+    if (!identity)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    TestHttpsServer untrusted(*identity, [](QSslSocket *socket, const TestHttpListener::Head &) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    const auto answering = [](QByteArray bytes) {
+        return [bytes](QTcpSocket *socket, QByteArray &received) {
+            if (!TestHttpListener::head(received))
+                return;
+            received.clear();
+            socket->write(bytes);
+            socket->disconnectFromHost();
+        };
+    };
+    TestHttpListener closing(QHostAddress(QHostAddress::LocalHost), answering({}));
+    TestHttpListener notHttp(QHostAddress(QHostAddress::LocalHost), answering("SSH-2.0-OpenSSH\r\n\r\n"));
+    PortalServer stalling;
+    Response stall;
+    stall.stall = true;
+    stalling.serve("/gesetz.zip", stall);
+    const auto at = [](quint16 port) { return QStringLiteral("http://127.0.0.1:%1/gesetz.zip").arg(port); };
+    struct Case {
+        const char *what;
+        QString source;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"nothing listens", at(PortalServer::closedPort()), QStringLiteral("Verbindung abgelehnt.")},
+        {"the name does not resolve", QStringLiteral("http://gesetze.invalid/gesetz.zip"),
+         QStringLiteral("Der Rechner gesetze.invalid wurde nicht gefunden – besteht eine Netzverbindung?")},
+        {"closed before an answer", at(closing.port()), QStringLiteral("Die Verbindung endete vor der Antwort.")},
+        {"no answer in time", stalling.url(QStringLiteral("/gesetz.zip")),
+         QStringLiteral("Keine Antwort innerhalb von 0,8 Sekunden.")},
+        {"a certificate nobody trusts", untrusted.url(QStringLiteral("/gesetz.zip")).toString(),
+         QStringLiteral("Die sichere Verbindung kam nicht zustande: Dem Zertifikat des Servers wird nicht vertraut.")},
+        {"not HTTP", at(notHttp.port()), QStringLiteral("Die Antwort ist keine HTTP-Antwort.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.manifest.laws[0].source = c.source;
+        w.manifest.laws[1].source = c.source;
+        // Long enough for a name service that answers slowly; the stall has the impatient bound.
+        w.install(c.source.startsWith(stalling.url({})) ? kImpatient : kPatient);
+        const QString stage = QStringLiteral("Das Gesetzesportal war nicht erreichbar: ") + c.reason;
+        EXPECT_EQ(w.check(), askedTwoLaws({Stage::failed(stage)}));
+        EXPECT_EQ(gesetzeLog(), (QStringList{QStringLiteral("Prüfe 2 Gesetze auf neue Fassungen…"),
+                                              QStringLiteral("BGB: nicht erreichbar – ") + c.reason,
+                                              QStringLiteral("FamFG: nicht erreichbar – ") + c.reason, stage}));
+    }
 }
 
 TEST_F(LegalUpdateServiceTest, AFailedWriteKeepsTheEarlierUpdateAndLeavesNoTemporaryFile)
@@ -561,7 +623,7 @@ TEST_F(LegalUpdateServiceTest, AReloadThatDoesNotShowTheNewCorpusIsAFailure)
         w.portal.serve("HEAD", "/famfg.zip", head(kOldFamfg));
         w.portal.serve("GET", "/bgb.zip", archive(zipOf(lawXml("BGB", "BGB", {"§ 1"}))));
         w.install();
-        w.service = std::make_unique<LegalUpdateService>(w.settings, w.clock, corpus, kPatient);
+        w.service = std::make_unique<LegalUpdateService>(w.settings, w.http, w.clock, corpus, kPatient);
 
         const std::vector<Stage> stages = w.check();
         ASSERT_FALSE(stages.empty());
@@ -733,12 +795,21 @@ TEST_F(LegalUpdateServiceTest, StopAbortsTheWaitingRequestsAndStartsNoMore)
         w.service->stop();
         // Well before the patient time-outs.
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !w.service->isRunning(); }, kPatient.versionQuery / 4));
-        TestSupport::processEventsFor(100ms);
-        EXPECT_EQ(w.portal.requests().size(), c.requestsBeforeStop) << "no request after the stop";
+        // A request of our own made after the stop has been answered: one the service had sent
+        // after it would have reached the portal first.
+        w.portal.serve("HEAD", "/danach", head(kOldBgb));
+        HttpRequest after;
+        after.verb = "HEAD";
+        after.url = QUrl(w.portal.url(QStringLiteral("/danach")));
+        ASSERT_TRUE(std::holds_alternative<HttpAnswer>(QCoro::waitFor(w.http.run(after))));
+        ASSERT_EQ(w.portal.requests().size(), c.requestsBeforeStop + 1) << "no request after the stop";
+        EXPECT_EQ(w.portal.requests().last().path, "/danach");
         EXPECT_FALSE(w.settings.lawsLastChecked().has_value() && c.stallVersionQuery) << "a cut-off check is no check";
         EXPECT_EQ(w.service->stage(), Stage::idle());
         const QStringList log = gesetzeLog();
-        EXPECT_FALSE(log.contains(QStringLiteral("Das Gesetzesportal war nicht erreichbar."))) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(std::any_of(log.begin(), log.end(),
+                                 [](const QString &line) { return line.startsWith(QStringLiteral("Das Gesetzesportal")); }))
+            << log.join(QLatin1Char('\n')).toStdString();
     }
 }
 

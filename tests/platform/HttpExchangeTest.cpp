@@ -1,4 +1,5 @@
-#include "platform/core/HttpExchange.h"
+#include "platform/linux/http/HttpClientLinux.h"
+#include "platform/linux/http/HttpExchange.h"
 
 #include "legal/support/PortalServer.h"
 #include "support/ModelServer.h"
@@ -15,6 +16,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTimeZone>
 
 namespace {
@@ -66,9 +68,15 @@ HttpRequest get(const QUrl &url, qint64 cap = 1024, std::chrono::milliseconds ti
     return request;
 }
 
+HttpClientLinux &client()
+{
+    static HttpClientLinux http;
+    return http;
+}
+
 HttpResult exchange(HttpRequest request)
 {
-    return QCoro::waitFor(HttpExchange::run(std::move(request)));
+    return QCoro::waitFor(client().run(std::move(request)));
 }
 
 std::string describe(const HttpResult &result)
@@ -160,7 +168,7 @@ TEST(HttpExchange, FailuresOnTheWayHaveTheirKindAndAGermanReason)
         bool keepOpen = false;
     };
     const Case cases[] = {
-        {"nothing listens", std::monostate(), Kind::unreachable, QStringLiteral("Verbindung abgelehnt.")},
+        {"nothing listens", std::monostate(), Kind::connectionRefused, QStringLiteral("Verbindung abgelehnt.")},
         {"slower than the time-out", stall, Kind::timedOut, QStringLiteral("Keine Antwort innerhalb von 0,3 Sekunden.")},
         {"stalled after its headers", midBody, Kind::timedOut, QStringLiteral("Keine Antwort innerhalb von 0,3 Sekunden.")},
         {"an announced body past the cap", Response{200, {}, pastCap, false}, Kind::tooLarge,
@@ -170,18 +178,26 @@ TEST(HttpExchange, FailuresOnTheWayHaveTheirKindAndAGermanReason)
         {"a chunked body past the cap",
          QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n401\r\n" + pastCap + "\r\n0\r\n\r\n"),
          Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB.")},
+        // The sum of the body and this size overflowed: every later byte was taken.
+        {"a chunk size near 2^63 after a first chunk",
+         QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nHall\r\n7ffffffffffffffe\r\n")
+             + QByteArray(64 * 1024, 'z'),
+         Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB."), true},
+        {"a chunk size above the cap before any of its data",
+         QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffff\r\n"), Kind::tooLarge,
+         QStringLiteral("Die Antwort ist größer als 1 KB."), true},
         {"an endless answer", endless, Kind::tooLarge, QStringLiteral("Die Antwort ist größer als 1 KB.")},
         {"closed in the middle of the body", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhalb"),
-         Kind::unreachable, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")},
-        {"closed before an answer", QByteArray(""), Kind::unreachable,
+         Kind::connectionClosed, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")},
+        {"closed before an answer", QByteArray(""), Kind::connectionClosed,
          QStringLiteral("Die Verbindung endete vor der Antwort.")},
-        {"not HTTP", QByteArray("SSH-2.0-OpenSSH\r\n\r\n"), Kind::unreachable,
+        {"not HTTP", QByteArray("SSH-2.0-OpenSSH\r\n\r\n"), Kind::malformed,
          QStringLiteral("Die Antwort ist keine HTTP-Antwort.")},
-        {"headers without end", QByteArray(70 * 1024, 'h'), Kind::unreachable,
+        {"headers without end", QByteArray(70 * 1024, 'h'), Kind::malformed,
          QStringLiteral("Die Kopfzeilen der Antwort sind zu lang."), true},
-        {"a broken chunk", QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Kind::unreachable,
+        {"a broken chunk", QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Kind::malformed,
          QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")},
-        {"a negative length", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n"), Kind::unreachable,
+        {"a negative length", QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n"), Kind::malformed,
          QStringLiteral("Die Antwort nennt eine ungültige Länge.")},
     };
     for (const Case &c : cases) {
@@ -216,6 +232,31 @@ TEST(HttpExchange, ATimeoutThatRestartsOnDataLetsASteadyDownloadFinish)
     const HttpResult result = exchange(request);
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(result)) << describe(result);
     EXPECT_EQ(std::get<HttpAnswer>(result).body.size(), large.generated);
+}
+
+// A server that sends a byte now and then never lets a timeout that restarts on data run out;
+// the total bound ends it all the same.
+TEST(HttpExchange, ATotalBoundEndsATrickleThatKeepsTheIdleTimeoutAlive)
+{
+    constexpr auto trickle = 20ms;
+    constexpr auto total = 300ms;
+    TestHttpListener listener(QHostAddress(QHostAddress::LocalHost), [](QTcpSocket *socket, QByteArray &received) {
+        if (!TestHttpListener::head(received))
+            return;
+        received.clear();
+        socket->write("HTTP/1.1 200 OK\r\n\r\n");
+        auto *drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        drip->start(trickle);
+    });
+    HttpRequest request = get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())), 1 << 20, patient);
+    request.timeoutRestartsOnData = true;
+    request.totalTimeout = total;
+    const HttpResult result = exchange(request);
+    const auto *failure = std::get_if<HttpFailure>(&result);
+    ASSERT_TRUE(failure) << describe(result);
+    EXPECT_EQ(failure->kind, Kind::timedOut);
+    EXPECT_EQ(failure->reason, QStringLiteral("Die Antwort kam nicht innerhalb von 0,3 Sekunden vollständig an."));
 }
 
 TEST(HttpExchange, RedirectsAreFollowedOnlyWhenAllowedAndWithinTheirNumber)
@@ -354,15 +395,15 @@ TEST(HttpExchange, HttpsIsSpokenOnlyWithATrustedCertificate)
 
     const HttpResult untrusted = exchange(get(url));
     ASSERT_TRUE(std::holds_alternative<HttpFailure>(untrusted)) << describe(untrusted);
-    EXPECT_EQ(std::get<HttpFailure>(untrusted).reason, QStringLiteral("Die sichere Verbindung kam nicht zustande."));
+    EXPECT_EQ(std::get<HttpFailure>(untrusted).kind, Kind::tls);
+    EXPECT_EQ(std::get<HttpFailure>(untrusted).reason,
+              QStringLiteral("Die sichere Verbindung kam nicht zustande: Dem Zertifikat des Servers wird nicht vertraut."));
     EXPECT_TRUE(received.isEmpty());
 
-    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = system;
+    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
     trusting.addCaCertificate(certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    const HttpResult trusted = exchange(get(url));
-    QSslConfiguration::setDefaultConfiguration(system);
+    HttpClientLinux trustingClient(trusting);
+    const HttpResult trusted = QCoro::waitFor(trustingClient.run(get(url)));
     ASSERT_TRUE(std::holds_alternative<HttpAnswer>(trusted)) << describe(trusted);
     EXPECT_EQ(std::get<HttpAnswer>(trusted).body, "sicher");
     EXPECT_TRUE(received.startsWith("GET /liste.xml HTTP/1.1\r\n")) << received.toStdString();
@@ -380,18 +421,58 @@ TEST(HttpExchange, CancellingEndsAWaitingRequestAtOnceAndOnlyOnce)
     HttpRequest request = get(QUrl(server.url(QStringLiteral("/wartet"))), 1024, 60s);
     std::optional<HttpResult> result;
     int endings = 0;
-    QCoro::connect(HttpExchange::run(request, &owner), &owner, [&](HttpResult r) {
+    QCoro::connect(client().run(request, &owner), &owner, [&](HttpResult r) {
         result = std::move(r);
         ++endings;
         // From inside the ending: a second cancel changes nothing.
-        HttpExchange::cancelAll(&owner);
+        HttpClient::cancelAll(&owner);
     });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return server.requests().size() == 1; }));
-    HttpExchange::cancelAll(&owner);
+    HttpClient::cancelAll(&owner);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, 2s));
     ASSERT_TRUE(std::holds_alternative<HttpFailure>(*result)) << describe(*result);
     EXPECT_EQ(std::get<HttpFailure>(*result).kind, Kind::cancelled);
     // A later turn shows no second ending and no exchange left behind.
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.findChildren<HttpExchange *>().isEmpty(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return owner.findChildren<HttpCall *>().isEmpty(); }));
     EXPECT_EQ(endings, 1);
+}
+
+// Every reason a request can fail with comes from the one table of German texts: no text of the
+// sockets' own (English) reaches a message the user reads.
+TEST(HttpExchange, EveryFailureIsSaidInGermanNeverInTheSocketsOwnWords)
+{
+    const QString host = QStringLiteral("modelle.invalid");
+    QStringList texts;
+    for (const HttpFailure::Kind kind : HttpFailure::allKinds())
+        texts << HttpFailure::text(kind);
+    for (int error = QAbstractSocket::UnknownSocketError; error <= QAbstractSocket::TemporaryError; ++error) {
+        texts << HttpExchange::failureOf(QAbstractSocket::SocketError(error), host).reason;
+        texts << HttpExchange::failureOf(QLocalSocket::LocalSocketError(error)).reason;
+    }
+    for (int error = QSslError::NoError; error <= QSslError::OcspStatusUnknown; ++error)
+        texts << HttpExchange::certificateReason(QSslError::SslError(error), host);
+    texts << HttpExchange::timeoutReason(300ms) << HttpExchange::totalTimeoutReason(2min) << HttpAnswer::statusReason(404);
+    // Pieces of Qt's own error texts ("Connection refused", "Host not found", "Remote host closed",
+    // "Network operation timed out", "SSL handshake failed", "Unknown error", …).
+    const QStringList english{QStringLiteral("rror"),      QStringLiteral("Host"),      QStringLiteral("onnection"),
+                              QStringLiteral("efused"),    QStringLiteral("losed"),     QStringLiteral("imed out"),
+                              QStringLiteral("nreachable"), QStringLiteral("nknown"),   QStringLiteral("ermission"),
+                              QStringLiteral("denied"),    QStringLiteral("etwork"),    QStringLiteral("SSL"),
+                              QStringLiteral("andshake"),  QStringLiteral("ertificate"), QStringLiteral("not found"),
+                              QStringLiteral("ailed"),     QStringLiteral("peration"),  QStringLiteral("roxy")};
+    for (const QString &text : std::as_const(texts)) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(text.isEmpty());
+        for (const QString &word : english)
+            EXPECT_FALSE(text.contains(word)) << word.toStdString();
+    }
+
+    // What the socket itself says of a refused connection is not what the exchange says.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, PortalServer::closedPort());
+    ASSERT_TRUE(TestSupport::waitUntil([&socket] { return socket.error() != QAbstractSocket::UnknownSocketError; }));
+    const HttpResult result = exchange(get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(PortalServer::closedPort()))));
+    ASSERT_TRUE(std::holds_alternative<HttpFailure>(result)) << describe(result);
+    EXPECT_EQ(std::get<HttpFailure>(result).reason, QStringLiteral("Verbindung abgelehnt."));
+    EXPECT_FALSE(std::get<HttpFailure>(result).reason.contains(socket.errorString()));
 }

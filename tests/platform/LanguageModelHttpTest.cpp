@@ -1,5 +1,6 @@
 #include "platform/linux/model/LanguageModelHttp.h"
 
+#include "platform/core/MainThread.h"
 #include "support/ModelServer.h"
 #include "support/TestSupport.h"
 
@@ -27,16 +28,25 @@ namespace {
 using Availability = LanguageModel::Availability;
 using namespace std::chrono_literals;
 
-// Long enough to tell a refused request from one that was sent and came back.
-constexpr auto quietPeriod = 200ms;
-
+// Every answer gets all the time a loaded machine needs; a test of a time-out sets its own.
 LanguageModelHttp::Config configFor(const QString &endpoint, QStringList *notes, const QString &model = QString())
 {
     LanguageModelHttp::Config config;
     config.endpoint = endpoint;
     config.model = model;
+    config.probeTimeout = ModelServer::patientTimeout;
+    config.probeRetryTimeout = ModelServer::patientTimeout;
+    config.requestTimeout = ModelServer::patientTimeout;
     config.note = [notes](const QString &message) { *notes << message; };
     return config;
+}
+
+// Returns once every task posted to the main thread before it has run.
+void drainPosted()
+{
+    bool reached = false;
+    MainThread::post([&reached] { reached = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&reached] { return reached; }));
 }
 
 // Asks the backend again and waits until it says it knows.
@@ -123,8 +133,9 @@ TEST(LanguageModelHttp, AnOutsideEndpointIsRefusedWithoutAConnection)
     const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
     EXPECT_EQ(QCoro::waitFor(failureOf(*session)),
               QStringLiteral("Die Adresse des Modell-Servers liegt nicht auf diesem Rechner; es wird nichts gesendet."));
+    // The pre-warm runs on the main thread and finds nothing to send to.
     session->prewarm();
-    TestSupport::processEventsFor(quietPeriod);
+    drainPosted();
 
     EXPECT_EQ(server.connections(), 0);
     ASSERT_EQ(notes.size(), 1);
@@ -150,8 +161,8 @@ TEST(LanguageModelHttp, ARedirectAwayFromLoopbackIsNotFollowed)
     ASSERT_TRUE(probe(model));
     EXPECT_EQ(model.availability(), Availability::unavailable);
     const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
+    // The 307 itself is the answer: had the redirect been followed, the target's text would be.
     EXPECT_EQ(QCoro::waitFor(failureOf(*session)), QStringLiteral("Der Modell-Server meldete HTTP 307."));
-    TestSupport::processEventsFor(quietPeriod);
 
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(elsewhere.connections(), 0);
@@ -197,7 +208,11 @@ TEST(LanguageModelHttp, TheModelListDecidesTheAvailability)
         server.serve("GET", "/v1/models", c.models);
         QStringList notes;
         LanguageModelHttp::Config config = configFor(server.endpoint(), &notes, c.asked);
-        config.probeRetryTimeout = ModelServer::requestTimeout;
+        // Only a server that never answers meets the short bounds.
+        if (c.models.stall) {
+            config.probeTimeout = ModelServer::shortTimeout;
+            config.probeRetryTimeout = ModelServer::shortTimeout;
+        }
         LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         EXPECT_EQ(model.availability(), c.availability);
@@ -217,23 +232,35 @@ TEST(LanguageModelHttp, NoServerIsLoggedOnceWithWhatToDo)
     ASSERT_TRUE(probe(model));
     EXPECT_EQ(model.availability(), Availability::unavailable);
     EXPECT_EQ(notes, QStringList{QStringLiteral("Kein Modell-Server unter ") + endpoint
-                                 + QStringLiteral(" erreichbar – z. B. Ollama starten („ollama serve“) oder mit "
-                                                  "QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis "
-                                                  "dahin wird regelbasiert bereinigt.")});
+                                 + QStringLiteral(" erreichbar (Verbindung abgelehnt) – z. B. Ollama starten („ollama "
+                                                  "serve“) oder mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem "
+                                                  "Rechner nennen; bis dahin wird regelbasiert bereinigt.")});
 }
 
 TEST(LanguageModelHttp, TheEnvironmentNamesServerAndModel)
 {
     qputenv("QUILLMAR_MODEL_SERVER", " http://127.0.0.1:8080 ");
     qputenv("QUILLMAR_MODEL", "gemma2:2b");
+    qputenv("QUILLMAR_MODEL_SERVER_USER", "root");
     const LanguageModelHttp::Config named = LanguageModelHttp::configFromEnvironment({});
+    qputenv("QUILLMAR_MODEL_SERVER_USER", "kein-solches-konto");
+    QStringList notes;
+    const LanguageModelHttp::Config unknown =
+        LanguageModelHttp::configFromEnvironment([&notes](const QString &message) { notes << message; });
     qunsetenv("QUILLMAR_MODEL_SERVER");
     qunsetenv("QUILLMAR_MODEL");
+    qunsetenv("QUILLMAR_MODEL_SERVER_USER");
     const LanguageModelHttp::Config plain = LanguageModelHttp::configFromEnvironment({});
     EXPECT_EQ(named.endpoint, QStringLiteral("http://127.0.0.1:8080"));
     EXPECT_EQ(named.model, QStringLiteral("gemma2:2b"));
+    EXPECT_EQ(named.serverAccount, uid_t(0));
+    EXPECT_EQ(unknown.serverAccount, std::nullopt);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("QUILLMAR_MODEL_SERVER_USER nennt kein Konto dieses Rechners "
+                                                "(„kein-solches-konto“); es gilt die übliche Regel, wessen Server "
+                                                "Diktate bekommt.")});
     EXPECT_EQ(plain.endpoint, QStringLiteral("http://127.0.0.1:11434"));
     EXPECT_EQ(plain.model, QString());
+    EXPECT_EQ(plain.serverAccount, std::nullopt);
 }
 
 TEST(LanguageModelHttp, ARequestCarriesInstructionsPromptAndOptions)
@@ -278,12 +305,12 @@ TEST(LanguageModelHttp, FailedRequestsBecomeGermanErrors)
         server.serve("POST", "/v1/chat/completions", failure.reply);
         QStringList notes;
         LanguageModelHttp::Config config = configFor(server.endpoint(), &notes);
-        config.requestTimeout = ModelServer::requestTimeout;
+        config.requestTimeout = failure.timeout;
         config.maximumBodyBytes = ModelServer::maximumBodyBytes;
         LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
         const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
-        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), failure.description);
+        EXPECT_EQ(QCoro::waitFor(failureOf(*session)), ModelServer::describe(failure, server.endpoint()));
     }
 }
 
@@ -298,7 +325,7 @@ TEST(LanguageModelHttp, AServerGoneSinceTheProbeIsAnError)
     server.close();
     const std::unique_ptr<LanguageModelSession> session = model.makeSession(QStringLiteral("Anweisungen"));
     EXPECT_EQ(QCoro::waitFor(failureOf(*session)),
-              QStringLiteral("Der Modell-Server unter ") + endpoint + QStringLiteral(" ist nicht erreichbar."));
+              QStringLiteral("Der Modell-Server unter ") + endpoint + QStringLiteral(" ist nicht erreichbar: Verbindung abgelehnt."));
 }
 
 TEST(LanguageModelHttp, PrewarmAsksOllamaToLoadTheModel)
@@ -320,16 +347,17 @@ TEST(LanguageModelHttp, PrewarmAsksOllamaToLoadTheModel)
 
 namespace {
 
-// A server of another login user: a child process that becomes uid 1234 before it opens its TCP
-// port on 127.0.0.1 (the socket's owner is who made it), or before it listens on its Unix socket
-// (the peer credentials are who listened; the path is bound while still root, in the test's own
-// folder). It accepts one connection and reports over a pipe how many bytes arrived on it before
-// it closed. The tests run as root, which may become anyone.
+// A server of another account (a login user, 1234, unless another is given): a child process that
+// becomes that uid before it opens its TCP port on 127.0.0.1 (the socket's owner is who made it),
+// or before it listens on its Unix socket (the peer credentials are who listened; the path is
+// bound while still root, in the test's own folder). It accepts one connection and reports over a
+// pipe how many bytes arrived on it before it closed. The tests run as root, which may become
+// anyone.
 class ForeignListener {
 public:
     static constexpr uid_t foreignUid = 1234;
 
-    explicit ForeignListener(const QString &unixPath = QString())
+    explicit ForeignListener(const QString &unixPath = QString(), uid_t uid = foreignUid)
     {
         int ready[2];
         int report[2];
@@ -340,7 +368,7 @@ public:
         if (m_child == 0) {
             close(ready[0]);
             close(report[0]);
-            serve(path, ready[1], report[1]);
+            serve(path, uid, ready[1], report[1]);
             _exit(0);
         }
         close(ready[1]);
@@ -378,9 +406,9 @@ public:
 private:
     static constexpr std::chrono::milliseconds reportDeadline{5000};
 
-    static void serve(const QByteArray &path, int ready, int report)
+    static void serve(const QByteArray &path, uid_t uid, int ready, int report)
     {
-        const auto becomeForeign = [] { return setgid(foreignUid) == 0 && setuid(foreignUid) == 0; };
+        const auto becomeForeign = [uid] { return setgid(uid) == 0 && setuid(uid) == 0; };
         int listener = -1;
         quint16 port = 1;
         if (path.isEmpty()) {
@@ -423,34 +451,56 @@ private:
 
 } // namespace
 
-TEST(LanguageModelHttp, AServerOfAnotherLoginUserGetsNoRequest)
+TEST(LanguageModelHttp, AServerOfAnotherLoginUserOrOfNobodyGetsNoRequestUnlessNamed)
 {
     if (getuid() != 0)
         GTEST_SKIP() << "only root may open a socket as another user";
     QTemporaryDir folder;
+    const QString otherUser = QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID 1234); es "
+                                             "wird nichts an ihn gesendet. Einen eigenen Server starten oder mit "
+                                             "QUILLMAR_MODEL_SERVER eine andere Adresse nennen.");
+    const QString anyService = QStringLiteral("Der Modell-Server unter %1 läuft unter einem Konto, das jedem Dienst "
+                                              "gehören kann (UID 65534); es wird nichts an ihn gesendet. Ist es Ihr "
+                                              "Server, nennen Sie sein Konto mit QUILLMAR_MODEL_SERVER_USER.");
+    constexpr uid_t nobody = 65534;
     struct Case {
         const char *name;
         QString socketPath; // empty: a TCP port
+        uid_t owner;
+        std::optional<uid_t> named;
+        QString refusal; // empty: the request is sent
     };
-    const Case cases[] = {{"a loopback port", QString()},
-                          {"a Unix socket", folder.filePath(QStringLiteral("fremd.sock"))}};
+    const Case cases[] = {
+        {"another user's loopback port", QString(), ForeignListener::foreignUid, std::nullopt, otherUser},
+        {"another user's Unix socket", folder.filePath(QStringLiteral("fremd.sock")), ForeignListener::foreignUid,
+         std::nullopt, otherUser},
+        {"a port of nobody", QString(), nobody, std::nullopt, anyService},
+        {"a Unix socket of nobody", folder.filePath(QStringLiteral("niemand.sock")), nobody, std::nullopt, anyService},
+        {"a port of nobody, named by the user", QString(), nobody, nobody, QString()},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ForeignListener foreign(c.socketPath);
+        ForeignListener foreign(c.socketPath, c.owner);
         ASSERT_TRUE(foreign.isListening());
         const QString endpoint = c.socketPath.isEmpty() ? QStringLiteral("http://127.0.0.1:%1").arg(foreign.port())
                                                         : QStringLiteral("unix:") + c.socketPath;
         QStringList notes;
-        LanguageModelHttp model(configFor(endpoint, &notes, QStringLiteral("qwen2.5:3b")));
+        LanguageModelHttp::Config config = configFor(endpoint, &notes, QStringLiteral("qwen2.5:3b"));
+        config.serverAccount = c.named;
+        // The listener never answers: only the request's arrival counts.
+        config.probeTimeout = ModelServer::shortTimeout;
+        config.probeRetryTimeout = ModelServer::shortTimeout;
+        LanguageModelHttp model(config);
         ASSERT_TRUE(probe(model));
 
-        const QString refusal = QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID 1234); es "
-                                               "wird nichts an ihn gesendet. Einen eigenen Server starten oder mit "
-                                               "QUILLMAR_MODEL_SERVER eine andere Adresse nennen.")
-                                    .arg(endpoint);
         EXPECT_EQ(model.availability(), Availability::unavailable);
-        EXPECT_EQ(model.refusal(), refusal);
-        EXPECT_EQ(notes, QStringList{refusal});
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(model.refusal(), QString());
+            EXPECT_GT(foreign.bytesReceived().value_or(0), 0) << "the request reached the named account's server";
+            continue;
+        }
+        EXPECT_EQ(model.refusal(), c.refusal.arg(endpoint));
+        EXPECT_EQ(notes, QStringList{c.refusal.arg(endpoint)});
         EXPECT_EQ(foreign.bytesReceived(), qint64(0)) << "the connection closed without a byte of request";
     }
 }

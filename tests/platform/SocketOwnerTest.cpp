@@ -52,18 +52,55 @@ TEST(SocketOwner, TheKernelTableNamesTheServerEndOfAConnectionElseItsListener)
     }
 }
 
-TEST(SocketOwner, ThisUserRootAndSystemAccountsMayServeAnotherLoginUserMayNot)
+// "nobody" and the ids above the login range belong to whichever sandbox asked for them: a
+// daemon running as nobody received the dictation once. Named by the user, such an account may.
+TEST(SocketOwner, ThisUserRootAndSystemAccountsMayServeOthersOnlyWhenNamed)
 {
     const SocketOwner::LoginRange range{1000, 60000};
+    const QList<uid_t> nobody{65534, 99};
     struct Case {
+        const char *name;
         uid_t owner;
         bool may;
+        std::optional<uid_t> named = std::nullopt;
     };
-    const Case cases[] = {{1000, true}, {0, true}, {113, true}, {999, true}, {1001, false}, {60000, false},
-                          {65534, true}};
+    const Case cases[] = {
+        {"this user", 1000, true},
+        {"root", 0, true},
+        {"a system account", 113, true},
+        {"the last system account", 999, true},
+        {"another login user", 1001, false},
+        {"the last login id", 60000, false},
+        {"nobody", 65534, false},
+        {"nobody where it is a small id", 99, false},
+        {"above the login range", 61184, false},
+        {"nobody, named by the user", 65534, true, 65534},
+        {"above the login range, named", 61184, true, 61184},
+        {"another login user, named", 1001, true, 1001},
+        {"another account than the one named", 61185, false, 61184},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.owner);
-        EXPECT_EQ(SocketOwner::mayServe(c.owner, 1000, range), c.may);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SocketOwner::mayServe(c.owner, 1000, range, nobody, c.named), c.may);
+    }
+    EXPECT_TRUE(SocketOwner::nobodyIds().contains(65534));
+}
+
+TEST(SocketOwner, TheUserNamesAnAccountByNameOrNumber)
+{
+    struct Case {
+        QString text;
+        std::optional<uid_t> account;
+    };
+    const Case cases[] = {
+        {QStringLiteral("root"), 0},
+        {QStringLiteral(" 61184 "), 61184},
+        {QStringLiteral("kein-solches-konto"), std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(SocketOwner::accountNamed(c.text), c.account);
     }
 }
 

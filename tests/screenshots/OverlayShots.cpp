@@ -5,6 +5,7 @@
 #include "app/UsageStatistics.h"
 #include "legal/LegalUpdateService.h"
 #include "platform/fakes/FakeAccessibility.h"
+#include "platform/fakes/FakeHttpClient.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
@@ -68,7 +69,8 @@ private:
     MemorySettingsDomain domain;
     AppSettings settings{domain};
     UsageStatistics statistics{domain};
-    LegalUpdateService legalUpdates{settings};
+    FakeHttpClient http;
+    LegalUpdateService legalUpdates{settings, http};
     FakeClock clock;
     FakeWorkspace workspace;
     FakeAccessibility accessibility;

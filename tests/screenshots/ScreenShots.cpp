@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/UsageStatistics.h"
 #include "legal/LegalUpdateService.h"
+#include "platform/fakes/FakeHttpClient.h"
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "program/LinuxServices.h"
 #include "program/WindowMakers.h"
@@ -61,7 +62,8 @@ private:
     MemorySettingsDomain m_domain;
     AppSettings m_settings{m_domain};
     UsageStatistics m_statistics{m_domain};
-    LegalUpdateService m_legalUpdates{m_settings};
+    FakeHttpClient m_http;
+    LegalUpdateService m_legalUpdates{m_settings, m_http};
     FakeDictationController m_controller;
     std::unique_ptr<DictationControllerLink> m_link = makeDictationControllerLink(m_controller);
     UpdateController m_updates{m_settings};

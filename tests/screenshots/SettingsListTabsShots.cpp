@@ -125,7 +125,7 @@ const ShotRegistration shots({
              f.legalUpdates.laws = laws;
          }),
     shot("settings-laws-failed", SettingsSection::laws,
-         [](SettingsFixture &f) { f.legalUpdates.stage = Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar.")); }),
+         [](SettingsFixture &f) { f.legalUpdates.stage = Stage::failed(QStringLiteral("Das Gesetzesportal war nicht erreichbar: Keine Netzverbindung.")); }),
 });
 
 } // namespace

@@ -87,6 +87,29 @@ const ShotRegistration shots({
              f.downloader.finish(Problem::because(QStringLiteral(
                  "Die heruntergeladene Datei ist nicht das erwartete Modell (Prüfsumme falsch); sie wurde verworfen.")));
          }),
+    shot("settings-transcription-model-interrupted", SettingsSection::transcription,
+         [](SettingsFixture &f) {
+             f.modelDownload.start();
+             f.downloader.finish(Problem::because(QStringLiteral(
+                 "Der Download ist unterbrochen: Die Verbindung brach mitten in der Antwort ab. Ein neuer Versuch setzt "
+                 "an dieser Stelle fort.")));
+         }),
+    shot("settings-transcription-model-not-begun", SettingsSection::transcription,
+         [](SettingsFixture &f) {
+             f.modelDownload.start();
+             f.downloader.finish(Problem::because(QStringLiteral(
+                 "Der Download konnte nicht beginnen: Der Rechner huggingface.co wurde nicht gefunden – besteht eine "
+                 "Netzverbindung?")));
+         }),
+    // A failure, then a model put into the folder by hand: the green mark alone.
+    shot("settings-transcription-model-failed-then-installed", SettingsSection::transcription,
+         [](SettingsFixture &f) {
+             f.settings.language = DictationLanguage::german;
+             f.modelDownload.start();
+             f.downloader.finish(Problem::because(QStringLiteral("Keine Netzverbindung.")));
+             f.speechModels.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-base.bin"), 141LL << 20, QStringLiteral("base")};
+             f.modelDownload.forgetStaleLine();
+         }),
     shot("settings-enhancement", SettingsSection::enhancement),
     shot("settings-enhancement-local", SettingsSection::enhancement,
          [](SettingsFixture &f) { f.settings.cleanupMode = CleanupMode::local; }),

@@ -3,6 +3,7 @@
 #include "app/DictationHistory.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
+#include "platform/fakes/FakeRecordingPlayer.h"
 #include "windows/HistoryModel.h"
 #include "windows/HistoryView.h"
 
@@ -57,7 +58,8 @@ private:
     FakeClock m_clock{QDateTime(QDate(2026, 12, 18), QTime(9, 12), QTimeZone::systemTimeZone())};
     DictationHistory m_history{m_folder.path(), m_clock};
     FakePasteboard m_pasteboard;
-    HistoryModel m_model{m_history, m_pasteboard, m_clock};
+    FakeRecordingPlayer m_player;
+    HistoryModel m_model{m_history, m_pasteboard, m_player, m_clock};
 };
 
 const ShotRegistration shots({

@@ -7,6 +7,7 @@
 #include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeAudioEngine.h"
 #include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakeHttpClient.h"
 #include "platform/fakes/FakeInputDevices.h"
 #include "platform/fakes/FakeLanguageModel.h"
 #include "platform/fakes/FakeModelDownloader.h"
@@ -30,7 +31,8 @@ struct SettingsFixture {
     AppSettings settings{domain};
     UsageStatistics statistics{domain, clock};
     // Never asked to check here: it would go to the portal.
-    LegalUpdateService legalUpdates{settings};
+    FakeHttpClient http;
+    LegalUpdateService legalUpdates{settings, http};
     FakeInputDevices devices;
     std::vector<FakeAudioEngine *> probeEngines;
     FakeWorkspace workspace;

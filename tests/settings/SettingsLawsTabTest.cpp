@@ -10,6 +10,7 @@
 #include "legal/support/ZipBuilder.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "platform/linux/http/HttpClientLinux.h"
 #include "settings/LawsTabModel.h"
 #include "support/TestSupport.h"
 
@@ -77,6 +78,7 @@ struct LawsWorld {
     FakeClock clock{kNow};
     LegalCorpus corpus{LegalCorpus::standardLocations()};
     PortalServer portal;
+    HttpClientLinux http;
     std::unique_ptr<LegalUpdateService> service;
     std::unique_ptr<LawsSettingsTab> tab;
 
@@ -95,7 +97,7 @@ struct LawsWorld {
         LegalCorpusStore::prepareDirectory();
         LegalFixtures::writeCorpus(LegalCorpusStore::updatedCorpusPath(), corpusFile);
         LegalFixtures::writeFile(LegalCorpusStore::updatedManifestPath(), manifest.encode());
-        service = std::make_unique<LegalUpdateService>(settings, clock, corpus, LegalUpdateService::Timeouts{5s, 5s});
+        service = std::make_unique<LegalUpdateService>(settings, http, clock, corpus, LegalUpdateService::Timeouts{5s, 5s});
         tab = std::make_unique<LawsSettingsTab>(settings, *service);
         tab->resize(620, 700);
         tab->show();
@@ -185,7 +187,7 @@ TEST(LawsTab, ACheckShowsEveryStageInOrderWithTheButtonHeldUntilTheEnd)
          false, asked + QStringList{QStringLiteral("Alle Gesetze aktuell")}, QStringLiteral("checkmark.seal"),
          {QStringLiteral("2 Paragraphen · Stand 01.01.2025"), QStringLiteral("1 Paragraphen · Stand 01.01.2025")}},
         {"the portal does not answer", [](PortalServer &) {}, true,
-         asked + QStringList{QStringLiteral("Das Gesetzesportal war nicht erreichbar.")}, QStringLiteral("exclamationmark.triangle"),
+         asked + QStringList{QStringLiteral("Das Gesetzesportal war nicht erreichbar: Verbindung abgelehnt.")}, QStringLiteral("exclamationmark.triangle"),
          {QStringLiteral("2 Paragraphen · Stand 01.01.2025"), QStringLiteral("1 Paragraphen · Stand 01.01.2025")}},
     };
     for (const Case &c : cases) {

@@ -197,9 +197,11 @@ TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)
     EXPECT_FALSE(EnhancementTabModel::styleEnabled(CleanupMode::none));
     EXPECT_TRUE(EnhancementTabModel::styleEnabled(CleanupMode::local));
     EXPECT_EQ(EnhancementTabModel::networkCaption(),
-              QStringLiteral("Netzverbindungen gibt es genau zwei, beide ohne Diktatinhalte: die Prüfung auf eine neue "
-                             "Programmfassung (marrowgate.de, Reiter „Allgemein“) und die Gesetzesaktualisierung "
-                             "(www.gesetze-im-internet.de, Reiter „Gesetze“). Beide lassen sich abschalten."));
+              QStringLiteral("Netzverbindungen gibt es genau drei, alle ohne Diktatinhalte: die Prüfung auf eine neue "
+                             "Programmfassung (marrowgate.de, Reiter „Allgemein“), die Gesetzesaktualisierung "
+                             "(www.gesetze-im-internet.de, Reiter „Gesetze“) und, nur auf Ihren Wunsch, der Download "
+                             "eines Sprachmodells (huggingface.co, Reiter „Transkription“). Die ersten beiden lassen "
+                             "sich abschalten."));
 }
 
 TEST(PrivacyTabModel, LearningNoticeWarnsOnlyWhileFieldsAreRead)

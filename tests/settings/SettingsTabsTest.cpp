@@ -366,6 +366,29 @@ TEST(TranscriptionTab, ModelDownloadShowsEachPhaseAndTheNewModel)
     EXPECT_TRUE(status->text().contains(QStringLiteral("setzt dort fort")));
 }
 
+// A failure's line and "Erneut versuchen…" go once a model serves the language by another way (put
+// into the folder by hand): the tab shows the green mark alone when it opens again.
+TEST(TranscriptionTab, AModelInstalledSinceAFailureClearsItsLineAndRetry)
+{
+    ShownSettings shown(SettingsSection::transcription);
+    SettingsFixture &f = shown.fixture;
+    f.settings.language = DictationLanguage::german;
+    auto *offer = shown.find<QPushButton>(QStringLiteral("modelDownloadOffer"));
+    auto *status = shown.find<QLabel>(QStringLiteral("modelDownloadStatus"));
+    ASSERT_TRUE(offer && status);
+    f.modelDownload.start();
+    f.downloader.finish(Problem::because(QStringLiteral("Keine Netzverbindung.")));
+    EXPECT_EQ(offer->text(), QStringLiteral("Erneut versuchen…"));
+    EXPECT_TRUE(status->isVisible());
+
+    f.speechModels.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-base.bin"), 141LL << 20, QStringLiteral("base")};
+    shown.view->hide();
+    shown.view->show();
+    EXPECT_EQ(offer->text(), QStringLiteral("Modell herunterladen…"));
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(shown.find<QLabel>(QStringLiteral("modelLines"))->text().startsWith(QStringLiteral("Deutsch: ggml-base.bin")));
+}
+
 TEST(EnhancementTab, ModeMovesSummaryStatusBoxAndStylePicker)
 {
     ShownSettings shown(SettingsSection::enhancement);

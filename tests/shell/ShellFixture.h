@@ -10,6 +10,7 @@
 #include "platform/core/SettingsDomain.h"
 #include "platform/fakes/FakeAccessibility.h"
 #include "platform/fakes/FakeClock.h"
+#include "platform/fakes/FakeHttpClient.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
@@ -25,7 +26,8 @@ struct ShellModels {
     AppSettings settings{domain};
     UsageStatistics statistics{domain};
     // Never asked to check in these tests: it would go to the portal.
-    LegalUpdateService legalUpdates{settings};
+    FakeHttpClient http;
+    LegalUpdateService legalUpdates{settings, http};
     FakeClock clock;
     FakeWorkspace workspace;
     FakeAccessibility accessibility;

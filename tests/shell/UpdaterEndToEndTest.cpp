@@ -109,7 +109,8 @@ struct UpdateWorld {
             feed += UpdateFeed::itemXml(item);
         feed += "</channel></rss>\n";
         server.serve("/feed.xml", {200, {}, feed});
-        server.serve("/quillmar-1.4.tar.xz", {200, {}, served});
+        // The header Qt 6.4.2's parser reads past a heap block on: the download never meets it.
+        server.serve("/quillmar-1.4.tar.xz", {200, {{"Last-Modified", ","}}, served});
     }
     // The signed item of the archive, changed by `tweak` after signing where one is given.
     void publish(const QByteArray &archive, const std::function<void(UpdateFeedItem &)> &tweak = {})
@@ -379,8 +380,23 @@ TEST(UpdaterEndToEnd, HostileOrBrokenUpdatesFailWithTheirReasonAndLeaveTheInstal
              world.feed = QUrl(world.server.url(QStringLiteral("/moved.xml")));
          },
          "Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."},
+        {"an archive nothing serves",
+         [](UpdateWorld &world) {
+             const QByteArray archive = world.newVersion();
+             world.publish(archive, [&](UpdateFeedItem &item) {
+                 item.archive = QUrl(QStringLiteral("http://127.0.0.1:%1/quillmar-1.4.tar.xz").arg(PortalServer::closedPort()));
+                 world.sign(item);
+             });
+         },
+         "Die neue Fassung ließ sich nicht laden: Verbindung abgelehnt. Es wurde nichts installiert."},
+        {"an archive the server does not have",
+         [](UpdateWorld &world) {
+             world.publish(world.newVersion());
+             world.server.serve("/quillmar-1.4.tar.xz", {404, {}, "Nicht gefunden"});
+         },
+         "Die neue Fassung ließ sich nicht laden: Der Server antwortet mit HTTP 404. Es wurde nichts installiert."},
         {"unreachable feed", [](UpdateWorld &world) { world.feed = QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(PortalServer::closedPort())); },
-         "Die Liste der Fassungen ist nicht erreichbar: "},
+         "Die Liste der Fassungen ist nicht erreichbar: Verbindung abgelehnt."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +550,7 @@ TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
         << session.updates.stage().text.toStdString();
     EXPECT_GT(steps, 0);
     EXPECT_EQ(behind, 0) << "received bytes were held in memory";
-    EXPECT_LE(largestStep, UpdaterLinux::downloadBufferBytes) << "more than one buffer was taken in at once";
+    EXPECT_LE(largestStep, HttpExchange::readBufferBytes) << "more than one buffer was taken in at once";
     EXPECT_EQ(downloadFile().size(), kAnnounced);
 
     // The hash is checked from the file, on the worker: this one is not the signed archive.

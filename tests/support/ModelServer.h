@@ -16,6 +16,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
+
 #include <chrono>
 
 // A stand-in for a local model server: the part of the OpenAI-compatible API the program uses
@@ -34,6 +36,10 @@ public:
         bool unannounced = false;
         // Answers only after this long (a busy machine).
         std::chrono::milliseconds delay{0};
+        // Written as they are instead of an answer, then the connection is closed.
+        std::optional<QByteArray> raw = std::nullopt;
+        // The first this many requests of the route are read and never answered.
+        int stallFirst = 0;
     };
 
     struct Request {
@@ -95,20 +101,43 @@ public:
     int connections() const { return m_listener.connections(); }
     static quint16 closedPort() { return TestHttpListener::closedPort(); }
 
-    // The limits a backend under test is given, and what it makes of each failing answer.
-    static constexpr std::chrono::milliseconds requestTimeout{200};
+    // The limits a backend under test is given, and what it makes of each failing answer. Only a
+    // server that never answers meets the short bound; every answer has all the time a loaded
+    // machine needs.
+    static constexpr std::chrono::milliseconds shortTimeout{200};
+    static constexpr std::chrono::milliseconds patientTimeout{30'000};
     static constexpr qint64 maximumBodyBytes = 1024;
     struct Failure {
         const char *name;
         Reply reply;
+        // "ist nicht erreichbar: " and the endpoint come before it where it starts with ": ".
         QString description;
+        std::chrono::milliseconds timeout = patientTimeout;
     };
+    // The description as the backend at `endpoint` writes it.
+    static QString describe(const Failure &failure, const QString &endpoint)
+    {
+        if (!failure.description.startsWith(QLatin1String(": ")))
+            return failure.description;
+        return QStringLiteral("Der Modell-Server unter ") + endpoint + QStringLiteral(" ist nicht erreichbar")
+               + failure.description;
+    }
     static QList<Failure> failures()
     {
         const QByteArray pastCap = completion(QString(int(maximumBodyBytes), QLatin1Char('x')));
+        Reply closedBeforeAnswer;
+        closedBeforeAnswer.raw = QByteArray();
+        Reply closedMidAnswer;
+        closedMidAnswer.raw = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"choices\"");
+        Reply notHttp;
+        notHttp.raw = QByteArray("SSH-2.0-OpenSSH\r\n\r\n");
         return {
             {"slower than the time-out", {200, {}, {}, true},
-             QStringLiteral("Der Modell-Server hat nicht innerhalb von 0,2 Sekunden geantwortet.")},
+             QStringLiteral("Der Modell-Server hat nicht innerhalb von 0,2 Sekunden geantwortet."), shortTimeout},
+            {"closed before an answer", closedBeforeAnswer, QStringLiteral(": Die Verbindung endete vor der Antwort.")},
+            {"closed in the middle of an answer", closedMidAnswer,
+             QStringLiteral(": Die Verbindung brach mitten in der Antwort ab.")},
+            {"not HTTP", notHttp, QStringLiteral(": Die Antwort ist keine HTTP-Antwort.")},
             {"an error with the server's words", {500, R"({"error":{"message":"model crashed","type":"server_error"}})"},
              QStringLiteral("Der Modell-Server meldete HTTP 500: model crashed")},
             {"an error in Ollama's short form", {404, R"({"error":"model \"qwen2.5:3b\" not found"})"},
@@ -140,9 +169,15 @@ private:
         buffer.remove(0, head->bodyStart + length);
         m_requests << request;
 
-        const Reply reply = m_routes.value(request.method + ' ' + request.path, Reply{404, "{}"});
-        if (reply.stall)
+        const QByteArray route = request.method + ' ' + request.path;
+        const Reply reply = m_routes.value(route, Reply{404, "{}"});
+        if (reply.stall || ++m_asked[route] <= reply.stallFirst)
             return;
+        if (reply.raw) {
+            socket->write(*reply.raw);
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Antwort\r\n";
         out += "Content-Type: application/json\r\n";
         for (const auto &header : reply.headers)
@@ -160,6 +195,7 @@ private:
     }
 
     QHash<QByteArray, Reply> m_routes;
+    QHash<QByteArray, int> m_asked;
     QList<Request> m_requests;
     // Last: it ends first, so no connection reaches the routes once they are gone.
     TestHttpListener m_listener;

@@ -110,7 +110,7 @@ private:
 
 // A file served the way a model host serves it: whole (200) or from a byte on (206, Range), with
 // redirects to it over https and over plain http, and a stall after a given byte, so a test can
-// see progress and cancel in the middle.
+// see progress and cancel in the middle; or served as a hostile host would.
 class TestModelHost {
 public:
     explicit TestModelHost(const TestHttpsServer::Identity &identity, QByteArray body)
@@ -123,8 +123,17 @@ public:
     QByteArray body;
     // Stops sending after this many bytes of the file (counted from its start); −1 sends all.
     qint64 stallAfter = -1;
+    // At the stall the connection is closed rather than kept open.
+    bool closesAtStall = false;
     // Answers every request with the whole file, as a server without range support does.
     bool ignoresRange = false;
+    // Names no length: the answer ends when the connection closes; a partial one names no total
+    // either ("bytes 100-199/*").
+    bool unannounced = false;
+    // Bytes past the file's end sent after it, as a server that sends more than the file.
+    qint64 extraBytes = 0;
+    // The length named instead of the file's own (−1: the true one).
+    qint64 statedLength = -1;
     // Every Range header received, in order ("" for a request without one).
     QList<QByteArray> ranges;
     TestHttpsServer server;
@@ -165,19 +174,29 @@ private:
                           + "\r\nContent-Length: 0\r\n\r\n");
             return;
         }
-        const qint64 length = body.size() - first;
+        const qint64 length = statedLength >= 0 ? statedLength - first : body.size() - first;
+        const QByteArray total = unannounced ? QByteArray("*") : QByteArray::number(statedLength >= 0 ? statedLength : body.size());
         QByteArray answer = first > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(first) + '-'
-                                            + QByteArray::number(body.size() - 1) + '/' + QByteArray::number(body.size())
-                                            + "\r\n"
+                                            + QByteArray::number(body.size() - 1) + '/' + total + "\r\n"
                                       : QByteArray("HTTP/1.1 200 OK\r\n");
-        answer += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+        if (!unannounced)
+            answer += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        // The header whose parsing in Qt 6.4.2 reads past a heap block: the download must never
+        // meet that parser (seen under the address sanitizer).
+        answer += "Last-Modified: ,\r\n\r\n";
         const qint64 end = stallAfter >= 0 ? std::min<qint64>(stallAfter, body.size()) : body.size();
         if (end > first)
             answer += body.mid(first, end - first);
+        if (end == body.size())
+            answer += QByteArray(extraBytes, 'x');
         socket->write(answer);
-        if (end < body.size()) {
+        if (end < body.size() && closesAtStall) {
+            socket->disconnectFromHost();
+        } else if (end < body.size()) {
             m_stalled = socket;
             m_stalledAt = std::max(end, first);
+        } else if (unannounced) {
+            socket->disconnectFromHost();
         }
     }
 

@@ -284,14 +284,18 @@ TEST(LocalModelEnhancer, PrewarmLoadsOnlyAnAvailableModel)
 
 namespace {
 
-// The coordinator over the Linux backend and a stand-in server, with short limits.
+// The coordinator over the Linux backend and a stand-in server. Every answer gets all the time a
+// loaded machine needs; only a server that never answers meets a short bound.
 class ModelServerCoordinatorTest : public EnhancementCoordinatorTest {
 protected:
-    LanguageModelHttp &backend(const QString &endpoint)
+    LanguageModelHttp &backend(const QString &endpoint,
+                               std::chrono::milliseconds requestTimeout = ModelServer::patientTimeout)
     {
         LanguageModelHttp::Config config;
         config.endpoint = endpoint;
-        config.requestTimeout = ModelServer::requestTimeout;
+        config.probeTimeout = ModelServer::patientTimeout;
+        config.probeRetryTimeout = ModelServer::patientTimeout;
+        config.requestTimeout = requestTimeout;
         config.maximumBodyBytes = ModelServer::maximumBodyBytes;
         m_backend = std::make_unique<LanguageModelHttp>(config);
         bool answered = false;
@@ -348,26 +352,28 @@ TEST_F(ModelServerCoordinatorTest, ServerFailuresFallBackToTheRulesWithTheReason
         ModelServer failing;
         failing.listModels({QStringLiteral("qwen2.5:3b")});
         failing.serve("POST", "/v1/chat/completions", failure.reply);
-        EXPECT_EQ(runOn(backend(failing.endpoint()), dictation, std::nullopt),
+        const QString description = ModelServer::describe(failure, failing.endpoint());
+        EXPECT_EQ(runOn(backend(failing.endpoint(), failure.timeout), dictation, std::nullopt),
                   (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),
-                                      QStringLiteral("Lokales Modell meldete: ") + failure.description}));
-        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ")
-                                               + failure.description))
+                                      QStringLiteral("Lokales Modell meldete: ") + description}));
+        EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[cleanup] Lokales Modell fehlgeschlagen: ") + description))
             << LogReader::text().toStdString();
     }
 }
 
 // At start, on a busy machine, the first look may take longer than its limit: it is asked again
-// with more time, and a dictation that comes meanwhile waits for that answer.
+// with more time, and a dictation that comes meanwhile waits for that answer. The first look here
+// is never answered, so its short limit decides; the second has all the time it needs.
 TEST_F(ModelServerCoordinatorTest, ASlowFirstAnswerStillFindsTheServerAndTheDictationWaitsForIt)
 {
-    constexpr std::chrono::milliseconds slow{1000};
     ModelServer::Reply list{200, R"({"data":[{"id":"qwen2.5:3b"}]})"};
-    list.delay = slow;
+    list.stallFirst = 1;
     server.serve("GET", "/v1/models", list);
     server.answer(QStringLiteral("Der Termin ist am Montag, nicht am Dienstag."));
     LanguageModelHttp::Config config;
     config.endpoint = server.endpoint();
+    config.probeRetryTimeout = ModelServer::patientTimeout;
+    config.requestTimeout = ModelServer::patientTimeout;
     LanguageModelHttp model(config);
     model.refreshAvailability();
     ASSERT_TRUE(model.isProbing());
@@ -391,8 +397,8 @@ TEST_F(ModelServerCoordinatorTest, AServerThatIsDownGivesTheRules)
     // Gone between the probe and the dictation: the request fails and is logged.
     server.listModels({QStringLiteral("qwen2.5:3b")});
     LanguageModelHttp &gone = backend(server.endpoint());
-    const QString failure =
-        QStringLiteral("Der Modell-Server unter ") + server.endpoint() + QStringLiteral(" ist nicht erreichbar.");
+    const QString failure = QStringLiteral("Der Modell-Server unter ") + server.endpoint()
+                            + QStringLiteral(" ist nicht erreichbar: Verbindung abgelehnt.");
     server.close();
     EXPECT_EQ(runOn(gone, dictation, std::nullopt),
               (EnhancementOutcome{rulesResult(), QStringLiteral("Regelbasiert (offline)"),

@@ -565,7 +565,8 @@ protected:
     MemorySettingsDomain domain;
     AppSettings settings{domain};
     UsageStatistics statistics{domain};
-    LegalUpdateService legalUpdates{settings};
+    FakeHttpClient http;
+    LegalUpdateService legalUpdates{settings, http};
     std::unique_ptr<WorkspaceLinux> workspace;
     std::unique_ptr<WindowCoordinator> windows;
 };

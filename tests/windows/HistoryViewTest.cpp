@@ -3,6 +3,7 @@
 #include "app/DictationHistory.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePasteboard.h"
+#include "platform/fakes/FakeRecordingPlayer.h"
 #include "windows/HistoryListModel.h"
 #include "windows/HistoryModel.h"
 #include "windows/HistoryView.h"
@@ -32,7 +33,8 @@ protected:
     FakeClock clock{QDateTime(QDate(2026, 12, 18), QTime(14, 5), QTimeZone::systemTimeZone())};
     DictationHistory history{folder.path(), clock};
     FakePasteboard pasteboard;
-    HistoryModel model{history, pasteboard, clock};
+    FakeRecordingPlayer player;
+    HistoryModel model{history, pasteboard, player, clock};
 
     void record(const QString &text, const QString &app, const std::optional<QString> &audio = std::nullopt)
     {
@@ -94,6 +96,9 @@ TEST_F(HistoryTest, CopyFeedbackEndsOnePointFiveSecondsAfterTheEarliestPendingCo
     EXPECT_EQ(model.copyLabel(), QStringLiteral("Erneut kopieren"));
     EXPECT_EQ(model.copySymbol(), QStringLiteral("doc.on.doc"));
     EXPECT_EQ(pasteboard.string(), QStringLiteral("zwei"));
+    // The second copy's wait ends too, rather than being left with the test.
+    clock.advance(1000ms);
+    EXPECT_EQ(model.copyLabel(), QStringLiteral("Erneut kopieren"));
 }
 
 TEST_F(HistoryTest, ViewSearchesSelectsCopiesAndDeletes)
@@ -168,10 +173,18 @@ TEST_F(HistoryTest, PlayButtonFollowsTheKeptRecording)
     model.selection = history.entries().first();
     auto *play = view.findChild<QPushButton *>(QStringLiteral("historyPlay"));
     EXPECT_TRUE(play->isVisible());
-    ASSERT_TRUE(model.recording(history.entries().first()).has_value());
-    QFile::remove(*model.recording(history.entries().first()));
+    const std::optional<QString> kept = model.recording(history.entries().first());
+    ASSERT_TRUE(kept.has_value());
+    // The view plays through the player it is given; a second press starts again.
+    play->click();
+    play->click();
+    EXPECT_EQ(player.calls(), (QStringList{QStringLiteral("play(%1)").arg(*kept), QStringLiteral("play(%1)").arg(*kept)}));
+    QFile::remove(*kept);
     model.selection = history.entries().first();
     EXPECT_FALSE(play->isVisible());
+    // A recording gone meanwhile stops what plays rather than starting nothing.
+    model.playSelected();
+    EXPECT_EQ(player.calls().last(), QStringLiteral("stop()"));
 }
 
 // The list follows the store row by row: a dictation recorded while the window is open adds its

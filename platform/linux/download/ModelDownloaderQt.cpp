@@ -1,18 +1,19 @@
 #include "platform/linux/download/ModelDownloaderQt.h"
 
+#include "platform/linux/http/HttpExchange.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLocale>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr int kMaximumRedirects = 5;
-// A server that sends nothing for this long has gone; what arrived is kept for the next start.
-constexpr int kStallTimeoutMs = 60'000;
 
 QString sizeText(qint64 bytes)
 {
@@ -31,6 +30,28 @@ QString sizeText(qint64 bytes)
     if (mebibytes >= 1024)
         return german.toString(mebibytes / 1024, 'f', 1) + QStringLiteral(" GB");
     return german.toString(qRound64(mebibytes)) + QStringLiteral(" MB");
+}
+
+QString byteCount(qint64 bytes)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(bytes) + QStringLiteral(" Byte");
+}
+
+bool isSpaceError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+const QString kPartRemoved = QStringLiteral(" Der angefangene Download wurde gelöscht, damit der Platz wieder frei ist.");
+const QString kMoreThanTheModel =
+    QStringLiteral("Der Server schickt mehr Daten, als das Modell groß ist; der Download wurde verworfen.");
+
+std::optional<qint64> contentLength(const HttpAnswer &head)
+{
+    const std::optional<QByteArray> value = head.header("Content-Length");
+    bool ok = false;
+    const qint64 length = value ? value->trimmed().toLongLong(&ok) : -1;
+    return ok && length >= 0 ? std::optional(length) : std::nullopt;
 }
 
 QString writeErrorText(int error)
@@ -67,7 +88,7 @@ public:
     }
     bool isOpen() const { return m_fd >= 0; }
     // 0, or the errno of the failed write.
-    int write(const QByteArray &bytes)
+    int write(QByteArrayView bytes)
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
@@ -132,15 +153,17 @@ struct ModelDownloaderQt::Run {
     Request request;
     QString partPath;
     QString targetPath;
-    QNetworkReply *reply = nullptr;
+    HttpCall::Handle call;
     PartFile file;
     // Bytes of the partial file when the request went out.
     qint64 resumedFrom = 0;
+    // Bytes of the file on the disk, counted from its start.
     qint64 received = 0;
-    qint64 total = 0;
-    bool headersChecked = false;
+    bool headChecked = false;
     // The server said the range starts at the end: the partial file is already whole.
     bool alreadyWhole = false;
+    // What arrived cannot become the model: a refusal removes it.
+    bool dropPart = false;
     std::unique_ptr<QFutureWatcher<QByteArray>> hashing;
 };
 
@@ -168,6 +191,19 @@ void ModelDownloaderQt::note(const QString &message) const
         m_settings.note(message);
 }
 
+Problem ModelDownloaderQt::refusalForSpace(qint64 bytes)
+{
+    const Run &run = *m_run;
+    const qint64 needed = std::max<qint64>(0, bytes) + m_settings.reserveBytes;
+    const qint64 free = m_settings.freeBytes ? m_settings.freeBytes(run.request.folder) : -1;
+    if (free < 0 || free >= needed)
+        return Problem::none();
+    const bool removed = QFile::remove(run.partPath);
+    return Problem::because(QStringLiteral("Zu wenig freier Speicher: Das Modell braucht %1, frei sind %2.")
+                                .arg(sizeText(needed), sizeText(free))
+                            + (removed ? kPartRemoved : QString()));
+}
+
 void ModelDownloaderQt::start(const Request &request)
 {
     cancel();
@@ -179,7 +215,7 @@ void ModelDownloaderQt::start(const Request &request)
     const quint64 generation = m_generation;
     // Refusals are reported after start() has returned, like every other end of a download.
     const auto refuse = [this, generation](const QString &reason) {
-        QTimer::singleShot(0, &m_network, [this, generation, reason] {
+        QTimer::singleShot(0, &m_context, [this, generation, reason] {
             if (generation == m_generation && m_run)
                 fail(reason);
         });
@@ -189,159 +225,171 @@ void ModelDownloaderQt::start(const Request &request)
         refuse(QStringLiteral("Der Download wird nur über eine verschlüsselte Verbindung (https) geladen."));
         return;
     }
+    if (request.expectedBytes <= 0) {
+        refuse(QStringLiteral("Die Größe des Modells ist nicht bekannt; es wird nicht geladen."));
+        return;
+    }
     if (!QDir().mkpath(request.folder)) {
         refuse(QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(request.folder));
         return;
     }
     const QFileInfo part(run.partPath);
     run.resumedFrom = part.exists() ? part.size() : 0;
+    if (run.resumedFrom > request.expectedBytes) {
+        // Larger than the model: it cannot become the model.
+        QFile::remove(run.partPath);
+        run.resumedFrom = 0;
+    }
     run.received = run.resumedFrom;
-    const qint64 needed = std::max<qint64>(0, request.expectedBytes - run.resumedFrom) + m_settings.reserveBytes;
-    const qint64 free = m_settings.freeBytes ? m_settings.freeBytes(request.folder) : -1;
-    if (free >= 0 && free < needed) {
-        refuse(QStringLiteral("Zu wenig freier Speicher: Das Modell braucht %1, frei sind %2.")
-                   .arg(sizeText(needed), sizeText(free)));
+    if (const Problem space = refusalForSpace(request.expectedBytes - run.resumedFrom)) {
+        refuse(space.reason());
         return;
     }
 
-    QNetworkRequest http(request.url);
-    http.setSslConfiguration(m_settings.tls);
-    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    http.setMaximumRedirectsAllowed(kMaximumRedirects);
-    http.setTransferTimeout(kStallTimeoutMs);
-    // The bytes as stored: a range and the length then count the file itself, not a compressed form.
-    http.setRawHeader("Accept-Encoding", "identity");
+    HttpRequest http;
+    http.url = request.url;
+    http.headers = {{"User-Agent", QByteArrayLiteral("Quillmar/") + QUILLMAR_VERSION},
+                    // The bytes as stored: a range and the length then count the file itself.
+                    {"Accept-Encoding", "identity"}};
     if (run.resumedFrom > 0)
-        http.setRawHeader("Range", "bytes=" + QByteArray::number(run.resumedFrom) + '-');
+        http.headers.append({"Range", "bytes=" + QByteArray::number(run.resumedFrom) + '-'});
+    http.timeout = m_settings.stallTimeout;
+    http.timeoutRestartsOnData = true;
+    // A whole file from its start at most; the sink holds the file itself to its size.
+    http.maximumBodyBytes = request.expectedBytes + sizeMarginBytes;
+    http.maximumRedirects = kMaximumRedirects;
+    http.redirectRefusal = [](const QUrl &target) {
+        if (target.scheme() == QStringLiteral("https"))
+            return Problem::none();
+        return Problem::because(
+            QStringLiteral("Der Server leitet auf eine unverschlüsselte Adresse (%1) um; der Download wurde abgelehnt.")
+                .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    };
+    http.headRefusal = [this](const HttpAnswer &head) { return headArrived(head); };
+    http.bodySink = [this](QByteArrayView piece) { return bodyArrived(piece); };
     note(QStringLiteral("Modell-Download: %1 ab Byte %2.").arg(request.url.toString()).arg(run.resumedFrom));
-    run.reply = m_network.get(http);
-    QNetworkReply *reply = run.reply;
-    QObject::connect(reply, &QNetworkReply::redirected, &m_network, [this, reply](const QUrl &target) {
-        if (!m_run || m_run->reply != reply)
-            return;
-        if (target.scheme() != QStringLiteral("https")) {
-            fail(QStringLiteral("Der Server leitet auf eine unverschlüsselte Adresse (%1) um; der Download wurde abgelehnt.")
-                     .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-            return;
-        }
-        emit reply->redirectAllowed();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &m_network, [this, reply] {
-        if (m_run && m_run->reply == reply)
-            onData();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &m_network, [this, reply] {
-        if (m_run && m_run->reply == reply)
-            onFinished();
+    run.call.reset(new HttpExchange(std::move(http), &m_context, m_settings.tls));
+    HttpCall *call = run.call.get();
+    QObject::connect(call, &HttpCall::finished, &m_context, [this, call](const HttpResult &result) {
+        if (m_run && m_run->call.get() == call)
+            ended(result);
     });
 }
 
-void ModelDownloaderQt::onHeaders()
+Problem ModelDownloaderQt::headArrived(const HttpAnswer &head)
 {
     Run &run = *m_run;
-    if (run.headersChecked)
-        return;
-    const int status = run.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // A redirect's own answer carries nothing of the file; the next answer does.
-    if (status >= 300 && status < 400)
-        return;
-    run.headersChecked = true;
-    const qint64 length = run.reply->header(QNetworkRequest::ContentLengthHeader).isValid()
-                              ? run.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()
-                              : -1;
+    const qint64 expected = run.request.expectedBytes;
+    const std::optional<qint64> length = contentLength(head);
+    const auto wrongLength = [&](qint64 named) {
+        return Problem::because(QStringLiteral("Der Server nennt für das Modell %1 statt der erwarteten %2; der "
+                                               "Download wurde abgelehnt.")
+                                    .arg(byteCount(named), byteCount(expected)));
+    };
     bool truncate = false;
-    if (status == 206) {
+    if (head.status == 206) {
         qint64 first = 0;
         qint64 total = -1;
-        if (!parseContentRange(run.reply->rawHeader("Content-Range"), &first, &total) || first != run.resumedFrom) {
+        if (!parseContentRange(head.header("Content-Range").value_or(QByteArray()), &first, &total)
+            || first != run.resumedFrom) {
             // A partial answer from elsewhere in the file cannot be appended; the next try starts over.
-            QFile::remove(run.partPath);
-            fail(QStringLiteral("Der Server setzt den Download an der falschen Stelle fort; bitte erneut versuchen."));
-            return;
+            run.dropPart = true;
+            return Problem::because(
+                QStringLiteral("Der Server setzt den Download an der falschen Stelle fort; bitte erneut versuchen."));
         }
-        run.total = total > 0 ? total : (length >= 0 ? run.resumedFrom + length : 0);
-    } else if (status == 200) {
+        // Another length is another file: the part of this one cannot be continued with it.
+        if (total >= 0 && total != expected) {
+            run.dropPart = true;
+            return wrongLength(total);
+        }
+        if (length && run.resumedFrom + *length != expected) {
+            run.dropPart = true;
+            return wrongLength(run.resumedFrom + *length);
+        }
+    } else if (head.status == 200) {
         // The server ignored the range: the file comes from the start again.
+        if (length && *length != expected)
+            return wrongLength(*length);
         truncate = true;
         run.received = 0;
         run.resumedFrom = 0;
-        run.total = std::max<qint64>(length, 0);
-    } else if (status == 416 && run.resumedFrom > 0) {
+    } else if (head.status == 416 && run.resumedFrom > 0) {
         run.alreadyWhole = true;
-        run.total = run.resumedFrom;
-        return;
+        return Problem::none();
     } else {
-        fail(QStringLiteral("Der Server antwortet mit HTTP %1.").arg(status));
-        return;
+        return Problem::because(HttpAnswer::statusReason(head.status));
     }
-    if (run.total > 0) {
-        const qint64 needed = run.total - run.received + m_settings.reserveBytes;
-        const qint64 free = m_settings.freeBytes ? m_settings.freeBytes(run.request.folder) : -1;
-        if (free >= 0 && free < needed) {
-            fail(QStringLiteral("Zu wenig freier Speicher: Das Modell braucht %1, frei sind %2.")
-                     .arg(sizeText(needed), sizeText(free)));
+    if (const Problem space = refusalForSpace(expected - run.received))
+        return space;
+    if (const int error = run.file.open(run.partPath, truncate))
+        return Problem::because(QStringLiteral("Die Modelldatei lässt sich nicht anlegen: %1").arg(writeErrorText(error)));
+    run.headChecked = true;
+    progressed.fire(Progress{run.received, expected});
+    return Problem::none();
+}
+
+Problem ModelDownloaderQt::bodyArrived(QByteArrayView piece)
+{
+    Run &run = *m_run;
+    // A refusal's own text (416) is no part of the file.
+    if (run.alreadyWhole || !run.headChecked)
+        return Problem::none();
+    const qint64 expected = run.request.expectedBytes;
+    if (piece.size() > expected + sizeMarginBytes - run.received) {
+        run.dropPart = true;
+        return Problem::because(kMoreThanTheModel);
+    }
+    if (const int error = run.file.write(piece)) {
+        run.dropPart = isSpaceError(error);
+        return Problem::because(QStringLiteral("Das Modell lässt sich nicht speichern: %1").arg(writeErrorText(error))
+                                + (run.dropPart ? kPartRemoved : QString()));
+    }
+    run.received += piece.size();
+    // Last: a listener may cancel the download from here.
+    progressed.fire(Progress{run.received, expected});
+    return Problem::none();
+}
+
+void ModelDownloaderQt::ended(const HttpResult &result)
+{
+    Run &run = *m_run;
+    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+        if (failure->kind == HttpFailure::Kind::refused) {
+            fail(failure->reason, run.dropPart);
             return;
         }
-    }
-    if (const int error = run.file.open(run.partPath, truncate)) {
-        fail(QStringLiteral("Die Modelldatei lässt sich nicht anlegen: %1").arg(writeErrorText(error)));
-        return;
-    }
-    progressed.fire(Progress{run.received, run.total});
-}
-
-void ModelDownloaderQt::onData()
-{
-    onHeaders();
-    if (!m_run)
-        return;
-    Run &run = *m_run;
-    const QByteArray bytes = run.reply->readAll();
-    if (run.alreadyWhole || !run.headersChecked)
-        return;
-    if (bytes.isEmpty())
-        return;
-    if (const int error = run.file.write(bytes)) {
-        fail(QStringLiteral("Das Modell lässt sich nicht speichern: %1").arg(writeErrorText(error)));
-        return;
-    }
-    run.received += bytes.size();
-    if (run.total > 0 && run.received > run.total) {
-        fail(QStringLiteral("Der Server schickt mehr Daten als angekündigt; der Download wurde abgebrochen."));
-        return;
-    }
-    progressed.fire(Progress{run.received, run.total});
-}
-
-void ModelDownloaderQt::onFinished()
-{
-    Run &run = *m_run;
-    if (run.reply->error() != QNetworkReply::NoError && !(run.alreadyWhole && run.headersChecked)) {
-        const int status = run.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 416 && run.resumedFrom > 0) {
-            run.alreadyWhole = true;
-        } else if (status >= 400) {
-            fail(QStringLiteral("Der Server antwortet mit HTTP %1.").arg(status));
+        if (failure->kind == HttpFailure::Kind::tooLarge) {
+            fail(kMoreThanTheModel, true);
             return;
-        } else {
+        }
+        run.file.close();
+        const QFileInfo part(run.partPath);
+        // "Continues" only where something is kept to continue from.
+        if (part.exists() && part.size() > 0)
             fail(QStringLiteral("Der Download ist unterbrochen: %1 Ein neuer Versuch setzt an dieser Stelle fort.")
-                     .arg(run.reply->errorString() + QLatin1Char('.')));
+                     .arg(failure->reason));
+        else
+            fail(QStringLiteral("Der Download konnte nicht beginnen: %1").arg(failure->reason));
+        return;
+    }
+    if (!run.alreadyWhole) {
+        const qint64 expected = run.request.expectedBytes;
+        if (run.received > expected) {
+            fail(kMoreThanTheModel, true);
+            return;
+        }
+        if (run.received < expected) {
+            fail(QStringLiteral("Der Download ist unvollständig (%1 von %2); ein neuer Versuch setzt fort.")
+                     .arg(sizeText(run.received), sizeText(expected)));
+            return;
+        }
+        if (const int error = run.file.close()) {
+            fail(QStringLiteral("Das Modell lässt sich nicht speichern: %1").arg(writeErrorText(error)),
+                 isSpaceError(error));
             return;
         }
     }
-    onData();
-    if (!m_run)
-        return;
-    if (run.total > 0 && run.received != run.total) {
-        fail(QStringLiteral("Der Download ist unvollständig (%1 von %2); ein neuer Versuch setzt fort.")
-                 .arg(sizeText(run.received), sizeText(run.total)));
-        return;
-    }
-    if (const int error = run.file.close()) {
-        fail(QStringLiteral("Das Modell lässt sich nicht speichern: %1").arg(writeErrorText(error)));
-        return;
-    }
-    stopReply();
+    run.call.reset();
     verify();
 }
 
@@ -351,7 +399,7 @@ void ModelDownloaderQt::verify()
     const quint64 generation = m_generation;
     run.hashing = std::make_unique<QFutureWatcher<QByteArray>>();
     QFutureWatcher<QByteArray> *watcher = run.hashing.get();
-    QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, &m_network, [this, generation, watcher] {
+    QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, &m_context, [this, generation, watcher] {
         if (generation != m_generation || !m_run)
             return;
         Run &done = *m_run;
@@ -360,11 +408,11 @@ void ModelDownloaderQt::verify()
         done.hashing.release();
         watcher->deleteLater();
         if (sum != done.request.sha1.toLower()) {
-            QFile::remove(done.partPath);
             note(QStringLiteral("Modell-Download: SHA-1 %1 statt %2.")
                      .arg(QString::fromLatin1(sum), QString::fromLatin1(done.request.sha1)));
             fail(QStringLiteral("Die heruntergeladene Datei ist nicht das erwartete Modell (Prüfsumme falsch); sie "
-                                "wurde verworfen."));
+                                "wurde verworfen."),
+                 true);
             return;
         }
         // rename() replaces atomically: the model search sees the old file or the whole new one.
@@ -379,21 +427,12 @@ void ModelDownloaderQt::verify()
     watcher->setFuture(QtConcurrent::run(sha1Of, run.partPath));
 }
 
-void ModelDownloaderQt::stopReply()
+void ModelDownloaderQt::fail(const QString &reason, bool dropPart)
 {
-    if (!m_run || !m_run->reply)
-        return;
-    QNetworkReply *reply = m_run->reply;
-    m_run->reply = nullptr;
-    // No handler of ours may run inside abort(), which emits finished at once.
-    reply->disconnect(&m_network);
-    reply->abort();
-    reply->deleteLater();
-}
-
-void ModelDownloaderQt::fail(const QString &reason)
-{
-    stopReply();
+    m_run->call.reset();
+    m_run->file.close();
+    if (dropPart)
+        QFile::remove(m_run->partPath);
     m_run.reset();
     note(QStringLiteral("Modell-Download fehlgeschlagen: ") + reason);
     finished.fire(Problem::because(reason));
@@ -404,7 +443,6 @@ void ModelDownloaderQt::cancel()
     ++m_generation;
     if (!m_run)
         return;
-    stopReply();
     // A hash still running ends on its own and its result is dropped; the whole partial file then
     // stays, and the next start finds it complete (the server answers 416) and checks it again.
     m_run.reset();

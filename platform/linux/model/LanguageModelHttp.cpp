@@ -1,7 +1,7 @@
 #include "platform/linux/model/LanguageModelHttp.h"
 
-#include "platform/core/HttpExchange.h"
 #include "platform/core/MainThread.h"
+#include "platform/linux/http/HttpClientLinux.h"
 #include "platform/linux/model/SocketOwner.h"
 
 #include <QDir>
@@ -41,6 +41,12 @@ struct Probe {
 QString seconds(std::chrono::milliseconds duration)
 {
     return QLocale(QLocale::German).toString(double(duration.count()) / 1000.0);
+}
+
+// The failure's reason as a part of a sentence: "Verbindung abgelehnt".
+QString cause(const HttpFailure &failure)
+{
+    return failure.reason.endsWith(QLatin1Char('.')) ? failure.reason.chopped(1) : failure.reason;
 }
 
 // The server's own words for an error: OpenAI's {"error": {"message": …}}, or {"error": "…"}.
@@ -86,7 +92,9 @@ struct LanguageModelHttp::Connection {
         request.body = body;
         request.timeout = timeout;
         request.maximumBodyBytes = config.maximumBodyBytes;
-        request.peerRefusal = [where = where()](qintptr descriptor) { return SocketOwner::refusal(descriptor, where); };
+        request.peerRefusal = [where = where(), named = config.serverAccount](qintptr descriptor) {
+            return SocketOwner::refusal(descriptor, where, named);
+        };
         return request;
     }
 
@@ -121,6 +129,7 @@ struct LanguageModelHttp::Connection {
     }
 
     const Config config;
+    HttpClientLinux http;
     // Set for a server behind a Unix socket; the base then only names the host of the requests.
     const QString socketPath;
     // None: refused, nothing is ever sent.
@@ -142,7 +151,7 @@ using Connection = LanguageModelHttp::Connection;
 QCoro::Task<HttpResult> send(std::shared_ptr<Connection> connection, QByteArray verb, QString path, QByteArray body,
                              std::chrono::milliseconds timeout)
 {
-    QCoro::Task<HttpResult> exchange = HttpExchange::run(connection->request(verb, path, body, timeout));
+    QCoro::Task<HttpResult> exchange = connection->http.run(connection->request(verb, path, body, timeout));
     HttpResult result = co_await std::move(exchange);
     co_return result;
 }
@@ -169,21 +178,15 @@ Probe judge(const Connection &connection, const HttpResult &result)
     const QString asked = connection.config.model;
     const QString notAServer = QStringLiteral("Unter %1 antwortet kein Modell-Server (%2).").arg(where);
     if (const auto *failure = std::get_if<HttpFailure>(&result)) {
-        switch (failure->kind) {
-        case Failure::refused:
+        if (failure->kind == Failure::refused)
             return {Availability::unavailable, asked, failure->reason, failure->reason};
-        case Failure::tooLarge:
+        if (failure->kind == Failure::tooLarge)
             return {Availability::unavailable, asked, notAServer.arg(QStringLiteral("Modellliste zu groß"))};
-        case Failure::unreachable:
-        case Failure::timedOut:
-        case Failure::cancelled:
-            break;
-        }
         return {Availability::unavailable, asked,
-                QStringLiteral("Kein Modell-Server unter %1 erreichbar – z. B. Ollama starten („ollama serve“) oder "
-                               "mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis dahin wird "
+                QStringLiteral("Kein Modell-Server unter %1 erreichbar (%2) – z. B. Ollama starten („ollama serve“) "
+                               "oder mit QUILLMAR_MODEL_SERVER eine Adresse auf diesem Rechner nennen; bis dahin wird "
                                "regelbasiert bereinigt.")
-                    .arg(where)};
+                    .arg(where, cause(*failure))};
     }
     const HttpAnswer &answer = std::get<HttpAnswer>(result);
     // llama-server answers 503 while it loads its model.
@@ -260,10 +263,10 @@ public:
                                    {QStringLiteral("prompt"), QString()},
                                    {QStringLiteral("keep_alive"), prewarmKeepAlive},
                                    {QStringLiteral("stream"), false}};
-            auto *exchange = new HttpExchange(connection->request("POST", QStringLiteral("/api/generate"),
-                                                                  QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                                                  connection->config.requestTimeout));
-            QObject::connect(exchange, &HttpExchange::finished, exchange, &QObject::deleteLater);
+            HttpCall *call = connection->http.start(connection->request("POST", QStringLiteral("/api/generate"),
+                                                                        QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                                                        connection->config.requestTimeout));
+            QObject::connect(call, &HttpCall::finished, call, &QObject::deleteLater);
         });
     }
 
@@ -303,12 +306,11 @@ public:
                                              .arg(connection->config.maximumBodyBytes / 1024));
             case Failure::refused:
                 throw LanguageModelError(failure->reason);
-            case Failure::unreachable:
-            case Failure::cancelled:
+            default:
                 break;
             }
-            throw LanguageModelError(
-                QStringLiteral("Der Modell-Server unter %1 ist nicht erreichbar.").arg(connection->where()));
+            throw LanguageModelError(QStringLiteral("Der Modell-Server unter %1 ist nicht erreichbar: %2")
+                                         .arg(connection->where(), failure->reason));
         }
         const HttpAnswer &answer = std::get<HttpAnswer>(result);
         if (answer.status != 200) {
@@ -345,6 +347,12 @@ LanguageModelHttp::Config LanguageModelHttp::configFromEnvironment(NoteSink note
     if (!endpoint.isEmpty())
         config.endpoint = endpoint;
     config.model = qEnvironmentVariable("QUILLMAR_MODEL").trimmed();
+    const QString account = qEnvironmentVariable("QUILLMAR_MODEL_SERVER_USER").trimmed();
+    config.serverAccount = SocketOwner::accountNamed(account);
+    if (!account.isEmpty() && !config.serverAccount && note)
+        note(QStringLiteral("QUILLMAR_MODEL_SERVER_USER nennt kein Konto dieses Rechners („%1“); es gilt die übliche "
+                            "Regel, wessen Server Diktate bekommt.")
+                 .arg(account));
     config.note = std::move(note);
     return config;
 }

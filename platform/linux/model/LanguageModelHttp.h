@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 // A model server on this machine speaking the OpenAI-compatible chat API (Ollama, llama.cpp's
 // llama-server): GET /v1/models to find the model, POST /v1/chat/completions for an answer.
 // Only loopback addresses and Unix sockets are ever asked, so no dictation leaves the machine, and
@@ -29,12 +31,16 @@ public:
         std::chrono::milliseconds requestTimeout{30000};
         // An answer to one dictation is a few kilobytes; more is not a model's answer.
         qint64 maximumBodyBytes = 4 * 1024 * 1024;
+        // The account the user names as the server's: it may serve though it is "nobody" or
+        // above the login range (a sandboxed service).
+        std::optional<uid_t> serverAccount;
         NoteSink note;
     };
 
     // Ollama's own port.
     static QString defaultEndpoint() { return QStringLiteral("http://127.0.0.1:11434"); }
-    // QUILLMAR_MODEL_SERVER and QUILLMAR_MODEL when set, else the defaults.
+    // QUILLMAR_MODEL_SERVER, QUILLMAR_MODEL and QUILLMAR_MODEL_SERVER_USER (a user name or id)
+    // when set, else the defaults; a user name that is no account here is noted.
     static Config configFromEnvironment(NoteSink note);
     // The server's base address when the text names an http server on 127.0.0.0/8, ::1 or
     // localhost; none for anything else.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -143,23 +144,58 @@ std::optional<uid_t> SocketOwner::peerOwner(qintptr descriptor)
     return std::nullopt;
 }
 
-bool SocketOwner::mayServe(uid_t owner, uid_t self, const LoginRange &range)
+QList<uid_t> SocketOwner::nobodyIds()
 {
-    return owner == self || owner == 0 || owner < range.minimum || owner > range.maximum;
+    constexpr uid_t overflowId = 65534;
+    QList<uid_t> ids{overflowId};
+    if (const passwd *account = getpwnam("nobody"); account && account->pw_uid != overflowId)
+        ids << account->pw_uid;
+    return ids;
 }
 
-Problem SocketOwner::refusal(qintptr descriptor, const QString &where)
+bool SocketOwner::mayServe(uid_t owner, uid_t self, const LoginRange &range, const QList<uid_t> &nobody,
+                           std::optional<uid_t> named)
+{
+    if (owner == self || owner == 0 || owner == named)
+        return true;
+    return owner < range.minimum && !nobody.contains(owner);
+}
+
+std::optional<uid_t> SocketOwner::accountNamed(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool number = false;
+    const uint id = trimmed.toUInt(&number);
+    if (number)
+        return uid_t(id);
+    if (const passwd *account = getpwnam(QFile::encodeName(trimmed).constData()))
+        return account->pw_uid;
+    return std::nullopt;
+}
+
+Problem SocketOwner::refusal(qintptr descriptor, const QString &where, std::optional<uid_t> named)
 {
     const std::optional<uid_t> owner = peerOwner(descriptor);
     if (!owner)
         return Problem::because(QStringLiteral("Wem der Modell-Server unter %1 gehört, ließ sich nicht feststellen; es wird nichts "
                               "an ihn gesendet.")
                                     .arg(where));
-    if (mayServe(*owner, getuid(), loginRange()))
+    const LoginRange range = loginRange();
+    const QList<uid_t> nobody = nobodyIds();
+    if (mayServe(*owner, getuid(), range, nobody, named))
         return Problem::none();
-    return Problem::because(QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID %2); es wird nichts an ihn "
-                          "gesendet. Einen eigenen Server starten oder mit QUILLMAR_MODEL_SERVER eine andere Adresse "
-                          "nennen.")
+    if (*owner >= range.minimum && *owner <= range.maximum && !nobody.contains(*owner))
+        return Problem::because(QStringLiteral("Der Modell-Server unter %1 gehört einem anderen Benutzer (UID %2); es wird nichts an ihn "
+                              "gesendet. Einen eigenen Server starten oder mit QUILLMAR_MODEL_SERVER eine andere Adresse "
+                              "nennen.")
+                                    .arg(where)
+                                    .arg(*owner));
+    // "nobody" and the ids above the login range belong to whichever sandbox asked for them.
+    return Problem::because(QStringLiteral("Der Modell-Server unter %1 läuft unter einem Konto, das jedem Dienst gehören kann "
+                                           "(UID %2); es wird nichts an ihn gesendet. Ist es Ihr Server, nennen Sie sein "
+                                           "Konto mit QUILLMAR_MODEL_SERVER_USER.")
                                 .arg(where)
                                 .arg(*owner));
 }

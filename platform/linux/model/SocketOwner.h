@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -31,11 +32,21 @@ std::optional<uid_t> peerOwner(qintptr descriptor);
 std::optional<uid_t> ownerIn(const QByteArray &table, const QHostAddress &server, quint16 serverPort,
                              const QHostAddress &client, quint16 clientPort);
 
-// This user, root and the system accounts (outside the login range) may serve; another login
-// account may not.
-bool mayServe(uid_t owner, uid_t self, const LoginRange &range);
+// The ids of "nobody": the account of that name and the kernel's overflow id 65534. Any sandboxed
+// service may run as it, so it says nothing about whose server answers.
+QList<uid_t> nobodyIds();
+
+// This user, root and the system accounts below the login range may serve; another login
+// account, "nobody" and the ids above the login range (sandboxes, containers) may not, unless the
+// user has named that account as the server's (`named`).
+bool mayServe(uid_t owner, uid_t self, const LoginRange &range, const QList<uid_t> &nobody = nobodyIds(),
+              std::optional<uid_t> named = std::nullopt);
+
+// The account a text names: a user name of this machine or a number; none for anything else.
+std::optional<uid_t> accountNamed(const QString &text);
 
 // Why the server at `where` behind the connected socket is not asked; none when it may be.
-Problem refusal(qintptr descriptor, const QString &where);
+// `named`: the account the user named as the server's.
+Problem refusal(qintptr descriptor, const QString &where, std::optional<uid_t> named = std::nullopt);
 
 } // namespace SocketOwner

@@ -7,9 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,13 +43,6 @@ void rememberPublication(const QString &path, const QDateTime &time)
 }
 
 } // namespace
-
-void UpdateReplyDeleter::operator()(QNetworkReply *reply) const
-{
-    QObject::disconnect(reply, nullptr, owner, nullptr);
-    reply->abort();
-    reply->deleteLater();
-}
 
 UpdaterLinux::UpdaterLinux(UpdaterDriver &driver, Setup setup, UpdateRelaunch &relaunch)
     : m_driver(driver), m_setup(std::move(setup)), m_relaunch(relaunch), m_daily(new QTimer(this))
@@ -95,10 +85,6 @@ Problem UpdaterLinux::start()
         return Problem::because(QStringLiteral("Die Adresse der Liste der Fassungen ist ungültig."));
     m_installation = std::get<UpdateInstallation>(installation);
     m_installation->tidy();
-
-    m_network = std::make_unique<QNetworkAccessManager>();
-    // Each redirect is checked against the address rule before it is followed (guardRedirects).
-    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     return Problem::none();
 }
 
@@ -119,7 +105,7 @@ std::function<void()> UpdaterLinux::cancelling()
 void UpdaterLinux::stopWork()
 {
     m_feedRequest.reset();
-    m_reply.reset();
+    m_archiveRequest.reset();
     m_received = 0;
     m_download.reset();
     // The worker sees the flag at its next block and ends; it holds the staging folder till then.
@@ -142,19 +128,9 @@ void UpdaterLinux::fail(const QString &message)
     m_session = Session::none;
 }
 
-void UpdaterLinux::guardRedirects(QNetworkReply *reply, const QString &refusal)
-{
-    connect(reply, &QNetworkReply::redirected, this, [this, reply, refusal](const QUrl &url) {
-        if (acceptable(url))
-            emit reply->redirectAllowed();
-        else
-            fail(refusal);
-    });
-}
-
 void UpdaterLinux::check(bool userInitiated)
 {
-    if (!m_network || m_session != Session::none)
+    if (!m_installation || m_session != Session::none)
         return;
     renewSession();
     m_session = Session::checking;
@@ -164,6 +140,8 @@ void UpdaterLinux::check(bool userInitiated)
     request.url = m_setup.feed;
     request.timeout = std::chrono::seconds(30);
     request.timeoutRestartsOnData = true;
+    // The feed is at most a megabyte: even a slow line has it long before this.
+    request.totalTimeout = std::chrono::minutes(2);
     request.maximumBodyBytes = UpdateFeed::maximumBytes;
     request.maximumRedirects = kMaximumRedirects;
     request.redirectRefusal = [](const QUrl &target) {
@@ -172,7 +150,7 @@ void UpdaterLinux::check(bool userInitiated)
         return Problem::because(QStringLiteral("Die Liste der Fassungen wird an eine unsichere Adresse umgeleitet."));
     };
     m_feedRequest.reset(new HttpExchange(std::move(request), this));
-    connect(m_feedRequest.get(), &HttpExchange::finished, this, &UpdaterLinux::feedArrived);
+    connect(m_feedRequest.get(), &HttpCall::finished, this, &UpdaterLinux::feedArrived);
 }
 
 void UpdaterLinux::feedArrived(const HttpResult &result)
@@ -193,7 +171,7 @@ void UpdaterLinux::feedArrived(const HttpResult &result)
     }
     const HttpAnswer &answer = std::get<HttpAnswer>(result);
     if (answer.status < 200 || answer.status >= 300) {
-        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: HTTP %1.").arg(answer.status));
+        fail(QStringLiteral("Die Liste der Fassungen ist nicht erreichbar: ") + HttpAnswer::statusReason(answer.status));
         return;
     }
     auto parsed = UpdateFeed::parse(answer.body);
@@ -284,50 +262,65 @@ void UpdaterLinux::download(const UpdateFeedItem &item)
     m_received = 0;
     m_driver.downloadBegan(cancelling());
     m_driver.downloadLengthKnown(item.length);
-    QNetworkRequest request(item.archive);
-    request.setTransferTimeout(60000);
-    request.setMaximumRedirectsAllowed(kMaximumRedirects);
-    m_reply = Reply(m_network->get(request), UpdateReplyDeleter{this});
-    // The network holds at most this much before it waits for the file: the memory stays small
-    // however large the archive.
-    m_reply->setReadBufferSize(downloadBufferBytes);
-    guardRedirects(m_reply.get(), QStringLiteral("Die neue Fassung wird an eine unsichere Adresse umgeleitet; sie wird "
-                                                 "nicht geladen.")
-                                      + kNothingInstalled);
-    connect(m_reply.get(), &QNetworkReply::readyRead, this, &UpdaterLinux::archiveData);
-    connect(m_reply.get(), &QNetworkReply::finished, this, &UpdaterLinux::archiveArrived);
+    HttpRequest request;
+    request.url = item.archive;
+    // No total bound: the user watches the download and can cancel it; its size is bounded.
+    request.timeout = std::chrono::seconds(60);
+    request.timeoutRestartsOnData = true;
+    // Never more than the feed announced: a larger body is not the archive that was signed.
+    request.maximumBodyBytes = qint64(item.length);
+    request.maximumRedirects = kMaximumRedirects;
+    request.redirectRefusal = [](const QUrl &target) {
+        if (acceptable(target))
+            return Problem::none();
+        return Problem::because(QStringLiteral("Die neue Fassung wird an eine unsichere Adresse umgeleitet; sie wird "
+                                               "nicht geladen."));
+    };
+    request.headRefusal = [this](const HttpAnswer &head) { return archiveHead(head); };
+    // Each piece goes to the file as it arrives: the memory stays small however large the archive.
+    request.bodySink = [this](QByteArrayView piece) { return archiveData(piece); };
+    m_archiveRequest.reset(new HttpExchange(std::move(request), this));
+    connect(m_archiveRequest.get(), &HttpCall::finished, this, &UpdaterLinux::archiveArrived);
 }
 
-void UpdaterLinux::archiveData()
+Problem UpdaterLinux::archiveHead(const HttpAnswer &head) const
 {
-    while (m_reply && m_item && m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(downloadBufferBytes);
-        m_received += quint64(chunk.size());
-        // Never more than the feed announced: a larger body is not the archive that was signed.
-        if (m_received > m_item->length) {
+    if (head.status != 200)
+        return Problem::because(QStringLiteral("Die neue Fassung ließ sich nicht laden: ") + HttpAnswer::statusReason(head.status));
+    // Refused before its first byte; a shorter one ends as incomplete.
+    bool named = false;
+    const qint64 length = head.header("Content-Length").value_or(QByteArray()).trimmed().toLongLong(&named);
+    if (named && length > 0 && quint64(length) > m_item->length)
+        return Problem::because(QStringLiteral("Die neue Fassung ist größer als angekündigt."));
+    return Problem::none();
+}
+
+Problem UpdaterLinux::archiveData(QByteArrayView piece)
+{
+    if (m_download->write(piece.data(), piece.size()) != piece.size())
+        return Problem::because(QStringLiteral("Die neue Fassung lässt sich nicht ablegen."));
+    m_received += quint64(piece.size());
+    m_driver.downloadReceived(quint64(piece.size()));
+    return Problem::none();
+}
+
+void UpdaterLinux::archiveArrived(const HttpResult &result)
+{
+    if (!m_archiveRequest || !m_item)
+        return;
+    m_archiveRequest.reset();
+    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+        switch (failure->kind) {
+        case HttpFailure::Kind::tooLarge:
             fail(QStringLiteral("Die neue Fassung ist größer als angekündigt.") + kNothingInstalled);
             return;
-        }
-        if (m_download->write(chunk) != chunk.size()) {
-            fail(QStringLiteral("Die neue Fassung lässt sich nicht ablegen.") + kNothingInstalled);
+        case HttpFailure::Kind::refused:
+            fail(failure->reason + kNothingInstalled);
+            return;
+        default:
+            fail(QStringLiteral("Die neue Fassung ließ sich nicht laden: ") + failure->reason + kNothingInstalled);
             return;
         }
-        m_driver.downloadReceived(quint64(chunk.size()));
-    }
-}
-
-void UpdaterLinux::archiveArrived()
-{
-    if (!m_reply || !m_item)
-        return;
-    archiveData();
-    if (!m_reply)
-        return;
-    const Reply reply = std::move(m_reply);
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(QStringLiteral("Die neue Fassung ließ sich nicht laden: ") + reply->errorString() + QLatin1Char('.')
-             + kNothingInstalled);
-        return;
     }
     if (m_received != m_item->length) {
         fail(QStringLiteral("Die neue Fassung kam unvollständig an.") + kNothingInstalled);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/HttpExchange.h"
+#include "platform/linux/http/HttpExchange.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
 #include "platform/core/UpdateFeed.h"
@@ -19,8 +19,6 @@
 #include <optional>
 
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTemporaryDir;
 class QTimer;
 
@@ -34,18 +32,13 @@ public:
     virtual void quitAndStart(const QString &launcher) = 0;
 };
 
-// Aborts a reply that is let go and deletes it once its signals are done.
-struct UpdateReplyDeleter {
-    QObject *owner = nullptr;
-    void operator()(QNetworkReply *reply) const;
-};
-
 // The self-update of an installed copy: a feed over https whose items are signed (version, build,
 // length, the archive's hash and the publication time) and checked before anything is downloaded;
 // the newest item whose signature holds is chosen, only a newer version and build is offered, and
-// a feed older than the newest one seen is refused. The download streams into a file in a staging
-// folder beside the running version; the installation's steps check and unpack it on a worker
-// thread and switch the launcher atomically. Every redirect obeys the same address rule.
+// a feed older than the newest one seen is refused. The download streams through the program's own
+// HTTP exchange into a file in a staging folder beside the running version, held to its announced
+// length; the installation's steps check and unpack it on a worker thread and switch the launcher
+// atomically. Every redirect obeys the same address rule.
 class UpdaterLinux final : public QObject, public Updater {
     Q_OBJECT
 public:
@@ -74,27 +67,23 @@ public:
     static bool acceptable(const QUrl &url);
     // Larger archives are refused before their download.
     static constexpr quint64 maximumArchiveBytes = quint64(1) << 30;
-    // What the network keeps in memory of a download before it is written to its file.
-    static constexpr qint64 downloadBufferBytes = 256 * 1024;
 
 private:
     enum class Session { none, checking, offered, downloading, unpacking, ready, installing };
-    using Reply = std::unique_ptr<QNetworkReply, UpdateReplyDeleter>;
 
     void check(bool userInitiated);
     void feedArrived(const HttpResult &result);
     bool signatureHolds(const UpdateFeedItem &item) const;
     Problem refusalOf(const UpdateFeedItem &item) const;
     void download(const UpdateFeedItem &item);
-    void archiveData();
-    void archiveArrived();
+    Problem archiveHead(const HttpAnswer &head) const;
+    Problem archiveData(QByteArrayView piece);
+    void archiveArrived(const HttpResult &result);
     void unpacked(const Problem &problem);
     void install();
     void terminate();
     void fail(const QString &message);
     void stopWork();
-    // Every address a request is sent on to must pass acceptable(); else the work fails.
-    void guardRedirects(QNetworkReply *reply, const QString &refusal);
     // A new session: the closures handed out for the one before do nothing any more.
     void renewSession();
     std::function<void()> cancelling();
@@ -103,9 +92,8 @@ private:
     Setup m_setup;
     UpdateRelaunch &m_relaunch;
     std::optional<UpdateInstallation> m_installation;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    HttpExchange::Handle m_feedRequest;
-    Reply m_reply;
+    HttpCall::Handle m_feedRequest;
+    HttpCall::Handle m_archiveRequest;
     Session m_session = Session::none;
     QTimer *m_daily = nullptr;
     quint64 m_received = 0;

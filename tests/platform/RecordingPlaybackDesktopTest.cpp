@@ -17,9 +17,9 @@
 
 namespace {
 
-// The recordings the history keeps are 32-bit float CAF files; the window plays them through Qt
-// Multimedia's FFmpeg backend.
-TEST(HistoryPlayback, AKeptRecordingPlaysToItsEnd)
+// The recordings the history keeps are 32-bit float CAF files; RecordingPlayerQt plays them as
+// here, through Qt Multimedia's FFmpeg backend.
+TEST(RecordingPlayback, AKeptRecordingPlaysToItsEnd)
 {
     if (QMediaDevices::audioOutputs().isEmpty())
         GTEST_SKIP() << "no audio output in this session";

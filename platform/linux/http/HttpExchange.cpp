@@ -1,15 +1,10 @@
-#include "platform/core/HttpExchange.h"
-
+#include "platform/linux/http/HttpExchange.h"
 
 #include <QLocale>
-#include <QLocalSocket>
 #include <QNetworkProxy>
-#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <QCoro/QCoroSignal>
 
 namespace {
 
@@ -25,40 +20,9 @@ HttpFailure failure(Kind kind, QString reason)
     return {kind, std::move(reason)};
 }
 
-QString socketReason(QAbstractSocket::SocketError error)
+HttpFailure failure(Kind kind)
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("Verbindung abgelehnt.");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("Rechner nicht gefunden.");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("Die Gegenseite hat die Verbindung geschlossen.");
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return QStringLiteral("Die sichere Verbindung kam nicht zustande.");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("Das Netzwerk ist nicht erreichbar.");
-    default:
-        return QStringLiteral("Die Verbindung ist gescheitert.");
-    }
-}
-
-QString localReason(QLocalSocket::LocalSocketError error)
-{
-    switch (error) {
-    case QLocalSocket::ConnectionRefusedError:
-        return QStringLiteral("Verbindung abgelehnt.");
-    case QLocalSocket::ServerNotFoundError:
-        return QStringLiteral("Die Socket-Datei fehlt.");
-    case QLocalSocket::SocketAccessError:
-        return QStringLiteral("Kein Zugriff auf die Socket-Datei.");
-    case QLocalSocket::PeerClosedError:
-        return QStringLiteral("Die Gegenseite hat die Verbindung geschlossen.");
-    default:
-        return QStringLiteral("Die Verbindung ist gescheitert.");
-    }
+    return {kind, HttpFailure::text(kind)};
 }
 
 bool isRedirect(int status)
@@ -73,22 +37,28 @@ QString tooLargeReason(qint64 cap)
     return QStringLiteral("Die Antwort ist größer als %1 KB.").arg(qMax<qint64>(1, cap / 1024));
 }
 
-} // namespace
-
-std::optional<QByteArray> HttpAnswer::header(const QByteArray &name) const
+QString seconds(std::chrono::milliseconds duration)
 {
-    for (const auto &[key, value] : headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return std::nullopt;
+    return QLocale(QLocale::German).toString(double(duration.count()) / 1000.0);
 }
 
-HttpExchange::HttpExchange(HttpRequest request, QObject *parent)
-    : QObject(parent), m_request(std::move(request)), m_timer(new QTimer(this))
+const QString kBrokenChunks = QStringLiteral("Die Antwort ist fehlerhaft gestückelt.");
+
+} // namespace
+
+HttpExchange::HttpExchange(HttpRequest request, QObject *parent, const QSslConfiguration &tls)
+    : HttpCall(parent), m_request(std::move(request)), m_tls(tls), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { end(failure(Kind::timedOut, timeoutReason(m_request.timeout))); });
     m_timer->start(m_request.timeout);
+    if (m_request.totalTimeout.count() > 0) {
+        m_totalTimer = new QTimer(this);
+        m_totalTimer->setSingleShot(true);
+        connect(m_totalTimer, &QTimer::timeout, this,
+                [this] { end(failure(Kind::timedOut, totalTimeoutReason(m_request.totalTimeout))); });
+        m_totalTimer->start(m_request.totalTimeout);
+    }
     connectTo(m_request.url);
 }
 
@@ -100,41 +70,92 @@ HttpExchange::~HttpExchange()
 
 QString HttpExchange::timeoutReason(std::chrono::milliseconds timeout)
 {
-    return QStringLiteral("Keine Antwort innerhalb von %1 Sekunden.")
-        .arg(QLocale(QLocale::German).toString(double(timeout.count()) / 1000.0));
+    return QStringLiteral("Keine Antwort innerhalb von %1 Sekunden.").arg(seconds(timeout));
+}
+
+QString HttpExchange::totalTimeoutReason(std::chrono::milliseconds timeout)
+{
+    return QStringLiteral("Die Antwort kam nicht innerhalb von %1 Sekunden vollständig an.").arg(seconds(timeout));
+}
+
+HttpFailure HttpExchange::failureOf(QAbstractSocket::SocketError error, const QString &host)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return failure(Kind::connectionRefused);
+    case QAbstractSocket::HostNotFoundError:
+        return failure(Kind::nameNotFound,
+                       QStringLiteral("Der Rechner %1 wurde nicht gefunden – besteht eine Netzverbindung?").arg(host));
+    case QAbstractSocket::RemoteHostClosedError:
+        return failure(Kind::connectionClosed);
+    case QAbstractSocket::SocketTimeoutError:
+        return failure(Kind::timedOut);
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::TemporaryError:
+        return failure(Kind::noNetwork);
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return failure(Kind::tls);
+    default:
+        return failure(Kind::failed);
+    }
+}
+
+HttpFailure HttpExchange::failureOf(QLocalSocket::LocalSocketError error)
+{
+    switch (error) {
+    case QLocalSocket::ConnectionRefusedError:
+        return failure(Kind::connectionRefused);
+    case QLocalSocket::ServerNotFoundError:
+        return failure(Kind::connectionRefused, QStringLiteral("Die Socket-Datei fehlt."));
+    case QLocalSocket::SocketAccessError:
+        return failure(Kind::failed, QStringLiteral("Kein Zugriff auf die Socket-Datei."));
+    case QLocalSocket::PeerClosedError:
+        return failure(Kind::connectionClosed);
+    case QLocalSocket::SocketTimeoutError:
+        return failure(Kind::timedOut);
+    default:
+        return failure(Kind::failed);
+    }
+}
+
+QString HttpExchange::certificateReason(QSslError::SslError error, const QString &host)
+{
+    switch (error) {
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("Das Zertifikat des Servers gilt nicht für %1.").arg(host);
+    case QSslError::CertificateExpired:
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("Das Zertifikat des Servers ist abgelaufen oder noch nicht gültig.");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("Das Zertifikat des Servers ist widerrufen.");
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("Dem Zertifikat des Servers wird nicht vertraut.");
+    default:
+        return QStringLiteral("Das Zertifikat des Servers ist ungültig.");
+    }
 }
 
 void HttpExchange::cancel()
 {
-    end(failure(Kind::cancelled, QStringLiteral("Die Anfrage wurde abgebrochen.")));
+    end(failure(Kind::cancelled));
 }
 
 void HttpExchange::release()
 {
-    disconnect(this, &HttpExchange::finished, nullptr, nullptr);
+    disconnect(this, &HttpCall::finished, nullptr, nullptr);
     m_done = true;
     m_timer->stop();
+    if (m_totalTimer)
+        m_totalTimer->stop();
     dropSocket();
     deleteLater();
-}
-
-void HttpExchange::cancelAll(QObject *owner)
-{
-    for (HttpExchange *exchange : owner->findChildren<HttpExchange *>(Qt::FindDirectChildrenOnly))
-        exchange->cancel();
-}
-
-QCoro::Task<HttpResult> HttpExchange::run(HttpRequest request, QObject *owner)
-{
-    const QPointer<HttpExchange> exchange = new HttpExchange(std::move(request), owner);
-    // finished is always queued, so nothing can come before the await below listens.
-    auto ending = qCoro(exchange.data(), &HttpExchange::finished);
-    std::optional<HttpResult> result = co_await std::move(ending);
-    if (exchange)
-        exchange->deleteLater();
-    if (!result)
-        co_return failure(Kind::cancelled, QStringLiteral("Die Anfrage wurde abgebrochen."));
-    co_return std::move(*result);
 }
 
 void HttpExchange::connectTo(const QUrl &url)
@@ -144,21 +165,23 @@ void HttpExchange::connectTo(const QUrl &url)
     m_answer = {};
     m_phase = Phase::connecting;
     m_remaining = -1;
+    m_taken = 0;
     m_sent = false;
     if (!m_request.socketPath.isEmpty()) {
         auto *socket = new QLocalSocket(this);
         m_socket = socket;
+        socket->setReadBufferSize(readBufferBytes);
         connect(socket, &QLocalSocket::connected, this, &HttpExchange::send);
         connect(socket, &QLocalSocket::readyRead, this, &HttpExchange::received);
         connect(socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
-            socketFailed(error == QLocalSocket::PeerClosedError ? QString() : localReason(error));
+            socketFailed(error == QLocalSocket::PeerClosedError ? std::nullopt : std::optional(failureOf(error)));
         });
         socket->connectToServer(m_request.socketPath);
         return;
     }
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        end(failure(Kind::unreachable, QStringLiteral("Die Adresse %1 ist keine HTTP-Adresse.").arg(url.toString())));
+        end(failure(Kind::refused, QStringLiteral("Die Adresse %1 ist keine HTTP-Adresse.").arg(url.toString())));
         return;
     }
     const bool secure = scheme == QLatin1String("https");
@@ -166,14 +189,27 @@ void HttpExchange::connectTo(const QUrl &url)
     m_socket = socket;
     // Nothing of ours goes through a proxy: the model server must stay on this machine.
     socket->setProxy(QNetworkProxy::NoProxy);
+    socket->setReadBufferSize(readBufferBytes);
     connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::received);
     connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // A closing is the end of an answer that runs until the connection closes.
-        socketFailed(error == QAbstractSocket::RemoteHostClosedError ? QString() : socketReason(error));
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            socketFailed(std::nullopt);
+            return;
+        }
+        HttpFailure why = failureOf(error, m_current.host());
+        if (why.kind == Kind::tls && !m_certificateProblem.isEmpty())
+            why.reason = HttpFailure::text(Kind::tls).chopped(1) + QStringLiteral(": ") + m_certificateProblem;
+        socketFailed(why);
     });
     if (secure) {
         auto *tls = static_cast<QSslSocket *>(socket);
+        tls->setSslConfiguration(m_tls);
         connect(tls, &QSslSocket::encrypted, this, &HttpExchange::send);
+        connect(tls, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+            if (!errors.isEmpty())
+                m_certificateProblem = certificateReason(errors.first().error(), m_current.host());
+        });
         tls->connectToHostEncrypted(url.host(), quint16(url.port(443)));
     } else {
         connect(socket, &QAbstractSocket::connected, this, &HttpExchange::send);
@@ -234,7 +270,7 @@ void HttpExchange::parse()
             const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
             if (headEnd < 0) {
                 if (m_buffer.size() > maximumHeadBytes)
-                    end(failure(Kind::unreachable, QStringLiteral("Die Kopfzeilen der Antwort sind zu lang.")));
+                    end(failure(Kind::malformed, QStringLiteral("Die Kopfzeilen der Antwort sind zu lang.")));
                 return;
             }
             const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
@@ -244,7 +280,7 @@ void HttpExchange::parse()
             bool numeric = false;
             const int status = words.value(1).toInt(&numeric);
             if (!statusLine.startsWith("HTTP/1.") || !numeric || status < 100 || status > 999) {
-                end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist keine HTTP-Antwort.")));
+                end(failure(Kind::malformed, QStringLiteral("Die Antwort ist keine HTTP-Antwort.")));
                 return;
             }
             HttpAnswer answer;
@@ -262,7 +298,7 @@ void HttpExchange::parse()
                 if (const std::optional<QByteArray> location = m_answer.header("Location")) {
                     const QUrl target = m_current.resolved(QUrl::fromEncoded(*location));
                     if (m_redirects >= m_request.maximumRedirects) {
-                        end(failure(Kind::unreachable, QStringLiteral("Zu viele Umleitungen.")));
+                        end(failure(Kind::refused, QStringLiteral("Zu viele Umleitungen.")));
                         return;
                     }
                     if (m_request.redirectRefusal)
@@ -280,6 +316,11 @@ void HttpExchange::parse()
                     return;
                 }
             }
+            if (m_request.headRefusal)
+                if (const Problem refusal = m_request.headRefusal(m_answer)) {
+                    end(failure(Kind::refused, refusal.reason()));
+                    return;
+                }
             if (m_request.verb == "HEAD" || status == 204 || status == 304) {
                 end(m_answer);
                 return;
@@ -294,26 +335,27 @@ void HttpExchange::parse()
                 bool ok = false;
                 m_remaining = length->toLongLong(&ok);
                 if (!ok || m_remaining < 0) {
-                    end(failure(Kind::unreachable, QStringLiteral("Die Antwort nennt eine ungültige Länge.")));
+                    end(failure(Kind::malformed, QStringLiteral("Die Antwort nennt eine ungültige Länge.")));
                     return;
                 }
-                if (m_remaining > m_request.maximumBodyBytes) {
-                    end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+                if (!fits(m_remaining))
+                    return;
+                if (m_remaining == 0) {
+                    end(m_answer);
                     return;
                 }
             }
             continue;
         }
         case Phase::body: {
-            const qsizetype take = m_remaining < 0 ? m_buffer.size() : qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
-            m_answer.body += m_buffer.left(take);
-            m_buffer.remove(0, take);
-            if (m_answer.body.size() > m_request.maximumBodyBytes) {
-                end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+            const qsizetype count = m_remaining < 0 ? m_buffer.size() : qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+            if (count == 0)
                 return;
-            }
+            if (!take(QByteArrayView(m_buffer).first(count)))
+                return;
+            m_buffer.remove(0, count);
             if (m_remaining >= 0) {
-                m_remaining -= take;
+                m_remaining -= count;
                 if (m_remaining == 0)
                     end(m_answer);
             }
@@ -323,7 +365,7 @@ void HttpExchange::parse()
             const qsizetype lineEnd = m_buffer.indexOf("\r\n");
             if (lineEnd < 0) {
                 if (m_buffer.size() > maximumChunkLine)
-                    end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")));
+                    end(failure(Kind::malformed, kBrokenChunks));
                 return;
             }
             QByteArray line = m_buffer.left(lineEnd);
@@ -333,7 +375,7 @@ void HttpExchange::parse()
             bool ok = false;
             const qint64 size = line.trimmed().toLongLong(&ok, 16);
             if (!ok || size < 0) {
-                end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")));
+                end(failure(Kind::malformed, kBrokenChunks));
                 return;
             }
             if (size == 0) {
@@ -341,27 +383,29 @@ void HttpExchange::parse()
                 end(m_answer);
                 return;
             }
-            if (m_answer.body.size() + size > m_request.maximumBodyBytes) {
-                end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+            // Compared without a sum: a size near 2^63 after a first chunk would overflow one.
+            if (!fits(size))
                 return;
-            }
             m_remaining = size;
             m_phase = Phase::chunkData;
             continue;
         }
         case Phase::chunkData: {
             if (m_remaining > 0) {
-                const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
-                m_answer.body += m_buffer.left(take);
-                m_buffer.remove(0, take);
-                m_remaining -= take;
+                const qsizetype count = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+                if (count > 0) {
+                    if (!take(QByteArrayView(m_buffer).first(count)))
+                        return;
+                    m_buffer.remove(0, count);
+                    m_remaining -= count;
+                }
                 if (m_remaining > 0)
                     return;
             }
             if (m_buffer.size() < 2)
                 return;
             if (!m_buffer.startsWith("\r\n")) {
-                end(failure(Kind::unreachable, QStringLiteral("Die Antwort ist fehlerhaft gestückelt.")));
+                end(failure(Kind::malformed, kBrokenChunks));
                 return;
             }
             m_buffer.remove(0, 2);
@@ -372,7 +416,32 @@ void HttpExchange::parse()
     }
 }
 
-void HttpExchange::socketFailed(const QString &reason)
+bool HttpExchange::fits(qint64 more)
+{
+    // What was taken never exceeds the cap, so the difference cannot overflow.
+    if (more <= m_request.maximumBodyBytes - m_taken)
+        return true;
+    end(failure(Kind::tooLarge, tooLargeReason(m_request.maximumBodyBytes)));
+    return false;
+}
+
+bool HttpExchange::take(QByteArrayView piece)
+{
+    if (!fits(piece.size()))
+        return false;
+    m_taken += piece.size();
+    if (!m_request.bodySink) {
+        m_answer.body += piece;
+        return true;
+    }
+    if (const Problem refusal = m_request.bodySink(piece)) {
+        end(failure(Kind::refused, refusal.reason()));
+        return false;
+    }
+    return !m_done;
+}
+
+void HttpExchange::socketFailed(std::optional<HttpFailure> why)
 {
     if (m_done)
         return;
@@ -383,16 +452,16 @@ void HttpExchange::socketFailed(const QString &reason)
         if (m_done)
             return;
     }
-    if (reason.isEmpty() && m_phase == Phase::body && m_remaining < 0) {
+    if (!why && m_phase == Phase::body && m_remaining < 0) {
         end(m_answer);
         return;
     }
-    if (!reason.isEmpty() && !m_sent)
-        end(failure(Kind::unreachable, reason));
+    if (why && !m_sent)
+        end(*why);
     else if (m_phase == Phase::head || !m_sent)
-        end(failure(Kind::unreachable, QStringLiteral("Die Verbindung endete vor der Antwort.")));
+        end(failure(Kind::connectionClosed, QStringLiteral("Die Verbindung endete vor der Antwort.")));
     else
-        end(failure(Kind::unreachable, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")));
+        end(failure(Kind::connectionClosed, QStringLiteral("Die Verbindung brach mitten in der Antwort ab.")));
 }
 
 void HttpExchange::end(HttpResult result)
@@ -401,6 +470,8 @@ void HttpExchange::end(HttpResult result)
         return;
     m_done = true;
     m_timer->stop();
+    if (m_totalTimer)
+        m_totalTimer->stop();
     dropSocket();
     // Queued: the receiver may end this exchange, and this may run inside a socket's signal.
     QMetaObject::invokeMethod(
