@@ -341,7 +341,7 @@ int main(int argc, char **argv)
     whisper_log_set([](ggml_log_level, const char *, void *) {}, nullptr);
     const int cores = int(std::thread::hardware_concurrency());
     const char *fixed = std::getenv("QUILLMAR_BENCH_THREADS");
-    const int threads = fixed ? std::max(1, std::atoi(fixed)) : WhisperThreads::forDictation();
+    const int threads = fixed ? std::max(1, std::atoi(fixed)) : WhisperThreads::since(WhisperThreads::sampleNow()).threads;
     const double loadBefore = loadAverage();
     std::printf("whisper: the program against whisper.cpp's own CLI (%s)\n", QUILLMAR_WHISPER_CLI);
     std::printf("cores %d, threads %d, load average %.1f at the start\n", cores, threads, loadBefore);
@@ -442,7 +442,7 @@ int main(int argc, char **argv)
         for (const int busy : {0, cores / 2, cores, cores * 8 / 5}) {
             BusyThreads load(busy);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const int chosen = WhisperThreads::forDictation();
+            const int chosen = WhisperThreads::since(WhisperThreads::sampleNow()).threads;
             const Timing byRule = program.decode(speech(10), chosen);
             const Timing byOld = program.decode(speech(10), old);
             std::printf("%-14d %-8d %-14.1f %-10d %-14.1f %-8.2f\n", busy, chosen, byRule.tokenMs, old, byOld.tokenMs,

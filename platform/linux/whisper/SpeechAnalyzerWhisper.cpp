@@ -3,7 +3,6 @@
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
 #include "platform/linux/whisper/WhisperSession.h"
-#include "platform/linux/whisper/WhisperThreads.h"
 #include "platform/linux/whisper/WhisperWorker.h"
 
 #include "whisper.h"
@@ -81,8 +80,8 @@ private:
 };
 
 SpeechAnalyzerWhisper::SpeechAnalyzerWhisper(Settings settings, NoteSink note)
-    : m_settings(std::move(settings)), m_note(std::move(note)), m_catalog(m_settings.modelFolders),
-      m_models(std::make_shared<WhisperModelCache>(m_note))
+    : m_settings(std::move(settings)), m_note(std::move(note)), m_catalog(m_settings.modelFolders, m_note),
+      m_models(std::make_shared<WhisperModelCache>(m_note, m_catalog))
 {
     // whisper.cpp writes its progress to standard error; the program keeps its console quiet.
     whisper_log_set(dropWhisperLog, nullptr);
@@ -90,6 +89,8 @@ SpeechAnalyzerWhisper::SpeechAnalyzerWhisper(Settings settings, NoteSink note)
 
 SpeechAnalyzerWhisper::~SpeechAnalyzerWhisper()
 {
+    if (m_preload.valid())
+        m_preload.wait();
     std::lock_guard guard(m_workersLock);
     for (auto &[session, worker] : m_workers) {
         session->cancelled = true;
@@ -110,15 +111,24 @@ bool SpeechAnalyzerWhisper::isAvailable() const
     return !m_catalog.modelPaths().isEmpty();
 }
 
-std::variant<WhisperModelFile, QString> SpeechAnalyzerWhisper::modelFor(const QString &languageCode) const
+std::variant<WhisperModelFile, QString> SpeechAnalyzerWhisper::modelFor(const QString &languageCode,
+                                                                       WhisperModelCatalog::Reading reading) const
 {
     const std::shared_ptr<WhisperModelCache> models = m_models;
-    return m_catalog.modelFor(languageCode, [models](const QString &path) { return models->refusal(path); });
+    return m_catalog.modelFor(languageCode, [models](const QString &path) { return models->refusal(path); }, reading);
 }
 
 Problem SpeechAnalyzerWhisper::unavailableReason(const QString &localeIdentifier) const
 {
-    const auto model = modelFor(languageCode(localeIdentifier));
+    const auto model = modelFor(languageCode(localeIdentifier), WhisperModelCatalog::Reading::here);
+    if (const QString *reason = std::get_if<QString>(&model))
+        return Problem::because(*reason);
+    return Problem::none();
+}
+
+Problem SpeechAnalyzerWhisper::knownUnavailableReason(const QString &localeIdentifier) const
+{
+    const auto model = modelFor(languageCode(localeIdentifier), WhisperModelCatalog::Reading::elsewhere);
     if (const QString *reason = std::get_if<QString>(&model))
         return Problem::because(*reason);
     return Problem::none();
@@ -126,14 +136,21 @@ Problem SpeechAnalyzerWhisper::unavailableReason(const QString &localeIdentifier
 
 void SpeechAnalyzerWhisper::preload(const QString &localeIdentifier)
 {
-    const auto model = modelFor(languageCode(localeIdentifier));
-    if (const auto *file = std::get_if<WhisperModelFile>(&model))
-        m_models->load(file->path);
+    if (m_preload.valid())
+        m_preload.wait();
+    const std::shared_ptr<WhisperModelCache> models = m_models;
+    m_preload = std::async(std::launch::async, [catalog = m_catalog, models, language = languageCode(localeIdentifier)] {
+        const auto refused = [models](const QString &path) { return models->refusal(path); };
+        // Every candidate ahead of the one that serves is checked, and the log names its refusal.
+        const auto model = catalog.modelFor(language, refused, WhisperModelCatalog::Reading::here);
+        if (const auto *file = std::get_if<WhisperModelFile>(&model))
+            models->load(file->path);
+    });
 }
 
 std::shared_ptr<SpeechTranscriberModule> SpeechAnalyzerWhisper::makeTranscriber(const QString &localeIdentifier, int)
 {
-    const auto model = modelFor(languageCode(localeIdentifier));
+    const auto model = modelFor(languageCode(localeIdentifier), WhisperModelCatalog::Reading::elsewhere);
     const auto *file = std::get_if<WhisperModelFile>(&model);
     if (!file)
         return nullptr;
@@ -169,13 +186,14 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<WhisperSession> session)
     }
     m_models->load(session->modelPath);
     WhisperWorker::Settings settings;
-    settings.decode = {m_settings.threads > 0 ? m_settings.threads : WhisperThreads::forDictation(),
-                       m_settings.maxTokensPerSecond, m_settings.temperatureFallback};
+    // Threads 0: the worker chooses them from the load while the user speaks.
+    settings.decode = {std::max(m_settings.threads, 0), m_settings.fallbackCandidates, m_settings.maxTokensPerSecond,
+                       m_settings.temperatureFallback};
     settings.volatileInterval = m_settings.volatileInterval;
     settings.cutting = m_settings.cutting;
     const QString language = session->language;
     WhisperWorker::NextModel next = [this, language]() -> std::optional<QString> {
-        const auto model = modelFor(language);
+        const auto model = modelFor(language, WhisperModelCatalog::Reading::here);
         if (const auto *file = std::get_if<WhisperModelFile>(&model))
             return file->path;
         return std::nullopt;

@@ -53,12 +53,13 @@ QString WhisperDecode::text(whisper_context *context, whisper_state *state, std:
     params.max_tokens = kBaseTokens + int(std::ceil(duration * settings.maxTokensPerSecond));
     if (!settings.temperatureFallback)
         params.temperature_inc = 0.0f;
+    params.greedy.best_of = settings.fallbackCandidates;
     if (abort.isPreview)
         params.audio_ctx = audioContextFor(samples.size(), whisper_model_n_audio_ctx(context));
     params.initial_prompt = prompt.isEmpty() ? nullptr : prompt.constData();
     params.abort_callback = abortDecode;
     params.abort_callback_user_data = &abort;
-    // The encoder pass itself cannot be interrupted; whisper.cpp asks before it.
+    // Also asked after every node of a graph (our patch to whisper.cpp), and before each encoder pass.
     params.encoder_begin_callback = [](whisper_context *, whisper_state *, void *data) { return !abortDecode(data); };
     params.encoder_begin_callback_user_data = &abort;
 

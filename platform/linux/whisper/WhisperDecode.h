@@ -18,6 +18,8 @@ constexpr int sampleRate = 16000;
 
 struct Settings {
     int threads = 1;
+    // Candidates per temperature when whisper retries an unsure decode (greedy.best_of).
+    int fallbackCandidates = 2;
     // The decoder stops after this many tokens per second of audio (plus a few).
     double maxTokensPerSecond = 10.0;
     // whisper's retries at higher temperatures when a decode looks unsure.
@@ -25,8 +27,8 @@ struct Settings {
 };
 
 // When a decode gives up: a cancelled one at once; a preview also when the key is released,
-// since then only the final text counts. Asked by whisper.cpp between encoder passes and between
-// tokens.
+// since then only the final text counts. Asked by whisper.cpp after every node of its graphs (our
+// patch to it), so a decode lets go within milliseconds, in an encoder pass too.
 struct AbortWhen {
     const std::atomic<bool> *cancelled = nullptr;
     const std::atomic<bool> *finalizing = nullptr;

@@ -23,7 +23,10 @@ bool WhisperModelFile::serves(const QString &) const
     return false;
 }
 
-WhisperModelCatalog::WhisperModelCatalog(QStringList folders) : m_folders(std::move(folders)) {}
+WhisperModelCatalog::WhisperModelCatalog(QStringList folders, NoteSink note)
+    : m_folders(std::move(folders)), m_note(std::move(note))
+{
+}
 
 QStringList WhisperModelCatalog::defaultFolders()
 {
@@ -40,7 +43,7 @@ std::optional<QString> WhisperModelCatalog::preferredModel(const QString &) cons
     return std::nullopt;
 }
 
-std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &, const Refusal &) const
+std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &, const Refusal &, Reading) const
 {
     return notBuilt();
 }
@@ -68,6 +71,11 @@ bool SpeechAnalyzerWhisper::isAvailable() const
 }
 
 Problem SpeechAnalyzerWhisper::unavailableReason(const QString &) const
+{
+    return Problem::because(notBuilt());
+}
+
+Problem SpeechAnalyzerWhisper::knownUnavailableReason(const QString &) const
 {
     return Problem::because(notBuilt());
 }
