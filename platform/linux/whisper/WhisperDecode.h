@@ -10,6 +10,7 @@
 
 struct whisper_context;
 struct whisper_state;
+struct whisper_full_params;
 
 // One call of whisper.cpp on a stretch of audio, and the prompt the hints become.
 namespace WhisperDecode {
@@ -41,6 +42,13 @@ struct AbortWhen {
 // second, at most the model's window. Finals keep the whole window (0): a shorter context makes a
 // real model stop early or repeat on some audio, which generated weights cannot show here.
 int audioContextFor(std::size_t samples, int modelContext);
+
+// whisper's parameters for a decode of so many samples, as text() decodes; `language`, `prompt`
+// and `abort` must outlive the decode. For the benchmarks, which decode beside the program.
+whisper_full_params parameters(whisper_context *context, std::size_t samples, const QByteArray &language,
+                               const QByteArray &prompt, const Settings &settings, const AbortWhen &abort);
+// The decoder's token limit for so many seconds of audio.
+int maxTokens(double seconds, const Settings &settings);
 
 // The text of one stretch of audio; empty when whisper gave none or the decode was abandoned.
 QString text(whisper_context *context, whisper_state *state, std::vector<float> samples, const QString &language,
