@@ -9,9 +9,10 @@
 //   released_ms        from cancel() to the worker letting go of its decode (whisper.cpp asks its
 //                      abort callback after every node of its graphs, the encoder's too: our patch)
 //   cpu_free_ms        from cancel() until the process takes less than half a core (10 ms windows)
-//   quit_ms, quit_cpu_free_ms   the same for the service's end (quitting) in an encoder pass
+//   quit_released_ms   the same for the service's end (quitting) in an encoder pass: its decode
+//                      let go; quit_ms: the whole end, the model's memory freed too (one thread)
 //   next_s, alone_s    release to text of the next dictation, and of the same dictation alone
-// The goal: cpu_free_ms and quit_cpu_free_ms within 50, finish_ms under 200, next_s / alone_s near 1.
+// The goal: cpu_free_ms and quit_released_ms within 50, finish_ms under 200, next_s / alone_s near 1.
 
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "platform/linux/whisper/WhisperBackend.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -74,6 +76,7 @@ public:
         return [this](const QString &line) {
             std::lock_guard guard(m_lock);
             m_lines << line;
+            m_times.push_back(std::chrono::steady_clock::now());
         };
     }
     int count(const QString &part) const
@@ -81,10 +84,20 @@ public:
         std::lock_guard guard(m_lock);
         return int(m_lines.filter(part).size());
     }
+    // When the last line holding `part` came.
+    std::optional<std::chrono::steady_clock::time_point> lastTime(const QString &part) const
+    {
+        std::lock_guard guard(m_lock);
+        for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
+            if (m_lines.at(i).contains(part))
+                return m_times.at(std::size_t(i));
+        return std::nullopt;
+    }
 
 private:
     mutable std::mutex m_lock;
     QStringList m_lines;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
 };
 
 double processCpuMs()
@@ -256,13 +269,16 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         const int decodedNow = notes.count(QStringLiteral("Whisper: Äußerung "));
         waitFor([&] { return notes.count(QStringLiteral("Whisper: Äußerung ")) > decodedNow; });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto quitAt = std::chrono::steady_clock::now();
         QElapsedTimer sinceQuit;
         sinceQuit.start();
         last->cancel();
         last.reset();
         quitting.reset();
         state.counters["quit_ms"] = double(sinceQuit.nsecsElapsed()) / 1e6;
-        state.counters["quit_cpu_free_ms"] = cpuFreeAfter(sinceQuit);
+        const auto letGo = notes.lastTime(QStringLiteral("Whisper: abgebrochen nach "));
+        state.counters["quit_released_ms"] =
+            letGo ? std::chrono::duration<double, std::milli>(*letGo - quitAt).count() : -1.0;
     }
     // How long an encoder pass of this model takes here, against the 300 ms wait.
     state.counters["encode_ms"] = encodeMs(*folder);

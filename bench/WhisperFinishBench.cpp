@@ -11,6 +11,8 @@
 
 #include "platform/linux/whisper/WhisperBackend.h"
 #include "platform/linux/whisper/WhisperDecode.h"
+#include "platform/linux/whisper/WhisperModelFile.h"
+#include "platform/linux/whisper/WhisperSpeechModels.h"
 #include "platform/linux/whisper/WhisperThreads.h"
 
 #include "whisper.h"
@@ -110,6 +112,16 @@ int main(int argc, char **argv)
             std::printf("%s: the generated model could not be written\n", qPrintable(size));
             continue;
         }
+        // Checked as the program checks a model file before whisper.cpp reads it.
+        const auto checked = WhisperModelFile::inspect(path);
+        if (const QString *reason = std::get_if<QString>(&checked)) {
+            std::printf("%s: %s\n", qPrintable(size), qPrintable(*reason));
+            continue;
+        }
+        const auto &file = std::get<WhisperModelFile>(checked);
+        std::printf("%-20s %s, %.0f MB, memory implied %.0f MB\n", qPrintable(size),
+                    qPrintable(WhisperSpeechModels::sizeClass(file.audioState, file.audioLayers, file.textLayers)),
+                    double(file.byteSize) / 1e6, double(file.impliedMemory) / 1e6);
         whisper_context_params params = whisper_context_default_params();
         WhisperBackend::applyContextParams(params);
         whisper_context *context = whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
