@@ -15,7 +15,7 @@
 //   memory               resident memory through 50 dictations of 3 s at the pace of a
 //                        microphone with previews, the program's own settings; the CLI's peak
 //   idle CPU             the program's CPU time per second in the 5 s after the last dictation
-//   thread rule          the rule's choice with busy threads beside it, and the time per token
+//   thread rule          the rule's choice with busy processes beside it, and the time per token
 //
 // Both sides decode greedily, without temperature fallback, to the same token limit (4 tokens per
 // second of audio plus 8): the weights are random (tests/make-whisper-model), so the decoder never
@@ -45,6 +45,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -347,30 +351,35 @@ void row(const QString &model, int threads, const QString &measure, const std::v
                 qPrintable(measure), median(program) * scale, median(cli) * scale, unit, median(ratios), ratios.size(), load);
 }
 
-// Threads that spin, as other programs on a busy machine do.
-class BusyThreads {
+// Processes that spin, as other programs on a busy machine do: the thread rule leaves this
+// process's own CPU time out, so the load has to come from others.
+class BusyProcesses {
 public:
-    explicit BusyThreads(int count)
+    explicit BusyProcesses(int count)
     {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
                 volatile double x = 1;
-                while (!m_stop)
+                for (;;)
                     x = x * 1.0000001 + 1e-9;
-            });
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
     }
-    ~BusyThreads()
+    ~BusyProcesses()
     {
-        m_stop = true;
-        for (auto &t : m_threads)
-            t.join();
+        for (pid_t child : m_children)
+            kill(child, SIGKILL);
+        for (pid_t child : m_children)
+            waitpid(child, nullptr, 0);
     }
-    BusyThreads(const BusyThreads &) = delete;
-    BusyThreads &operator=(const BusyThreads &) = delete;
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
 
 private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
+    std::vector<pid_t> m_children;
 };
 
 } // namespace
@@ -495,13 +504,13 @@ int main(int argc, char **argv)
             std::printf("%-6s %2s  %-30s %9.1f ms of CPU per second (load %.0f)\n", "base", "r", "idle CPU after the dictations",
                         cpuMs, loadAverage());
         }
-        // The thread rule with busy threads beside it.
+        // The thread rule with busy processes beside it.
         std::printf("\nthe thread rule under load (base model, 10 s of speech, per token)\n");
-        std::printf("%-14s %-8s %-14s %-8s %-14s %-8s\n", "busy threads", "rule", "rule ms/token", "fixed", "ms/token", "ratio");
+        std::printf("%-14s %-8s %-14s %-8s %-14s %-8s\n", "busy processes", "rule", "rule ms/token", "fixed", "ms/token", "ratio");
         DirectModel program(model);
         const int fixed = std::clamp(cores - 1, 1, WhisperThreads::kMost);
         for (const int busy : {0, cores / 2, cores, cores * 8 / 5}) {
-            BusyThreads load(busy);
+            BusyProcesses load(busy);
             const auto from = WhisperThreads::sampleNow();
             std::this_thread::sleep_for(std::chrono::seconds(1));
             const WhisperThreads::Choice chosen = WhisperThreads::since(from);

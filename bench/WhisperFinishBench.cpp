@@ -1,7 +1,7 @@
 // How long the final text of N seconds of speech takes, for the bound on the final text
 // (SpeechAnalyzerWhisper::finishBoundFor): each offered model's size (generated models of the
 // dimensions of base, small and large-v3-turbo q5_0, tests/make-whisper-model), at the threads the
-// program's rule picks now and on a machine whose every core is taken (as many busy threads
+// program's rule picks now and on a machine whose every core is taken (as many busy processes
 // beside it as cores). A final decode is one encoder pass of the whole 30 s window per utterance
 // and a token per step; the decoder is held to the program's limit (10 tokens per second of speech
 // plus 8, what a model caught in a repetition reaches; real German needs about four) without the
@@ -24,6 +24,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -66,29 +70,35 @@ std::vector<float> utterance(double seconds)
     return out;
 }
 
-class BusyThreads {
+// Processes that spin, as other programs on a busy machine do: the thread rule leaves this
+// process's own CPU time out, so the load has to come from others.
+class BusyProcesses {
 public:
-    explicit BusyThreads(int count)
+    explicit BusyProcesses(int count)
     {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
                 volatile double x = 1;
-                while (!m_stop)
+                for (;;)
                     x = x * 1.0000001 + 1e-9;
-            });
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
     }
-    ~BusyThreads()
+    ~BusyProcesses()
     {
-        m_stop = true;
-        for (auto &t : m_threads)
-            t.join();
+        for (pid_t child : m_children)
+            kill(child, SIGKILL);
+        for (pid_t child : m_children)
+            waitpid(child, nullptr, 0);
     }
-    BusyThreads(const BusyThreads &) = delete;
-    BusyThreads &operator=(const BusyThreads &) = delete;
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
 
 private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
+    std::vector<pid_t> m_children;
 };
 
 } // namespace
@@ -132,7 +142,7 @@ int main(int argc, char **argv)
             continue;
         }
         for (const int busy : {0, cores}) {
-            BusyThreads beside(busy);
+            BusyProcesses beside(busy);
             const auto from = WhisperThreads::sampleNow();
             std::this_thread::sleep_for(std::chrono::seconds(1));
             const WhisperThreads::Choice choice = WhisperThreads::since(from);

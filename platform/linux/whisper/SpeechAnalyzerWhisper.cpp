@@ -3,11 +3,13 @@
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
 #include "platform/linux/whisper/WhisperSession.h"
+#include "platform/linux/whisper/WhisperSpeechModels.h"
 #include "platform/linux/whisper/WhisperWorker.h"
 
 #include "whisper.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -156,7 +158,30 @@ std::shared_ptr<SpeechTranscriberModule> SpeechAnalyzerWhisper::makeTranscriber(
         return nullptr;
     // Loading starts now, while the set-up runs; the worker waits for it, the caller does not.
     m_models->load(file->path);
+    m_finalCost = finalCostFor(file->checked ? WhisperSpeechModels::sizeClass(file->audioState, file->audioLayers, file->textLayers)
+                                             : QString());
     return std::make_shared<WhisperTranscriberModule>(localeIdentifier, file->path);
+}
+
+SpeechAnalyzerWhisper::FinalCost SpeechAnalyzerWhisper::finalCostFor(const QString &sizeClass)
+{
+    using std::chrono::milliseconds;
+    // Measured with WhisperFinishBench (README, "German dictation with Whisper") and taken twice:
+    // the fixed part is the encoder's pass over the last window, the part per second the tokens
+    // at the decoder's limit and one more window for every 25 s.
+    if (sizeClass == QStringLiteral("tiny") || sizeClass == QStringLiteral("base"))
+        return {milliseconds(20000), milliseconds(1500)};
+    if (sizeClass == QStringLiteral("small"))
+        return {milliseconds(40000), milliseconds(3000)};
+    return {milliseconds(120000), milliseconds(6000)};
+}
+
+std::chrono::milliseconds SpeechAnalyzerWhisper::finishBound(std::chrono::milliseconds undecodedAudio) const
+{
+    const double seconds = std::max(0.0, double(undecodedAudio.count()) / 1000.0);
+    const auto bound = m_finalCost.fixed + std::chrono::milliseconds(qint64(std::ceil(seconds * double(m_finalCost.perSecond.count()))));
+    // Never below the bound the other engine keeps.
+    return std::max(bound, kDefaultFinishBound);
 }
 
 QCoro::Task<std::optional<AudioFormat>> SpeechAnalyzerWhisper::bestAvailableAudioFormat(std::shared_ptr<SpeechTranscriberModule>)

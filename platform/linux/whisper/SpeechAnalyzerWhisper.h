@@ -67,6 +67,19 @@ public:
     QCoro::Task<std::optional<AudioFormat>> bestAvailableAudioFormat(std::shared_ptr<SpeechTranscriberModule> module) override;
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(std::shared_ptr<SpeechTranscriberModule> module) override;
 
+    // The final text's bound for the model of the dictation begun last: a fixed part and a part
+    // per second of the speech still to decode (finalCostFor).
+    std::chrono::milliseconds finishBound(std::chrono::milliseconds undecodedAudio) const override;
+
+    // What a final decode may take here with a model of this size class ("base", "small",
+    // "large-v3-turbo", … as WhisperSpeechModels names them; empty: not known, the largest),
+    // from WhisperFinishBench on a machine whose every core was taken, with room to spare.
+    struct FinalCost {
+        std::chrono::milliseconds fixed;
+        std::chrono::milliseconds perSecond;
+    };
+    static FinalCost finalCostFor(const QString &sizeClass);
+
     const WhisperModelCatalog &catalog() const { return m_catalog; }
     // "de-DE" → "de".
     static QString languageCode(const QString &localeIdentifier);
@@ -84,4 +97,5 @@ private:
     std::mutex m_workersLock;
     std::vector<std::pair<std::shared_ptr<WhisperSession>, std::thread>> m_workers;
     std::future<void> m_preload;
+    FinalCost m_finalCost = finalCostFor({});
 };

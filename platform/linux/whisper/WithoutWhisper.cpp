@@ -96,3 +96,13 @@ std::shared_ptr<SpeechAnalyzer> SpeechAnalyzerWhisper::makeAnalyzer(std::shared_
 {
     return nullptr;
 }
+
+SpeechAnalyzerWhisper::FinalCost SpeechAnalyzerWhisper::finalCostFor(const QString &)
+{
+    return {kDefaultFinishBound, std::chrono::milliseconds(0)};
+}
+
+std::chrono::milliseconds SpeechAnalyzerWhisper::finishBound(std::chrono::milliseconds) const
+{
+    return kDefaultFinishBound;
+}
