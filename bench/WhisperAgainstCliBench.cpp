@@ -382,6 +382,18 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// The rule as a dictation's worker applies it: over a second, the runnable tasks counted as it
+// waits for audio.
+WhisperThreads::Choice choiceOverASecond()
+{
+    WhisperThreads::Load load;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load.count();
+    }
+    return WhisperThreads::since(load);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -511,13 +523,12 @@ int main(int argc, char **argv)
         const int fixed = std::clamp(cores - 1, 1, WhisperThreads::kMost);
         for (const int busy : {0, cores / 2, cores, cores * 8 / 5}) {
             BusyProcesses load(busy);
-            const auto from = WhisperThreads::sampleNow();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const WhisperThreads::Choice chosen = WhisperThreads::since(from);
+            const WhisperThreads::Choice chosen = choiceOverASecond();
             const Timing byRule = program.decode(utterance(10), chosen.threads);
             const Timing byFixed = program.decode(utterance(10), fixed);
-            std::printf("%-14d %-8d %-14.1f %-8d %-14.1f %-8.2f (others busy %.1f, load %.0f)\n", busy, chosen.threads, byRule.tokenMs,
-                        fixed, byFixed.tokenMs, byRule.tokenMs / byFixed.tokenMs, chosen.othersBusy, loadAverage());
+            std::printf("%-14d %-8d %-14.1f %-8d %-14.1f %-8.2f (others busy %.1f, runnable %.1f, load %.0f)\n", busy, chosen.threads,
+                        byRule.tokenMs, fixed, byFixed.tokenMs, byRule.tokenMs / byFixed.tokenMs, chosen.othersBusy,
+                        chosen.othersRunning, loadAverage());
         }
     }
     std::printf("\nload average %.1f at the start, %.1f at the end\n", loadBefore, loadAverage());

@@ -101,6 +101,18 @@ private:
     std::vector<pid_t> m_children;
 };
 
+// The rule as a dictation's worker applies it: over a second, the runnable tasks counted as it
+// waits for audio.
+WhisperThreads::Choice choiceOverASecond()
+{
+    WhisperThreads::Load load;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load.count();
+    }
+    return WhisperThreads::since(load);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,9 +125,9 @@ int main(int argc, char **argv)
         sizes = {QStringLiteral("base"), QStringLiteral("small"), QStringLiteral("large-v3-turbo-q5_0")};
     const int cores = WhisperThreads::usableCores();
     std::printf("final text of N s of speech; %d cores, load average %.1f at the start\n", cores, loadAverage());
-    std::printf("%-20s %-10s %3s %8s %8s %8s %8s   %s\n", "model", "beside", "th", "1 s", "3 s", "10 s", "25 s",
+    std::printf("%-20s %-10s %3s %8s %8s %8s   %s\n", "model", "beside", "th", "1 s", "5 s", "15 s",
                 "fixed + per second of speech");
-    const double lengths[] = {1, 3, 10, 25};
+    const double lengths[] = {1, 5, 15};
     for (const QString &size : sizes) {
         const QString path = modelPath(size);
         if (path.isEmpty()) {
@@ -143,9 +155,7 @@ int main(int argc, char **argv)
         }
         for (const int busy : {0, cores}) {
             BusyProcesses beside(busy);
-            const auto from = WhisperThreads::sampleNow();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const WhisperThreads::Choice choice = WhisperThreads::since(from);
+            const WhisperThreads::Choice choice = choiceOverASecond();
             WhisperDecode::Settings settings;
             settings.threads = choice.threads;
             settings.temperatureFallback = false;
@@ -159,7 +169,7 @@ int main(int argc, char **argv)
                 WhisperDecode::text(context, state, utterance(length), QStringLiteral("de"), {}, settings, {&never, &never, false});
                 seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
             }
-            // Least squares through the four points.
+            // Least squares through the points.
             double sx = 0, sy = 0, sxx = 0, sxy = 0;
             for (std::size_t i = 0; i < seconds.size(); ++i) {
                 sx += lengths[i];
@@ -170,9 +180,10 @@ int main(int argc, char **argv)
             const double n = double(seconds.size());
             const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
             const double intercept = (sy - slope * sx) / n;
-            std::printf("%-20s %-10s %3d %8.2f %8.2f %8.2f %8.2f   %.2f s + %.3f s per s (others busy %.1f, load %.0f)\n",
+            std::printf("%-20s %-10s %3d %8.2f %8.2f %8.2f   %.2f s + %.3f s per s (others busy %.1f, runnable %.1f, "
+                        "load %.0f)\n",
                         qPrintable(size), busy ? "all cores" : "as is", choice.threads, seconds[0], seconds[1], seconds[2],
-                        seconds[3], intercept, slope, choice.othersBusy, loadAverage());
+                        intercept, slope, choice.othersBusy, choice.othersRunning, loadAverage());
         }
         whisper_free_state(state);
         whisper_free(context);

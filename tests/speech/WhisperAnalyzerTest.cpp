@@ -661,3 +661,35 @@ TEST_F(WhisperAnalyzerTest, AKeyPressReadsNoModelFileAndTheWorkerChecksAFileNotS
     EXPECT_EQ(again.collected->finals(), 1u);
     EXPECT_EQ(notes.count(QStringLiteral("Whisper-Modell ggml-cut.bin übersprungen")), 2);
 }
+
+TEST_F(WhisperAnalyzerTest, TheBoundOnTheFinalTextGrowsWithTheSpeechLeftAndTheModelsCost)
+{
+    struct Case {
+        const char *sizeClass;
+        std::chrono::milliseconds undecoded;
+        std::chrono::milliseconds bound;
+    };
+    const auto cost = [](const char *sizeClass, std::chrono::milliseconds undecoded) {
+        const auto c = SpeechAnalyzerWhisper::finalCostFor(QString::fromLatin1(sizeClass));
+        return c.fixed + std::chrono::milliseconds(c.perSecond.count() * undecoded.count() / 1000);
+    };
+    // Each larger model costs more for the same speech; a model of no known size costs the most.
+    for (const auto undecoded : {0ms, 3000ms, 20000ms}) {
+        EXPECT_LE(cost("base", undecoded), cost("small", undecoded));
+        EXPECT_LE(cost("small", undecoded), cost("large-v3-turbo", undecoded));
+        EXPECT_EQ(cost("", undecoded), cost("large-v3-turbo", undecoded));
+        EXPECT_EQ(cost("tiny", undecoded), cost("base", undecoded));
+    }
+
+    // The service bounds by the model of the dictation begun last, never below the common bound.
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    // Not checked yet: the largest cost.
+    ASSERT_NE(analyzers->makeTranscriber(QStringLiteral("de-DE"), 0), nullptr);
+    EXPECT_EQ(analyzers->finishBound(20000ms), cost("", 20000ms));
+    // Checked: the generated model has no published size, so it is costed as the largest too.
+    ASSERT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")), Problem::none());
+    ASSERT_NE(analyzers->makeTranscriber(QStringLiteral("de-DE"), 0), nullptr);
+    EXPECT_EQ(analyzers->finishBound(0ms), std::max(cost("", 0ms), SpeechAnalyzerService::kDefaultFinishBound));
+    EXPECT_GT(analyzers->finishBound(60000ms), analyzers->finishBound(3000ms));
+}

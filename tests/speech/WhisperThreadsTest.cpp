@@ -74,6 +74,19 @@ TEST(WhisperThreadsTest, ReadsTheMachinesAndTheProcesssCpuTime)
     };
     for (const ProcessCase &c : processes)
         EXPECT_EQ(processTicksFrom(QByteArrayView(c.stat)), c.ticks) << c.name;
+
+    struct RunningCase {
+        const char *name;
+        const char *stat;
+        std::optional<int> running;
+    };
+    const RunningCase runnings[] = {
+        {"the kernel's line", "cpu  1 2 3 4 5 6 7 8 0 0\nctxt 99\nprocs_running 28\nprocs_blocked 2\n", 28},
+        {"none", "cpu  1 2 3 4 5 6 7 8 0 0\n", std::nullopt},
+        {"not a number", "procs_running many\n", std::nullopt},
+    };
+    for (const RunningCase &c : runnings)
+        EXPECT_EQ(runningFrom(QByteArrayView(c.stat)), c.running) << c.name;
 }
 
 TEST(WhisperThreadsTest, TheLoadIsWhatOthersUsedOverTheWholeTimeNotAnInstant)
@@ -106,11 +119,13 @@ TEST(WhisperThreadsTest, TheLoadIsWhatOthersUsedOverTheWholeTimeNotAnInstant)
 
 TEST(WhisperThreadsTest, ThisMachineGetsACountWithinTheBoundsAfterTheShortestWindow)
 {
-    const auto from = sampleNow();
-    ASSERT_TRUE(from.has_value());
-    const Choice choice = since(from);
+    Load load;
+    ASSERT_TRUE(load.from().has_value());
+    load.count();
+    const Choice choice = since(load);
     EXPECT_GE(choice.seconds, std::chrono::duration<double>(kShortestWindow).count() * 0.9);
     EXPECT_GE(choice.othersBusy, 0.0);
+    EXPECT_GE(choice.othersRunning, 0.0);
     EXPECT_GE(choice.threads, choice.cores >= kCoresForTwo ? 2 : 1);
     EXPECT_LE(choice.threads, std::min<int>(kMost, int(std::thread::hardware_concurrency())));
     EXPECT_TRUE(describe(choice).startsWith(QStringLiteral("Whisper: %1 Threads (").arg(choice.threads)))

@@ -166,14 +166,15 @@ std::shared_ptr<SpeechTranscriberModule> SpeechAnalyzerWhisper::makeTranscriber(
 SpeechAnalyzerWhisper::FinalCost SpeechAnalyzerWhisper::finalCostFor(const QString &sizeClass)
 {
     using std::chrono::milliseconds;
-    // Measured with WhisperFinishBench (README, "German dictation with Whisper") and taken twice:
-    // the fixed part is the encoder's pass over the last window, the part per second the tokens
-    // at the decoder's limit and one more window for every 25 s.
+    // WhisperFinishBench on 15 cores at load 22–32, with the threads the rule took, and twice that
+    // (README, "German dictation with Whisper"): the fixed part is the encoder's pass over the last
+    // window, the part per second the tokens at the decoder's limit and another window every 25 s.
+    // A model of no known size, or larger than large-v3-turbo's encoder, is taken as the largest.
     if (sizeClass == QStringLiteral("tiny") || sizeClass == QStringLiteral("base"))
-        return {milliseconds(20000), milliseconds(1500)};
+        return {milliseconds(12000), milliseconds(500)};
     if (sizeClass == QStringLiteral("small"))
-        return {milliseconds(40000), milliseconds(3000)};
-    return {milliseconds(120000), milliseconds(6000)};
+        return {milliseconds(20000), milliseconds(2000)};
+    return {milliseconds(30000), milliseconds(2000)};
 }
 
 std::chrono::milliseconds SpeechAnalyzerWhisper::finishBound(std::chrono::milliseconds undecodedAudio) const

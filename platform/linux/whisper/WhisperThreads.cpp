@@ -74,6 +74,19 @@ std::optional<MachineTimes> machineTimesFrom(QByteArrayView procStat)
     return times;
 }
 
+std::optional<int> runningFrom(QByteArrayView procStat)
+{
+    for (const QByteArray &line : procStat.toByteArray().split('\n')) {
+        if (!line.startsWith("procs_running "))
+            continue;
+        const auto value = number(line.mid(14).trimmed());
+        if (!value)
+            return std::nullopt;
+        return int(*value);
+    }
+    return std::nullopt;
+}
+
 std::optional<long long> processTicksFrom(QByteArrayView procSelfStat)
 {
     // The command name in parentheses may hold blanks: the fields count from its closing one.
@@ -124,11 +137,22 @@ int usableCores()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-Choice since(const std::optional<Sample> &from)
+Load::Load() : m_from(sampleNow()) {}
+
+void Load::count()
+{
+    const auto stat = readAll("/proc/stat");
+    if (const auto running = stat ? runningFrom(*stat) : std::nullopt) {
+        m_sum += *running;
+        ++m_counts;
+    }
+}
+
+Choice since(const Load &load)
 {
     Choice choice;
     choice.cores = usableCores();
-    if (from) {
+    if (const auto &from = load.from()) {
         const auto elapsed = std::chrono::steady_clock::now() - from->at;
         if (elapsed < kShortestWindow)
             std::this_thread::sleep_for(kShortestWindow - elapsed);
@@ -137,7 +161,8 @@ Choice since(const std::optional<Sample> &from)
             choice.seconds = std::chrono::duration<double>(now->at - from->at).count();
         }
     }
-    choice.threads = forFreeCores(choice.cores, std::max(choice.othersBusy, 0.0));
+    choice.othersRunning = load.meanRunning();
+    choice.threads = forFreeCores(choice.cores, std::max({choice.othersBusy, choice.othersRunning, 0.0}));
     return choice;
 }
 
@@ -145,10 +170,12 @@ QString describe(const Choice &choice)
 {
     if (choice.othersBusy < 0)
         return QStringLiteral("Whisper: %1 Threads (%2 Kerne; die Last war nicht lesbar).").arg(choice.threads).arg(choice.cores);
-    return QStringLiteral("Whisper: %1 Threads (%2 Kerne, von anderen Programmen im Mittel %3 belegt, gemessen über %4 s).")
+    const QString running = choice.othersRunning < 0 ? QStringLiteral("nicht gezählt") : decimal(choice.othersRunning);
+    return QStringLiteral("Whisper: %1 Threads (%2 Kerne; andere Programme belegten im Mittel %3, lauffähig waren im "
+                          "Mittel %4, gemessen über %5 s).")
         .arg(choice.threads)
         .arg(choice.cores)
-        .arg(decimal(choice.othersBusy), decimal(choice.seconds));
+        .arg(decimal(choice.othersBusy), running, decimal(choice.seconds));
 }
 
 } // namespace WhisperThreads

@@ -12,7 +12,10 @@
 // another program holds stalls all of them: on a busy machine fewer threads are faster. A reading
 // of the tasks running at one instant jumped between 1 and 8 threads for dictations at one steady
 // load; the load average lags a minute behind. So the machine's and this process's CPU time are
-// read twice (/proc/stat, /proc/self/stat) and the difference is what others used.
+// read at both ends (/proc/stat, /proc/self/stat), the difference being what others used, and the
+// tasks waiting to run are counted every few milliseconds in between: CPU time cannot show more
+// demand than there are cores, and ggml's threads wait for each other at every step, so on a
+// machine with more runnable tasks than cores the larger of the two counts.
 namespace WhisperThreads {
 
 // Beyond 8 threads the base and small models gain little, and the desktop keeps cores of its own.
@@ -35,6 +38,8 @@ struct MachineTimes {
     int cores = 0;
 };
 std::optional<MachineTimes> machineTimesFrom(QByteArrayView procStat);
+// The tasks running or ready to run now, from /proc/stat's "procs_running" line.
+std::optional<int> runningFrom(QByteArrayView procStat);
 // This process's CPU time in clock ticks (user and system) from /proc/self/stat.
 std::optional<long long> processTicksFrom(QByteArrayView procSelfStat);
 
@@ -45,6 +50,23 @@ struct Sample {
 };
 // Now; none when /proc cannot be read.
 std::optional<Sample> sampleNow();
+
+// The load from a start on: CPU time at both ends, the runnable tasks counted between.
+class Load {
+public:
+    // Begins now.
+    Load();
+    // One count of the runnable tasks (a few microseconds): the worker calls it as it waits for audio.
+    void count();
+    const std::optional<Sample> &from() const { return m_from; }
+    // The mean of the counts less the counting thread; negative without counts.
+    double meanRunning() const { return m_counts > 0 ? m_sum / m_counts - 1 : -1; }
+
+private:
+    std::optional<Sample> m_from;
+    double m_sum = 0;
+    int m_counts = 0;
+};
 // The cores that others kept busy on average between the two samples (this process left out).
 double othersBusy(const Sample &from, const Sample &to);
 
@@ -56,10 +78,13 @@ struct Choice {
     int cores = 1;
     // Cores others kept busy; negative when it could not be measured (then as on an idle machine).
     double othersBusy = -1;
+    // The mean of the runnable tasks counted; negative without counts.
+    double othersRunning = -1;
     double seconds = 0;
 };
-// The rule over the time since `from`, waiting first for the rest of kShortestWindow.
-Choice since(const std::optional<Sample> &from);
+// The rule over the time since the load's start, waiting first for the rest of kShortestWindow:
+// the free cores after the larger of the two measures.
+Choice since(const Load &load);
 // The log line of a choice, in German.
 QString describe(const Choice &choice);
 

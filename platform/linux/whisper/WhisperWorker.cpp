@@ -66,7 +66,7 @@ void WhisperWorker::run()
 {
     WhisperSession &session = *m_session;
     if (m_settings.decode.threads <= 0)
-        m_loadFrom = WhisperThreads::sampleNow();
+        m_load.emplace();
     auto loaded = loadModel();
     QString error;
     if (const QString *refused = std::get_if<QString>(&loaded))
@@ -128,6 +128,8 @@ void WhisperWorker::run()
         }
         if (decodePreview(taken, inputEnded))
             continue;
+        if (m_load && m_settings.decode.threads <= 0)
+            m_load->count();
         if (buffers.empty()) {
             std::unique_lock guard(session.lock);
             session.wake.wait_for(guard, kInputPoll);
@@ -151,7 +153,7 @@ void WhisperWorker::chooseThreads()
 {
     if (m_settings.decode.threads > 0)
         return;
-    const WhisperThreads::Choice choice = WhisperThreads::since(m_loadFrom);
+    const WhisperThreads::Choice choice = WhisperThreads::since(m_load ? *m_load : WhisperThreads::Load());
     m_settings.decode.threads = choice.threads;
     note(WhisperThreads::describe(choice));
 }

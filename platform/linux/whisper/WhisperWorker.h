@@ -68,5 +68,6 @@ private:
     std::size_t m_heard = 0;
     std::size_t m_decodedOpenLength = 0;
     std::chrono::steady_clock::time_point m_nextPreview;
-    std::optional<WhisperThreads::Sample> m_loadFrom;
+    // The load since the dictation began, until the threads are chosen.
+    std::optional<WhisperThreads::Load> m_load;
 };
