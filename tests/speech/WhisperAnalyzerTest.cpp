@@ -77,11 +77,12 @@ public:
             m_lines << line;
             if (m_holdAt.isEmpty() || !line.contains(m_holdAt))
                 return;
-            // The worker waits here, between one decode and the next, until the test lets it go.
+            // The worker waits here, between one decode and the next, until the test lets it go
+            // (bounded, so that a test that fails while it holds does not hang at the join).
             m_holdAt.clear();
             m_held = true;
             m_changed.notify_all();
-            m_changed.wait(guard, [this] { return !m_held; });
+            m_changed.wait_for(guard, kDecodeDeadline, [this] { return !m_held; });
         };
     }
     // The next note holding `part` keeps its thread until release(): a test acts at a known point
