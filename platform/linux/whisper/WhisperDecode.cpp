@@ -92,19 +92,18 @@ QString WhisperDecode::text(whisper_context *context, whisper_state *state, std:
     return text;
 }
 
-QByteArray WhisperDecode::prompt(whisper_context *context, const QStringList &hints, int *used)
+WhisperDecode::Prompt WhisperDecode::prompt(whisper_context *context, const QStringList &hints)
 {
     const int limit = whisper_n_text_ctx(context) / 2 - kPromptReserve;
     std::vector<whisper_token> tokens(std::size_t(std::max(limit, 1)) + 1);
-    QByteArray prompt;
-    *used = 0;
+    Prompt prompt;
     for (const QString &hint : hints) {
-        const QByteArray candidate = prompt.isEmpty() ? hint.toUtf8() : prompt + ", " + hint.toUtf8();
+        const QByteArray candidate = prompt.text.isEmpty() ? hint.toUtf8() : prompt.text + ", " + hint.toUtf8();
         const int count = whisper_tokenize(context, candidate.constData(), tokens.data(), int(tokens.size()));
         if (count < 0 || count > limit)
             break;
-        prompt = candidate;
-        ++*used;
+        prompt.text = candidate;
+        ++prompt.hintsUsed;
     }
     return prompt;
 }

@@ -55,6 +55,10 @@ QString text(whisper_context *context, whisper_state *state, std::vector<float> 
              const QByteArray &prompt, const Settings &settings, AbortWhen abort);
 
 // The hints joined into whisper's initial prompt, cut at a whole hint to what the prompt takes.
-QByteArray prompt(whisper_context *context, const QStringList &hints, int *used);
+struct Prompt {
+    QByteArray text;
+    int hintsUsed = 0;
+};
+Prompt prompt(whisper_context *context, const QStringList &hints);
 
 } // namespace WhisperDecode

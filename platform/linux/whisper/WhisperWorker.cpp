@@ -85,10 +85,10 @@ void WhisperWorker::run()
         session.done = true;
         return;
     }
-    int hintsUsed = 0;
-    m_prompt = WhisperDecode::prompt(m_model->context(), session.hints, &hintsUsed);
+    const WhisperDecode::Prompt prompt = WhisperDecode::prompt(m_model->context(), session.hints);
+    m_prompt = prompt.text;
     if (!session.hints.isEmpty())
-        note(QStringLiteral("Whisper: %1 von %2 Fachbegriffen als Vorgabe übergeben.").arg(hintsUsed).arg(session.hints.size()));
+        note(QStringLiteral("Whisper: %1 von %2 Fachbegriffen als Vorgabe übergeben.").arg(prompt.hintsUsed).arg(session.hints.size()));
 
     m_nextPreview = std::chrono::steady_clock::now() + m_settings.volatileInterval;
     for (;;) {
