@@ -1,30 +1,31 @@
-// The program's whisper path against whisper.cpp's own command-line program, built from the same
-// pinned source with its own defaults (bench/CMakeLists.txt), on the same generated base and small
-// models, the same audio (the self-test's German recording, repeated to length) and the same
-// threads. One run, printed as a table of ratios (program ÷ CLI; below 1 the program is faster)
-// with the load average before and after.
+// The program's whisper path against whisper.cpp's own command-line program, built from a copy of
+// the pinned package without our patch (only a --max-tokens flag added, bench/CMakeLists.txt), on
+// the same generated models, the same audio and the same threads. Every row is a ratio (program ÷
+// CLI; below 1 the program is faster), the median of rounds that alternate program and CLI, with
+// the load average (1 minute) beside it: other builds share this machine.
 //
 //   encoder per window   one 30 s window, whisper's own timing of the encoder
 //   decode per token     whisper's own timing of one decoder step
-//   release to text      the program: the recording streamed at the pace of a microphone through
-//                        the analyzer, then the time from the key's release to the text; the CLI:
-//                        the whole file after the model is loaded (it sees the audio only then)
-//   peak fraction        the base encoder's arithmetic (from the model's dimensions) per second
-//                        over the best ggml matrix product of this machine on the same threads
-//   memory               resident memory after 20 dictations against the CLI's peak for one
-//   thread rule          the rule's choice with 0 … 1.6 × cores busy threads beside it, and the
-//                        time per token with that choice against cores − 1 (at most 8)
+//   share of the peak    the base encoder's arithmetic (from the model's dimensions) per second over
+//                        the machine's physical limit on the same threads: a loop of independent
+//                        fused multiply-adds on every thread, what no matrix product can beat
+//   release to text      the program: one utterance streamed at the pace of a microphone through
+//                        the analyzer, previews on, then the time from the key's release to the
+//                        text; the CLI: the whole file after the model is loaded
+//   memory               resident memory through 50 dictations of 3 s at the pace of a
+//                        microphone with previews, the program's own settings; the CLI's peak
+//   idle CPU             the program's CPU time per second in the 5 s after the last dictation
+//   thread rule          the rule's choice with busy processes beside it, and the time per token
 //
-// The weights are random (tests/make-whisper-model), so the decoder never decides to stop: the
-// program holds it to four tokens per second of audio, the CLI decodes until its own limit. The
-// per-token and per-window figures compare like with like; the release-to-text figures do not
-// (real weights stop much earlier). Both decode greedily without temperature fallback.
-// QUILLMAR_BENCH_THREADS sets the threads (default: the rule's choice at the start); arguments
-// name the models to run ("base", "small"; default both).
+// Both sides decode greedily, without temperature fallback, to the same token limit (4 tokens per
+// second of audio plus 8): the weights are random (tests/make-whisper-model), so the decoder never
+// decides to stop and runs to its limit on both sides. QUILLMAR_BENCH_ROUNDS sets the rounds
+// (default 3); arguments name the models ("base", "small"; default base).
 
 #include "platform/linux/audio/AudioFilesSndfile.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "platform/linux/whisper/WhisperBackend.h"
+#include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperThreads.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 
@@ -39,11 +40,20 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <immintrin.h>
 #include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -51,8 +61,9 @@ namespace {
 
 constexpr int kSampleRate = 16000;
 constexpr double kTokensPerSecond = 4.0;
-constexpr int kDictationsForMemory = 20;
-const QString kRecording = QStringLiteral(QUILLMAR_SOURCE_DIR "/resources/selftest/Testdiktat.flac");
+constexpr int kDictationsForMemory = 50;
+const WhisperDecode::Settings kBudget{.threads = 1, .fallbackCandidates = 1, .maxTokensPerSecond = kTokensPerSecond,
+                                      .temperatureFallback = false};
 
 double loadAverage()
 {
@@ -60,58 +71,57 @@ double loadAverage()
     return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-double residentMegabytes()
+double statusMegabytes(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
 }
 
-// Resident memory once a background load has stopped growing it.
-double settledMegabytes()
+double processCpuSeconds()
 {
-    double last = residentMegabytes();
-    for (int still = 0, i = 0; still < 5 && i < 300; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const double now = residentMegabytes();
-        still = now == last ? still + 1 : 0;
-        last = now;
-    }
-    return last;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-QString modelPath(const char *size)
+double median(std::vector<double> values)
 {
-    const QString folder = QStringLiteral(QUILLMAR_BENCH_MODELS "/") + QString::fromLatin1(size);
-    const QString path = folder + QStringLiteral("/ggml-") + QString::fromLatin1(size) + QStringLiteral(".bin");
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString modelPath(const QString &size)
+{
+    const QString folder = QStringLiteral(QUILLMAR_BENCH_MODELS "/") + size;
+    const QString path = folder + QStringLiteral("/ggml-") + size + QStringLiteral(".bin");
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(folder);
         QProcess tool;
-        tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL),
-                   {path + QStringLiteral(".part"), QStringLiteral("--size"), QString::fromLatin1(size)});
-        if (!tool.waitForFinished(600000) || tool.exitCode() != 0 || !QFile::rename(path + QStringLiteral(".part"), path))
+        tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), {path + QStringLiteral(".part"), QStringLiteral("--size"), size});
+        if (!tool.waitForFinished(1200000) || tool.exitCode() != 0 || !QFile::rename(path + QStringLiteral(".part"), path))
             return {};
     }
     return path;
 }
 
-// The recording, mono 16 kHz, repeated to the length.
-std::vector<float> speech(double seconds)
+// One utterance: a voiced sound with the rhythm of syllables and no pause long enough to close it.
+std::vector<float> utterance(double seconds)
 {
-    static const auto read = AudioFilesSndfile().read(kRecording);
-    std::vector<float> out;
-    if (!read || read->samples.empty())
-        return out;
-    const auto frames = std::size_t(seconds * kSampleRate);
-    out.reserve(frames);
-    const std::size_t channels = read->format.channelCount;
-    while (out.size() < frames)
-        for (std::size_t i = 0; i < read->frames() && out.size() < frames; ++i)
-            out.push_back(read->samples[i * channels]);
+    std::vector<float> out(std::size_t(seconds * kSampleRate));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = double(i) / kSampleRate;
+        const double envelope = 0.6 + 0.4 * std::sin(2 * M_PI * 4 * t);
+        out[i] = float(envelope * (0.15 * std::sin(2 * M_PI * 180 * t) + 0.08 * std::sin(2 * M_PI * 450 * t)));
+    }
     return out;
 }
 
@@ -146,7 +156,8 @@ struct Timing {
     double totalSeconds = -1;
 };
 
-// One greedy decode the way the analyzer decodes (no context, one segment, no timestamps).
+// Decodes as the program's worker does (WhisperDecode's parameters, its abort callback asked after
+// every node), on the context's own state, whose timings whisper keeps.
 struct DirectModel {
     whisper_context *context = nullptr;
     explicit DirectModel(const QString &path)
@@ -161,25 +172,19 @@ struct DirectModel {
 
     Timing decode(const std::vector<float> &audio, int threads)
     {
-        whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-        params.n_threads = threads;
-        params.language = "de";
-        params.no_context = true;
-        params.single_segment = true;
-        params.no_timestamps = true;
-        params.print_progress = false;
-        params.print_realtime = false;
-        params.print_timestamps = false;
-        params.suppress_blank = true;
-        params.temperature_inc = 0.0f;
-        params.max_tokens = 8 + int(std::ceil(double(audio.size()) / kSampleRate * kTokensPerSecond));
+        const std::atomic<bool> never{false};
+        const WhisperDecode::AbortWhen abort{&never, &never, false};
+        WhisperDecode::Settings settings = kBudget;
+        settings.threads = threads;
+        const QByteArray language("de");
+        const whisper_full_params params = WhisperDecode::parameters(context, audio.size(), language, {}, settings, abort);
         whisper_reset_timings(context);
         QElapsedTimer timer;
         timer.start();
         Timing timing;
         if (whisper_full(context, params, audio.data(), int(audio.size())) != 0)
             return timing;
-        timing.totalSeconds = timer.nsecsElapsed() / 1e9;
+        timing.totalSeconds = double(timer.nsecsElapsed()) / 1e9;
         std::unique_ptr<whisper_timings> times(whisper_get_timings(context));
         if (times) {
             timing.encodeMs = times->encode_ms;
@@ -194,7 +199,7 @@ struct CliRun {
     double peakMegabytes = -1;
 };
 
-CliRun runCli(const QString &model, const QString &wave, int threads)
+CliRun runCli(const QString &model, const QString &wave, double seconds, int threads)
 {
     CliRun run;
     QProcess cli;
@@ -202,7 +207,8 @@ CliRun runCli(const QString &model, const QString &wave, int threads)
     cli.start(QStringLiteral(QUILLMAR_WHISPER_CLI),
               {QStringLiteral("-m"), model, QStringLiteral("-f"), wave, QStringLiteral("-t"), QString::number(threads),
                QStringLiteral("-l"), QStringLiteral("de"), QStringLiteral("-nt"), QStringLiteral("-nf"), QStringLiteral("-bs"),
-               QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("1"), QStringLiteral("-fa")});
+               QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("1"), QStringLiteral("-fa"), QStringLiteral("--max-tokens"),
+               QString::number(WhisperDecode::maxTokens(seconds, kBudget))});
     if (!cli.waitForFinished(3600000) || cli.exitCode() != 0)
         return run;
     const QString out = QString::fromUtf8(cli.readAll());
@@ -231,10 +237,12 @@ QCoro::Task<> finishInto(StreamingTranscriber *transcriber, QString *text, bool 
     *done = true;
 }
 
-// A dictation through the analyzer; the seconds from the release to the text.
-double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio, bool atThePaceOfAMicrophone)
+// A dictation through the analyzer at the pace of a microphone; the seconds from the release to
+// the text.
+double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio)
 {
-    auto transcriber = SpeechAnalyzerTranscriber::create(whisper);
+    // No bound on the final text: on a busy machine it would cut the runs measured here.
+    auto transcriber = SpeechAnalyzerTranscriber::create(whisper, std::chrono::minutes(30));
     transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
     const AudioFormat format{double(kSampleRate), 1};
     const std::size_t block = kSampleRate / 10;
@@ -243,8 +251,6 @@ double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio, 
     for (std::size_t at = 0; at < audio.size(); at += block) {
         const auto n = std::uint32_t(std::min(block, audio.size() - at));
         transcriber->append(AudioBuffer(audio.data() + at, n, format));
-        if (!atThePaceOfAMicrophone)
-            continue;
         const auto due = qint64(double(at + n) / kSampleRate * 1000);
         while (clock.elapsed() < due)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(due - clock.elapsed()));
@@ -256,19 +262,23 @@ double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio, 
     finishInto(transcriber.get(), &text, &done);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return timer.nsecsElapsed() / 1e9;
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
-std::unique_ptr<SpeechAnalyzerWhisper> analyzerFor(const QString &model, int threads)
+// The program's own settings; `threads` 0 lets the rule choose.
+std::unique_ptr<SpeechAnalyzerWhisper> analyzerFor(const QString &model, int threads, bool asTheProgram)
 {
     SpeechAnalyzerWhisper::Settings settings;
     settings.modelFolders = {QFileInfo(model).absolutePath()};
-    settings.maxTokensPerSecond = kTokensPerSecond;
-    settings.temperatureFallback = false;
     settings.threads = threads;
+    if (!asTheProgram) {
+        settings.maxTokensPerSecond = kTokensPerSecond;
+        settings.temperatureFallback = false;
+    }
     auto whisper = std::make_unique<SpeechAnalyzerWhisper>(settings);
     if (!whisper->isAvailable(QStringLiteral("de-DE")))
         return nullptr;
+    whisper->preload(QStringLiteral("de-DE"));
     return whisper;
 }
 
@@ -285,51 +295,104 @@ double encoderFlop(whisper_context *context)
     return convolutions + layers * perLayer;
 }
 
-// The best GFLOP/s of ggml's matrix products (F32 and F16, up to 4096²) on the threads.
-double matrixPeak(int threads)
+// Fused multiply-adds on eight floats, twelve chains at once so that no result waits for another.
+__attribute__((target("avx2,fma"))) double fmaLoop(std::atomic<bool> &stop)
 {
-    const QString table = QString::fromUtf8(whisper_bench_ggml_mul_mat_str(threads));
-    double best = 0;
-    const QRegularExpression gflops(QStringLiteral("([0-9.]+) GFLOPS"));
-    for (auto it = gflops.globalMatch(table); it.hasNext();)
-        best = std::max(best, it.next().captured(1).toDouble());
-    return best;
-}
-
-void row(const char *model, const char *measure, double program, double cli, const char *unit)
-{
-    if (program < 0 || cli <= 0) {
-        std::printf("%-6s %-28s %10.1f %10.1f %-3s %8s\n", model, measure, program, cli, unit, "n/a");
-        return;
+    __m256 acc[12];
+    for (int i = 0; i < 12; ++i)
+        acc[i] = _mm256_set1_ps(float(i));
+    const __m256 a = _mm256_set1_ps(0.999999f);
+    const __m256 b = _mm256_set1_ps(1e-7f);
+    double rounds = 0;
+    while (!stop.load(std::memory_order_relaxed)) {
+        for (int r = 0; r < 1000; ++r)
+            for (int i = 0; i < 12; ++i)
+                acc[i] = _mm256_fmadd_ps(acc[i], a, b);
+        rounds += 1000;
     }
-    std::printf("%-6s %-28s %10.1f %10.1f %-3s %8.2f\n", model, measure, program, cli, unit, program / cli);
+    float sink[8];
+    __m256 sum = acc[0];
+    for (int i = 1; i < 12; ++i)
+        sum = _mm256_add_ps(sum, acc[i]);
+    _mm256_storeu_ps(sink, sum);
+    return rounds * 12 * 8 * 2 + (sink[0] == 12345.0f ? 1 : 0);
 }
 
-// Threads that spin, as other programs on a busy machine do.
-class BusyThreads {
+// GFLOP/s of the loop on so many threads at once; 0 without FMA.
+double physicalPeak(int threads)
+{
+    if (!__builtin_cpu_supports("fma") || !__builtin_cpu_supports("avx2"))
+        return 0;
+    std::atomic<bool> stop{false};
+    std::vector<double> flop(static_cast<std::size_t>(threads), 0.0);
+    std::vector<std::thread> workers;
+    QElapsedTimer timer;
+    timer.start();
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] { flop[std::size_t(t)] = fmaLoop(stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop = true;
+    for (auto &w : workers)
+        w.join();
+    double total = 0;
+    for (double f : flop)
+        total += f;
+    return total / (double(timer.nsecsElapsed()) / 1e9) / 1e9;
+}
+
+void row(const QString &model, int threads, const QString &measure, const std::vector<double> &program,
+         const std::vector<double> &cli, const char *unit, double scale, double load)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(program.size(), cli.size()); ++i)
+        if (program[i] > 0 && cli[i] > 0)
+            ratios.push_back(program[i] / cli[i]);
+    std::printf("%-6s %2d  %-30s %9.1f %9.1f %-3s %6.2f  (%zu rounds, load %.0f)\n", qPrintable(model), threads,
+                qPrintable(measure), median(program) * scale, median(cli) * scale, unit, median(ratios), ratios.size(), load);
+}
+
+// Processes that spin, as other programs on a busy machine do: the thread rule leaves this
+// process's own CPU time out, so the load has to come from others.
+class BusyProcesses {
 public:
-    explicit BusyThreads(int count)
+    explicit BusyProcesses(int count)
     {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
                 volatile double x = 1;
-                while (!m_stop)
+                for (;;)
                     x = x * 1.0000001 + 1e-9;
-            });
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
     }
-    ~BusyThreads()
+    ~BusyProcesses()
     {
-        m_stop = true;
-        for (auto &t : m_threads)
-            t.join();
+        for (pid_t child : m_children)
+            kill(child, SIGKILL);
+        for (pid_t child : m_children)
+            waitpid(child, nullptr, 0);
     }
-    BusyThreads(const BusyThreads &) = delete;
-    BusyThreads &operator=(const BusyThreads &) = delete;
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
 
 private:
-    std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;
+    std::vector<pid_t> m_children;
 };
+
+// The rule as a dictation's worker applies it: over a second, the runnable tasks counted as it
+// waits for audio.
+WhisperThreads::Choice choiceOverASecond()
+{
+    WhisperThreads::Load load;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        load.count();
+    }
+    return WhisperThreads::since(load);
+}
 
 } // namespace
 
@@ -339,114 +402,133 @@ int main(int argc, char **argv)
     // Each line as it is measured, also into a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     whisper_log_set([](ggml_log_level, const char *, void *) {}, nullptr);
-    const int cores = int(std::thread::hardware_concurrency());
-    const char *fixed = std::getenv("QUILLMAR_BENCH_THREADS");
-    const int threads = fixed ? std::max(1, std::atoi(fixed)) : WhisperThreads::forDictation();
+    const int cores = WhisperThreads::usableCores();
+    const char *roundsSetting = std::getenv("QUILLMAR_BENCH_ROUNDS");
+    const int rounds = roundsSetting ? std::max(1, std::atoi(roundsSetting)) : 3;
     const double loadBefore = loadAverage();
     std::printf("whisper: the program against whisper.cpp's own CLI (%s)\n", QUILLMAR_WHISPER_CLI);
-    std::printf("cores %d, threads %d, load average %.1f at the start\n", cores, threads, loadBefore);
-    std::printf("CPU backend: %s\n\n", qPrintable(WhisperBackend::cpuDescription()));
+    std::printf("cores %d, %d rounds, load average %.1f at the start\n", cores, rounds, loadBefore);
+    std::printf("CPU backend: %s\n", qPrintable(WhisperBackend::cpuDescription()));
     if (!QFileInfo(QStringLiteral(QUILLMAR_WHISPER_CLI)).isExecutable()) {
         std::printf("whisper.cpp's CLI is not built here (it is built with the release preset)\n");
         return 1;
     }
+    const int threadCounts[] = {4, 8};
+    std::map<int, double> peak;
+    for (int threads : threadCounts) {
+        peak[threads] = physicalPeak(threads);
+        std::printf("physical limit on %d threads (fused multiply-adds): %.0f GFLOP/s (load %.0f)\n", threads, peak[threads],
+                    loadAverage());
+    }
     QTemporaryDir waves;
-    struct Length {
-        const char *name;
-        double seconds;
-        bool small;
+    const auto wave = [&](double seconds) {
+        const QString path = waves.filePath(QStringLiteral("%1s.wav").arg(seconds));
+        if (!QFileInfo::exists(path))
+            writeWave(path, utterance(seconds));
+        return path;
     };
-    const Length lengths[] = {{"10 s", 10, true}, {"60 s", 60, true}, {"5 min", 300, false}};
-    for (const Length &length : lengths)
-        writeWave(waves.filePath(QString::fromLatin1(length.name).remove(QLatin1Char(' ')) + QStringLiteral(".wav")),
-                  speech(length.seconds));
 
-    std::printf("%-6s %-28s %10s %10s %-3s %8s\n", "model", "measure", "program", "cli", "", "ratio");
+    std::printf("\n%-6s %2s  %-30s %9s %9s %-3s %6s\n", "model", "th", "measure", "program", "cli", "", "ratio");
     QStringList sizes = app.arguments().mid(1);
     if (sizes.isEmpty())
-        sizes = {QStringLiteral("base"), QStringLiteral("small")};
-    for (const QString &sizeName : sizes) {
-        const QByteArray sizeBytes = sizeName.toLatin1();
-        const char *size = sizeBytes.constData();
+        sizes = {QStringLiteral("base")};
+    for (const QString &size : sizes) {
         const QString model = modelPath(size);
         if (model.isEmpty()) {
-            std::printf("%s: the generated model could not be written\n", size);
+            std::printf("%s: the generated model could not be written\n", qPrintable(size));
             continue;
         }
-        const QString tenSeconds = waves.filePath(QStringLiteral("10s.wav"));
-        const CliRun cli10 = runCli(model, tenSeconds, threads);
-        Timing direct;
-        double flop = 0;
+        // Encoder and decoder on one 10 s window, program and CLI in turn.
+        for (int threads : threadCounts) {
+            std::vector<double> encode[2], token[2];
+            double flop = 0;
+            {
+                DirectModel program(model);
+                if (!program.context)
+                    continue;
+                flop = encoderFlop(program.context);
+                program.decode(utterance(10), threads);
+                for (int r = 0; r < rounds; ++r) {
+                    const Timing mine = program.decode(utterance(10), threads);
+                    const CliRun theirs = runCli(model, wave(10), 10, threads);
+                    encode[0].push_back(mine.encodeMs);
+                    encode[1].push_back(theirs.timing.encodeMs);
+                    token[0].push_back(mine.tokenMs);
+                    token[1].push_back(theirs.timing.tokenMs);
+                }
+            }
+            const double load = loadAverage();
+            row(size, threads, QStringLiteral("encoder per window"), encode[0], encode[1], "ms", 1, load);
+            row(size, threads, QStringLiteral("decode per token"), token[0], token[1], "ms", 1, load);
+            if (peak[threads] > 0) {
+                const double mine = flop / (median(encode[0]) / 1000.0) / 1e9;
+                const double theirs = flop / (median(encode[1]) / 1000.0) / 1e9;
+                std::printf("%-6s %2d  %-30s %8.0f%% %8.0f%%       (%.1f GFLOP per window, limit %.0f GFLOP/s)\n", qPrintable(size),
+                            threads, "encoder, share of the limit", 100 * mine / peak[threads], 100 * theirs / peak[threads],
+                            flop / 1e9, peak[threads]);
+            }
+        }
+        // Release to text: one utterance through the program's analyzer against the CLI's whole file.
+        for (int threads : threadCounts) {
+            auto analyzer = analyzerFor(model, threads, false);
+            if (!analyzer)
+                continue;
+            dictate(*analyzer, utterance(1.5));
+            for (const double seconds : {3.0, 10.0}) {
+                std::vector<double> mine, theirs;
+                for (int r = 0; r < rounds; ++r) {
+                    mine.push_back(dictate(*analyzer, utterance(seconds)));
+                    theirs.push_back(runCli(model, wave(seconds), seconds, threads).timing.totalSeconds);
+                }
+                row(size, threads, QStringLiteral("release to text, %1 s").arg(seconds), mine, theirs, "s", 1, loadAverage());
+            }
+        }
+        if (size != QStringLiteral("base"))
+            continue;
+        // Memory and idle CPU as the program runs: its settings, its thread rule, previews.
         {
-            DirectModel program(model);
-            if (!program.context)
+            const CliRun cli = runCli(model, wave(3), 3, 4);
+            auto analyzer = analyzerFor(model, 0, true);
+            if (!analyzer)
                 continue;
-            program.decode(speech(10), threads);
-            direct = program.decode(speech(10), threads);
-            flop = encoderFlop(program.context);
+            // The load in the background ends before the idle figure is taken.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            const double idle = statusMegabytes("VmRSS");
+            dictate(*analyzer, utterance(3));
+            const double first = statusMegabytes("VmRSS");
+            double atTen = 0;
+            for (int i = 1; i < kDictationsForMemory; ++i) {
+                dictate(*analyzer, utterance(3));
+                if (i == 9)
+                    atTen = statusMegabytes("VmRSS");
+            }
+            const double last = statusMegabytes("VmRSS");
+            const double peakProgram = statusMegabytes("VmHWM");
+            std::printf("%-6s %2s  %-30s %9.0f %9s MB  loaded %.0f, after 1: %.0f, after 10: %.0f, after %d: %.0f "
+                        "(+%.0f over loaded, +%.0f over the first) (load %.0f)\n",
+                        "base", "r", "memory after 50 dictations", last, "", idle, first, atTen, kDictationsForMemory, last,
+                        last - idle, last - first, loadAverage());
+            std::printf("%-6s %2s  %-30s %9.0f %9.0f MB %+6.0f MB\n", "base", "r", "peak memory", peakProgram, cli.peakMegabytes,
+                        peakProgram - cli.peakMegabytes);
+            const double cpuBefore = processCpuSeconds();
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            const double cpuMs = (processCpuSeconds() - cpuBefore) / 5 * 1000;
+            std::printf("%-6s %2s  %-30s %9.1f ms of CPU per second (load %.0f)\n", "base", "r", "idle CPU after the dictations",
+                        cpuMs, loadAverage());
         }
-        row(size, "encoder per window", direct.encodeMs, cli10.timing.encodeMs, "ms");
-        row(size, "decode per token", direct.tokenMs, cli10.timing.tokenMs, "ms");
-        if (std::string(size) == "base") {
-            const double peak = matrixPeak(threads);
-            const double achieved = flop / (direct.encodeMs / 1000.0) / 1e9;
-            const double cliAchieved = flop / (cli10.timing.encodeMs / 1000.0) / 1e9;
-            std::printf("%-6s %-28s %9.0f%% %9.0f%%     (%.1f GFLOP per window, peak %.0f GFLOP/s)\n", size,
-                        "encoder of the peak", 100 * achieved / peak, 100 * cliAchieved / peak, flop / 1e9, peak);
-        }
-        const double beforeLoad = residentMegabytes();
-        auto analyzer = analyzerFor(model, threads);
-        if (!analyzer)
-            continue;
-        analyzer->preload(QStringLiteral("de-DE"));
-        dictate(*analyzer, speech(0.2), false);
-        const double loaded = residentMegabytes();
-        dictate(*analyzer, speech(10), false);
-        const double afterFirst = residentMegabytes();
-        std::printf("%-6s %-28s %7.0f MB loaded (+%.0f), %.0f MB after a first 10 s dictation\n", size, "memory of the program", loaded,
-                    loaded - beforeLoad, afterFirst);
-        for (const Length &length : lengths) {
-            if (std::string(size) == "small" && !length.small)
-                continue;
-            const QString wave = waves.filePath(QString::fromLatin1(length.name).remove(QLatin1Char(' ')) + QStringLiteral(".wav"));
-            const CliRun cli = runCli(model, wave, threads);
-            const double program = dictate(*analyzer, speech(length.seconds), true);
-            row(size, qPrintable(QStringLiteral("release to text, %1").arg(QLatin1String(length.name))), program,
-                cli.timing.totalSeconds, "s");
-        }
-        if (std::string(size) == "base") {
-            // As the program decodes: its own settings, temperature fallback included.
-            analyzer.reset();
-            SpeechAnalyzerWhisper::Settings settings;
-            settings.modelFolders = {QFileInfo(model).absolutePath()};
-            settings.threads = threads;
-            SpeechAnalyzerWhisper asThe(settings);
-            asThe.preload(QStringLiteral("de-DE"));
-            const double before = settledMegabytes();
-            // Short ones: with random weights every decode falls back through all temperatures.
-            dictate(asThe, speech(3), false);
-            const double first = residentMegabytes();
-            for (int i = 1; i < kDictationsForMemory; ++i)
-                dictate(asThe, speech(3), false);
-            const double twenty = residentMegabytes();
-            std::printf("%-6s %-28s %10.0f %10.0f MB  %+7.0f MB (program settings: %.0f MB loaded, %.0f after the first)\n",
-                        size, "memory after 20 dictations", twenty, cli10.peakMegabytes, twenty - cli10.peakMegabytes, before, first);
-        }
-    }
-
-    std::printf("\nthe thread rule under load (base model, 10 s of speech, per token)\n");
-    std::printf("%-14s %-8s %-14s %-10s %-14s %-8s\n", "busy threads", "rule", "rule ms/token", "cores-1", "ms/token", "ratio");
-    {
-        DirectModel program(modelPath("base"));
-        const int old = std::clamp(cores - 1, 1, 8);
+        // The thread rule with busy processes beside it.
+        std::printf("\nthe thread rule under load (base model, 10 s of speech, per token)\n");
+        std::printf("%-14s %-8s %-14s %-8s %-14s %-8s\n", "busy processes", "rule", "rule ms/token", "fixed", "ms/token", "ratio");
+        DirectModel program(model);
+        const int fixed = std::clamp(cores - 1, 1, WhisperThreads::kMost);
         for (const int busy : {0, cores / 2, cores, cores * 8 / 5}) {
-            BusyThreads load(busy);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const int chosen = WhisperThreads::forDictation();
-            const Timing byRule = program.decode(speech(10), chosen);
-            const Timing byOld = program.decode(speech(10), old);
-            std::printf("%-14d %-8d %-14.1f %-10d %-14.1f %-8.2f\n", busy, chosen, byRule.tokenMs, old, byOld.tokenMs,
-                        byRule.tokenMs / byOld.tokenMs);
+            BusyProcesses load(busy);
+            const WhisperThreads::Choice chosen = choiceOverASecond();
+            const Timing byRule = program.decode(utterance(10), chosen.threads);
+            const Timing byFixed = program.decode(utterance(10), fixed);
+            std::printf("%-14d %-8d %-14.1f %-8d %-14.1f %-8.2f (others busy %.1f, runnable %.1f, load %.0f)\n", busy, chosen.threads,
+                        byRule.tokenMs, fixed, byFixed.tokenMs, byRule.tokenMs / byFixed.tokenMs, chosen.othersBusy,
+                        chosen.othersRunning, loadAverage());
         }
     }
     std::printf("\nload average %.1f at the start, %.1f at the end\n", loadBefore, loadAverage());

@@ -208,7 +208,7 @@ void engineNames(benchmark::internal::Benchmark *bench)
     bench->ArgNames({"engine", "threads"});
     bench->Args({int(Engine::pocketSphinx), 1});
     for (Engine engine : {Engine::whisperBase, Engine::whisperSmall}) {
-        bench->Args({int(engine), WhisperThreads::forDictation()});
+        bench->Args({int(engine), WhisperThreads::since(WhisperThreads::Load()).threads});
         // Fewer threads than the program takes: on a busy machine they wait less for each other.
         bench->Args({int(engine), 4});
     }
@@ -224,7 +224,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-    benchmark::AddCustomContext("whisper_threads", std::to_string(WhisperThreads::forDictation()));
+    benchmark::AddCustomContext("whisper_threads", std::to_string(WhisperThreads::since(WhisperThreads::Load()).threads));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,17 +1,24 @@
-// What "Abbrechen" costs while Whisper finishes a long dictation, with the base-sized generated
-// model (tests/make-whisper-model): a minute of speech is released, its second utterance is under
-// way, then the dictation is cancelled and a new one of ten seconds is spoken.
+// What "Abbrechen", a new dictation and quitting cost while Whisper finishes a long dictation, with
+// the base-sized generated model (tests/make-whisper-model): a minute of speech is released, and
+// 300 ms after its first utterance's text the second one's encoder pass is under way (a pass takes
+// longer than that here: encode_ms), then the dictation is cancelled and a new one of ten seconds
+// is spoken.
 //
 //   cancel_ms          how long cancel() takes on the main thread
 //   finish_ms          from cancel() to the cancelled finish() returning
-//   released_ms        from cancel() to the worker letting go of its decode (whisper.cpp checks its
-//                      abort callback between encoder passes and tokens, not inside a pass)
+//   released_ms        from cancel() to the worker letting go of its decode (whisper.cpp asks its
+//                      abort callback after every node of its graphs, the encoder's too: our patch)
+//   cpu_free_ms        from cancel() until the process takes less than half a core (10 ms windows)
+//   quit_released_ms   the same for the service's end (quitting) in an encoder pass: its decode
+//                      let go; quit_ms: the whole end, the model's memory freed too (one thread)
 //   next_s, alone_s    release to text of the next dictation, and of the same dictation alone
-// The goal: cancel_ms and finish_ms under 200, next_s / alone_s near 1 (no wait behind the
-// abandoned decode; the overlap with its last encoder pass shares the cores).
+// The goal: cpu_free_ms and quit_released_ms within 50, finish_ms under 200, next_s / alone_s near 1.
 
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/WhisperBackend.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
+
+#include "whisper.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +29,9 @@
 #include <QProcess>
 
 #include <cmath>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -67,6 +76,7 @@ public:
         return [this](const QString &line) {
             std::lock_guard guard(m_lock);
             m_lines << line;
+            m_times.push_back(std::chrono::steady_clock::now());
         };
     }
     int count(const QString &part) const
@@ -74,11 +84,48 @@ public:
         std::lock_guard guard(m_lock);
         return int(m_lines.filter(part).size());
     }
+    // When the last line holding `part` came.
+    std::optional<std::chrono::steady_clock::time_point> lastTime(const QString &part) const
+    {
+        std::lock_guard guard(m_lock);
+        for (qsizetype i = m_lines.size() - 1; i >= 0; --i)
+            if (m_lines.at(i).contains(part))
+                return m_times.at(std::size_t(i));
+        return std::nullopt;
+    }
 
 private:
     mutable std::mutex m_lock;
     QStringList m_lines;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
 };
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds from `since` until a 10 ms window in which the process used less than half a core.
+double cpuFreeAfter(const QElapsedTimer &since)
+{
+    constexpr double kWindowMs = 10;
+    double windowStart = double(since.nsecsElapsed()) / 1e6;
+    double cpuAtStart = processCpuMs();
+    while (since.elapsed() < 5000) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const double now = double(since.nsecsElapsed()) / 1e6;
+        if (now - windowStart < kWindowMs)
+            continue;
+        const double used = processCpuMs() - cpuAtStart;
+        if (used < (now - windowStart) / 2)
+            return windowStart;
+        windowStart = now;
+        cpuAtStart = processCpuMs();
+    }
+    return -1;
+}
 
 bool waitFor(const std::function<bool()> &condition)
 {
@@ -124,6 +171,29 @@ double releaseToText(SpeechAnalyzerWhisper &analyzers, const std::vector<float> 
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+double encodeMs(const QString &folder)
+{
+    whisper_context_params params = whisper_context_default_params();
+    WhisperBackend::applyContextParams(params);
+    whisper_context *context =
+        whisper_init_from_file_with_params(QFile::encodeName(folder + QStringLiteral("/ggml-base.bin")).constData(), params);
+    if (!context)
+        return -1;
+    whisper_full_params full = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    full.n_threads = kThreads;
+    full.max_tokens = 1;
+    full.temperature_inc = 0;
+    full.print_progress = false;
+    const std::vector<float> audio = speech(1, 9.0);
+    whisper_full(context, full, audio.data(), int(audio.size()));
+    whisper_reset_timings(context);
+    whisper_full(context, full, audio.data(), int(audio.size()));
+    std::unique_ptr<whisper_timings> times(whisper_get_timings(context));
+    const double ms = times ? times->encode_ms : -1;
+    whisper_free(context);
+    return ms;
+}
+
 void BM_CancelDuringALongFinish(benchmark::State &state)
 {
     const auto folder = baseModelFolder();
@@ -158,6 +228,7 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         sinceCancel.start();
         abandoned->cancel();
         const double cancelMs = double(sinceCancel.nsecsElapsed()) / 1e6;
+        const double cpuFreeMs = cpuFreeAfter(sinceCancel);
         waitFor([&] { return finish->done; });
         const double finishMs = double(sinceCancel.nsecsElapsed()) / 1e6;
         // The next dictation starts at once, beside whatever the abandoned decode still does.
@@ -165,6 +236,7 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
         waitFor([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) > releasedBefore; });
 
         state.counters["cancel_ms"] = cancelMs;
+        state.counters["cpu_free_ms"] = cpuFreeMs;
         state.counters["finish_ms"] = finishMs;
         state.counters["next_s"] = next;
         state.counters["alone_s"] = alone;
@@ -187,6 +259,29 @@ void BM_CancelDuringALongFinish(benchmark::State &state)
     waitFor([&] { return ended() > before; });
     state.counters["released_ms"] = double(sinceCancel.nsecsElapsed()) / 1e6;
     waitFor([&] { return finish->done; });
+
+    // Quitting in an encoder pass: the service's end joins its workers.
+    {
+        auto quitting = std::make_unique<SpeechAnalyzerWhisper>(settings, notes.sink());
+        auto last = begun(*quitting, minute);
+        auto lastFinish = std::make_shared<Finish>();
+        awaitFinish(last, lastFinish);
+        const int decodedNow = notes.count(QStringLiteral("Whisper: Äußerung "));
+        waitFor([&] { return notes.count(QStringLiteral("Whisper: Äußerung ")) > decodedNow; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto quitAt = std::chrono::steady_clock::now();
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        last->cancel();
+        last.reset();
+        quitting.reset();
+        state.counters["quit_ms"] = double(sinceQuit.nsecsElapsed()) / 1e6;
+        const auto letGo = notes.lastTime(QStringLiteral("Whisper: abgebrochen nach "));
+        state.counters["quit_released_ms"] =
+            letGo ? std::chrono::duration<double, std::milli>(*letGo - quitAt).count() : -1.0;
+    }
+    // How long an encoder pass of this model takes here, against the 300 ms wait.
+    state.counters["encode_ms"] = encodeMs(*folder);
 }
 
 BENCHMARK(BM_CancelDuringALongFinish)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -433,7 +433,7 @@ DictationServices LinuxServices::dictationServices()
         // On Wayland the desktop binds the hotkey; the X11 cross-check would see nothing there.
         .hotkeyMonitor = p.routes.hotkeyTrigger ? nullptr : &p.hotkeyMonitor,
         .hotkeyTrigger = p.routes.hotkeyTrigger.get(),
-        .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.unavailableReason(localeIdentifier); },
+        .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.knownUnavailableReason(localeIdentifier); },
         .desktopReport = [this] { return desktopReport(); },
     };
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/MainThread.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/WhisperModelCache.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 
 #include "TranscriberTestSupport.h"
@@ -15,7 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 using namespace WhisperTest;
@@ -70,9 +73,37 @@ public:
     NoteSink sink()
     {
         return [this](const QString &line) {
-            std::lock_guard guard(m_lock);
+            std::unique_lock guard(m_lock);
             m_lines << line;
+            if (m_holdAt.isEmpty() || !line.contains(m_holdAt))
+                return;
+            // The worker waits here, between one decode and the next, until the test lets it go
+            // (bounded, so that a test that fails while it holds does not hang at the join).
+            m_holdAt.clear();
+            m_held = true;
+            m_changed.notify_all();
+            m_changed.wait_for(guard, kDecodeDeadline, [this] { return !m_held; });
         };
+    }
+    // The next note holding `part` keeps its thread until release(): a test acts at a known point
+    // of the worker, whatever the machine's speed.
+    void holdAt(const QString &part)
+    {
+        std::lock_guard guard(m_lock);
+        m_holdAt = part;
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, kDecodeDeadline, [this] { return m_held; });
+    }
+    // Also when nothing was held yet: then nothing will be.
+    void release()
+    {
+        std::lock_guard guard(m_lock);
+        m_holdAt.clear();
+        m_held = false;
+        m_changed.notify_all();
     }
     int count(const QString &part) const
     {
@@ -87,7 +118,10 @@ public:
 
 private:
     mutable std::mutex m_lock;
+    std::condition_variable m_changed;
     QStringList m_lines;
+    QString m_holdAt;
+    bool m_held = false;
 };
 
 class WhisperAnalyzerTest : public ::testing::Test {
@@ -380,14 +414,18 @@ TEST_F(WhisperAnalyzerTest, CancelReturnsAtOnceAndAbandonsTheWork)
     std::vector<float> audio;
     for (int i = 0; i < 40; ++i)
         append(audio, utterances({1.0}));
+    // Cancelled while the worker has decoded its second utterance and not yet posted it.
+    notes.holdAt(QStringLiteral("Whisper: Äußerung 2 "));
     run.feed(audio);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->finals() > 0; }, kDecodeDeadline));
+    ASSERT_TRUE(notes.waitUntilHeld());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->finals() == 1; }, kDecodeDeadline));
 
     auto cancelled = run.analyzer->cancelAndFinishNow();
     EXPECT_TRUE(cancelled.isReady());
+    notes.release();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return run.collected->ended; }));
     const std::size_t seen = run.collected->results.size();
-    EXPECT_LT(run.collected->finals(), 40u);
+    EXPECT_EQ(run.collected->finals(), 1u);
     // The worker has let go of its decode, and what it posted before has arrived and was dropped.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) == 1; },
                                        kDecodeDeadline));
@@ -491,13 +529,16 @@ TEST_F(WhisperAnalyzerTest, CancelWhileTheTextIsFinishedAbandonsTheDecodeAndTheN
     auto abandoned = SpeechAnalyzerTranscriber::create(*analyzers, kDecodeDeadline);
     abandoned->begin(kGerman, true);
     abandoned->append(AudioBuffer(audio.data(), std::uint32_t(audio.size()), kWhisperFormat));
+    notes.holdAt(QStringLiteral("Whisper: Äußerung 1 "));
     const auto first = TranscriberTest::startFinish(abandoned);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: Äußerung 1 ")) == 1; }, kDecodeDeadline));
+    ASSERT_TRUE(notes.waitUntilHeld());
     abandoned->cancel();
+    notes.release();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return first->done; }, kDecodeDeadline));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) == 1; },
                                        kDecodeDeadline));
-    EXPECT_LT(notes.count(QStringLiteral("Whisper: Äußerung ")), kBacklog);
+    // Nothing after the cancel was decoded.
+    EXPECT_EQ(notes.count(QStringLiteral("Whisper: Äußerung ")), 1);
     EXPECT_FALSE(abandoned->finishWasCut());
 
     // The next dictation decodes and ends as usual.
@@ -518,14 +559,138 @@ TEST_F(WhisperAnalyzerTest, TheBoundOnTheFinalTextAbandonsWhatIsLeftAndKeepsWhat
     std::vector<float> audio;
     for (int i = 0; i < 40; ++i)
         append(audio, utterances({1.0}));
-    // A bound no decode of the backlog can meet.
+    // A bound no decode of the backlog can meet: the worker is held after its first utterance, if
+    // it gets that far, until the bound has been reached.
+    notes.holdAt(QStringLiteral("Whisper: Äußerung 1 "));
     auto transcriber = SpeechAnalyzerTranscriber::create(*analyzers, 1ms);
     transcriber->begin(kGerman, true);
     transcriber->append(AudioBuffer(audio.data(), std::uint32_t(audio.size()), kWhisperFormat));
     const auto outcome = TranscriberTest::startFinish(transcriber);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, kDecodeDeadline));
+    notes.release();
     EXPECT_TRUE(transcriber->finishWasCut());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(QStringLiteral("Whisper: abgebrochen nach ")) == 1; },
                                        kDecodeDeadline));
-    EXPECT_LT(notes.count(QStringLiteral("Whisper: Äußerung ")), 40);
+    EXPECT_LE(notes.count(QStringLiteral("Whisper: Äußerung ")), 1);
+}
+
+TEST_F(WhisperAnalyzerTest, DictationsReuseTheTwoKeptStatesAndOneMadeBesideAnAbandonedDecodeGoesAgain)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    const WhisperModelCatalog catalog({folder->path()});
+    const auto model = WhisperModel::load(folder->filePath(QStringLiteral("ggml-tiny.bin")), catalog, {});
+    ASSERT_TRUE(model->isLoaded()) << model->error().toStdString();
+    // The finals' state is made with the model.
+    EXPECT_EQ(model->stateCount(), 1u);
+
+    whisper_state *finals = nullptr;
+    whisper_state *previews = nullptr;
+    for (int dictation = 0; dictation < 3; ++dictation) {
+        SCOPED_TRACE(dictation);
+        WhisperModel::Lease forFinals = model->lease(WhisperModel::Use::finals);
+        WhisperModel::Lease forPreviews = model->lease(WhisperModel::Use::previews);
+        ASSERT_TRUE(forFinals && forPreviews);
+        EXPECT_NE(forFinals.state(), forPreviews.state());
+        if (dictation == 0) {
+            finals = forFinals.state();
+            previews = forPreviews.state();
+        }
+        EXPECT_EQ(forFinals.state(), finals);
+        EXPECT_EQ(forPreviews.state(), previews);
+        EXPECT_EQ(model->stateCount(), 2u);
+    }
+
+    // A decode that does not let go: the next dictation waits its while, then makes one of its own,
+    // which goes again once both are back.
+    WhisperModel::Lease abandoned = model->lease(WhisperModel::Use::finals);
+    WhisperModel::Lease next = model->lease(WhisperModel::Use::finals, 10ms);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next.state(), abandoned.state());
+    EXPECT_EQ(model->stateCount(), 3u);
+    abandoned = {};
+    next = {};
+    EXPECT_EQ(model->stateCount(), 2u);
+    EXPECT_EQ(model->lease(WhisperModel::Use::finals).state(), finals);
+
+    // One that lets go while the next waits is lent to it.
+    WhisperModel::Lease late = model->lease(WhisperModel::Use::finals);
+    std::thread letsGo([&late] {
+        std::this_thread::sleep_for(20ms);
+        late = {};
+    });
+    WhisperModel::Lease waited = model->lease(WhisperModel::Use::finals, kDecodeDeadline);
+    letsGo.join();
+    EXPECT_EQ(waited.state(), finals);
+    EXPECT_EQ(model->stateCount(), 2u);
+}
+
+TEST_F(WhisperAnalyzerTest, AKeyPressReadsNoModelFileAndTheWorkerChecksAFileNotSeenBefore)
+{
+    // Cut short: the check refuses it; the start's look names the refusal in the log once.
+    const QByteArray good = TestSupport::readFile(s_tiny);
+    ASSERT_TRUE(TestSupport::writeFile(folder->filePath(QStringLiteral("ggml-cut.bin")), good.left(good.size() - 1000)));
+    const QString reason = QStringLiteral("Das Whisper-Modell „ggml-cut.bin“ ist unvollständig – bitte neu herunterladen.");
+    {
+        auto analyzers = service();
+        analyzers->preload(QStringLiteral("de-DE"));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return notes.count(reason) == 1; }, kDecodeDeadline));
+        // Known now, without reading again: the key press falls back at once.
+        EXPECT_EQ(analyzers->knownUnavailableReason(QStringLiteral("de-DE")).reason(), reason);
+        EXPECT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")).reason(), reason);
+        EXPECT_EQ(notes.count(reason), 1);
+    }
+
+    // A file that appeared after the start: the key press does not read it; the dictation's worker
+    // does, and says why when none serves; from then on the key press knows.
+    auto analyzers = service();
+    EXPECT_EQ(analyzers->knownUnavailableReason(QStringLiteral("de-DE")), Problem::none());
+    Run run = start(*analyzers);
+    ASSERT_NE(run.module, nullptr);
+    run.feed(utterances({1.0}));
+    ASSERT_TRUE(run.finishAndWait());
+    EXPECT_EQ(run.collected->failure, reason);
+    EXPECT_EQ(analyzers->knownUnavailableReason(QStringLiteral("de-DE")).reason(), reason);
+
+    // A sound file beside it that is not checked yet serves the next dictation.
+    install(QStringLiteral("ggml-base.bin"));
+    ASSERT_TRUE(TestSupport::writeFile(folder->filePath(QStringLiteral("ggml-cut.bin")), good + good));
+    Run again = start(*analyzers);
+    ASSERT_NE(again.module, nullptr);
+    again.feed(utterances({1.0}));
+    ASSERT_TRUE(again.finishAndWait());
+    EXPECT_EQ(again.collected->failure, std::nullopt);
+    EXPECT_EQ(again.collected->finals(), 1u);
+    EXPECT_EQ(notes.count(QStringLiteral("Whisper-Modell ggml-cut.bin übersprungen")), 2);
+}
+
+TEST_F(WhisperAnalyzerTest, TheBoundOnTheFinalTextGrowsWithTheSpeechLeftAndTheModelsCost)
+{
+    struct Case {
+        const char *sizeClass;
+        std::chrono::milliseconds undecoded;
+        std::chrono::milliseconds bound;
+    };
+    const auto cost = [](const char *sizeClass, std::chrono::milliseconds undecoded) {
+        const auto c = SpeechAnalyzerWhisper::finalCostFor(QString::fromLatin1(sizeClass));
+        return c.fixed + std::chrono::milliseconds(c.perSecond.count() * undecoded.count() / 1000);
+    };
+    // Each larger model costs more for the same speech; a model of no known size costs the most.
+    for (const auto undecoded : {0ms, 3000ms, 20000ms}) {
+        EXPECT_LE(cost("base", undecoded), cost("small", undecoded));
+        EXPECT_LE(cost("small", undecoded), cost("large-v3-turbo", undecoded));
+        EXPECT_EQ(cost("", undecoded), cost("large-v3-turbo", undecoded));
+        EXPECT_EQ(cost("tiny", undecoded), cost("base", undecoded));
+    }
+
+    // The service bounds by the model of the dictation begun last, never below the common bound.
+    install(QStringLiteral("ggml-tiny.bin"));
+    auto analyzers = service();
+    // Not checked yet: the largest cost.
+    ASSERT_NE(analyzers->makeTranscriber(QStringLiteral("de-DE"), 0), nullptr);
+    EXPECT_EQ(analyzers->finishBound(20000ms), cost("", 20000ms));
+    // Checked: the generated model has no published size, so it is costed as the largest too.
+    ASSERT_EQ(analyzers->unavailableReason(QStringLiteral("de-DE")), Problem::none());
+    ASSERT_NE(analyzers->makeTranscriber(QStringLiteral("de-DE"), 0), nullptr);
+    EXPECT_EQ(analyzers->finishBound(0ms), std::max(cost("", 0ms), SpeechAnalyzerService::kDefaultFinishBound));
+    EXPECT_GT(analyzers->finishBound(60000ms), analyzers->finishBound(3000ms));
 }

@@ -14,12 +14,14 @@ namespace WhisperTest {
 
 constexpr int kSampleRate = 16000;
 
-// Writes a model with random weights (tests/make-whisper-model); false when the tool failed.
+// Writes a model with random weights (tests/make-whisper-model); false when the tool failed. Its
+// every decode is one word and the end token, sure of both, so that no test waits for a random
+// model to decode to its token limit, which takes long on a busy machine.
 inline bool makeModel(const QString &path, const QStringList &options = {})
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QProcess tool;
-    tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), QStringList{path} + options);
+    tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), QStringList{path, QStringLiteral("--ends-early")} + options);
     return tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 

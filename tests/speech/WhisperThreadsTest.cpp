@@ -1,4 +1,5 @@
-// The thread count of a dictation's whisper decodes, from the cores free when it starts.
+// The thread count of a dictation's whisper decodes, from the cores that others left free while
+// the user spoke.
 
 #include "platform/linux/whisper/WhisperThreads.h"
 
@@ -6,52 +7,127 @@
 
 #include <thread>
 
+using namespace WhisperThreads;
+
 TEST(WhisperThreadsTest, TakesTheFreeCoresWithinTheBounds)
 {
     struct Case {
         const char *name;
         int cores;
-        int othersRunning;
+        double othersBusy;
         int threads;
     };
     const Case cases[] = {
-        {"a quiet machine of many cores keeps the upper bound", 15, 0, WhisperThreads::kMost},
+        {"a quiet machine of many cores keeps the upper bound", 15, 0, kMost},
         {"a quiet machine of few cores takes all of them", 4, 0, 4},
         {"some cores busy: the rest", 15, 10, 5},
-        {"exactly the upper bound free", 15, 15 - WhisperThreads::kMost, WhisperThreads::kMost},
-        {"every core busy: one thread", 15, 15, 1},
-        {"more running than cores (load 24 on 15): one thread", 15, 24, 1},
+        {"a fraction of a core rounds", 15, 9.4, 6},
+        {"exactly the upper bound free", 15, 15 - kMost, kMost},
+        {"every core busy: still two threads", 15, 15, 2},
+        {"four cores all busy: two", 4, 4, 2},
+        {"three cores all busy: one", 3, 3, 1},
         {"one core", 1, 0, 1},
-        {"an impossible negative count reads as idle", 6, -3, 6},
+        {"an impossible negative load reads as idle", 6, -3, 6},
         {"no core reported still gives a thread", 0, 0, 1},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(WhisperThreads::forFreeCores(c.cores, c.othersRunning), c.threads) << c.name;
+        EXPECT_EQ(forFreeCores(c.cores, c.othersBusy), c.threads) << c.name;
 }
 
-TEST(WhisperThreadsTest, ReadsTheRunningCountNotTheLoadAverage)
+TEST(WhisperThreadsTest, ReadsTheMachinesAndTheProcesssCpuTime)
 {
-    struct Case {
+    struct MachineCase {
         const char *name;
-        const char *loadavg;
-        std::optional<int> running;
+        const char *stat;
+        std::optional<MachineTimes> times;
     };
-    const Case cases[] = {
-        {"the kernel's line", "24.12 11.17 6.63 3/812 4711\n", 3},
-        {"a busy machine", "1.00 1.00 1.00 28/1200 99", 28},
-        {"no task field", "0.50 0.40 0.30", std::nullopt},
-        {"no slash", "0.50 0.40 0.30 3 4711", std::nullopt},
-        {"nothing before the slash", "0.50 0.40 0.30 /812 4711", std::nullopt},
-        {"not a number", "0.50 0.40 0.30 x/812 4711", std::nullopt},
+    const MachineCase machines[] = {
+        // busy: user nice system irq softirq steal; total adds idle and iowait.
+        {"the kernel's lines", "cpu  100 5 50 1000 20 3 2 1 0 0\ncpu0 50 2 25 500 10 1 1 0 0 0\ncpu1 50 3 25 500 10 2 1 1 0 0\nintr 1\n",
+         MachineTimes{161, 1181, 2}},
+        {"no per-core lines", "cpu  1 2 3 4 5 6 7 8 0 0\n", std::nullopt},
+        {"too few fields", "cpu  1 2 3\ncpu0 1 2 3\n", std::nullopt},
+        {"not a number", "cpu  1 x 3 4 5 6 7 8 0 0\ncpu0 1 2 3 4 5 6 7 8 0 0\n", std::nullopt},
+        {"another first line", "intr 5\ncpu  1 2 3 4 5 6 7 8\n", std::nullopt},
         {"empty", "", std::nullopt},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(WhisperThreads::runningFrom(QByteArrayView(c.loadavg)), c.running) << c.name;
+    for (const MachineCase &c : machines) {
+        const auto times = machineTimesFrom(QByteArrayView(c.stat));
+        ASSERT_EQ(times.has_value(), c.times.has_value()) << c.name;
+        if (times) {
+            EXPECT_EQ(times->busy, c.times->busy) << c.name;
+            EXPECT_EQ(times->total, c.times->total) << c.name;
+            EXPECT_EQ(times->cores, c.times->cores) << c.name;
+        }
+    }
+
+    struct ProcessCase {
+        const char *name;
+        const char *stat;
+        std::optional<long long> ticks;
+    };
+    const ProcessCase processes[] = {
+        {"a plain name", "4711 (quillmar) S 1 4711 4711 0 -1 4194560 100 0 0 0 250 40 0 0 20 0 9 0 123 0 0", 290},
+        {"a name with blanks and a parenthesis", "4711 (a b) c) R 1 4711 4711 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 5 0 0", 10},
+        {"cut short", "4711 (quillmar) S 1 4711", std::nullopt},
+        {"no name", "4711 quillmar S 1", std::nullopt},
+    };
+    for (const ProcessCase &c : processes)
+        EXPECT_EQ(processTicksFrom(QByteArrayView(c.stat)), c.ticks) << c.name;
+
+    struct RunningCase {
+        const char *name;
+        const char *stat;
+        std::optional<int> running;
+    };
+    const RunningCase runnings[] = {
+        {"the kernel's line", "cpu  1 2 3 4 5 6 7 8 0 0\nctxt 99\nprocs_running 28\nprocs_blocked 2\n", 28},
+        {"none", "cpu  1 2 3 4 5 6 7 8 0 0\n", std::nullopt},
+        {"not a number", "procs_running many\n", std::nullopt},
+    };
+    for (const RunningCase &c : runnings)
+        EXPECT_EQ(runningFrom(QByteArrayView(c.stat)), c.running) << c.name;
 }
 
-TEST(WhisperThreadsTest, ThisMachineGetsACountWithinTheBounds)
+TEST(WhisperThreadsTest, TheLoadIsWhatOthersUsedOverTheWholeTimeNotAnInstant)
 {
-    const int threads = WhisperThreads::forDictation();
-    EXPECT_GE(threads, 1);
-    EXPECT_LE(threads, std::min<int>(WhisperThreads::kMost, int(std::thread::hardware_concurrency())));
+    // 15 cores, one second (100 ticks a core): the machine's busy ticks, this process's own.
+    const auto sample = [](long long busy, long long total, long long own) {
+        return Sample{MachineTimes{busy, total, 15}, own, {}};
+    };
+    struct Case {
+        const char *name;
+        long long busy;
+        long long own;
+        double othersBusy;
+    };
+    const Case cases[] = {
+        {"nine cores busy with others", 900, 0, 9.0},
+        {"this process's own time is left out", 900, 300, 6.0},
+        {"a machine at rest", 0, 0, 0.0},
+        {"every core busy", 1500, 0, 15.0},
+        {"more own time than the machine counted reads as zero", 100, 200, 0.0},
+    };
+    for (const Case &c : cases) {
+        const Sample from = sample(10000, 100000, 500);
+        const Sample to = sample(10000 + c.busy, 100000 + 1500, 500 + c.own);
+        EXPECT_DOUBLE_EQ(othersBusy(from, to), c.othersBusy) << c.name;
+    }
+    // No time passed: nothing can be said, so nothing counts as busy.
+    EXPECT_DOUBLE_EQ(othersBusy(sample(5, 10, 0), sample(5, 10, 0)), 0.0);
+}
+
+TEST(WhisperThreadsTest, ThisMachineGetsACountWithinTheBoundsAfterTheShortestWindow)
+{
+    Load load;
+    ASSERT_TRUE(load.from().has_value());
+    load.count();
+    const Choice choice = since(load);
+    EXPECT_GE(choice.seconds, std::chrono::duration<double>(kShortestWindow).count() * 0.9);
+    EXPECT_GE(choice.othersBusy, 0.0);
+    EXPECT_GE(choice.othersRunning, 0.0);
+    EXPECT_GE(choice.threads, choice.cores >= kCoresForTwo ? 2 : 1);
+    EXPECT_LE(choice.threads, std::min<int>(kMost, int(std::thread::hardware_concurrency())));
+    EXPECT_TRUE(describe(choice).startsWith(QStringLiteral("Whisper: %1 Threads (").arg(choice.threads)))
+        << describe(choice).toStdString();
 }

@@ -3,12 +3,13 @@
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
 #include "platform/linux/whisper/WhisperSession.h"
-#include "platform/linux/whisper/WhisperThreads.h"
+#include "platform/linux/whisper/WhisperSpeechModels.h"
 #include "platform/linux/whisper/WhisperWorker.h"
 
 #include "whisper.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -81,8 +82,8 @@ private:
 };
 
 SpeechAnalyzerWhisper::SpeechAnalyzerWhisper(Settings settings, NoteSink note)
-    : m_settings(std::move(settings)), m_note(std::move(note)), m_catalog(m_settings.modelFolders),
-      m_models(std::make_shared<WhisperModelCache>(m_note))
+    : m_settings(std::move(settings)), m_note(std::move(note)), m_catalog(m_settings.modelFolders, m_note),
+      m_models(std::make_shared<WhisperModelCache>(m_note, m_catalog))
 {
     // whisper.cpp writes its progress to standard error; the program keeps its console quiet.
     whisper_log_set(dropWhisperLog, nullptr);
@@ -90,6 +91,8 @@ SpeechAnalyzerWhisper::SpeechAnalyzerWhisper(Settings settings, NoteSink note)
 
 SpeechAnalyzerWhisper::~SpeechAnalyzerWhisper()
 {
+    if (m_preload.valid())
+        m_preload.wait();
     std::lock_guard guard(m_workersLock);
     for (auto &[session, worker] : m_workers) {
         session->cancelled = true;
@@ -110,15 +113,24 @@ bool SpeechAnalyzerWhisper::isAvailable() const
     return !m_catalog.modelPaths().isEmpty();
 }
 
-std::variant<WhisperModelFile, QString> SpeechAnalyzerWhisper::modelFor(const QString &languageCode) const
+std::variant<WhisperModelFile, QString> SpeechAnalyzerWhisper::modelFor(const QString &languageCode,
+                                                                       WhisperModelCatalog::Reading reading) const
 {
     const std::shared_ptr<WhisperModelCache> models = m_models;
-    return m_catalog.modelFor(languageCode, [models](const QString &path) { return models->refusal(path); });
+    return m_catalog.modelFor(languageCode, [models](const QString &path) { return models->refusal(path); }, reading);
 }
 
 Problem SpeechAnalyzerWhisper::unavailableReason(const QString &localeIdentifier) const
 {
-    const auto model = modelFor(languageCode(localeIdentifier));
+    const auto model = modelFor(languageCode(localeIdentifier), WhisperModelCatalog::Reading::here);
+    if (const QString *reason = std::get_if<QString>(&model))
+        return Problem::because(*reason);
+    return Problem::none();
+}
+
+Problem SpeechAnalyzerWhisper::knownUnavailableReason(const QString &localeIdentifier) const
+{
+    const auto model = modelFor(languageCode(localeIdentifier), WhisperModelCatalog::Reading::elsewhere);
     if (const QString *reason = std::get_if<QString>(&model))
         return Problem::because(*reason);
     return Problem::none();
@@ -126,20 +138,51 @@ Problem SpeechAnalyzerWhisper::unavailableReason(const QString &localeIdentifier
 
 void SpeechAnalyzerWhisper::preload(const QString &localeIdentifier)
 {
-    const auto model = modelFor(languageCode(localeIdentifier));
-    if (const auto *file = std::get_if<WhisperModelFile>(&model))
-        m_models->load(file->path);
+    if (m_preload.valid())
+        m_preload.wait();
+    const std::shared_ptr<WhisperModelCache> models = m_models;
+    m_preload = std::async(std::launch::async, [catalog = m_catalog, models, language = languageCode(localeIdentifier)] {
+        const auto refused = [models](const QString &path) { return models->refusal(path); };
+        // Every candidate ahead of the one that serves is checked, and the log names its refusal.
+        const auto model = catalog.modelFor(language, refused, WhisperModelCatalog::Reading::here);
+        if (const auto *file = std::get_if<WhisperModelFile>(&model))
+            models->load(file->path);
+    });
 }
 
 std::shared_ptr<SpeechTranscriberModule> SpeechAnalyzerWhisper::makeTranscriber(const QString &localeIdentifier, int)
 {
-    const auto model = modelFor(languageCode(localeIdentifier));
+    const auto model = modelFor(languageCode(localeIdentifier), WhisperModelCatalog::Reading::elsewhere);
     const auto *file = std::get_if<WhisperModelFile>(&model);
     if (!file)
         return nullptr;
     // Loading starts now, while the set-up runs; the worker waits for it, the caller does not.
     m_models->load(file->path);
+    m_finalCost = finalCostFor(file->checked ? WhisperSpeechModels::sizeClass(file->audioState, file->audioLayers, file->textLayers)
+                                             : QString());
     return std::make_shared<WhisperTranscriberModule>(localeIdentifier, file->path);
+}
+
+SpeechAnalyzerWhisper::FinalCost SpeechAnalyzerWhisper::finalCostFor(const QString &sizeClass)
+{
+    using std::chrono::milliseconds;
+    // WhisperFinishBench on 15 cores at load 22–32, with the threads the rule took, and twice that
+    // (README, "German dictation with Whisper"): the fixed part is the encoder's pass over the last
+    // window, the part per second the tokens at the decoder's limit and another window every 25 s.
+    // A model of no known size, or larger than large-v3-turbo's encoder, is taken as the largest.
+    if (sizeClass == QStringLiteral("tiny") || sizeClass == QStringLiteral("base"))
+        return {milliseconds(12000), milliseconds(500)};
+    if (sizeClass == QStringLiteral("small"))
+        return {milliseconds(20000), milliseconds(2000)};
+    return {milliseconds(30000), milliseconds(2000)};
+}
+
+std::chrono::milliseconds SpeechAnalyzerWhisper::finishBound(std::chrono::milliseconds undecodedAudio) const
+{
+    const double seconds = std::max(0.0, double(undecodedAudio.count()) / 1000.0);
+    const auto bound = m_finalCost.fixed + std::chrono::milliseconds(qint64(std::ceil(seconds * double(m_finalCost.perSecond.count()))));
+    // Never below the bound the other engine keeps.
+    return std::max(bound, kDefaultFinishBound);
 }
 
 QCoro::Task<std::optional<AudioFormat>> SpeechAnalyzerWhisper::bestAvailableAudioFormat(std::shared_ptr<SpeechTranscriberModule>)
@@ -169,13 +212,14 @@ void SpeechAnalyzerWhisper::startWorker(std::shared_ptr<WhisperSession> session)
     }
     m_models->load(session->modelPath);
     WhisperWorker::Settings settings;
-    settings.decode = {m_settings.threads > 0 ? m_settings.threads : WhisperThreads::forDictation(),
-                       m_settings.maxTokensPerSecond, m_settings.temperatureFallback};
+    // Threads 0: the worker chooses them from the load while the user speaks.
+    settings.decode = {std::max(m_settings.threads, 0), m_settings.fallbackCandidates, m_settings.maxTokensPerSecond,
+                       m_settings.temperatureFallback};
     settings.volatileInterval = m_settings.volatileInterval;
     settings.cutting = m_settings.cutting;
     const QString language = session->language;
     WhisperWorker::NextModel next = [this, language]() -> std::optional<QString> {
-        const auto model = modelFor(language);
+        const auto model = modelFor(language, WhisperModelCatalog::Reading::here);
         if (const auto *file = std::get_if<WhisperModelFile>(&model))
             return file->path;
         return std::nullopt;

@@ -30,16 +30,13 @@ int WhisperDecode::audioContextFor(std::size_t samples, int modelContext)
     return int(std::min<std::size_t>(seconds * kPositionsPerSecond, std::size_t(std::max(modelContext, 1))));
 }
 
-QString WhisperDecode::text(whisper_context *context, whisper_state *state, std::vector<float> samples,
-                            const QString &language, const QByteArray &prompt, const Settings &settings, AbortWhen abort)
+whisper_full_params WhisperDecode::parameters(whisper_context *context, std::size_t samples, const QByteArray &language,
+                                              const QByteArray &prompt, const Settings &settings, const AbortWhen &abort)
 {
-    const double duration = double(samples.size()) / sampleRate;
-    if (samples.size() < kMinimumDecodeSamples)
-        samples.resize(kMinimumDecodeSamples, 0.0f);
-    const QByteArray languageName = language.toLatin1();
+    const double duration = double(samples) / sampleRate;
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
     params.n_threads = settings.threads;
-    params.language = languageName.constData();
+    params.language = language.constData();
     params.detect_language = false;
     params.translate = false;
     params.no_context = true;
@@ -50,17 +47,33 @@ QString WhisperDecode::text(whisper_context *context, whisper_state *state, std:
     params.print_special = false;
     params.print_timestamps = false;
     params.suppress_blank = true;
-    params.max_tokens = kBaseTokens + int(std::ceil(duration * settings.maxTokensPerSecond));
+    params.max_tokens = maxTokens(duration, settings);
     if (!settings.temperatureFallback)
         params.temperature_inc = 0.0f;
+    params.greedy.best_of = settings.fallbackCandidates;
     if (abort.isPreview)
-        params.audio_ctx = audioContextFor(samples.size(), whisper_model_n_audio_ctx(context));
+        params.audio_ctx = audioContextFor(std::max(samples, kMinimumDecodeSamples), whisper_model_n_audio_ctx(context));
     params.initial_prompt = prompt.isEmpty() ? nullptr : prompt.constData();
     params.abort_callback = abortDecode;
-    params.abort_callback_user_data = &abort;
-    // The encoder pass itself cannot be interrupted; whisper.cpp asks before it.
+    params.abort_callback_user_data = const_cast<AbortWhen *>(&abort);
+    // Also asked after every node of a graph (our patch to whisper.cpp), and before each encoder pass.
     params.encoder_begin_callback = [](whisper_context *, whisper_state *, void *data) { return !abortDecode(data); };
-    params.encoder_begin_callback_user_data = &abort;
+    params.encoder_begin_callback_user_data = const_cast<AbortWhen *>(&abort);
+    return params;
+}
+
+int WhisperDecode::maxTokens(double seconds, const Settings &settings)
+{
+    return kBaseTokens + int(std::ceil(seconds * settings.maxTokensPerSecond));
+}
+
+QString WhisperDecode::text(whisper_context *context, whisper_state *state, std::vector<float> samples,
+                            const QString &language, const QByteArray &prompt, const Settings &settings, AbortWhen abort)
+{
+    const QByteArray languageName = language.toLatin1();
+    const whisper_full_params params = parameters(context, samples.size(), languageName, prompt, settings, abort);
+    if (samples.size() < kMinimumDecodeSamples)
+        samples.resize(kMinimumDecodeSamples, 0.0f);
 
     if (abort.now())
         return {};
@@ -79,19 +92,18 @@ QString WhisperDecode::text(whisper_context *context, whisper_state *state, std:
     return text;
 }
 
-QByteArray WhisperDecode::prompt(whisper_context *context, const QStringList &hints, int *used)
+WhisperDecode::Prompt WhisperDecode::prompt(whisper_context *context, const QStringList &hints)
 {
     const int limit = whisper_n_text_ctx(context) / 2 - kPromptReserve;
     std::vector<whisper_token> tokens(std::size_t(std::max(limit, 1)) + 1);
-    QByteArray prompt;
-    *used = 0;
+    Prompt prompt;
     for (const QString &hint : hints) {
-        const QByteArray candidate = prompt.isEmpty() ? hint.toUtf8() : prompt + ", " + hint.toUtf8();
+        const QByteArray candidate = prompt.text.isEmpty() ? hint.toUtf8() : prompt.text + ", " + hint.toUtf8();
         const int count = whisper_tokenize(context, candidate.constData(), tokens.data(), int(tokens.size()));
         if (count < 0 || count > limit)
             break;
-        prompt = candidate;
-        ++*used;
+        prompt.text = candidate;
+        ++prompt.hintsUsed;
     }
     return prompt;
 }

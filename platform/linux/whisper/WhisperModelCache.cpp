@@ -9,13 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <exception>
 
 namespace {
-
-// The finals' state stays made between dictations; the previews' is made at a dictation's first
-// preview and freed at its end, so that an idle program holds one state, as before.
-constexpr std::size_t kIdleStates = 1;
 
 QString seconds(double value)
 {
@@ -47,13 +46,13 @@ void WhisperModel::StateDeleter::operator()(whisper_state *state) const
     whisper_free_state(state);
 }
 
-WhisperModel::Lease::Lease(std::shared_ptr<WhisperModel> model, whisper_state *state)
-    : m_model(std::move(model)), m_state(state)
+WhisperModel::Lease::Lease(std::shared_ptr<WhisperModel> model, whisper_state *state, Use use)
+    : m_model(std::move(model)), m_state(state), m_use(use)
 {
 }
 
 WhisperModel::Lease::Lease(Lease &&other) noexcept
-    : m_model(std::move(other.m_model)), m_state(std::exchange(other.m_state, nullptr))
+    : m_model(std::move(other.m_model)), m_state(std::exchange(other.m_state, nullptr)), m_use(other.m_use)
 {
 }
 
@@ -61,9 +60,10 @@ WhisperModel::Lease &WhisperModel::Lease::operator=(Lease &&other) noexcept
 {
     if (this != &other) {
         if (m_model && m_state)
-            m_model->giveBack(m_state);
+            m_model->giveBack(m_state, m_use);
         m_model = std::move(other.m_model);
         m_state = std::exchange(other.m_state, nullptr);
+        m_use = other.m_use;
     }
     return *this;
 }
@@ -71,7 +71,7 @@ WhisperModel::Lease &WhisperModel::Lease::operator=(Lease &&other) noexcept
 WhisperModel::Lease::~Lease()
 {
     if (m_model && m_state)
-        m_model->giveBack(m_state);
+        m_model->giveBack(m_state, m_use);
 }
 
 WhisperModel::WhisperModel(QString name) : m_name(std::move(name)) {}
@@ -81,12 +81,13 @@ WhisperModel::~WhisperModel()
 {
     m_idle.clear();
     m_lent.clear();
+    malloc_trim(0);
 }
 
-std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const NoteSink &note)
+std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const WhisperModelCatalog &catalog, const NoteSink &note)
 {
     auto model = std::make_shared<WhisperModel>(QFileInfo(path).fileName());
-    const auto inspected = WhisperModelFile::inspect(path);
+    const auto inspected = catalog.check(path);
     if (const QString *error = std::get_if<QString>(&inspected)) {
         model->m_error = *error;
         return model;
@@ -99,14 +100,16 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Note
         model->m_context.reset(
             whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), contextParameters()));
         // Made now, so that a state whisper.cpp cannot allocate shows at the load, not in a dictation.
-        if (model->m_context)
-            model->m_idle.emplace_back(whisper_init_state(model->m_context.get()));
+        if (model->m_context) {
+            model->m_idle[Use::finals].reset(whisper_init_state(model->m_context.get()));
+            model->m_made[Use::finals] = model->m_idle[Use::finals] ? 1 : 0;
+        }
     } catch (const std::exception &) {
         // whisper.cpp throws where its containers cannot grow (a file it cannot hold).
         model->m_idle.clear();
         model->m_context.reset();
     }
-    if (!model->m_context || model->m_idle.empty() || !model->m_idle.front()) {
+    if (!model->m_context || !model->m_idle[Use::finals]) {
         model->m_idle.clear();
         model->m_context.reset();
         model->m_error = refused;
@@ -120,16 +123,24 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Note
     return model;
 }
 
-WhisperModel::Lease WhisperModel::lease()
+std::size_t WhisperModel::stateCount() const
+{
+    std::lock_guard guard(m_lock);
+    std::size_t count = 0;
+    for (const auto &[use, made] : m_made)
+        count += std::size_t(made);
+    return count;
+}
+
+WhisperModel::Lease WhisperModel::lease(Use use, std::chrono::milliseconds wait)
 {
     if (!m_context)
         return {};
     std::unique_lock guard(m_lock);
-    OwnedState state;
-    if (!m_idle.empty()) {
-        state = std::move(m_idle.back());
-        m_idle.pop_back();
-    }
+    // A kept state still lent to an abandoned decode comes back at its next abort check.
+    if (!m_idle[use] && m_made[use] > 0)
+        m_returned.wait_for(guard, wait, [&] { return m_idle[use] != nullptr; });
+    OwnedState state = std::move(m_idle[use]);
     if (!state) {
         guard.unlock();
         try {
@@ -140,28 +151,43 @@ WhisperModel::Lease WhisperModel::lease()
         if (!state)
             return {};
         guard.lock();
+        ++m_made[use];
     }
     whisper_state *raw = state.get();
     m_lent.push_back(std::move(state));
-    return Lease(shared_from_this(), raw);
+    return Lease(shared_from_this(), raw, use);
 }
 
-void WhisperModel::giveBack(whisper_state *state)
+void WhisperModel::giveBack(whisper_state *state, Use use)
 {
-    std::lock_guard guard(m_lock);
-    for (auto it = m_lent.begin(); it != m_lent.end(); ++it) {
-        if (it->get() != state)
-            continue;
-        OwnedState back = std::move(*it);
-        m_lent.erase(it);
-        // More (from an overlap with an abandoned dictation) go.
-        if (m_idle.size() < kIdleStates)
-            m_idle.push_back(std::move(back));
-        return;
+    OwnedState surplus;
+    {
+        std::lock_guard guard(m_lock);
+        const auto found = std::find_if(m_lent.begin(), m_lent.end(), [state](const OwnedState &lent) { return lent.get() == state; });
+        if (found == m_lent.end())
+            return;
+        OwnedState back = std::move(*found);
+        m_lent.erase(found);
+        if (!m_idle[use]) {
+            m_idle[use] = std::move(back);
+        } else {
+            // One made beside a decode that let go too late.
+            surplus = std::move(back);
+            --m_made[use];
+        }
+    }
+    m_returned.notify_all();
+    if (surplus) {
+        surplus.reset();
+        // The allocator keeps freed pages of the thread that made the state otherwise.
+        malloc_trim(0);
     }
 }
 
-WhisperModelCache::WhisperModelCache(NoteSink note) : m_note(std::move(note)) {}
+WhisperModelCache::WhisperModelCache(NoteSink note, WhisperModelCatalog catalog)
+    : m_note(std::move(note)), m_catalog(std::move(catalog))
+{
+}
 
 bool WhisperModelCache::sameFile(const Entry &entry, const QString &path)
 {
@@ -183,19 +209,19 @@ WhisperModelCache::Load WhisperModelCache::load(const QString &path)
     Entry entry;
     entry.size = info.size();
     entry.modified = info.lastModified();
-    entry.load = std::async(std::launch::async, [path, note = m_note] { return WhisperModel::load(path, note); }).share();
+    entry.load = std::async(std::launch::async, [path, catalog = m_catalog, note = m_note] { return WhisperModel::load(path, catalog, note); }).share();
     m_loads[path] = entry;
     return entry.load;
 }
 
-std::optional<QString> WhisperModelCache::refusal(const QString &path) const
+Problem WhisperModelCache::refusal(const QString &path) const
 {
     std::lock_guard guard(m_lock);
     const auto found = m_loads.find(path);
     if (found == m_loads.end() || !isReady(found->second.load) || !sameFile(found->second, path))
-        return std::nullopt;
+        return Problem::none();
     const std::shared_ptr<WhisperModel> model = found->second.load.get();
     if (model->isLoaded())
-        return std::nullopt;
-    return model->error();
+        return Problem::none();
+    return Problem::because(model->error());
 }

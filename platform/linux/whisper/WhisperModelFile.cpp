@@ -371,7 +371,36 @@ bool WhisperModelFile::serves(const QString &languageCode) const
     return multilingual || languageCode == QStringLiteral("en");
 }
 
-WhisperModelCatalog::WhisperModelCatalog(QStringList folders) : m_folders(std::move(folders)) {}
+WhisperModelCatalog::WhisperModelCatalog(QStringList folders, NoteSink note)
+    : m_folders(std::move(folders)), m_note(std::move(note))
+{
+}
+
+std::optional<std::variant<WhisperModelFile, QString>> WhisperModelCatalog::knownCheck(const QString &path) const
+{
+    const QFileInfo info(path);
+    std::lock_guard guard(m_checks->lock);
+    const auto found = m_checks->byPath.find(path);
+    if (found == m_checks->byPath.end() || !info.exists() || found->second.size != info.size()
+        || found->second.modified != info.lastModified())
+        return std::nullopt;
+    return found->second.result;
+}
+
+std::variant<WhisperModelFile, QString> WhisperModelCatalog::check(const QString &path) const
+{
+    if (auto known = knownCheck(path))
+        return *known;
+    // Taken before the read: a file changed while it is read is read again next time.
+    const QFileInfo info(path);
+    Checked checked{info.size(), info.lastModified(), WhisperModelFile::inspect(path)};
+    const QString *reason = std::get_if<QString>(&checked.result);
+    if (reason && m_note)
+        m_note(*reason);
+    std::lock_guard guard(m_checks->lock);
+    m_checks->byPath[path] = checked;
+    return checked.result;
+}
 
 QStringList WhisperModelCatalog::defaultFolders()
 {
@@ -417,23 +446,31 @@ std::optional<QString> WhisperModelCatalog::preferredModel(const QString &langua
     return paths.first();
 }
 
-std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &languageCode, const Refusal &refused) const
+std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &languageCode, const Refusal &refused,
+                                                                    Reading reading) const
 {
     const QStringList paths = candidates(languageCode);
     if (paths.isEmpty())
         return QStringLiteral("Kein Whisper-Modell für diese Sprache im Ordner %1.").arg(userFolderForDisplay());
     std::optional<QString> firstReason;
     for (const QString &path : paths) {
-        auto inspected = WhisperModelFile::inspect(path);
+        std::optional<std::variant<WhisperModelFile, QString>> inspected =
+            reading == Reading::here ? check(path) : knownCheck(path);
+        if (!inspected) {
+            WhisperModelFile unchecked;
+            unchecked.path = path;
+            unchecked.checked = false;
+            return unchecked;
+        }
         QString reason;
-        if (const QString *error = std::get_if<QString>(&inspected))
+        if (const QString *error = std::get_if<QString>(&*inspected))
             reason = *error;
-        else if (!std::get<WhisperModelFile>(inspected).serves(languageCode))
+        else if (!std::get<WhisperModelFile>(*inspected).serves(languageCode))
             reason = QStringLiteral("Das Whisper-Modell %1 versteht nur Englisch.").arg(shown(path));
-        else if (const std::optional<QString> refusal = refused ? refused(path) : std::nullopt)
-            reason = *refusal;
+        else if (const Problem refusal = refused ? refused(path) : Problem::none())
+            reason = refusal.reason();
         if (reason.isEmpty())
-            return inspected;
+            return *inspected;
         if (!firstReason)
             firstReason = reason;
     }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "platform/core/NoteSink.h"
+#include "platform/core/Problem.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -22,6 +29,9 @@ struct WhisperModelFile {
     int audioState = 0;
     // What whisper.cpp will allocate for it: the weights its header implies and one decoding state.
     qint64 impliedMemory = 0;
+    // False for a file named without being read (WhisperModelCatalog::Reading::elsewhere): only
+    // the path is known, and whoever loads it checks it.
+    bool checked = true;
 
     // The file's description, or the German reason why it cannot serve. A model implying more
     // memory than memoryLimit is refused; none: the machine's memory (MemTotal).
@@ -37,14 +47,25 @@ struct WhisperModelFile {
     bool serves(const QString &languageCode) const;
 };
 
-// Where the whisper models are looked for, and which one a language gets.
+// Where the whisper models are looked for, and which one a language gets. A file's check is kept
+// for as long as its size and time of change stay the same, so that a file is read once, not on
+// every question; copies of a catalog share what they know.
 class WhisperModelCatalog {
 public:
     // Why whisper.cpp itself refused a file as it lies on the disk now; none when it did not.
-    using Refusal = std::function<std::optional<QString>(const QString &path)>;
+    using Refusal = std::function<Problem(const QString &path)>;
+    // Whether modelFor may read a file it has not checked in its present form.
+    enum class Reading {
+        // Reads it here (the settings, the set-up window, a worker thread).
+        here,
+        // Reads nothing: such a file counts as serving, unchecked, and is checked where it is
+        // loaded, off the main thread. What a key press asks.
+        elsewhere,
+    };
 
-    // Folders in the order they are searched; files `ggml-*.bin` in each.
-    explicit WhisperModelCatalog(QStringList folders);
+    // Folders in the order they are searched; files `ggml-*.bin` in each. `note` hears each
+    // file the check refuses, once for each form of the file.
+    explicit WhisperModelCatalog(QStringList folders, NoteSink note = {});
 
     // The user's folder (`~/.local/share/Quillmar/models/whisper`), then the installation's.
     static QStringList defaultFolders();
@@ -64,11 +85,29 @@ public:
     // The best candidate that is checked through and not refused by whisper.cpp: a file that
     // fails is skipped and the next one tried. When none serves, the German reason of the best
     // candidate (no file, a broken one, an English-only one).
-    std::variant<WhisperModelFile, QString> modelFor(const QString &languageCode, const Refusal &refused = {}) const;
+    std::variant<WhisperModelFile, QString> modelFor(const QString &languageCode, const Refusal &refused = {},
+                                                     Reading reading = Reading::here) const;
+
+    // The file's check: the one kept while the file is unchanged, else read now and kept.
+    std::variant<WhisperModelFile, QString> check(const QString &path) const;
+    // The kept check of the file as it lies on the disk now; none when it was not checked so.
+    std::optional<std::variant<WhisperModelFile, QString>> knownCheck(const QString &path) const;
 
     // "~/.local/share/Quillmar/models/whisper" (the first folder, home shortened).
     QString userFolderForDisplay() const;
 
 private:
+    struct Checked {
+        qint64 size = -1;
+        QDateTime modified;
+        std::variant<WhisperModelFile, QString> result;
+    };
+    struct Checks {
+        std::mutex lock;
+        std::map<QString, Checked> byPath;
+    };
+
     QStringList m_folders;
+    NoteSink m_note;
+    std::shared_ptr<Checks> m_checks = std::make_shared<Checks>();
 };

@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace {
@@ -41,7 +43,7 @@ void WhisperWorker::finishWith(std::function<void(WhisperTranscriberModule &)> l
         m_session->post(std::move(last));
 }
 
-std::shared_ptr<WhisperModel> WhisperWorker::loadModel(QString *error)
+std::variant<std::shared_ptr<WhisperModel>, QString> WhisperWorker::loadModel()
 {
     QString path = m_session->modelPath;
     std::optional<QString> firstError;
@@ -54,10 +56,8 @@ std::shared_ptr<WhisperModel> WhisperWorker::loadModel(QString *error)
         note(QStringLiteral("Whisper-Modell %1 übersprungen: %2").arg(model->name(), model->error()));
         // The refused file is known to the cache now, so the next one comes.
         const std::optional<QString> next = m_nextModel ? m_nextModel() : std::nullopt;
-        if (!next || *next == path || m_session->cancelled) {
-            *error = *firstError;
-            return nullptr;
-        }
+        if (!next || *next == path || m_session->cancelled)
+            return *firstError;
         path = *next;
     }
 }
@@ -65,10 +65,16 @@ std::shared_ptr<WhisperModel> WhisperWorker::loadModel(QString *error)
 void WhisperWorker::run()
 {
     WhisperSession &session = *m_session;
+    if (m_settings.decode.threads <= 0)
+        m_load.emplace();
+    auto loaded = loadModel();
     QString error;
-    m_model = loadModel(&error);
+    if (const QString *refused = std::get_if<QString>(&loaded))
+        error = *refused;
+    else
+        m_model = std::get<std::shared_ptr<WhisperModel>>(std::move(loaded));
     if (m_model) {
-        m_state = m_model->lease();
+        m_state = m_model->lease(WhisperModel::Use::finals);
         if (!m_state) {
             error = QStringLiteral("Für das Whisper-Modell „%1“ reicht der Arbeitsspeicher gerade nicht.").arg(m_model->name());
             note(error);
@@ -79,10 +85,10 @@ void WhisperWorker::run()
         session.done = true;
         return;
     }
-    int hintsUsed = 0;
-    m_prompt = WhisperDecode::prompt(m_model->context(), session.hints, &hintsUsed);
+    const WhisperDecode::Prompt prompt = WhisperDecode::prompt(m_model->context(), session.hints);
+    m_prompt = prompt.text;
     if (!session.hints.isEmpty())
-        note(QStringLiteral("Whisper: %1 von %2 Fachbegriffen als Vorgabe übergeben.").arg(hintsUsed).arg(session.hints.size()));
+        note(QStringLiteral("Whisper: %1 von %2 Fachbegriffen als Vorgabe übergeben.").arg(prompt.hintsUsed).arg(session.hints.size()));
 
     m_nextPreview = std::chrono::steady_clock::now() + m_settings.volatileInterval;
     for (;;) {
@@ -116,29 +122,46 @@ void WhisperWorker::run()
                 break;
             note(QStringLiteral("Whisper: %1 s Audio, %2 Äußerungen.").arg(seconds(double(m_heard) / sampleRate)).arg(m_utterances));
             finishWith([](WhisperTranscriberModule &module) { module.end(); });
-            // The finals' state first: it is the one kept for the next dictation.
-            m_state = {};
-            m_previewState = {};
+            release();
             session.done = true;
             return;
         }
         if (decodePreview(taken, inputEnded))
             continue;
+        if (m_load && m_settings.decode.threads <= 0)
+            m_load->count();
         if (buffers.empty()) {
             std::unique_lock guard(session.lock);
             session.wake.wait_for(guard, kInputPoll);
         }
     }
-    // The sign that an abandoned decode has let go: the state is free for the next dictation.
-    m_state = {};
-    m_previewState = {};
+    // The sign that an abandoned decode has let go: the states are free for the next dictation.
+    release();
     note(QStringLiteral("Whisper: abgebrochen nach %1 Äußerungen.").arg(m_utterances));
     session.done = true;
+}
+
+void WhisperWorker::release()
+{
+    m_state = {};
+    m_previewState = {};
+    // What a dictation's decodes allocated beside the kept states goes back to the system.
+    malloc_trim(0);
+}
+
+void WhisperWorker::chooseThreads()
+{
+    if (m_settings.decode.threads > 0)
+        return;
+    const WhisperThreads::Choice choice = WhisperThreads::since(m_load ? *m_load : WhisperThreads::Load());
+    m_settings.decode.threads = choice.threads;
+    note(WhisperThreads::describe(choice));
 }
 
 void WhisperWorker::decodeFinal(std::vector<float> audio)
 {
     WhisperSession &session = *m_session;
+    chooseThreads();
     const double length = double(audio.size()) / sampleRate;
     QElapsedTimer timer;
     timer.start();
@@ -168,11 +191,12 @@ bool WhisperWorker::decodePreview(std::size_t taken, bool inputEnded)
         return false;
     if (!m_previewStateTried) {
         m_previewStateTried = true;
-        m_previewState = m_model->lease();
+        m_previewState = m_model->lease(WhisperModel::Use::previews);
     }
     if (!m_previewState)
         return false;
     m_decodedOpenLength = m_cutter.openUtterance().size();
+    chooseThreads();
     const QString text = WhisperDecode::text(m_model->context(), m_previewState.state(), m_cutter.openUtterance(), session.language,
                                              m_prompt, m_settings.decode, {&session.cancelled, &session.finalizeRequested, true})
                              .trimmed();

@@ -4,11 +4,13 @@
 #include "platform/linux/whisper/UtteranceCutter.h"
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
+#include "platform/linux/whisper/WhisperThreads.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class WhisperTranscriberModule;
 struct WhisperSession;
@@ -20,6 +22,7 @@ struct WhisperSession;
 class WhisperWorker {
 public:
     struct Settings {
+        // Threads 0: chosen before the first decode (WhisperThreads).
         WhisperDecode::Settings decode;
         std::chrono::milliseconds volatileInterval{1000};
         UtteranceCutter::Settings cutting;
@@ -35,12 +38,17 @@ public:
     void run();
 
 private:
-    // The session's model or, when whisper.cpp refuses it, the next that serves.
-    std::shared_ptr<WhisperModel> loadModel(QString *error);
+    // The session's model or, when the check or whisper.cpp refuses it, the next that serves;
+    // else the German reason of the first refusal.
+    std::variant<std::shared_ptr<WhisperModel>, QString> loadModel();
     void decodeFinal(std::vector<float> audio);
     // Decodes the open utterance as a preview when it is time; true when it did.
     bool decodePreview(std::size_t taken, bool inputEnded);
     void finishWith(std::function<void(WhisperTranscriberModule &)> last);
+    // Hands the states back and the memory the decodes freed to the system.
+    void release();
+    // Chooses the threads before the first decode, from the load since the dictation began.
+    void chooseThreads();
     void note(const QString &line) const;
 
     std::shared_ptr<WhisperSession> m_session;
@@ -60,4 +68,6 @@ private:
     std::size_t m_heard = 0;
     std::size_t m_decodedOpenLength = 0;
     std::chrono::steady_clock::time_point m_nextPreview;
+    // The load since the dictation began, until the threads are chosen.
+    std::optional<WhisperThreads::Load> m_load;
 };

@@ -23,7 +23,10 @@ bool WhisperModelFile::serves(const QString &) const
     return false;
 }
 
-WhisperModelCatalog::WhisperModelCatalog(QStringList folders) : m_folders(std::move(folders)) {}
+WhisperModelCatalog::WhisperModelCatalog(QStringList folders, NoteSink note)
+    : m_folders(std::move(folders)), m_note(std::move(note))
+{
+}
 
 QStringList WhisperModelCatalog::defaultFolders()
 {
@@ -40,7 +43,7 @@ std::optional<QString> WhisperModelCatalog::preferredModel(const QString &) cons
     return std::nullopt;
 }
 
-std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &, const Refusal &) const
+std::variant<WhisperModelFile, QString> WhisperModelCatalog::modelFor(const QString &, const Refusal &, Reading) const
 {
     return notBuilt();
 }
@@ -72,6 +75,11 @@ Problem SpeechAnalyzerWhisper::unavailableReason(const QString &) const
     return Problem::because(notBuilt());
 }
 
+Problem SpeechAnalyzerWhisper::knownUnavailableReason(const QString &) const
+{
+    return Problem::because(notBuilt());
+}
+
 void SpeechAnalyzerWhisper::preload(const QString &) {}
 
 std::shared_ptr<SpeechTranscriberModule> SpeechAnalyzerWhisper::makeTranscriber(const QString &, int)
@@ -87,4 +95,14 @@ QCoro::Task<std::optional<AudioFormat>> SpeechAnalyzerWhisper::bestAvailableAudi
 std::shared_ptr<SpeechAnalyzer> SpeechAnalyzerWhisper::makeAnalyzer(std::shared_ptr<SpeechTranscriberModule>)
 {
     return nullptr;
+}
+
+SpeechAnalyzerWhisper::FinalCost SpeechAnalyzerWhisper::finalCostFor(const QString &)
+{
+    return {kDefaultFinishBound, std::chrono::milliseconds(0)};
+}
+
+std::chrono::milliseconds SpeechAnalyzerWhisper::finishBound(std::chrono::milliseconds) const
+{
+    return kDefaultFinishBound;
 }
