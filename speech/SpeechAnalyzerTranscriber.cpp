@@ -1,5 +1,7 @@
 #include "speech/SpeechAnalyzerTranscriber.h"
 
+#include <cmath>
+
 namespace {
 
 bool isLineBreak(QChar c)
@@ -21,13 +23,14 @@ QString trimmedKeepingLineBreaks(const QString &text)
 
 } // namespace
 
-std::shared_ptr<SpeechAnalyzerTranscriber> SpeechAnalyzerTranscriber::create(SpeechAnalyzerService &service,
-                                                                           std::chrono::milliseconds finishBound)
+std::shared_ptr<SpeechAnalyzerTranscriber>
+SpeechAnalyzerTranscriber::create(SpeechAnalyzerService &service, std::optional<std::chrono::milliseconds> finishBound)
 {
     return std::shared_ptr<SpeechAnalyzerTranscriber>(new SpeechAnalyzerTranscriber(service, finishBound));
 }
 
-SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(SpeechAnalyzerService &service, std::chrono::milliseconds finishBound)
+SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(SpeechAnalyzerService &service,
+                                                     std::optional<std::chrono::milliseconds> finishBound)
     : m_service(service), m_finishBound(finishBound)
 {
 }
@@ -69,6 +72,7 @@ void SpeechAnalyzerTranscriber::begin(const QLocale &locale, bool /*onDeviceOnly
         m_continuation = input;
         m_finalizedText.clear();
         m_volatileText.clear();
+        m_audioSinceFinal = 0;
         m_finished = false;
         m_cut = false;
     }
@@ -94,6 +98,7 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::collect(std::weak_ptr<SpeechAnal
             if (result->isFinal) {
                 self->m_finalizedText += result->text;
                 self->m_volatileText.clear();
+                self->m_audioSinceFinal = 0;
             } else {
                 self->m_volatileText = result->text;
             }
@@ -170,6 +175,8 @@ void SpeechAnalyzerTranscriber::append(const AudioBuffer &buffer)
 {
     {
         std::lock_guard lock(m_lock);
+        if (!m_finished)
+            m_audioSinceFinal += buffer.duration();
         if (!m_targetFormat || m_handingOver) {
             // Only float audio can be kept; anything else is dropped.
             if (buffer.hasFloatData())
@@ -219,7 +226,7 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
     // Taken out, so a cancel() while we wait cannot destroy a task we are awaiting.
     std::optional<QCoro::Task<>> setup = std::exchange(m_setup, std::nullopt);
     std::optional<QCoro::Task<QString>> collector = std::exchange(m_collector, std::nullopt);
-    m_bound.start(m_finishBound, [weak = weak_from_this()] {
+    m_bound.start(finishBound(), [weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->cut();
     });
@@ -270,6 +277,19 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
     m_bound.cancel();
     cleanUp();
     co_return text;
+}
+
+std::chrono::milliseconds SpeechAnalyzerTranscriber::finishBound() const
+{
+    if (m_finishBound)
+        return *m_finishBound;
+    double undecoded = 0;
+    {
+        std::lock_guard lock(m_lock);
+        undecoded = m_audioSinceFinal;
+    }
+    // Rounded up: a part of a millisecond is still audio to decode.
+    return m_service.finishBound(std::chrono::milliseconds(qint64(std::ceil(undecoded * 1000))));
 }
 
 void SpeechAnalyzerTranscriber::cut()

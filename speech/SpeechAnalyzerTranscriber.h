@@ -21,9 +21,9 @@ class SpeechAnalyzerTranscriber final : public StreamingTranscriber,
                                         public std::enable_shared_from_this<SpeechAnalyzerTranscriber> {
 public:
     // finishBound: how long finish() waits for the analyzer's last results before it settles for
-    // the text so far.
+    // the text so far; without one the service names it from the audio still to decode.
     static std::shared_ptr<SpeechAnalyzerTranscriber>
-    create(SpeechAnalyzerService &service, std::chrono::milliseconds finishBound = StreamingTranscriber::defaultFinishBound);
+    create(SpeechAnalyzerService &service, std::optional<std::chrono::milliseconds> finishBound = std::nullopt);
     ~SpeechAnalyzerTranscriber() override;
 
     void setContextualStrings(QStringList strings) override;
@@ -38,7 +38,7 @@ public:
     bool finishWasCut() const override;
 
 private:
-    SpeechAnalyzerTranscriber(SpeechAnalyzerService &service, std::chrono::milliseconds finishBound);
+    SpeechAnalyzerTranscriber(SpeechAnalyzerService &service, std::optional<std::chrono::milliseconds> finishBound);
 
     static QCoro::Task<QString> collect(std::weak_ptr<SpeechAnalyzerTranscriber> weak,
                                         std::shared_ptr<SpeechTranscriberModule> module);
@@ -48,12 +48,14 @@ private:
     static QCoro::Task<> cancelAnalyzer(std::shared_ptr<SpeechAnalyzer> analyzer);
     // Converts one buffer and writes it into the input stream.
     void forward(const AudioBuffer &buffer);
+    // The bound of this finish(): the override, or the service's for the audio since the last final.
+    std::chrono::milliseconds finishBound() const;
     // The bound ran out: the results end with what has come, the analyzer abandons its work.
     void cut();
     void cleanUp();
 
     SpeechAnalyzerService &m_service;
-    const std::chrono::milliseconds m_finishBound;
+    const std::optional<std::chrono::milliseconds> m_finishBound;
     DelayedTask m_bound;
 
     // Set and cleared on the main thread, outside the lock.
@@ -80,5 +82,7 @@ private:
     bool m_finished = false;
     QString m_finalizedText;
     QString m_volatileText;
+    // Seconds of audio appended since the last final result arrived (since begin() before one).
+    double m_audioSinceFinal = 0;
     bool m_cut = false;
 };

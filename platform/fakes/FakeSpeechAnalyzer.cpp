@@ -87,6 +87,12 @@ std::shared_ptr<SpeechAnalyzer> FakeSpeechAnalyzerService::makeAnalyzer(std::sha
     return std::make_shared<FakeAnalyzer>(*this, std::static_pointer_cast<FakeSpeechTranscriberModule>(module));
 }
 
+std::chrono::milliseconds FakeSpeechAnalyzerService::finishBound(std::chrono::milliseconds undecodedAudio) const
+{
+    m_undecodedAudioAsked.push_back(undecodedAudio);
+    return m_finishBound ? *m_finishBound : SpeechAnalyzerService::finishBound(undecodedAudio);
+}
+
 void FakeSpeechAnalyzerService::releaseSetup()
 {
     m_held = false;

@@ -5,10 +5,13 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class FakeSpeechAnalyzerService;
 
@@ -69,6 +72,12 @@ public:
     std::shared_ptr<SpeechTranscriberModule> makeTranscriber(const QString &localeIdentifier, int reporting) override;
     QCoro::Task<std::optional<AudioFormat>> bestAvailableAudioFormat(std::shared_ptr<SpeechTranscriberModule> module) override;
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(std::shared_ptr<SpeechTranscriberModule> module) override;
+    std::chrono::milliseconds finishBound(std::chrono::milliseconds undecodedAudio) const override;
+
+    // The bound finishBound() answers; the interface's own until set.
+    void setFinishBound(std::chrono::milliseconds bound) { m_finishBound = bound; }
+    // The audio of every finishBound() question, in order.
+    const std::vector<std::chrono::milliseconds> &undecodedAudioAsked() const { return m_undecodedAudioAsked; }
 
     void setAvailable(bool available) { m_available = available; }
     void setBestFormat(std::optional<AudioFormat> format) { m_bestFormat = format; }
@@ -102,6 +111,8 @@ private:
     bool m_failFinalize = false;
     bool m_finalizeEndsResults = true;
     std::function<void()> m_onStart;
+    std::optional<std::chrono::milliseconds> m_finishBound;
+    mutable std::vector<std::chrono::milliseconds> m_undecodedAudioAsked;
     std::shared_ptr<FakeSpeechTranscriberModule> m_lastModule;
     std::shared_ptr<AnalyzerInputStream> m_lastInput;
     QStringList m_transcript;

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -71,4 +72,16 @@ public:
     virtual std::shared_ptr<SpeechTranscriberModule> makeTranscriber(const QString &localeIdentifier, int reporting) = 0;
     virtual QCoro::Task<std::optional<AudioFormat>> bestAvailableAudioFormat(std::shared_ptr<SpeechTranscriberModule> module) = 0;
     virtual std::shared_ptr<SpeechAnalyzer> makeAnalyzer(std::shared_ptr<SpeechTranscriberModule> module) = 0;
+
+    // How long the end of a dictation may wait for the last results, given the audio that came
+    // after the last final result (what may still be to decode). A backend whose decoding time
+    // grows with the audio answers a fixed floor plus a multiple of it; this default is one bound
+    // for every length.
+    virtual std::chrono::milliseconds finishBound(std::chrono::milliseconds undecodedAudio) const
+    {
+        (void)undecodedAudio;
+        return kDefaultFinishBound;
+    }
+
+    static constexpr std::chrono::milliseconds kDefaultFinishBound{12000};
 };

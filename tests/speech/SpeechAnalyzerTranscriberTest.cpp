@@ -275,6 +275,47 @@ TEST_F(SpeechAnalyzerTranscriberTest, FinishIsBoundedAndSettlesForTheTextSoFar)
     EXPECT_FALSE(untouched->finishWasCut());
 }
 
+TEST_F(SpeechAnalyzerTranscriberTest, TheServiceBoundsFinishByTheAudioAfterTheLastFinal)
+{
+    struct Case {
+        const char *name;
+        std::uint32_t framesBeforeFinal;
+        bool final;
+        std::uint32_t framesAfterFinal;
+        std::chrono::milliseconds undecoded;
+    };
+    // kMicrophone frames: 48 a millisecond.
+    const Case cases[] = {
+        {"a final: only what came after it", 24000, true, 12000, 250ms},
+        {"no final yet: all the audio", 24000, false, 12000, 750ms},
+        {"nothing after the final", 4800, true, 0, 0ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSpeechAnalyzerService fake;
+        // A bound that runs out at once, so the service's answer is seen to be the one used.
+        fake.setFinishBound(1ms);
+        fake.setFinalizeEndsResults(false);
+        auto transcriber = SpeechAnalyzerTranscriber::create(fake);
+        transcriber->begin(kGerman, true);
+        const ToneBuffer before(kMicrophone, c.framesBeforeFinal);
+        transcriber->append(before.view());
+        if (c.final)
+            fake.lastModule()->deliver(QStringLiteral("Guten Tag"), true);
+        const ToneBuffer after(kMicrophone, c.framesAfterFinal);
+        if (c.framesAfterFinal > 0)
+            transcriber->append(after.view());
+        auto outcome = startFinish(transcriber);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }));
+        EXPECT_EQ(fake.undecodedAudioAsked(), std::vector<std::chrono::milliseconds>{c.undecoded});
+        EXPECT_TRUE(transcriber->finishWasCut());
+    }
+    // Without an answer of its own a service keeps the one bound for every length.
+    FakeSpeechAnalyzerService plain;
+    EXPECT_EQ(plain.finishBound(0ms), SpeechAnalyzerService::kDefaultFinishBound);
+    EXPECT_EQ(plain.finishBound(600s), SpeechAnalyzerService::kDefaultFinishBound);
+}
+
 TEST_F(SpeechAnalyzerTranscriberTest, CancelWhileFinishWaitsReachesTheAnalyzer)
 {
     service.setFinalizeEndsResults(false);
