@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DictationControllerState.h"
 #include "app/DictationPasses.h"
 #include "app/DictationPhase.h"
 #include "platform/core/Lifetime.h"
@@ -82,7 +83,7 @@ struct DictationServices {
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and
 // the insertion, one at a time. Observable; main thread only.
-class DictationController {
+class DictationController : public DictationControllerState {
 public:
     static constexpr double minimumRecordingDuration = 0.35;
 
@@ -92,20 +93,6 @@ public:
     DictationController(const DictationController &) = delete;
     DictationController &operator=(const DictationController &) = delete;
 
-    ChangeSignal changed;
-    Published<DictationPhase> phase{DictationPhase::idle(), &changed};
-    Published<QString> livePartialText{QString(), &changed};
-    Published<QString> lastInsertedText{QString(), &changed};
-    Published<QString> lastEngineName{QStringLiteral("–"), &changed};
-    Published<QString> elapsedDescription{QStringLiteral("0:00"), &changed};
-    Published<DictationContext> context{DictationContext::unknown(), &changed};
-    Published<EffectiveStyle> effectiveStyle{
-        EffectiveStyle{WritingStyle::aktenstil, true, QStringLiteral("–"), false}, &changed};
-    Published<bool> hotkeyBlocked{false, &changed};
-    Published<float> inputLevel{0.0f, &changed};
-    Published<bool> isLongDictation{false, &changed};
-    // The overlay's short line when the polish fell back to the rules; empty otherwise.
-    Published<QString> polishFallbackLine{QString(), &changed};
     static inline const QString polishFallbackText = QStringLiteral("Ohne Sprachmodell bereinigt – Grund im Protokoll");
 
     DictationHistory &history() const;

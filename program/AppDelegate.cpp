@@ -23,7 +23,7 @@
 #include "program/ProgramUpdater.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/tray/StatusItemController.h"
 #include "shell/update/UpdateController.h"
 #include "shell/coordinator/WindowCoordinator.h"

@@ -8,7 +8,7 @@
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/FakeDictationController.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/tray/StatusItemController.h"
@@ -99,7 +99,7 @@ const ShotRegistration shots({
      [] {
          return overlay([](FakeDictationController &c) {
              c.phase = DictationPhase::recording();
-             c.effectiveStyle = FakeDictationController::Style{WritingStyle::aktenstil, true,
+             c.effectiveStyle = EffectiveStyle{WritingStyle::aktenstil, true,
                                                                QStringLiteral("Betreuer-Modus · allgemeine Vorgabe für alle Programme")};
              c.elapsedDescription = QStringLiteral("0:07");
              c.recordedSeconds = 7.4;

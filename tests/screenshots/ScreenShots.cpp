@@ -8,7 +8,7 @@
 #include "platform/fakes/MemorySettingsDomain.h"
 #include "program/LinuxServices.h"
 #include "program/WindowMakers.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/coordinator/WindowCoordinator.h"
 #include "shell/update/UpdateController.h"
 

@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "platform/fakes/FakePanelSurfaces.h"
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/panels/SuggestionPanel.h"
 #include "system/CorrectionSuggestion.h"

@@ -2,7 +2,7 @@
 
 #include "ShellFixture.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/style/QtColor.h"
 
@@ -170,7 +170,7 @@ TEST_F(OverlayViewTest, TheLevelMeterGlidesToEachNewLevelInsteadOfJumping)
 
 TEST_F(OverlayViewTest, LiveTextTurnsTheSubtitleIntoTheStyleLineUnlessTheDictationIsLong)
 {
-    controller.effectiveStyle = FakeDictationController::Style{WritingStyle::brief, true, QStringLiteral("Profil Mail"), false};
+    controller.effectiveStyle = EffectiveStyle{WritingStyle::brief, true, QStringLiteral("Profil Mail"), false};
     recordInto(wordProcessor);
     EXPECT_FALSE(shown("liveSection"));
 

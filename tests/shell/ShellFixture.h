@@ -13,7 +13,7 @@
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/coordinator/WindowCoordinator.h"
 #include "system/PermissionsManager.h"
 

@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 #include "support/LogReader.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/panels/SuggestionPanel.h"
