@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class AppSettings;
@@ -120,13 +121,25 @@ private:
     void startElapsedTimer();
     void installInterruptionObservers();
     void removeInterruptionObservers();
+    // The pipeline of one run, step by step. Each step hands the next its text, or none when the
+    // run has ended in it (shown, kept or dropped as the step says).
     QCoro::Task<> runPipeline(std::shared_ptr<Run> run);
+    // The recognizer's final text; none after a failure, a cancel or an empty dictation.
+    QCoro::Task<std::optional<QString>> recognise(std::shared_ptr<Run> run);
     QCoro::Task<QString> transcribe(std::shared_ptr<Run> run);
+    // The deterministic passes, off the main thread; none when a spoken command discarded all.
+    QCoro::Task<std::optional<QString>> applyPasses(std::shared_ptr<Run> run, QString text);
+    // The language model's clean-up where the mode and the style ask for it; names the engine.
+    QCoro::Task<std::optional<QString>> polish(std::shared_ptr<Run> run, QString text);
+    // The insertion; none when the text was rescued instead or the insertion failed.
+    QCoro::Task<std::optional<TextInserter::Outcome>> insert(std::shared_ptr<Run> run, QString text);
+    // The text arrived (or cannot be checked): history, statistics, sound, the overlay away.
+    QCoro::Task<> deliver(std::shared_ptr<Run> run, QString text);
+    // The inserter's outcome, or the German description of its error.
+    QCoro::Task<std::variant<TextInserter::Outcome, QString>> tryInsert(QString text);
     QCoro::Task<> insertLegalTextTask(QString text);
     QCoro::Task<> returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind);
     void rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason);
-    void deliver(const std::shared_ptr<Run> &run, const QString &text, qint64 startMs, double recognitionSeconds,
-                 double deterministicSeconds);
     void playSound(const QString &name, bool enabled);
     // Whether the run still owns the phase, the overlay and the recorder: no cancel and no new
     // dictation since its recording ended. A run that does not may still deliver or rescue its text.
