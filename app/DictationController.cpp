@@ -222,6 +222,7 @@ void DictationController::beginDictation()
     m_currentRun.reset();
     livePartialText = QString();
     polishFallbackLine = QString();
+    recordingRescued = false;
     m_rescueReason.reset();
     inputLevel = 0.0f;
 

@@ -140,6 +140,9 @@ private:
     QCoro::Task<> insertLegalTextTask(QString text);
     QCoro::Task<> returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind);
     void rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason);
+    // No text came of the recording, though speech may be in it: the recording goes to the rescue
+    // folder with `reason`, and the error `message` takes the overlay.
+    void failKeepingRecording(const QString &message, const QString &reason);
     void playSound(const QString &name, bool enabled);
     // Whether the run still owns the phase, the overlay and the recorder: no cancel and no new
     // dictation since its recording ended. A run that does not may still deliver or rescue its text.

@@ -38,9 +38,10 @@ QCoro::Task<> DictationController::deliver(std::shared_ptr<Run> run, QString tex
     // A stale run's recording was deleted by the cancel, or the recorder serves the next dictation.
     const bool current = isCurrent(run);
     if (run->endMayBeMissing && current) {
-        // Inserted all the same, but not silently short: the recording is kept beside the text.
-        m_services.rescue.rescue(text, m_recorder->detachRecording(),
-                                 QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
+        // Inserted all the same, but not silently short: the recording is kept beside the text,
+        // and the clipboard stays the user's, as the inserter put it back.
+        m_services.rescue.keepInserted(text, m_recorder->detachRecording(),
+                                       QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
     }
     lastInsertedText = text;
     m_statistics.record(text, run->recordingDuration);

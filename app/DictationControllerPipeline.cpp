@@ -21,6 +21,9 @@ using DictationControllerParts::describe;
 
 namespace {
 
+const QString kTooSlowMessage = QStringLiteral("Die Erkennung hat zu lange gebraucht");
+const QString kTooSlowReason = QStringLiteral("Die Erkennung hat zu lange gebraucht – die Aufnahme ist aufbewahrt");
+
 void write(const DictationPasses::LogLine &line)
 {
     if (line.level == DictationPasses::LogLine::Level::trace)
@@ -81,10 +84,9 @@ QCoro::Task<std::optional<QString>> DictationController::recognise(std::shared_p
     try {
         text = co_await transcribe(run);
     } catch (const std::exception &error) {
-        if (alive && isCurrent(run)) {
-            m_recorder->discardRecording();
-            fail(describe(error));
-        }
+        // A failed recognition says nothing about the speech: the recording is kept.
+        if (alive && isCurrent(run))
+            failKeepingRecording(describe(error), describe(error));
         co_return std::nullopt;
     }
     // A cancel stops the transcription: what a cancelled recognizer hands back is no dictation.
@@ -93,12 +95,25 @@ QCoro::Task<std::optional<QString>> DictationController::recognise(std::shared_p
     run->recognitionSeconds = secondsSince(m_services.clock, run->startMs);
     if (!text.isEmpty())
         co_return text;
-    if (isCurrent(run)) {
-        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Leeres Diktat – nichts erkannt."));
-        m_recorder->discardRecording();
-        notice(QStringLiteral("Nichts gehört"));
+    if (!isCurrent(run))
+        co_return std::nullopt;
+    if (run->endMayBeMissing) {
+        // The bound ran out before the recognizer said anything: too slow, not silent.
+        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Frist der Erkennung abgelaufen, noch kein Text."));
+        failKeepingRecording(kTooSlowMessage, kTooSlowReason);
+        co_return std::nullopt;
     }
+    DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Leeres Diktat – nichts erkannt."));
+    m_recorder->discardRecording();
+    notice(QStringLiteral("Nichts gehört"));
     co_return std::nullopt;
+}
+
+void DictationController::failKeepingRecording(const QString &message, const QString &reason)
+{
+    if (const std::optional<QString> audio = m_recorder->detachRecording())
+        recordingRescued = m_services.rescue.rescueRecording(*audio, reason).audioFile.has_value();
+    fail(message);
 }
 
 QCoro::Task<std::optional<QString>> DictationController::applyPasses(std::shared_ptr<Run> run, QString text)

@@ -30,4 +30,7 @@ struct DictationControllerState {
     Published<bool> isLongDictation{false, &changed};
     // The overlay's short line when the polish fell back to the rules; empty otherwise.
     Published<QString> polishFallbackLine{QString(), &changed};
+    // No text came of the last recording (the recognizer failed or ran out of time) and the
+    // recording went to the rescue folder: the error on the overlay says where it is.
+    Published<bool> recordingRescued{false, &changed};
 };

@@ -103,11 +103,15 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
         co_await m_clock.sleep(offerStep);
     }
 
-    // When no keystroke can be made the run goes on; the check below then finds nothing new.
     if (pasteKeys == KeyPoster::PasteKeys::controlShiftV)
         DiagnosticsLog::note(insertCategory, QStringLiteral("Terminal im Vordergrund – eingefügt wird mit Strg+Umschalt+V."));
-    if (const Problem posted = m_keyPoster.postPaste(pasteKeys))
-        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.reason());
+    // A keystroke that was not sent pasted nothing, whether the field can be read or not: the text
+    // stays on the clipboard, and the caller rescues it.
+    if (const Problem posted = m_keyPoster.postPaste(pasteKeys)) {
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.reason()
+                                                 + QStringLiteral(" – Text bleibt in der Zwischenablage."));
+        co_return Outcome::notInserted;
+    }
     co_await m_clock.sleep(verifyDelay);
 
     Outcome outcome = Outcome::unconfirmed;

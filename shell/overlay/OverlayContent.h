@@ -29,6 +29,8 @@ struct OverlayState {
     bool showLevelMeter = true;
     // Said while the text is inserted, when the polish fell back to the rules.
     QString polishFallbackLine;
+    // The error's recording went to the rescue folder.
+    bool recordingRescued = false;
 };
 
 struct OverlayContent {

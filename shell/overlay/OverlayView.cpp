@@ -289,6 +289,10 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
         m_state.polishFallbackLine = line;
         refresh();
     }));
+    m_subscriptions.push_back(controller.state().recordingRescued.subscribe([this](bool rescued) {
+        m_state.recordingRescued = rescued;
+        refresh();
+    }));
     m_subscriptions.push_back(controller.state().isLongDictation.subscribe([this](bool isLong) {
         m_state.isLongDictation = isLong;
         refresh();

@@ -162,20 +162,6 @@ TEST_F(DictationControllerTest, VocabularyOffPrimesWithTheUserTermsAlone)
     EXPECT_TRUE(transcriber->contextualStrings().isEmpty());
 }
 
-TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRecording)
-{
-    settings.playStopSound = true;
-    dictate(1s);
-    transcriber->finishError = QStringLiteral("kaputt");
-    transcriber->complete(QStringLiteral("verloren"));
-    ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
-    EXPECT_TRUE(windows.overlayShown);
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
-    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
-    EXPECT_TRUE(rescuedTexts().isEmpty());
-    EXPECT_TRUE(inserted.isEmpty());
-}
-
 TEST_F(DictationControllerTest, TimingLineUsesAFullStopUnderAGermanLocale)
 {
     const QLocale previous;

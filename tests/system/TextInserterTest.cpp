@@ -476,18 +476,36 @@ TEST_F(TextInserterTest, ASecondDictationAfterTheFirstGetsOneBlankWhereTheFieldS
     }
 }
 
+// A keystroke that was not sent pasted nothing: the text stays on the clipboard also where the
+// field cannot be read, instead of counting as unconfirmed and losing the clipboard to the restore.
 TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)
 {
-    focus(QStringLiteral("a"));
-    poster.setFails(true);
-    auto run = start(QStringLiteral("b"));
-    advance(50ms);
-    advance(250ms);
-    ASSERT_TRUE(run->done);
-    EXPECT_EQ(run->outcome, Outcome::notInserted);
-    EXPECT_EQ(pasteboard.string(), QStringLiteral("b"));
-    EXPECT_EQ(LogReader::messages(QStringLiteral("insert")).first(),
-              QStringLiteral("Tastendruck zum Einfügen nicht gesendet: Tastendruck nicht erzeugt"));
+    const struct {
+        const char *name;
+        std::function<void(TextInserterTest &)> arrange;
+    } cases[] = {
+        {"a field that can be read", [](TextInserterTest &t) { t.focus(QStringLiteral("a")); }},
+        {"no focused element", [](TextInserterTest &t) { Fields::unfocus(t.accessibility); }},
+        {"a field without text interface", [](TextInserterTest &t) { Fields::removeValue(*t.focus({})); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReader::clear();
+        c.arrange(*this);
+        pasteboard.setContents({{{plain, "vorher"}}});
+        poster.setFails(true);
+        auto run = start(QStringLiteral("b"));
+        advance(50ms);
+        ASSERT_TRUE(run->done);
+        EXPECT_EQ(run->outcome, Outcome::notInserted);
+        // Long past the restore: nothing puts the earlier contents back over the text.
+        advance(1s);
+        EXPECT_EQ(pasteboard.string(), QStringLiteral("b"));
+        EXPECT_EQ(LogReader::messages(QStringLiteral("insert")).first(),
+                  QStringLiteral("Tastendruck zum Einfügen nicht gesendet: Tastendruck nicht erzeugt – Text bleibt in der "
+                                 "Zwischenablage."));
+        EXPECT_FALSE(inserter.isInserting());
+    }
 }
 
 TEST_F(TextInserterTest, PlaceInPasteboardLeavesOnlyThePlainText)
