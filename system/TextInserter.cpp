@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -201,17 +202,60 @@ void TextInserter::finishTurn()
 TextInserter::PasteboardSnapshot TextInserter::capturePasteboard() const
 {
     PasteboardSnapshot snapshot;
+    const qint64 start = m_clock.monotonicMs();
+    qsizetype bytesLeft = captureBytes;
+    // Once one type did not fit, the rest are not asked for: each would cost what is left.
+    bool spent = false;
+    QStringList skipped;
     const std::vector<QStringList> items = m_pasteboard.itemTypes();
     for (std::size_t i = 0; i < items.size(); ++i) {
         PasteboardItem item;
-        for (const QString &type : items[i]) {
-            if (auto bytes = m_pasteboard.data(int(i), type))
-                item[type] = *bytes;
+        for (const QString &type : textTypesFirst(items[i])) {
+            const auto timeLeft = captureTime - std::chrono::milliseconds(m_clock.monotonicMs() - start);
+            if (spent || bytesLeft <= 0 || timeLeft <= std::chrono::milliseconds(0)) {
+                skipped << type;
+                continue;
+            }
+            PasteboardRead read = m_pasteboard.read(int(i), type, {bytesLeft, timeLeft});
+            switch (read.ending) {
+            case PasteboardRead::Ending::read:
+                bytesLeft -= read.bytes.size();
+                item[type] = std::move(read.bytes);
+                break;
+            case PasteboardRead::Ending::tooLarge:
+            case PasteboardRead::Ending::timedOut:
+                skipped << type;
+                spent = true;
+                break;
+            case PasteboardRead::Ending::unreadable:
+                break;
+            }
         }
         if (!item.empty())
             snapshot.items.push_back(std::move(item));
     }
+    if (!skipped.isEmpty())
+        DiagnosticsLog::note(insertCategory,
+                             QStringLiteral("Zwischenablage nur zum Teil gesichert (höchstens %1 MiB und %2 ms zusammen), "
+                                            "nicht gesichert: %3")
+                                 .arg(captureBytes / (1024 * 1024))
+                                 .arg(captureTime.count())
+                                 .arg(skipped.join(QStringLiteral(", "))));
     return snapshot;
+}
+
+QStringList TextInserter::textTypesFirst(const QStringList &types)
+{
+    // Plain text first, then the other text types, then the rest, each in the owner's order.
+    const auto rank = [](const QString &type) {
+        if (type.startsWith(QLatin1String("text/plain")) || type == u"UTF8_STRING" || type == u"STRING" || type == u"TEXT")
+            return 0;
+        return type.startsWith(QLatin1String("text/")) ? 1 : 2;
+    };
+    QStringList ordered = types;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const QString &a, const QString &b) { return rank(a) < rank(b); });
+    return ordered;
 }
 
 void TextInserter::restorePasteboard(const PasteboardSnapshot &snapshot)

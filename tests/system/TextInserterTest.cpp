@@ -508,6 +508,54 @@ TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)
     }
 }
 
+// A hostile owner offers 40 types of 60 MiB each: the capture keeps within one budget of bytes and
+// time for all of them, the plain text first although it is offered last.
+TEST_F(TextInserterTest, ACaptureKeepsWithinOneBudgetForAllTypes)
+{
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds eachTakes;
+        qsizetype expectedKept;
+    };
+    // One block shared by every type: the test itself holds 60 MiB, not 2.4 GB.
+    const QByteArray block(60 * 1024 * 1024, 'x');
+    const Case cases[] = {
+        {"quick owner: the bytes run out", 0ms, 2},
+        {"slow owner: the time runs out", 1000ms, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReader::clear();
+        FakePasteboard::Item offered;
+        for (int i = 0; i < 40; ++i)
+            offered.push_back({QStringLiteral("application/x-gross-%1").arg(i), block, c.eachTakes});
+        offered.push_back({plain, QByteArray("Notiz"), 0ms});
+        pasteboard.setContents({offered});
+        pasteboard.clock = &clock;
+        const qint64 start = clock.monotonicMs();
+
+        const TextInserter::PasteboardSnapshot snapshot = inserter.capturePasteboard();
+        pasteboard.clock = nullptr;
+
+        EXPECT_LE(std::chrono::milliseconds(clock.monotonicMs() - start), TextInserter::captureTime);
+        ASSERT_EQ(snapshot.items.size(), 1u);
+        qsizetype bytes = 0;
+        for (const auto &[type, data] : snapshot.items[0])
+            bytes += data.size();
+        EXPECT_LE(bytes, TextInserter::captureBytes);
+        EXPECT_EQ(qsizetype(snapshot.items[0].size()), c.expectedKept) << "the text and one large type";
+        EXPECT_EQ(snapshot.items[0].at(plain), QByteArray("Notiz"));
+        EXPECT_EQ(pasteboard.reads().first(), plain) << "the text is saved first";
+        EXPECT_EQ(pasteboard.reads().size(), 3) << "the text, one that fits, one that does not; the rest not asked for";
+        const QStringList log = LogReader::messages(QStringLiteral("insert"));
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Zwischenablage nur zum Teil gesichert (höchstens 64 MiB und 1500 ms "
+                                                     "zusammen), nicht gesichert: application/x-gross-1, ")))
+            << log[0].toStdString();
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("application/x-gross-39"))) << log[0].toStdString();
+    }
+}
+
 TEST_F(TextInserterTest, PlaceInPasteboardLeavesOnlyThePlainText)
 {
     pasteboard.setContents({{{plain, "a"}, {rtf, "b"}}, {{png, "c"}}});
