@@ -10,6 +10,7 @@
 #include "platform/core/Clock.h"
 #include "speech/StreamingTranscriber.h"
 #include "text/EnhancementCoordinator.h"
+#include "text/InsertableText.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -93,6 +94,12 @@ QCoro::Task<std::optional<QString>> DictationController::recognise(std::shared_p
     if (!alive || run->cancelled)
         co_return std::nullopt;
     run->recognitionSeconds = secondsSince(m_services.clock, run->startMs);
+    // A crafted model can make a recognizer write control and escape sequences.
+    if (const QString heard = InsertableText::cleaned(text); heard.size() != text.size()) {
+        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("%1 Steuerzeichen aus dem erkannten Text entfernt.")
+                                                        .arg(text.size() - heard.size()));
+        text = heard.trimmed();
+    }
     if (!text.isEmpty())
         co_return text;
     if (!isCurrent(run))

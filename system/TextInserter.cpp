@@ -6,6 +6,7 @@
 #include "platform/services/KeyPoster.h"
 #include "platform/services/Workspace.h"
 #include "system/PermissionsManager.h"
+#include "text/InsertableText.h"
 #include "text/TextHelpers.h"
 
 #include <QCoro/QCoroSignal>
@@ -53,6 +54,8 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
 {
     if (!m_permissions.isAccessibilityTrusted())
         throw InsertError(InsertError::Kind::noAccessibilityPermission);
+    // The last gate before a field, for every caller: a law text too gets no control character.
+    text = InsertableText::cleaned(text);
     if (text.isEmpty())
         co_return Outcome::inserted;
 

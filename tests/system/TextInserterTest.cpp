@@ -556,6 +556,20 @@ TEST_F(TextInserterTest, ACaptureKeepsWithinOneBudgetForAllTypes)
     }
 }
 
+// Whoever inserts (a law text from the lookup as well as a dictation), no control character
+// reaches the field.
+TEST_F(TextInserterTest, ControlCharactersNeverReachTheField)
+{
+    auto field = focus(QString());
+    auto run = start(QStringLiteral("§ 1814\u001b[2J BGB\u202E\r\nAbs. 1"));
+    advance(50ms);
+    advance(250ms);
+    advance(300ms);
+    ASSERT_TRUE(run->done);
+    EXPECT_EQ(run->outcome, Outcome::inserted);
+    EXPECT_EQ(Fields::value(*field), QStringLiteral("§ 1814[2J BGB\nAbs. 1"));
+}
+
 TEST_F(TextInserterTest, PlaceInPasteboardLeavesOnlyThePlainText)
 {
     pasteboard.setContents({{{plain, "a"}, {rtf, "b"}}, {{png, "c"}}});
