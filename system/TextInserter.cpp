@@ -88,8 +88,8 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     }
     // A link, a button, a dialog or a menu holding the keyboard would swallow the keystroke or act
     // on it.
-    if (const std::optional<QString> refusal = noPlaceForText(element, role)) {
-        DiagnosticsLog::note(insertCategory, *refusal + QStringLiteral(" – Text nicht eingefügt."));
+    if (const Problem refusal = noPlaceForText(element, role)) {
+        DiagnosticsLog::note(insertCategory, refusal.reason() + QStringLiteral(" – Text nicht eingefügt."));
         co_return Outcome::notInserted;
     }
     const std::optional<QString> before = m_context.text(element);
@@ -135,20 +135,19 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     co_return outcome;
 }
 
-std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &element,
-                                                    const AccessibilityResult<AccessibleRole> &role)
+Problem TextInserter::noPlaceForText(const AccessibleElementRef &element, const AccessibilityResult<AccessibleRole> &role)
 {
     if (m_keyPoster.keyboardHeldElsewhere())
-        return QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen)");
+        return Problem::because(QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen)"));
     // Where nothing is known about the focus, the paste goes ahead.
     if (!element || !role)
-        return std::nullopt;
+        return Problem::none();
     const Accessibility &accessibility = m_context.accessibility();
     if (!takesNoText(*role, accessibility.states(element).asOptional()))
-        return std::nullopt;
+        return Problem::none();
     // The log names the role as the desktop does ("push button").
     const QString shown = accessibility.roleName(element).valueOr(QStringLiteral("unbekannt"));
-    return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')');
+    return Problem::because(QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')'));
 }
 
 bool TextInserter::takesNoText(AccessibleRole role, const std::optional<AccessibleStates> &states)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/Problem.h"
 #include "platform/services/Accessibility.h"
 #include "platform/services/Pasteboard.h"
 #include "text/ContextDetector.h"
@@ -89,9 +90,8 @@ signals:
 
 private:
     void finishTurn();
-    // Why the focused element or the keyboard can take no text now; none when it may.
-    std::optional<QString> noPlaceForText(const AccessibleElementRef &element,
-                                          const AccessibilityResult<AccessibleRole> &role);
+    // Why the focused element or the keyboard can take no text now.
+    Problem noPlaceForText(const AccessibleElementRef &element, const AccessibilityResult<AccessibleRole> &role);
 
     Pasteboard &m_pasteboard;
     KeyPoster &m_keyPoster;
