@@ -76,6 +76,7 @@ public:
     {
         while (!m_final)
             co_await qCoro(this, &ScriptedTranscriber::finalized);
+        finishReturned = true;
         if (finishError)
             throw TranscriptionError::failed(*finishError);
         co_return *m_final;
@@ -99,6 +100,8 @@ public:
     std::optional<QLocale> beganWith;
     std::atomic<int> buffers{0};
     bool cancelled = false;
+    // finish() has woken and handed its outcome to the pipeline.
+    bool finishReturned = false;
     // finish() settled for the latest partial text.
     bool cut = false;
     bool finishWasCut() const override { return cut; }
@@ -153,7 +156,7 @@ public:
     {
         // Let a pipeline that the controller's end woke up finish, so its frame is freed.
         controller.reset();
-        TestSupport::processEventsFor(5ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
 
     DictationServices services()

@@ -17,6 +17,8 @@
 #include "shell/coordinator/WindowCoordinator.h"
 #include "system/PermissionsManager.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 // The shell's models over in-memory doubles.
@@ -39,6 +41,6 @@ struct ShellModels {
     ~ShellModels()
     {
         clock.advance(std::chrono::hours(24));
-        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
 };

@@ -107,7 +107,7 @@ protected:
     void advance(std::chrono::milliseconds step)
     {
         models.clock.advance(step);
-        TestSupport::processEventsFor(10ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
     void makeHintDue()
     {

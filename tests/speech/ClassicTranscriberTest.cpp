@@ -154,7 +154,7 @@ TEST_F(ClassicTranscriberTest, PartialResultPendingWhenTheTranscriberGoesIsDropp
         QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &) { ++calls; });
         service.lastTask()->deliverResult(QStringLiteral("Guten"), false);
     }
-    TestSupport::processEventsFor(30ms);
+    ASSERT_TRUE(TestSupport::waitForPostedEvents()) << "the partial's delivery has come and gone";
     EXPECT_EQ(calls, 0);
 }
 
@@ -219,13 +219,10 @@ TEST_F(ClassicTranscriberTest, FirstOfFinalResultErrorOrTimeOutDecidesWhatFinish
         play(c.beforeFinish);
         auto outcome = startFinish(transcriber);
         play(c.afterFinish);
-        if (!c.afterTimeout.empty()) {
-            TestSupport::processEventsFor(kShortTimeout / 3);
-            EXPECT_FALSE(outcome->done) << "ended before the time-out";
-        }
         ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }));
+        // What comes after the time-out changes nothing: the text (and the cut) show who ended it.
         play(c.afterTimeout);
-        TestSupport::processEventsFor(10ms);
+        ASSERT_TRUE(TestSupport::waitForPostedEvents());
         if (c.error.isEmpty()) {
             EXPECT_FALSE(outcome->error) << outcome->error->errorDescription().toStdString();
             EXPECT_EQ(outcome->text, c.text);

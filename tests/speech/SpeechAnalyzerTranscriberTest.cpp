@@ -250,7 +250,8 @@ TEST_F(SpeechAnalyzerTranscriberTest, CancelStopsEverythingAndALaterFinishReturn
     ASSERT_TRUE(TestSupport::waitUntil([&] { return service.transcript().contains(QStringLiteral("cancelAndFinishNow")); }));
 
     auto outcome = startFinish(transcriber);
-    TestSupport::processEventsFor(1ms);
+    // No timer and no result is waited for: the queued wake-ups alone end it.
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
     EXPECT_TRUE(outcome->done);
     EXPECT_EQ(outcome->text, QString());
 }

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 namespace TestSupport {
 
 QString homeFolder()
@@ -30,6 +32,18 @@ void processEventsFor(std::chrono::milliseconds duration)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+bool waitForPostedEvents(int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        // Posted as MainThread::post posts: delivered after everything posted before it.
+        auto reached = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!waitUntil([&reached] { return *reached; }))
+            return false;
+    }
+    return true;
 }
 
 QByteArray readFile(const QString &path)

@@ -21,6 +21,11 @@ bool waitUntil(const std::function<bool()> &condition,
 // Runs the event loop for a while, for tests that must show that something does *not* happen.
 void processEventsFor(std::chrono::milliseconds duration);
 
+// Waits until every event posted so far has been delivered, and what those posted in turn, `rounds`
+// deep: the positive sign that a reaction handed to a later turn of the main loop has run (or was
+// dropped), before a test asserts that nothing happened.
+[[nodiscard]] bool waitForPostedEvents(int rounds = 3);
+
 // A file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 // Replaces the file's bytes; false when it cannot be written.
