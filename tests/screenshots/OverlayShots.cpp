@@ -135,6 +135,22 @@ const ShotRegistration shots({
              c.livePartialText = QStringLiteral("der betreute wurde heute besucht und");
          });
      }},
+    // No text came of the recording: it lies in the rescue folder, and the overlay says so.
+    {QStringLiteral("overlay-error-too-slow-recording-kept"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.recordingRescued = true;
+             c.phase = DictationPhase::error(QStringLiteral("Die Erkennung hat zu lange gebraucht"));
+         });
+     }},
+    {QStringLiteral("overlay-error-recognizer-failed-recording-kept"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.recordingRescued = true;
+             c.phase = DictationPhase::error(QStringLiteral(
+                 "Transkription fehlgeschlagen: Für das Whisper-Modell „ggml-small“ reicht der Arbeitsspeicher gerade nicht."));
+         });
+     }},
     {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},
 });
 
