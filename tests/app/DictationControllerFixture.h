@@ -154,8 +154,10 @@ public:
 
     ~DictationControllerTest() override
     {
-        // Let a pipeline that the controller's end woke up finish, so its frame is freed.
+        // Let a pipeline that the controller's end woke up finish, and every wait on the test clock
+        // run out, so that no coroutine's frame stays suspended for good.
         controller.reset();
+        clock.advance(std::chrono::hours(24));
         EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
 

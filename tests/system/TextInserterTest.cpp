@@ -36,6 +36,14 @@ public:
         });
     }
 
+    // Every insertion a test left waiting on the test clock runs to its end: no coroutine stays
+    // suspended for good.
+    void TearDown() override
+    {
+        for (int round = 0; round < 3; ++round)
+            advance(std::chrono::hours(1));
+    }
+
     std::shared_ptr<InsertRun> start(const QString &text, double restoreDelay = TextInserter::defaultRestoreDelay)
     {
         auto run = std::make_shared<InsertRun>();
