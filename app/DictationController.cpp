@@ -21,11 +21,6 @@
 #include "system/CorrectionWatcher.h"
 #include "system/HotkeyManager.h"
 #include "system/PermissionsManager.h"
-#include "system/TextInserter.h"
-#include "text/EnhancementCoordinator.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -227,6 +222,7 @@ void DictationController::beginDictation()
     m_currentRun.reset();
     livePartialText = QString();
     polishFallbackLine = QString();
+    recordingRescued = false;
     m_rescueReason.reset();
     inputLevel = 0.0f;
 

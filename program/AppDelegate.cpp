@@ -23,7 +23,7 @@
 #include "program/ProgramUpdater.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/tray/StatusItemController.h"
 #include "shell/update/UpdateController.h"
 #include "shell/coordinator/WindowCoordinator.h"
@@ -96,18 +96,18 @@ void AppDelegate::attach(QCoreApplication &application)
         DiagnosticsLog::note(kCategory, QStringLiteral("Signale zum Beenden lassen sich nicht abfangen."));
 }
 
-std::optional<QString> AppDelegate::displayProblem()
+Problem AppDelegate::displayProblem()
 {
     // A platform chosen by hand (offscreen, a test's) is Qt's to check.
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
-        return std::nullopt;
+        return Problem::none();
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return Brand::productName
-               + QStringLiteral(" zeigt seine Fenster über Xwayland, aber diese Wayland-Sitzung hat keines "
-                                "(DISPLAY ist leer). Bitte Xwayland einschalten.");
-    return Brand::productName
-           + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist leer). "
-                            "Bitte in einer grafischen Sitzung starten.");
+        return Problem::because(Brand::productName
+                                + QStringLiteral(" zeigt seine Fenster über Xwayland, aber diese Wayland-Sitzung hat keines "
+                                                 "(DISPLAY ist leer). Bitte Xwayland einschalten."));
+    return Problem::because(Brand::productName
+                            + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist "
+                                             "leer). Bitte in einer grafischen Sitzung starten."));
 }
 
 void AppDelegate::choosePlatform()

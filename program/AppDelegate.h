@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/MainThread.h"
+#include "platform/core/Problem.h"
 #include "platform/core/Published.h"
 
 #include <QFuture>
@@ -61,7 +62,7 @@ public:
     static bool mayRun(const InstanceLock &instance);
     // Why the program cannot start here: no display to show its windows on (checked before Qt
     // starts, which would abort). None where a display or a chosen platform is set.
-    static std::optional<QString> displayProblem();
+    static Problem displayProblem();
     // Qt on xcb through Xwayland on a Wayland desktop, unless the user chose a platform.
     static void choosePlatform();
 

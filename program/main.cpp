@@ -23,8 +23,8 @@ int main(int argc, char **argv)
         return 0;
     }
     // Without a display Qt would abort with its own English message.
-    if (const auto problem = AppDelegate::displayProblem()) {
-        std::fputs(qPrintable(*problem + QLatin1Char('\n')), stderr);
+    if (const Problem problem = AppDelegate::displayProblem()) {
+        std::fputs(qPrintable(problem.reason() + QLatin1Char('\n')), stderr);
         return 1;
     }
     AppDelegate::choosePlatform();

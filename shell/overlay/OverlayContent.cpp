@@ -43,6 +43,9 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     case DictationPhase::Kind::notice:
         return QStringLiteral("Es wurde nichts aufgenommen");
     case DictationPhase::Kind::error:
+        // No text came of it, but the speech is not lost: where it is matters more than a retry.
+        if (state.recordingRescued)
+            return QStringLiteral("Die Aufnahme liegt im Rettungsordner");
         // Without a recognizer a second try fails the same way; the title says what to install.
         if (state.phase.message().startsWith(QStringLiteral("Spracherkennung nicht verfügbar: ")))
             return QStringLiteral("Erst einen Erkenner installieren");

@@ -39,7 +39,7 @@ protected:
     // The callbacks arrive in a later turn of the main loop; this lets that turn run.
     QStringList settledCalls()
     {
-        TestSupport::processEventsFor(20ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
         return calls;
     }
 

@@ -41,7 +41,7 @@ protected:
 
     QStringList settledCalls()
     {
-        TestSupport::processEventsFor(20ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
         return calls;
     }
 

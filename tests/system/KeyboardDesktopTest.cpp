@@ -132,7 +132,7 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
     keys.down(QStringLiteral("Alt_R"));
     keys.up(QStringLiteral("Alt_R"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return witnessed.size() >= 2; }));
-    ASSERT_TRUE(TestSupport::settlePostedEvents());
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
     EXPECT_TRUE(events.empty()) << "a stopped tap delivers nothing";
 }
 

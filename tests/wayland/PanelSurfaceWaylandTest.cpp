@@ -11,7 +11,7 @@
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandProxy.h"
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/panels/SuggestionPanel.h"
 #include "program/WindowMakers.h"

@@ -1,4 +1,4 @@
-#include "shell/tray/PhaseSymbol.h"
+#include "shell/style/PhaseSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>
