@@ -13,7 +13,7 @@
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
-#include "platform/linux/dbus/NotificationsDBus.h"
+#include "platform/linux/freedesktop/NotificationsDBus.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/services/LanguageModel.h"

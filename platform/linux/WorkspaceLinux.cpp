@@ -1,7 +1,7 @@
 #include "platform/linux/WorkspaceLinux.h"
 
 #include "platform/core/Clock.h"
-#include "platform/linux/dbus/FileRevealDBus.h"
+#include "platform/linux/freedesktop/FileRevealDBus.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,5 +1,5 @@
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
-#include "platform/linux/dbus/PressRepeatFilter.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/PressRepeatFilter.h"
 
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "platform/linux/dbus/GlobalShortcutsSignals.h"
-#include "platform/linux/dbus/HotkeyTriggerPortal.h"
+#include "platform/linux/portal/GlobalShortcutsSignals.h"
+#include "platform/linux/portal/HotkeyTriggerPortal.h"
 
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // The paste keystroke of the two Wayland remote-input backends against a fake peer on a private
 // bus: the order of the calls each desktop expects, its refusals, and a session it closes.
 
-#include "platform/linux/dbus/KeyPosterMutter.h"
-#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
+#include "platform/linux/gnome/KeyPosterMutter.h"
+#include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
 #include "support/TestSupport.h"
 

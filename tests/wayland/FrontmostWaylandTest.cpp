@@ -11,7 +11,7 @@
 #include "platform/linux/WorkspaceLinux.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/atspi/ActiveWindowsAtspi.h"
-#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/kwin/ActiveWindowsKWin.h"
 #include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "text/ContextDetector.h"

@@ -5,8 +5,8 @@
 
 #include "TestKeyboards.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/dbus/KeyPosterMutter.h"
-#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
+#include "platform/linux/gnome/KeyPosterMutter.h"
+#include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"

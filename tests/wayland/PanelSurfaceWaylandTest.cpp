@@ -6,7 +6,7 @@
 
 #include "TestKeyboards.h"
 #include "platform/linux/WorkspaceLinux.h"
-#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/kwin/ActiveWindowsKWin.h"
 #include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/WaylandDisplay.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/KeyPosterMutter.h"
+#include "platform/linux/gnome/KeyPosterMutter.h"
 
 #include "platform/linux/dbus/DBusSignalRelay.h"
 #include "platform/linux/dbus/DBusWait.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/HotkeyTriggerGnome.h"
+#include "platform/linux/gnome/HotkeyTriggerGnome.h"
 
 #include "platform/linux/atspi/GObjectPtr.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/kwin/ActiveWindowsKWin.h"
 
 #include "platform/linux/dbus/DBusWait.h"
 #include "platform/linux/dbus/SameUserCalls.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
 
 #include "platform/linux/atspi/GObjectPtr.h"
 

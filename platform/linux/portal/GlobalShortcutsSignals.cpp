@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/GlobalShortcutsSignals.h"
+#include "platform/linux/portal/GlobalShortcutsSignals.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>

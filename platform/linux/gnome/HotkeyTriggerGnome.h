@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/linux/dbus/DictationToggleDBus.h"
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
-#include "platform/linux/dbus/PressRepeatFilter.h"
+#include "platform/linux/gnome/DictationToggleDBus.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/PressRepeatFilter.h"
 #include "platform/services/HotkeyTrigger.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
+#include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
 #include "platform/linux/dbus/DBusSignalRelay.h"
 #include "platform/linux/dbus/DBusWait.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/Problem.h"
 #include "platform/linux/ActiveWindows.h"
-#include "platform/linux/dbus/KWinActiveWindowScript.h"
+#include "platform/linux/kwin/KWinActiveWindowScript.h"
 
 #include <QDBusConnection>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "platform/linux/dbus/HotkeyTriggerPortal.h"
+#include "platform/linux/portal/HotkeyTriggerPortal.h"
 
 #include "platform/linux/dbus/DBusSignalRelay.h"
-#include "platform/linux/dbus/GlobalShortcutsSignals.h"
+#include "platform/linux/portal/GlobalShortcutsSignals.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
