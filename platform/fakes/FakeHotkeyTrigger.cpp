@@ -1,15 +1,15 @@
 #include "platform/fakes/FakeHotkeyTrigger.h"
 
-Problem FakeHotkeyTrigger::start(const TriggerHotkey &hotkey)
+QCoro::Task<Problem> FakeHotkeyTrigger::start(TriggerHotkey hotkey)
 {
     QStringList parts = hotkey.modifiers;
     parts << hotkey.keysym;
     m_transcript << QStringLiteral("start(") + parts.join(QLatin1Char('+')) + QStringLiteral(")");
     if (!m_refusal.isEmpty())
-        return Problem::because(m_refusal);
+        co_return Problem::because(m_refusal);
     m_hotkey = hotkey;
     m_active = true;
-    return Problem::none();
+    co_return Problem::none();
 }
 
 void FakeHotkeyTrigger::stop()

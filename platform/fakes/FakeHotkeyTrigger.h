@@ -16,7 +16,7 @@ public:
 
     QString backendName() const override { return QStringLiteral("Test"); }
     Reports reports() const override { return m_reports; }
-    Problem start(const TriggerHotkey &hotkey) override;
+    QCoro::Task<Problem> start(TriggerHotkey hotkey) override;
     void stop() override;
     bool isActive() const override { return m_active; }
 

@@ -20,7 +20,7 @@ struct Routes {
     {
         const auto route = [this](const char *name, int index, std::function<Problem()> skip,
                                   HotkeyTrigger::Reports reports, bool instead) {
-            return HotkeyTriggersLinux::Route{
+            return HotkeyTriggersLinux::Route::binding(
                 QString::fromUtf8(name), std::move(skip),
                 [this, index, reports]() -> std::unique_ptr<HotkeyTrigger> {
                     auto trigger = std::make_unique<FakeHotkeyTrigger>(reports);
@@ -28,7 +28,7 @@ struct Routes {
                     made << trigger.get();
                     return trigger;
                 },
-                reports, instead};
+                reports, instead);
         };
         return HotkeyTriggersLinux(
             {route("sway", 0, [this] { return sway ? Problem::none() : Problem::because(QStringLiteral("kein sway")); },
@@ -70,7 +70,7 @@ TEST(HotkeyTriggersLinux, TheFirstRouteThatBindsServesAndTheLogSaysWhyTheEarlier
         routes.usersChoice = c.usersChoice;
         routes.refusals[0] = c.swayRefusal;
         HotkeyTriggersLinux trigger = routes.make();
-        EXPECT_FALSE(trigger.start(altGr)) << c.name;
+        EXPECT_FALSE(QCoro::waitFor(trigger.start(altGr))) << c.name;
         EXPECT_TRUE(trigger.isActive()) << c.name;
         EXPECT_EQ(trigger.reports(), c.reports) << c.name;
         EXPECT_EQ(trigger.desktopReports(), c.desktopReports) << c.name;
@@ -83,15 +83,15 @@ TEST(HotkeyTriggersLinux, ARouteIsTriedAgainAtEachStartAndTheLogSpeaksOnlyWhenTh
 {
     Routes routes;
     HotkeyTriggersLinux trigger = routes.make();
-    ASSERT_FALSE(trigger.start(altGr));
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     // The first route's binding was removed before the second start bound it again.
     EXPECT_EQ(routes.made.first()->transcript(), (QStringList{QStringLiteral("start(ISO_Level3_Shift)"), QStringLiteral("stop")}));
     EXPECT_EQ(routes.notes.size(), 1);
 
     routes.usersChoice = true;
     routes.refusals[0] = QStringLiteral("weg");
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(routes.notes.last(), QStringLiteral("Hotkey: Geräte (sway: weg)"));
 }
 
@@ -102,19 +102,20 @@ TEST(HotkeyTriggersLinux, TheRouteNamedIsTheOneThatBindsNow)
     Routes routes;
     HotkeyTriggersLinux trigger = routes.make();
     EXPECT_EQ(trigger.routeName(), QString());
-    EXPECT_EQ(trigger.unboundReason(), QString());
-    ASSERT_FALSE(trigger.start(altGr));
+    EXPECT_TRUE(trigger.unboundReason().isNone());
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QStringLiteral("sway"));
     routes.refusals[0] = QStringLiteral("weg");
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QStringLiteral("Kürzel"));
     routes.refusals[2] = QStringLiteral("auch weg");
-    ASSERT_TRUE(trigger.start(altGr));
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QString());
-    EXPECT_TRUE(trigger.unboundReason().contains(QStringLiteral("Kürzel: auch weg"))) << trigger.unboundReason().toStdString();
+    EXPECT_TRUE(trigger.unboundReason().reason().contains(QStringLiteral("Kürzel: auch weg")))
+        << trigger.unboundReason().reason().toStdString();
     routes.refusals[0].clear();
-    ASSERT_FALSE(trigger.start(altGr));
-    EXPECT_EQ(trigger.unboundReason(), QString());
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
+    EXPECT_TRUE(trigger.unboundReason().isNone());
 }
 
 TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKeysPassThrough)
@@ -122,7 +123,7 @@ TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKe
     Routes routes;
     routes.refusals = {QStringLiteral("a"), QString(), QStringLiteral("c")};
     HotkeyTriggersLinux none = routes.make();
-    const Problem problem = none.start(altGr);
+    const Problem problem = QCoro::waitFor(none.start(altGr));
     ASSERT_TRUE(problem);
     EXPECT_TRUE(problem.reason().contains(QStringLiteral("sway: a; Geräte: nicht erlaubt; Kürzel: c")))
         << problem.reason().toStdString();
@@ -131,7 +132,7 @@ TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKe
 
     Routes binding;
     HotkeyTriggersLinux trigger = binding.make();
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);
     QSignalSpy released(&trigger, &HotkeyTrigger::released);
     QSignalSpy lost(&trigger, &HotkeyTrigger::registrationLost);

@@ -519,10 +519,13 @@ protected:
             return;
         std::unique_ptr<ActiveWindows> source;
         if (desktop() == QLatin1String("sway")) {
-            source = std::make_unique<ActiveWindowsSway>(qEnvironmentVariable("SWAYSOCK"));
+            auto sway = std::make_unique<ActiveWindowsSway>(SwaySession::fromEnvironment());
+            const Problem problem = QCoro::waitFor(sway->open());
+            ASSERT_FALSE(problem) << qPrintable(problem.reason());
+            source = std::move(sway);
         } else {
             auto kwin = std::make_unique<ActiveWindowsKWin>(QDBusConnection::sessionBus());
-            const Problem problem = kwin->open();
+            const Problem problem = QCoro::waitFor(kwin->open());
             ASSERT_FALSE(problem) << qPrintable(problem.reason());
             source = std::move(kwin);
         }

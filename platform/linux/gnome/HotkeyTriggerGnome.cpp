@@ -46,20 +46,20 @@ std::chrono::milliseconds HotkeyTriggerGnome::repeatDelay()
     return std::chrono::milliseconds(g_settings_get_uint(keyboard.get(), "delay"));
 }
 
-Problem HotkeyTriggerGnome::start(const TriggerHotkey &hotkey)
+QCoro::Task<Problem> HotkeyTriggerGnome::start(TriggerHotkey hotkey)
 {
     stop();
     if (!m_programPath.startsWith(QLatin1Char('/')))
-        return Problem::because(QStringLiteral("Der Programmpfad ist nicht absolut"));
+        co_return Problem::because(QStringLiteral("Der Programmpfad ist nicht absolut"));
     if (const Problem problem = m_toggle.serve())
-        return problem;
+        co_return problem;
     if (const Problem problem =
             m_keybinding.install(hotkey.description, GnomeCustomKeybinding::accelerator(hotkey), command())) {
         m_toggle.unserve();
-        return problem;
+        co_return problem;
     }
     m_repeats.reset();
-    return Problem::none();
+    co_return Problem::none();
 }
 
 void HotkeyTriggerGnome::stop()

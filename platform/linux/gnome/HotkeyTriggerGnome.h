@@ -20,7 +20,7 @@ public:
 
     QString backendName() const override { return QStringLiteral("GNOME-Tastenkürzel"); }
     Reports reports() const override { return Reports::pressOnly; }
-    Problem start(const TriggerHotkey &hotkey) override;
+    QCoro::Task<Problem> start(TriggerHotkey hotkey) override;
     void stop() override;
     bool isActive() const override { return m_keybinding.isInstalled(); }
 

@@ -2,26 +2,15 @@
 
 #include "platform/linux/dbus/DBusSignalRelay.h"
 #include "platform/linux/portal/GlobalShortcutsSignals.h"
+#include "platform/linux/portal/PortalSession.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <optional>
 
 namespace {
 
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
-const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
-
-constexpr int kAnswerTimeoutMs = 3000;
 
 // One entry of the `shortcuts` option: (s id, a{sv} properties).
 struct PortalShortcut {
@@ -49,8 +38,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &s
 
 Q_DECLARE_METATYPE(PortalShortcut)
 
-HotkeyTriggerPortal::HotkeyTriggerPortal(QDBusConnection bus, QObject *parent)
-    : HotkeyTrigger(parent), m_bus(std::move(bus)), m_signals(std::make_unique<GlobalShortcutsSignals>())
+HotkeyTriggerPortal::HotkeyTriggerPortal(QDBusConnection bus, std::chrono::milliseconds answerTimeout, QObject *parent)
+    : HotkeyTrigger(parent), m_bus(std::move(bus)), m_answerTimeout(answerTimeout),
+      m_signals(std::make_unique<GlobalShortcutsSignals>())
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
@@ -60,7 +50,13 @@ HotkeyTriggerPortal::HotkeyTriggerPortal(QDBusConnection bus, QObject *parent)
 
 HotkeyTriggerPortal::~HotkeyTriggerPortal()
 {
+    m_lifetime.end();
     stop();
+}
+
+std::chrono::milliseconds HotkeyTriggerPortal::defaultAnswerTimeout()
+{
+    return PortalSession::defaultAnswerTimeout;
 }
 
 QString HotkeyTriggerPortal::preferredTrigger(const TriggerHotkey &hotkey)
@@ -80,94 +76,89 @@ QString HotkeyTriggerPortal::shortcutId(const TriggerHotkey &hotkey)
     return id;
 }
 
-Problem HotkeyTriggerPortal::start(const TriggerHotkey &hotkey)
+QVariantMap HotkeyTriggerPortal::sessionOptions(const TriggerHotkey &hotkey)
 {
-    stop();
-    if (!m_bus.isConnected())
-        return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
-
-    // The request's object is known before the call, so its answer cannot slip past.
-    const QString token = QStringLiteral("quillmar_%1").arg(++m_requestCount);
-    QString sender = m_bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString requestPath = kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-
-    auto matches = std::make_unique<QObject>();
-    QEventLoop wait;
-    std::optional<GlobalShortcutsSignals::Response> answer;
-    // The answer's match ends with this call.
-    QObject request;
-    DBusSignalRelay::connect(m_bus, {kPortal, requestPath, kRequest, QStringLiteral("Response"), QStringLiteral("ua{sv}")},
-                             &request, [&](const QDBusMessage &message) {
-                                 answer = GlobalShortcutsSignals::response(message);
-                                 wait.quit();
-                             });
-    GlobalShortcutsSignals *signalSink = m_signals.get();
-    DBusSignalRelay::connect(m_bus, {kPortal, kPortalPath, kShortcuts, QStringLiteral("Activated"), QStringLiteral("osta{sv}")},
-                             matches.get(), [signalSink](const QDBusMessage &message) { signalSink->activated(message); });
-    DBusSignalRelay::connect(m_bus, {kPortal, kPortalPath, kShortcuts, QStringLiteral("Deactivated"), QStringLiteral("osta{sv}")},
-                             matches.get(), [signalSink](const QDBusMessage &message) { signalSink->deactivated(message); });
-
     const QList<PortalShortcut> shortcuts{
         {shortcutId(hotkey),
          {{QStringLiteral("description"), hotkey.description},
           {QStringLiteral("preferred_trigger"), preferredTrigger(hotkey)}}}};
-    const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("session_handle_token"), sessionToken},
-                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
-    QDBusMessage call = QDBusMessage::createMethodCall(kPortal, kPortalPath, kShortcuts, QStringLiteral("CreateSession"));
-    call << options;
-    QString callError;
-    QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, kAnswerTimeoutMs));
-    connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, [&] {
-        if (watcher.isError()) {
-            callError = watcher.error().message();
-            wait.quit();
-        }
-    });
-    QTimer::singleShot(kAnswerTimeoutMs, &wait, &QEventLoop::quit);
-    wait.exec();
+    return {{QStringLiteral("session_handle_token"), sessionToken}, {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
+}
 
-    if (!callError.isEmpty())
-        return Problem::because(QStringLiteral("Das Tastenkürzel-Portal ist nicht verfügbar: ") + callError);
-    if (!answer)
-        return Problem::because(QStringLiteral("Das Tastenkürzel-Portal antwortete nicht"));
-    if (answer->code != 0)
+Problem HotkeyTriggerPortal::problemOf(const PortalAnswer &answer)
+{
+    switch (answer.kind) {
+    case PortalAnswer::Kind::answered:
+        if (answer.code == 0)
+            return Problem::none();
         return Problem::because(QStringLiteral("Das Tastenkürzel-Portal lehnte den Hotkey ab (Code ")
-                                + QString::number(answer->code) + QStringLiteral(")"));
-    const QString session = GlobalShortcutsSignals::sessionHandle(answer->results);
-    if (session.isEmpty())
-        return Problem::because(QStringLiteral("Das Tastenkürzel-Portal nannte keine Sitzung"));
-
-    DBusSignalRelay::connect(m_bus, {kPortal, session, kSession, QStringLiteral("Closed"), QStringLiteral("a{sv}")},
-                             matches.get(), [this](const QDBusMessage &) {
-                                 QTimer::singleShot(0, this, [this] { lose(QStringLiteral("Das Portal hat die Sitzung beendet")); });
-                             });
-    auto *owner = new QDBusServiceWatcher(kPortal, m_bus, QDBusServiceWatcher::WatchForUnregistration, matches.get());
-    connect(owner, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-        QTimer::singleShot(0, this, [this] { lose(QStringLiteral("Das Tastenkürzel-Portal wurde beendet")); });
-    });
-    m_session = session;
-    m_signals->setSession(session, shortcutId(hotkey));
-    m_sessionMatches = std::move(matches);
+                                + QString::number(answer.code) + QStringLiteral(")"));
+    case PortalAnswer::Kind::refused:
+        return Problem::because(QStringLiteral("Das Tastenkürzel-Portal ist nicht verfügbar: ") + answer.error);
+    case PortalAnswer::Kind::late:
+        return Problem::because(QStringLiteral("Das Tastenkürzel-Portal antwortete nicht"));
+    case PortalAnswer::Kind::gone:
+        return Problem::because(QStringLiteral("Das Tastenkürzel-Portal wurde beendet"));
+    }
     return Problem::none();
+}
+
+QCoro::Task<Problem> HotkeyTriggerPortal::start(TriggerHotkey hotkey)
+{
+    stop();
+    const quint64 run = m_run;
+    const LifetimeToken alive = m_lifetime.token();
+    if (!m_bus.isConnected())
+        co_return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+
+    // The shortcut's signals are heard from before the session exists, so that none slips past.
+    m_shortcutMatches = std::make_unique<QObject>();
+    GlobalShortcutsSignals *signalSink = m_signals.get();
+    DBusSignalRelay::connect(m_bus, {PortalSession::service, PortalSession::objectPath, kShortcuts, QStringLiteral("Activated"),
+                                     QStringLiteral("osta{sv}")},
+                             m_shortcutMatches.get(), [signalSink](const QDBusMessage &message) { signalSink->activated(message); });
+    DBusSignalRelay::connect(m_bus, {PortalSession::service, PortalSession::objectPath, kShortcuts, QStringLiteral("Deactivated"),
+                                     QStringLiteral("osta{sv}")},
+                             m_shortcutMatches.get(), [signalSink](const QDBusMessage &message) { signalSink->deactivated(message); });
+
+    m_session = std::make_unique<PortalSession>(m_bus, kShortcuts, QStringLiteral("quillmar_"), m_answerTimeout);
+    const PortalAnswer answer = co_await m_session->create(sessionOptions(hotkey));
+    if (!alive || run != m_run)
+        co_return Problem::because(QStringLiteral("Durch einen neueren Start ersetzt"));
+    Problem problem = problemOf(answer);
+    if (!problem && !m_session->isOpen())
+        problem = Problem::because(QStringLiteral("Das Tastenkürzel-Portal nannte keine Sitzung"));
+    if (problem) {
+        stop();
+        co_return problem;
+    }
+    connect(m_session.get(), &PortalSession::ended, this, [this](bool portalGone) {
+        lose(portalGone ? QStringLiteral("Das Tastenkürzel-Portal wurde beendet")
+                        : QStringLiteral("Das Portal hat die Sitzung beendet"));
+    });
+    m_signals->setSession(m_session->handle(), shortcutId(hotkey));
+    m_active = true;
+    co_return Problem::none();
 }
 
 void HotkeyTriggerPortal::stop()
 {
-    if (!m_session.isEmpty())
-        m_bus.asyncCall(QDBusMessage::createMethodCall(kPortal, m_session, kSession, QStringLiteral("Close")));
-    m_session.clear();
+    ++m_run;
+    m_active = false;
     m_signals->setSession({}, {});
-    m_sessionMatches.reset();
+    m_shortcutMatches.reset();
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session->close();
+        // It may be the one whose signal is being handled, or one a start still awaits.
+        m_session.release()->deleteLater();
+    }
 }
 
 void HotkeyTriggerPortal::lose(const QString &reason)
 {
-    if (m_session.isEmpty())
+    if (!m_active)
         return;
-    m_session.clear();
-    m_signals->setSession({}, {});
-    m_sessionMatches.reset();
+    stop();
     emit registrationLost(reason);
 }
