@@ -119,7 +119,9 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
     TriggerHotkey hotkey = std::get<TriggerHotkey>(mapped);
     hotkey.description = triggerDescription(m_trigger->reports());
     m_triggerStarting = true;
-    const Problem problem = co_await m_trigger->start(std::move(hotkey));
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<Problem> starting = m_trigger->start(std::move(hotkey));
+    const Problem problem = co_await starting;
     if (!alive || attempt != m_attempt)
         co_return false;
     m_triggerStarting = false;

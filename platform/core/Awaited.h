@@ -37,8 +37,11 @@ public:
     // inside give()); none when it did not come in time.
     QCoro::Task<std::optional<T>> wait(std::chrono::milliseconds bound)
     {
-        if (!m_value)
-            co_await qCoro(&m_signal, &AwaitedSignal::given, bound);
+        if (!m_value) {
+            // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+            auto given = qCoro(&m_signal, &AwaitedSignal::given, bound);
+            co_await given;
+        }
         // A copy: GCC 12 moves from a member named in co_return.
         co_return std::optional<T>(m_value);
     }

@@ -25,11 +25,18 @@ struct Opened {
 template <typename ServiceType, typename... Args>
 struct DesktopRoute {
     using Service = ServiceType;
+    using Open = std::function<QCoro::Task<Opened<Service>>(Args...)>;
+
+    DesktopRoute() = default;
+    DesktopRoute(QString routeName, Open routeOpen, std::function<Problem()> routeSkip = {})
+        : name(std::move(routeName)), skip(std::move(routeSkip)), open(std::move(routeOpen))
+    {
+    }
 
     QString name;
     // Why the route is not tried now; none when it is worth a try. Empty: always tried.
     std::function<Problem()> skip;
-    std::function<QCoro::Task<Opened<Service>>(Args...)> open;
+    Open open;
     // What the route leaves out when it serves ("nur für Programme, …"); empty when it serves in full.
     QString limit;
     // How a later route's log line names this one's refusal ("kein layer-shell"); the name when empty.
@@ -55,7 +62,9 @@ private:
                                                     std::function<QCoro::Task<Problem>(Made &, Args...)> open,
                                                     Args... args)
     {
-        Problem problem = co_await open(*made, std::move(args)...);
+        // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<Problem> opening = open(*made, std::move(args)...);
+        Problem problem = co_await opening;
         if (problem)
             co_return Opened<Service>{nullptr, std::move(problem)};
         co_return Opened<Service>{std::move(made), Problem::none()};
@@ -111,7 +120,9 @@ QCoro::Task<RouteChoice<typename Route::Service>> chooseRoute(const std::vector<
                 continue;
             }
         }
-        auto opened = co_await routes[index].open(args...);
+        // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<Opened<typename Route::Service>> opening = routes[index].open(args...);
+        auto opened = co_await opening;
         if (!goOn()) {
             choice.abandoned = true;
             co_return choice;

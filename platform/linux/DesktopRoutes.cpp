@@ -56,7 +56,10 @@ public:
     QCoro::Task<> choose()
     {
         const LifetimeToken alive = m_lifetime.token();
-        RouteChoice<Service> choice = co_await chooseRoute(m_table.routes, std::function<bool()>([alive] { return bool(alive); }));
+        // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        const std::function<bool()> current = [alive] { return bool(alive); };
+        QCoro::Task<RouteChoice<Service>> choosing = chooseRoute(m_table.routes, current);
+        RouteChoice<Service> choice = co_await choosing;
         if (choice.abandoned || !alive)
             co_return;
         QString line;
@@ -333,17 +336,17 @@ NeedTable<Pasteboard> DesktopRoutes::Parts::clipboardTable() const
                                                "QT_QPA_PLATFORM=xcb starten"),
                                 [](const QString &) { return std::make_unique<PasteboardX11>(); }};
     if (!session.wayland) {
-        table.routes.push_back(Route{QStringLiteral("X11"), {}, servingAsIs<Pasteboard>([] { return std::make_unique<PasteboardX11>(); })});
+        table.routes.push_back(Route{QStringLiteral("X11"), servingAsIs<Pasteboard>([] { return std::make_unique<PasteboardX11>(); })});
         return table;
     }
     if (connected) {
         WaylandDisplay *display = wayland.get();
-        table.routes.push_back(Route{QStringLiteral("wlr-data-control"), {},
+        table.routes.push_back(Route{QStringLiteral("wlr-data-control"),
                                      openingAtOnce<Pasteboard, PasteboardDataControl>(
                                          [display] { return std::make_unique<PasteboardDataControl>(*display); },
                                          &PasteboardDataControl::open)});
     }
-    table.routes.push_back(Route{QStringLiteral("X11 über Xwayland"), {}, [] {
+    table.routes.push_back(Route{QStringLiteral("X11 über Xwayland"), [] {
         return [](std::unique_ptr<PasteboardX11> x11) -> QCoro::Task<Opened<Pasteboard>> {
             if (x11->isAvailable())
                 co_return Opened<Pasteboard>{std::move(x11), Problem::none()};
@@ -363,12 +366,12 @@ NeedTable<KeyPoster> DesktopRoutes::Parts::pasteTable() const
                                               "zum Einfügen mit Strg+V"),
                                [](const QString &reason) { return std::make_unique<NoKeyPoster>(reason); }};
     if (!session.wayland) {
-        table.routes.push_back(Route{QStringLiteral("XTest (X11)"), {}, servingAsIs<KeyPoster>([] { return std::make_unique<KeyPosterX11>(); })});
+        table.routes.push_back(Route{QStringLiteral("XTest (X11)"), servingAsIs<KeyPoster>([] { return std::make_unique<KeyPosterX11>(); })});
         return table;
     }
     if (connected) {
         WaylandDisplay *display = wayland.get();
-        table.routes.push_back(Route{QStringLiteral("virtuelle Tastatur"), {},
+        table.routes.push_back(Route{QStringLiteral("virtuelle Tastatur"),
                                      openingAtOnce<KeyPoster, KeyPosterVirtualKeyboard>(
                                          [display] { return std::make_unique<KeyPosterVirtualKeyboard>(*display); },
                                          &KeyPosterVirtualKeyboard::open)});
@@ -376,14 +379,14 @@ NeedTable<KeyPoster> DesktopRoutes::Parts::pasteTable() const
     const NoteSink note = notes.desktop;
     // Mutter's own interface before the portal: on GNOME the portal would ask the user in a
     // dialog at every start, and elsewhere Mutter's name is simply not on the bus.
-    Route mutter{QStringLiteral("Mutter-Fernsteuerung"), {},
+    Route mutter{QStringLiteral("Mutter-Fernsteuerung"),
                  openingAwaited<KeyPoster, KeyPosterMutter>(
                      [note] { return std::make_unique<KeyPosterMutter>(QDBusConnection::sessionBus(), note); },
                      &KeyPosterMutter::open)};
     mutter.refusalLabel = QStringLiteral("Mutter");
     mutter.namesRefusals = false;
     table.routes.push_back(std::move(mutter));
-    Route portal{QStringLiteral("RemoteDesktop-Portal"), {},
+    Route portal{QStringLiteral("RemoteDesktop-Portal"),
                  openingAwaited<KeyPoster, KeyPosterRemoteDesktopPortal>(
                      [note] { return std::make_unique<KeyPosterRemoteDesktopPortal>(QDBusConnection::sessionBus(), note); },
                      &KeyPosterRemoteDesktopPortal::open)};
@@ -397,21 +400,21 @@ NeedTable<PanelSurfaces> DesktopRoutes::Parts::panelsTable() const
     using Route = DesktopRoute<PanelSurfaces>;
     NeedTable<PanelSurfaces> table{DesktopReport::overlay, {}, {}, {}, {}, {}};
     if (!session.wayland) {
-        table.routes.push_back(Route{QStringLiteral("X11-Fenster"), {}, servingAsIs<PanelSurfaces>({})});
+        table.routes.push_back(Route{QStringLiteral("X11-Fenster"), servingAsIs<PanelSurfaces>({})});
         return table;
     }
     // Layer-shell surfaces where the compositor has them (sway, KWin); else windows through
     // Xwayland, which GNOME leaves unmanaged at the bottom centre.
     if (connected) {
         WaylandDisplay *display = wayland.get();
-        Route layerShell{QStringLiteral("wlr-layer-shell"), {},
+        Route layerShell{QStringLiteral("wlr-layer-shell"),
                          openingAtOnce<PanelSurfaces, PanelSurfacesLayerShell>(
                              [display] { return std::make_unique<PanelSurfacesLayerShell>(*display); },
                              &PanelSurfacesLayerShell::open)};
         layerShell.refusalLabel = QStringLiteral("kein layer-shell");
         table.routes.push_back(std::move(layerShell));
     }
-    table.routes.push_back(Route{QStringLiteral("X11-Fenster über Xwayland"), {}, servingAsIs<PanelSurfaces>({})});
+    table.routes.push_back(Route{QStringLiteral("X11-Fenster über Xwayland"), servingAsIs<PanelSurfaces>({})});
     return table;
 }
 
@@ -420,27 +423,27 @@ NeedTable<ActiveWindows> DesktopRoutes::Parts::frontmostTable(const Accessibilit
     using Route = DesktopRoute<ActiveWindows>;
     NeedTable<ActiveWindows> table{DesktopReport::frontmost, {}, {}, {}, {}, {}};
     if (!session.wayland) {
-        table.routes.push_back(Route{QStringLiteral("_NET_ACTIVE_WINDOW (X11)"), {},
+        table.routes.push_back(Route{QStringLiteral("_NET_ACTIVE_WINDOW (X11)"),
                                      servingAsIs<ActiveWindows>([] { return std::make_unique<ActiveWindowX11>(); })});
         return table;
     }
     const SwaySession sway = session.sway;
     Route swayIpc{QStringLiteral("sway-IPC"),
-                  [sway] { return sway.isRunning() ? Problem::none() : Problem::because(QStringLiteral("kein sway")); },
                   openingAwaited<ActiveWindows, ActiveWindowsSway>([sway] { return std::make_unique<ActiveWindowsSway>(sway); },
-                                                                   &ActiveWindowsSway::open)};
+                                                                   &ActiveWindowsSway::open),
+                  [sway] { return sway.isRunning() ? Problem::none() : Problem::because(QStringLiteral("kein sway")); }};
     table.routes.push_back(std::move(swayIpc));
-    Route kwin{QStringLiteral("KWin-Skript"), {},
+    Route kwin{QStringLiteral("KWin-Skript"),
                openingAwaited<ActiveWindows, ActiveWindowsKWin>(
                    [] { return std::make_unique<ActiveWindowsKWin>(QDBusConnection::sessionBus()); }, &ActiveWindowsKWin::open)};
     kwin.namesRefusals = false;
     table.routes.push_back(std::move(kwin));
     // GNOME tells no client which window is active; the accessibility bus knows it for some programs only.
     const AccessibilityAtspi *bus = &accessibility;
-    Route atspi{QStringLiteral("Barrierefreiheit (AT-SPI)"), {},
-                servingAsIs<ActiveWindows>([bus] { return std::make_unique<ActiveWindowsAtspi>(*bus); }),
-                QStringLiteral("nur für Programme, die ihr aktives Fenster melden; „An Cursorposition einfügen“ holt "
-                               "das Programm nicht nach vorn")};
+    Route atspi{QStringLiteral("Barrierefreiheit (AT-SPI)"),
+                servingAsIs<ActiveWindows>([bus] { return std::make_unique<ActiveWindowsAtspi>(*bus); })};
+    atspi.limit = QStringLiteral("nur für Programme, die ihr aktives Fenster melden; „An Cursorposition einfügen“ holt "
+                                 "das Programm nicht nach vorn");
     table.routes.push_back(std::move(atspi));
     return table;
 }
@@ -451,7 +454,7 @@ NeedTable<const AccessibilityAtspi> DesktopRoutes::Parts::fieldReadingTable(cons
     using Route = DesktopRoute<const AccessibilityAtspi>;
     const AccessibilityAtspi *bus = &accessibility;
     return {DesktopReport::fieldReading,
-            {Route{QStringLiteral("AT-SPI"),
+            {Route{QStringLiteral("AT-SPI"), servingAsIs<const AccessibilityAtspi>({}),
                    [bus] {
                        if (!bus->isAvailable())
                            return Problem::because(QStringLiteral("Kein Barrierefreiheits-Bus (AT-SPI) in dieser Sitzung"));
@@ -459,8 +462,7 @@ NeedTable<const AccessibilityAtspi> DesktopRoutes::Parts::fieldReadingTable(cons
                            return Problem::because(
                                QStringLiteral("Barrierefreiheit ist aus: unter Berechtigungen → Bedienungshilfen einschalten"));
                        return Problem::none();
-                   },
-                   servingAsIs<const AccessibilityAtspi>({})}},
+                   }}},
             {}, {}, {}, {}};
 }
 

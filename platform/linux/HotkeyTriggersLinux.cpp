@@ -64,8 +64,10 @@ QCoro::Task<Problem> HotkeyTriggersLinux::start(TriggerHotkey hotkey)
     stop();
     const quint64 run = m_run;
     const LifetimeToken alive = m_lifetime.token();
-    RouteChoice<HotkeyTrigger> choice =
-        co_await chooseRoute(m_routes, [alive, run, this] { return alive && run == m_run; }, std::move(hotkey));
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    const std::function<bool()> current = [alive, run, this] { return alive && run == m_run; };
+    QCoro::Task<RouteChoice<HotkeyTrigger>> choosing = chooseRoute(m_routes, current, std::move(hotkey));
+    RouteChoice<HotkeyTrigger> choice = co_await choosing;
     if (choice.abandoned || !alive || run != m_run)
         co_return Problem::because(QStringLiteral("Durch einen neueren Start ersetzt"));
     m_started = true;

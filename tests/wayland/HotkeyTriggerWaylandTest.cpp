@@ -101,8 +101,9 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
 
         // The reload drops them; the trigger hears it and binds again.
         ASSERT_TRUE(SwayHotkeyBindings::commandResult(swayCommand(QStringLiteral("reload"))).isNone());
+        // Each binding comes back in turn, each after sway's answer to the one before.
         EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[0]); })) << name;
-        EXPECT_TRUE(swayHeldAndRemoved(c.unbind[1])) << name;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[1]); })) << name;
         EXPECT_TRUE(lost.isEmpty()) << name;
 
         // Bound once more, then stop() takes both away.

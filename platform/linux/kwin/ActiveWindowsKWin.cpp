@@ -118,7 +118,9 @@ QCoro::Task<Problem> ActiveWindowsKWin::open()
         co_return Problem::because(QStringLiteral("Das KWin-Skript ließ sich nicht anlegen"));
     m_firstReport = std::make_shared<Awaited<bool>>();
     const std::shared_ptr<Awaited<bool>> firstReport = m_firstReport;
-    const Problem problem = co_await runScript(m_bus, m_reportFile->fileName(), m_reportPlugin);
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<Problem> running = runScript(m_bus, m_reportFile->fileName(), m_reportPlugin);
+    const Problem problem = co_await running;
     if (!alive)
         co_return gone;
     if (problem)

@@ -122,7 +122,9 @@ QCoro::Task<Problem> HotkeyTriggerPortal::start(TriggerHotkey hotkey)
                              m_shortcutMatches.get(), [signalSink](const QDBusMessage &message) { signalSink->deactivated(message); });
 
     m_session = std::make_unique<PortalSession>(m_bus, kShortcuts, QStringLiteral("quillmar_"), m_answerTimeout);
-    const PortalAnswer answer = co_await m_session->create(sessionOptions(hotkey));
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<PortalAnswer> creating = m_session->create(sessionOptions(hotkey));
+    const PortalAnswer answer = co_await creating;
     if (!alive || run != m_run)
         co_return Problem::because(QStringLiteral("Durch einen neueren Start ersetzt"));
     Problem problem = problemOf(answer);

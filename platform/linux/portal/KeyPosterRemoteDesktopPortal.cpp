@@ -68,7 +68,10 @@ QCoro::Task<Problem> KeyPosterRemoteDesktopPortal::openSession()
 
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), QStringLiteral("quillmar_tasten"));
-    const PortalAnswer created = co_await m_session.create(sessionOptions);
+    // Each request made outside its co_await: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    QCoro::Task<PortalAnswer> creating = m_session.create(sessionOptions);
+    const PortalAnswer created = co_await creating;
     if (!alive)
         co_return Problem::because(noSessionReason());
     if (const Problem problem = problemOf(QStringLiteral("CreateSession"), created))
@@ -78,13 +81,15 @@ QCoro::Task<Problem> KeyPosterRemoteDesktopPortal::openSession()
 
     QVariantMap devices;
     devices.insert(QStringLiteral("types"), kKeyboard);
-    const PortalAnswer selected = co_await m_session.request(QStringLiteral("SelectDevices"), {}, devices);
+    QCoro::Task<PortalAnswer> selecting = m_session.request(QStringLiteral("SelectDevices"), {}, devices);
+    const PortalAnswer selected = co_await selecting;
     if (!alive)
         co_return Problem::because(noSessionReason());
     Problem problem = problemOf(QStringLiteral("SelectDevices"), selected);
     if (!problem) {
         const QList<QVariant> parentWindow{QString()};
-        const PortalAnswer started = co_await m_session.request(QStringLiteral("Start"), parentWindow, {});
+        QCoro::Task<PortalAnswer> starting = m_session.request(QStringLiteral("Start"), parentWindow, {});
+        const PortalAnswer started = co_await starting;
         if (!alive)
             co_return Problem::because(noSessionReason());
         problem = problemOf(QStringLiteral("Start"), started);

@@ -117,7 +117,9 @@ QCoro::Task<PortalAnswer> PortalSession::create(QVariantMap options)
     close();
     if (!m_bus.isConnected())
         co_return PortalAnswer{PortalAnswer::Kind::refused, 2, {}, QStringLiteral("Keine Verbindung zum Sitzungsbus")};
-    const PortalAnswer answer = co_await send(QStringLiteral("CreateSession"), {}, std::move(options));
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<PortalAnswer> creating = send(QStringLiteral("CreateSession"), {}, std::move(options));
+    const PortalAnswer answer = co_await creating;
     if (!alive || !answer.succeeded())
         co_return answer;
     m_handle = sessionHandle(answer.results);
@@ -131,7 +133,8 @@ QCoro::Task<PortalAnswer> PortalSession::request(QString method, QList<QVariant>
     if (!isOpen())
         co_return PortalAnswer{PortalAnswer::Kind::refused, 2, {}, QStringLiteral("keine offene Sitzung")};
     arguments.prepend(QVariant::fromValue(QDBusObjectPath(m_handle)));
-    co_return co_await send(std::move(method), std::move(arguments), std::move(options));
+    QCoro::Task<PortalAnswer> asking = send(std::move(method), std::move(arguments), std::move(options));
+    co_return co_await asking;
 }
 
 void PortalSession::watchSession()

@@ -39,7 +39,8 @@ QCoro::Task<Problem> ActiveWindowsSway::open()
     // The subscription's answer is not waited for: a window event can only follow it.
     m_events->tell(SwayIpc::subscribe, QByteArrayLiteral("[\"window\"]"));
     // The window in front now is the first one the user worked in.
-    const SwayIpcConnection::Reply tree = co_await m_commands->ask(SwayIpc::getTree, {});
+    QCoro::Task<SwayIpcConnection::Reply> asking = m_commands->ask(SwayIpc::getTree, {});
+    const SwayIpcConnection::Reply tree = co_await asking;
     if (!alive)
         co_return Problem::because(QStringLiteral("beendet"));
     if (const QByteArray *payload = std::get_if<QByteArray>(&tree)) {

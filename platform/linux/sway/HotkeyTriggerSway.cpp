@@ -47,8 +47,10 @@ QCoro::Task<Problem> HotkeyTriggerSway::start(TriggerHotkey hotkey)
         co_return overtaken();
     if (!problem) {
         connect(m_events.get(), &SwayIpcConnection::event, this, &HotkeyTriggerSway::handleEvent);
-        const SwayIpcConnection::Reply reply =
-            co_await m_events->ask(SwayIpc::subscribe, QByteArrayLiteral("[\"binding\",\"workspace\"]"));
+        // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<SwayIpcConnection::Reply> subscribing =
+            m_events->ask(SwayIpc::subscribe, QByteArrayLiteral("[\"binding\",\"workspace\"]"));
+        const SwayIpcConnection::Reply reply = co_await subscribing;
         if (!current())
             co_return overtaken();
         if (const QString *reason = std::get_if<QString>(&reply))
@@ -64,7 +66,8 @@ QCoro::Task<Problem> HotkeyTriggerSway::start(TriggerHotkey hotkey)
     }
     // Held from the first command on, so that a stop() meanwhile removes what sway took.
     m_bindings = SwayHotkeyBindings(hotkey, m_word);
-    problem = co_await runCommands(m_bindings->bindCommands(), run);
+    QCoro::Task<Problem> binding = runCommands(m_bindings->bindCommands(), run);
+    problem = co_await binding;
     if (!current())
         co_return overtaken();
     if (problem) {
@@ -99,7 +102,8 @@ QCoro::Task<Problem> HotkeyTriggerSway::runCommands(QStringList commands, quint6
     for (const QString &command : commands) {
         if (!alive || run != m_run || !m_commands)
             co_return overtaken();
-        const SwayIpcConnection::Reply reply = co_await m_commands->ask(SwayIpc::runCommand, command.toUtf8());
+        QCoro::Task<SwayIpcConnection::Reply> asking = m_commands->ask(SwayIpc::runCommand, command.toUtf8());
+        const SwayIpcConnection::Reply reply = co_await asking;
         if (const QString *reason = std::get_if<QString>(&reply))
             co_return Problem::because(*reason);
         if (const Problem problem = SwayHotkeyBindings::commandResult(std::get<QByteArray>(reply)))
@@ -133,7 +137,8 @@ void HotkeyTriggerSway::handleEvent(const SwayIpcMessage &message)
 QCoro::Task<> HotkeyTriggerSway::bindAgain(quint64 run)
 {
     const LifetimeToken alive = m_lifetime.token();
-    const Problem problem = co_await runCommands(m_bindings->bindCommands(), run);
+    QCoro::Task<Problem> binding = runCommands(m_bindings->bindCommands(), run);
+    const Problem problem = co_await binding;
     if (!alive || run != m_run)
         co_return;
     if (problem)
