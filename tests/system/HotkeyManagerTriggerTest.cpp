@@ -145,4 +145,28 @@ TEST_F(HotkeyManagerTriggerTest, ARefusedRebindingAfterAnUpdateIsALoss)
     EXPECT_FALSE(trigger.isActive());
 }
 
+// The desktop answers later (a portal): a stop meanwhile calls the start off, and a hotkey
+// changed meanwhile is the one bound.
+TEST_F(HotkeyManagerTriggerTest, AStartTheDesktopHasNotAnsweredGivesWayToAStopOrANewerOne)
+{
+    FakeHotkeyTrigger trigger;
+    trigger.answerLater();
+    auto manager = make(trigger);
+    QCoro::Task<bool> starting = manager->start();
+    ASSERT_TRUE(trigger.isAnswerPending());
+    manager->stop();
+    EXPECT_FALSE(trigger.isAnswerPending()) << "the desktop's start is called off";
+    EXPECT_FALSE(QCoro::waitFor(starting));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_FALSE(trigger.isActive());
+
+    QCoro::Task<bool> earlier = manager->start();
+    QCoro::Task<bool> newer = manager->start();
+    ASSERT_TRUE(trigger.answer());
+    EXPECT_TRUE(QCoro::waitFor(newer));
+    EXPECT_FALSE(QCoro::waitFor(earlier)) << "overtaken";
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_EQ(trigger.transcript().filter(QStringLiteral("start(")).size(), 3);
+}
+
 } // namespace
