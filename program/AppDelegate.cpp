@@ -140,9 +140,9 @@ bool AppDelegate::mayRun(const InstanceLock &instance)
     // notification; the log keeps it for everyone else.
     std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
     if (instance.state() == InstanceLock::State::heldElsewhere) {
-        if (const auto failed = NotificationsDBus(Brand::productName)
-                                    .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
-            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + *failed);
+        if (const Problem failed = NotificationsDBus(Brand::productName)
+                                       .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
+            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + failed.reason());
             DiagnosticsLog::flush();
         }
     }

@@ -65,14 +65,14 @@ bool isEventEntry(const QByteArray &name)
 QList<QByteArray> eventEntries(int folderDescriptor)
 {
     QList<QByteArray> names;
-    const int listing = ::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
+    UniqueFd listing(::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
         return names;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listing), &::closedir);
-    if (!dir) {
-        ::close(listing);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listing.get()), &::closedir);
+    if (!dir)
         return names;
-    }
+    // The DIR closes it now.
+    listing.release();
     while (const dirent *entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
         if (isEventEntry(name))
