@@ -196,10 +196,23 @@ TEST(HotkeyTriggerEvdev, StoppedOrRestartedItReportsNothingOfBefore)
     trigger.stop();
     EXPECT_FALSE(trigger.isActive());
     EXPECT_EQ(trigger.deviceCount(), 0);
+    // A running trigger on the same folder is the witness that a keyboard plugged in now is
+    // there to be seen: it looks at the new entry, the stopped one does not.
+    keyboards.addKeyboard("event9");
+    QByteArrayList witnessed;
+    const HotkeyTriggerEvdev::DeviceOpener opens = keyboards.opener();
+    HotkeyTriggerEvdev witness([](const QString &) {}, keyboards.folder.path(),
+                               [&](int folderDescriptor, const QByteArray &entry) -> HotkeyTriggerEvdev::Opening {
+                                   witnessed << entry;
+                                   return entry == "event9" ? opens(folderDescriptor, entry) : Refusal::notAKeyboard;
+                               });
+    ASSERT_TRUE(QCoro::waitFor(witness.start(altGr)).isNone());
     keyboards.addKeyboard("event1");
     keyboards.write("event1", keyFrame(KEY_RIGHTALT, 0));
-    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return witnessed.contains("event1"); }));
+    EXPECT_FALSE(keyboards.opened.contains("event1")) << "the stopped trigger looked at the folder";
     EXPECT_EQ(transcript.lines, QStringList{"pressed"});
+    witness.stop();
 
     // Started again, the hotkey begins up: a release read now reports nothing.
     ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)).isNone());

@@ -286,8 +286,8 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     QProcess repeat;
     repeat.start(program, arguments);
     ASSERT_TRUE(ended(repeat));
+    // Answered means judged: the program replies to the call and judges the press in one turn.
     EXPECT_EQ(repeat.exitCode(), 0) << repeat.readAllStandardError().toStdString();
-    TestSupport::processEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(pressed.size(), 1) << "a repeat within GNOME's repeat delay is no new press";
 
     trigger.stop();
