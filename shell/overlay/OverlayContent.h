@@ -22,6 +22,9 @@ struct OverlayState {
     bool showLevelMeter = true;
     // Said while the text is inserted, when the polish fell back to the rules.
     QString polishFallbackLine;
+    // No hotkey runs (no route binds it, or the tap may not listen): the dictation was started
+    // from the status menu and ends there, not with the key.
+    bool hotkeyBlocked = false;
 };
 
 struct OverlayContent {
