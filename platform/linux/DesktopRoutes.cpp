@@ -314,9 +314,11 @@ DesktopRoutes::Parts::Parts(Session givenSession, std::function<bool()> readsInp
     clipboard = std::make_unique<NeedRoutes<Pasteboard>>(clipboardTable(), perNeed);
     paste = std::make_unique<NeedRoutes<KeyPoster>>(pasteTable(), perNeed);
     panels = std::make_unique<NeedRoutes<PanelSurfaces>>(panelsTable(), perNeed);
-    // These answer at once; the paste keys are awaited.
+    // These answer at once (every route of theirs opens without waiting), so the inserter and the
+    // coordinator have them from the start; the paste keys are awaited.
     clipboard->choose();
     panels->choose();
+    Q_ASSERT(clipboard->isChosen() && panels->isChosen());
     paste->whenChosen([this](KeyPoster *chosen) { keyPoster.choose(chosen); });
     paste->choose();
     if (session.wayland) {
