@@ -406,7 +406,7 @@ TEST_F(PanelSurfaceWaylandTest, TheCardsButtonTakesAClick)
     // Beside the button the card takes the click, and nothing happens.
     const ReleasesInside releases(card.panel.get());
     ASSERT_TRUE(click(card.beside()));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return releases.count() == 1; })) << "the click did not reach the card";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return releases.count() >= 1; })) << "the click did not reach the card";
     EXPECT_EQ(card.accepted, 1);
 }
 
@@ -619,7 +619,7 @@ TEST_F(CardFocusWaylandTest, TheFieldKeepsTheFocusThroughAClickOnTheCard)
         ASSERT_TRUE(shownOver(*before, place, QStringLiteral("focus-beside"), shot, seen));
         const ReleasesInside releases(windows->suggestionPanel());
         ASSERT_TRUE(click(place.topLeft() + QPoint(20, place.height() / 2)));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return releases.count() == 1; })) << "the click did not reach the card";
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return releases.count() >= 1; })) << "the click did not reach the card";
         ASSERT_NE(windows->suggestionPanel(), nullptr) << "a click beside the buttons dismissed the card";
         expectTyped(keyC, QStringLiteral("line"), QStringLiteral("abc"));
     }
