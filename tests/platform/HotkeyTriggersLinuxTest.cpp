@@ -246,7 +246,7 @@ TEST(HotkeyTriggersLinux, GnomesShortcutIsOfferedOnlyWhereGnomeRuns)
         SCOPED_TRACE(c.name);
         DesktopTable table;
         table.session = {true, QString::fromUtf8(c.currentDesktop),
-                         SwaySession(c.sway ? QStringLiteral("/run/user/1000/sway-ipc.sock") : QString())};
+                         SwaySession(c.sway ? QStringLiteral("sway-ipc.sock") : QString())};
         HotkeyTriggersLinux trigger = table.make();
         const Problem problem = QCoro::waitFor(trigger.start(altGr));
         EXPECT_EQ(trigger.routeName(), c.chosen);
