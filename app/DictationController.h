@@ -121,6 +121,8 @@ private:
     void startElapsedTimer();
     void installInterruptionObservers();
     void removeInterruptionObservers();
+    QCoro::Task<> installHotkeyNow();
+    QCoro::Task<> retryHotkey();
     // The pipeline of one run, step by step. Each step hands the next its text, or none when the
     // run has ended in it (shown, kept or dropped as the step says).
     QCoro::Task<> runPipeline(std::shared_ptr<Run> run);
@@ -157,6 +159,10 @@ private:
     std::shared_ptr<StreamingTranscriber> m_streamingTranscriber;
     std::vector<Subscription> m_cancellables;
     RepeatingTimer m_permissionRetryTimer;
+    // The desktop answers a hotkey's start later: only the latest attempt's answer counts, and a
+    // retry waits while one is open.
+    quint64 m_hotkeyAttempt = 0;
+    bool m_hotkeyStarting = false;
     RepeatingTimer m_elapsedTimer;
     std::optional<QString> m_rescueReason;
     // The fallback the overlay last told of: the same one is not told again until the model

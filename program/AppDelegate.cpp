@@ -13,7 +13,7 @@
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
-#include "platform/linux/dbus/NotificationsDBus.h"
+#include "platform/linux/freedesktop/NotificationsDBus.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/services/LanguageModel.h"
@@ -140,9 +140,9 @@ bool AppDelegate::mayRun(const InstanceLock &instance)
     // notification; the log keeps it for everyone else.
     std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
     if (instance.state() == InstanceLock::State::heldElsewhere) {
-        if (const auto failed = NotificationsDBus(Brand::productName)
-                                    .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
-            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + *failed);
+        if (const Problem failed = NotificationsDBus(Brand::productName)
+                                       .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
+            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + failed.reason());
             DiagnosticsLog::flush();
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/UniqueFd.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,7 +43,7 @@ public:
     static QString unavailableText(const QString &problem);
 
 private:
-    std::vector<int> m_fds;
+    std::vector<UniqueFd> m_fds;
     State m_state = State::held;
     QString m_problem;
 };

@@ -1,5 +1,5 @@
 #include "base/Brand.h"
-#include "platform/linux/dbus/DictationToggleDBus.h"
+#include "platform/linux/gnome/DictationToggleDBus.h"
 #include "program/AppDelegate.h"
 #include "program/InstanceLock.h"
 

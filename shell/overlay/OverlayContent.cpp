@@ -26,6 +26,8 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     case DictationPhase::Kind::idle:
         return QStringLiteral("Bereit");
     case DictationPhase::Kind::recording:
+        if (state.hotkeyBlocked)
+            return QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden");
         // The long-dictation warning wins over the style line.
         if (state.isLongDictation)
             return QStringLiteral("Langes Diktat – Taste loslassen zum Beenden");

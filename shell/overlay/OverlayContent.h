@@ -31,6 +31,9 @@ struct OverlayState {
     QString polishFallbackLine;
     // The error's recording went to the rescue folder.
     bool recordingRescued = false;
+    // No hotkey runs (no route binds it, or the tap may not listen): the dictation was started
+    // from the status menu and ends there, not with the key.
+    bool hotkeyBlocked = false;
 };
 
 struct OverlayContent {

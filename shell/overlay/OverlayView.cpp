@@ -297,6 +297,10 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
         m_state.isLongDictation = isLong;
         refresh();
     }));
+    m_subscriptions.push_back(controller.hotkeyBlocked().subscribe([this](bool blocked) {
+        m_state.hotkeyBlocked = blocked;
+        refresh();
+    }));
     m_subscriptions.push_back(settings.showLevelMeter.subscribe([this](bool show) {
         m_state.showLevelMeter = show;
         refresh();

@@ -4,6 +4,7 @@
 #include "platform/services/DesktopReport.h"
 #include "platform/services/HotkeyTrigger.h"
 #include "program/LinuxServices.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,8 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
     ASSERT_NE(expected, nullptr) << desktop.toStdString();
 
     LinuxServices services;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return services.isDesktopSettled(); }, std::chrono::seconds(30)))
+        << "the awaited routes are chosen";
     DesktopReport report = services.desktopReport();
     EXPECT_EQ(report.desktop, QString::fromUtf8(expected->name));
     EXPECT_EQ(report.need(DesktopReport::paste).route, QString::fromUtf8(expected->paste));
@@ -63,7 +66,7 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
         return;
     HotkeyTrigger *trigger = services.dictationServices().hotkeyTrigger;
     ASSERT_NE(trigger, nullptr);
-    ASSERT_FALSE(trigger->start(kAltGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger->start(kAltGr)));
     report = services.desktopReport();
     EXPECT_EQ(report.need(DesktopReport::hotkey).route, QString::fromUtf8(expected->hotkey));
     EXPECT_EQ(report.need(DesktopReport::hotkey).missing, QString());

@@ -49,6 +49,16 @@ inline DesktopReport kdePlasma()
                     {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}}});
 }
 
+// KDE Plasma without the GlobalShortcuts portal (Plasma before 5.27): no route binds the hotkey.
+inline DesktopReport kdePlasmaWithoutShortcuts()
+{
+    DesktopReport report = kdePlasma();
+    report.needs[0] = {DesktopReport::hotkey, {},
+                       QStringLiteral("Dieser Desktop bindet den Hotkey nicht; das Diktat über das Symbol im Infobereich "
+                                      "starten und beenden")};
+    return report;
+}
+
 inline DesktopReport gnome43()
 {
     return wayland(QStringLiteral("GNOME (Wayland)"),

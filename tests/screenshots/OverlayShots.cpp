@@ -110,6 +110,16 @@ const ShotRegistration shots({
              c.livePartialText = QStringLiteral("sehr geehrte damen und herren");
          });
      }},
+    {QStringLiteral("overlay-recording-hotkey-inactive"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::recording();
+             c.hotkeyBlocked = true;
+             c.elapsedDescription = QStringLiteral("0:03");
+             c.recordedSeconds = 3.1;
+             c.inputLevel = 0.5f;
+         });
+     }},
     {QStringLiteral("overlay-recording-into-a-program"),
      [] {
          return overlay([](FakeDictationController &c) {

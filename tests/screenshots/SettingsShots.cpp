@@ -165,6 +165,8 @@ const ShotRegistration shots({
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::sway(); }),
     shot("settings-permissions-desktop-kde-plasma", SettingsSection::permissions,
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::kdePlasma(); }),
+    shot("settings-permissions-desktop-kde-no-hotkey", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::kdePlasmaWithoutShortcuts(); }),
     shot("settings-permissions-desktop-gnome43", SettingsSection::permissions,
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::gnome43(); }),
     {QStringLiteral("settings-permissions-no-settings-program"), [] {

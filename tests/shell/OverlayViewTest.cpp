@@ -89,6 +89,20 @@ TEST_F(OverlayViewTest, ShowsEachPhasesTitleSubtitleSymbolAndAccent)
     }
 }
 
+// Without a hotkey (no route of this desktop binds it) the dictation started from the menu does
+// not end with a key: the overlay says where it ends.
+TEST_F(OverlayViewTest, WithoutAHotkeyTheRecordingSaysWhereItEnds)
+{
+    controller.hotkeyBlocked = true;
+    controller.phase = DictationPhase::recording();
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden"));
+    controller.isLongDictation = true;
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden"));
+    controller.isLongDictation = false;
+    controller.hotkeyBlocked = false;
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Sprechen Sie – Taste loslassen zum Beenden"));
+}
+
 TEST_F(OverlayViewTest, BadgeMeterAndTimeOnlyWhileRecording)
 {
     recordInto(wordProcessor);

@@ -142,7 +142,7 @@ TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrComb
         GTEST_SKIP() << "no enabled AT-SPI bus";
     HotkeyCalls hotkey(tap);
     QStringList &calls = hotkey.calls;
-    ASSERT_TRUE(hotkey.manager.start());
+    ASSERT_TRUE(QCoro::waitFor(hotkey.manager.start()));
 
     keys.down(QStringLiteral("Alt_R"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 1; }));
@@ -176,7 +176,7 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
     HotkeyCalls hotkey(tap);
     QStringList &calls = hotkey.calls;
-    if (!hotkey.manager.start())
+    if (!QCoro::waitFor(hotkey.manager.start()))
         GTEST_SKIP() << "no enabled AT-SPI bus";
 
     keys.downKeycode(rightAlt);

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "platform/core/NoteSink.h"
-#include "platform/services/KeyPoster.h"
+#include "platform/linux/dbus/RemoteKeyPoster.h"
 
 #include <QDBusConnection>
-#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -15,9 +13,7 @@
 // waits for one. One session for the program's lifetime, stopped at destruction.
 //
 // Keysyms, which Mutter places on the user's layout (Shift included where the symbol needs it).
-// Like every remote keyboard, the keys join what the user still holds: post the paste only after
-// the hotkey has been released.
-class KeyPosterMutter final : public QObject, public KeyPoster {
+class KeyPosterMutter final : public RemoteKeyPoster {
 public:
     static constexpr std::chrono::milliseconds defaultAnswerTimeout{5000};
 
@@ -25,26 +21,25 @@ public:
                              std::chrono::milliseconds answerTimeout = defaultAnswerTimeout);
     ~KeyPosterMutter() override;
 
+protected:
     // Creates and starts the session and sends a warm-up Shift, since Mutter drops the first key
     // after Start. The reason when Mutter is not there or refuses.
-    Problem open();
-
-    // A started session; false again once Mutter closed it, until the next paste opens a new one
-    // (once per closing).
-    bool isAvailable() const override;
-    Problem postPaste(PasteKeys keys) override;
-    // Wayland tells no client who holds the keyboard.
-    bool keyboardHeldElsewhere() override { return false; }
+    QCoro::Task<Problem> openSession() override;
+    bool hasSession() const override { return m_started; }
+    Problem postEvents(const std::vector<RemoteKeyEvent> &events) override;
+    QString noSessionReason() const override;
+    QString openedNote() const override;
 
 private:
     Problem postKeysym(quint32 keysym, bool pressed);
-    void sessionEnded(const QString &why);
+    void ended(const QString &why);
     void stop();
 
     QDBusConnection m_bus;
-    NoteSink m_note;
     std::chrono::milliseconds m_answerTimeout;
     QString m_session;
+    // Started and warmed up: keys may go.
+    bool m_started = false;
     std::unique_ptr<QObject> m_sessionContext;
-    bool m_reopenOnNextPaste = false;
+    Lifetime m_lifetime;
 };

@@ -1,6 +1,5 @@
-#include "platform/linux/dbus/GlobalShortcutsSignals.h"
+#include "platform/linux/portal/GlobalShortcutsSignals.h"
 
-#include <QDBusArgument>
 #include <QDBusObjectPath>
 
 namespace {
@@ -44,24 +43,4 @@ void GlobalShortcutsSignals::deactivated(const QDBusMessage &message)
         return;
     m_held = false;
     emit released();
-}
-
-GlobalShortcutsSignals::Response GlobalShortcutsSignals::response(const QDBusMessage &message)
-{
-    Response response;
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2)
-        return response;
-    response.code = arguments.at(0).toUInt();
-    const QVariant results = arguments.at(1);
-    if (results.canConvert<QDBusArgument>())
-        response.results = qdbus_cast<QVariantMap>(results.value<QDBusArgument>());
-    else
-        response.results = results.toMap();
-    return response;
-}
-
-QString GlobalShortcutsSignals::sessionHandle(const QVariantMap &results)
-{
-    return handleText(results.value(QStringLiteral("session_handle")));
 }

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/NotificationsDBus.h"
+#include "platform/linux/freedesktop/NotificationsDBus.h"
 
 #include <QCoro/QCoroDBusPendingReply>
 #include <QCoro/QCoroTask>
@@ -102,14 +102,13 @@ void NotificationsDBus::post(const QString &title, const QString &body, FailureH
     sendNotification(m_connection, notifyMessage(title, body), std::move(failed));
 }
 
-std::optional<QString> NotificationsDBus::postBeforeExit(const QString &title, const QString &body,
-                                                         std::chrono::milliseconds timeout)
+Problem NotificationsDBus::postBeforeExit(const QString &title, const QString &body, std::chrono::milliseconds timeout)
 {
     if (!m_connection.isConnected())
-        return kNoBus;
+        return Problem::because(kNoBus);
     QDBusPendingCall call = m_connection.asyncCall(notifyMessage(title, body), int(timeout.count()));
     call.waitForFinished();
     if (call.isError())
-        return describe(call.error());
-    return std::nullopt;
+        return Problem::because(describe(call.error()));
+    return Problem::none();
 }

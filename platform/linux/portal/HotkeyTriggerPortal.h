@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/core/Lifetime.h"
 #include "platform/services/HotkeyTrigger.h"
 
 #include <QDBusConnection>
 #include <QString>
+#include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 
 class GlobalShortcutsSignals;
+class PortalSession;
+struct PortalAnswer;
 
 // The hotkey through the GlobalShortcuts portal (KDE Plasma 5.27, GNOME 48 and later): one
 // session holding one shortcut, the program's hotkey as its preferred trigger.
@@ -22,27 +27,35 @@ public:
     // shortcut and takes no later preferred trigger for it, so a new hotkey needs a new one.
     static QString shortcutId(const TriggerHotkey &hotkey);
 
-    explicit HotkeyTriggerPortal(QDBusConnection bus, QObject *parent = nullptr);
+    explicit HotkeyTriggerPortal(QDBusConnection bus, std::chrono::milliseconds answerTimeout = defaultAnswerTimeout(),
+                                 QObject *parent = nullptr);
     ~HotkeyTriggerPortal() override;
 
     QString backendName() const override { return QStringLiteral("GlobalShortcuts-Portal"); }
     Reports reports() const override { return Reports::pressAndRelease; }
-    // Waits up to three seconds for the portal's answer: a desktop without a backend for it (sway)
-    // advertises the interface and refuses only then.
-    Problem start(const TriggerHotkey &hotkey) override;
+    // A desktop without a backend for it (sway) advertises the interface and refuses only in its
+    // answer.
+    QCoro::Task<Problem> start(TriggerHotkey hotkey) override;
     void stop() override;
-    bool isActive() const override { return !m_session.isEmpty(); }
+    bool isActive() const override { return m_active; }
 
     // "LOGO+SHIFT+d", "ISO_Level3_Shift": the shortcut as the portal's trigger strings write it.
     static QString preferredTrigger(const TriggerHotkey &hotkey);
 
 private:
+    static std::chrono::milliseconds defaultAnswerTimeout();
+    static Problem problemOf(const PortalAnswer &answer);
+    // CreateSession's options: the session's token and the one shortcut.
+    static QVariantMap sessionOptions(const TriggerHotkey &hotkey);
     void lose(const QString &reason);
 
     QDBusConnection m_bus;
+    std::chrono::milliseconds m_answerTimeout;
     std::unique_ptr<GlobalShortcutsSignals> m_signals;
-    // Owns the signal matches of one session; dropped with it.
-    std::unique_ptr<QObject> m_sessionMatches;
-    QString m_session;
-    int m_requestCount = 0;
+    std::unique_ptr<PortalSession> m_session;
+    // Owns the matches of the shortcut's signals; dropped with the session.
+    std::unique_ptr<QObject> m_shortcutMatches;
+    bool m_active = false;
+    quint64 m_run = 0;
+    Lifetime m_lifetime;
 };

@@ -18,8 +18,9 @@ public:
 
     // "<Super><Shift>d", "0x6c" (AltGr alone): the shortcut in the accelerator syntax mutter reads.
     static QString accelerator(const TriggerHotkey &hotkey);
-    // The program itself with the toggle argument, quoted for GLib's shell-like parsing of the
-    // command (no shell runs it, but a quote in the path must not split it into other words).
+    // The program itself with the toggle argument, as GNOME's launcher reads a desktop entry's
+    // Exec line: each "%" doubled (it starts a field code there), then quoted for GLib's
+    // shell-like parsing (no shell runs it, but a quote in the path must not split it).
     static QString command(const QString &programPath, const QString &argument);
     // The entries' list with ours at the end, once; and without it.
     static QStringList withOurs(QStringList entries);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/core/Awaited.h"
+#include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
 #include "platform/linux/ActiveWindows.h"
-#include "platform/linux/dbus/KWinActiveWindowScript.h"
+#include "platform/linux/kwin/KWinActiveWindowScript.h"
 
+#include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QHash>
 #include <QTemporaryFile>
@@ -13,8 +16,8 @@
 // The active window on KWin (Plasma on Wayland), which tells no client: a KWin script of ours,
 // loaded over org.kde.KWin /Scripting, reports each activated and each closed client to an object
 // of ours on the session bus; a second script, run per request, activates a client. The scripts
-// live in private temporary files and are unloaded when this ends. Windows are numbers we give
-// KWin's client ids. Main thread only.
+// live in private temporary files of this process (`KWinScriptFiles`) and are unloaded when this
+// ends. Windows are numbers we give KWin's client ids. Main thread only.
 class ActiveWindowsKWin final : public ActiveWindows {
 public:
     static inline const QString objectPath = QStringLiteral("/com/marrowgate/quillmar/ActiveWindow");
@@ -26,9 +29,10 @@ public:
     ActiveWindowsKWin(const ActiveWindowsKWin &) = delete;
     ActiveWindowsKWin &operator=(const ActiveWindowsKWin &) = delete;
 
-    // Loads the reporting script and waits for its first report; the reason when KWin is not
-    // there or the script does not report.
-    Problem open();
+    // Loads the reporting script and awaits its first report, without blocking the thread; the
+    // reason when KWin is not there or the script does not report. Removes the script files an
+    // earlier run left behind first.
+    QCoro::Task<Problem> open();
 
     bool isAvailable() const override { return m_open; }
     std::optional<WindowId> active() const override { return m_active; }
@@ -46,14 +50,15 @@ private:
     void noteActivated(const KWinActiveWindowScript::Client &client);
     void noteRemoved(const QString &clientId);
     // Loads and starts a script file under the plugin name; the reason when KWin refuses.
-    Problem runScript(const QString &path, const QString &pluginName) const;
-    void unloadScript(const QString &pluginName) const;
+    static QCoro::Task<Problem> runScript(QDBusConnection bus, QString path, QString pluginName);
+    void unloadScriptNow(const QString &pluginName) const;
 
     mutable QDBusConnection m_bus;
     std::unique_ptr<Object> m_object;
     bool m_registered = false;
     bool m_open = false;
-    bool m_reported = false;
+    // The first report of the reporting script, which open() awaits.
+    std::shared_ptr<Awaited<bool>> m_firstReport;
     QString m_reportPlugin, m_activationPlugin;
     std::unique_ptr<QTemporaryFile> m_reportFile;
     mutable std::unique_ptr<QTemporaryFile> m_activationFile;
@@ -63,4 +68,5 @@ private:
     QHash<WindowId, KWinActiveWindowScript::Client> m_clients;
     WindowId m_nextId = 1;
     std::optional<WindowId> m_active, m_lastOther;
+    Lifetime m_lifetime;
 };

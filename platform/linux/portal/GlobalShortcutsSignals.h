@@ -3,9 +3,6 @@
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
-
-#include <cstdint>
 
 // The press and release of one shortcut of one GlobalShortcuts portal session, from the portal's
 // signals: Activated is the press, Deactivated the release. A held combination repeats Activated
@@ -21,15 +18,6 @@ public:
 
     void activated(const QDBusMessage &message);
     void deactivated(const QDBusMessage &message);
-
-    // The answer of a portal request (Response: code and results); code 0 is success.
-    struct Response {
-        std::uint32_t code = 2;
-        QVariantMap results;
-    };
-    static Response response(const QDBusMessage &message);
-    // The session handle a CreateSession answer names; empty when none.
-    static QString sessionHandle(const QVariantMap &results);
 
 signals:
     void pressed();

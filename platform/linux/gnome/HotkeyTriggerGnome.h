@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/linux/dbus/DictationToggleDBus.h"
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
-#include "platform/linux/dbus/PressRepeatFilter.h"
+#include "platform/core/Lifetime.h"
+#include "platform/linux/gnome/DictationToggleDBus.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/PressRepeatFilter.h"
 #include "platform/services/HotkeyTrigger.h"
 
 #include <QDBusConnection>
@@ -10,7 +11,8 @@
 
 // The hotkey on GNOME 43, which has no route for a key's press and release: a custom shortcut of
 // the program's own whose command is the program itself asking the running copy, over the session
-// bus, to toggle. Each press starts or ends the dictation.
+// bus, to toggle. Each press starts or ends the dictation. Only GNOME's shell grabs the keys of
+// these shortcuts: without it on the bus nothing is written, since nothing would ever run it.
 class HotkeyTriggerGnome final : public HotkeyTrigger {
     Q_OBJECT
 public:
@@ -20,7 +22,8 @@ public:
 
     QString backendName() const override { return QStringLiteral("GNOME-Tastenkürzel"); }
     Reports reports() const override { return Reports::pressOnly; }
-    Problem start(const TriggerHotkey &hotkey) override;
+    // The reason also when GNOME's shell (org.gnome.Shell) is not on the bus.
+    QCoro::Task<Problem> start(TriggerHotkey hotkey) override;
     void stop() override;
     bool isActive() const override { return m_keybinding.isInstalled(); }
 
@@ -30,8 +33,11 @@ public:
     static std::chrono::milliseconds repeatDelay();
 
 private:
+    QDBusConnection m_bus;
     QString m_programPath;
     DictationToggleDBus m_toggle;
     GnomeCustomKeybinding m_keybinding;
     PressRepeatFilter m_repeats;
+    quint64 m_run = 0;
+    Lifetime m_lifetime;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/core/Problem.h"
 #include "platform/services/Notifications.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 
 #include <chrono>
-#include <optional>
 
 // org.freedesktop.Notifications on the session bus. "Authorised" means the service is there
 // (running or activatable): the desktop has no per-program permission of its own.
@@ -18,8 +18,8 @@ public:
     void requestAuthorization(AuthorizationHandler done) override;
     void post(const QString &title, const QString &body, FailureHandler failed) override;
     // For a process about to end, which has no event loop left to hear the answer: posts and waits
-    // for the service's answer at most `timeout`. The failure's German description, if any.
-    std::optional<QString> postBeforeExit(const QString &title, const QString &body, std::chrono::milliseconds timeout);
+    // for the service's answer at most `timeout`; why it could not be shown.
+    Problem postBeforeExit(const QString &title, const QString &body, std::chrono::milliseconds timeout);
 
 private:
     QDBusMessage notifyMessage(const QString &title, const QString &body) const;

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/DictationToggleDBus.h"
+#include "platform/linux/gnome/DictationToggleDBus.h"
 
 #include "platform/linux/dbus/SameUserCalls.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
 
 #include "platform/linux/atspi/GObjectPtr.h"
 
@@ -77,6 +77,9 @@ QString GnomeCustomKeybinding::command(const QString &programPath, const QString
     // Inside single quotes nothing is special but the quote itself: close, escaped quote, reopen.
     QString quoted = programPath;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    // GNOME runs the command as a desktop entry's Exec line, which reads "%c", "%f", … as field
+    // codes before it splits the words: "%%" stands for a percent sign.
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
     return QLatin1Char('\'') + quoted + QStringLiteral("' ") + argument;
 }
 

@@ -1,6 +1,10 @@
-#include "platform/linux/dbus/HotkeyTriggerGnome.h"
+#include "platform/linux/gnome/HotkeyTriggerGnome.h"
 
 #include "platform/linux/atspi/GObjectPtr.h"
+
+#include <QCoro/QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 
 // GIO names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -11,12 +15,14 @@
 namespace {
 
 constexpr std::chrono::milliseconds kDefaultRepeatDelay{500};
+// The bus answers whether a name has an owner at once; this bounds a stuck one.
+constexpr std::chrono::milliseconds kBusAnswerTimeout{3000};
 const char *const kKeyboardSchema = "org.gnome.desktop.peripherals.keyboard";
 
 } // namespace
 
 HotkeyTriggerGnome::HotkeyTriggerGnome(QDBusConnection bus, QString programPath, QObject *parent)
-    : HotkeyTrigger(parent), m_programPath(std::move(programPath)), m_toggle(std::move(bus)),
+    : HotkeyTrigger(parent), m_bus(bus), m_programPath(std::move(programPath)), m_toggle(std::move(bus)),
       m_repeats(repeatDelay())
 {
     connect(&m_toggle, &DictationToggleDBus::toggleRequested, this, [this] {
@@ -27,6 +33,7 @@ HotkeyTriggerGnome::HotkeyTriggerGnome(QDBusConnection bus, QString programPath,
 
 HotkeyTriggerGnome::~HotkeyTriggerGnome()
 {
+    m_lifetime.end();
     stop();
 }
 
@@ -46,24 +53,37 @@ std::chrono::milliseconds HotkeyTriggerGnome::repeatDelay()
     return std::chrono::milliseconds(g_settings_get_uint(keyboard.get(), "delay"));
 }
 
-Problem HotkeyTriggerGnome::start(const TriggerHotkey &hotkey)
+QCoro::Task<Problem> HotkeyTriggerGnome::start(TriggerHotkey hotkey)
 {
     stop();
+    const quint64 run = m_run;
+    const LifetimeToken alive = m_lifetime.token();
     if (!m_programPath.startsWith(QLatin1Char('/')))
-        return Problem::because(QStringLiteral("Der Programmpfad ist nicht absolut"));
+        co_return Problem::because(QStringLiteral("Der Programmpfad ist nicht absolut"));
+    const QDBusPendingCall asking = m_bus.asyncCall(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+            << QStringLiteral("org.gnome.Shell"),
+        int(kBusAnswerTimeout.count()));
+    const QDBusMessage owned = co_await asking;
+    if (!alive || run != m_run)
+        co_return Problem::because(QStringLiteral("Durch einen neueren Start ersetzt"));
+    if (owned.type() != QDBusMessage::ReplyMessage || !owned.arguments().value(0).toBool())
+        co_return Problem::because(QStringLiteral("GNOME Shell läuft nicht (org.gnome.Shell fehlt auf dem Sitzungsbus)"));
     if (const Problem problem = m_toggle.serve())
-        return problem;
+        co_return problem;
     if (const Problem problem =
             m_keybinding.install(hotkey.description, GnomeCustomKeybinding::accelerator(hotkey), command())) {
         m_toggle.unserve();
-        return problem;
+        co_return problem;
     }
     m_repeats.reset();
-    return Problem::none();
+    co_return Problem::none();
 }
 
 void HotkeyTriggerGnome::stop()
 {
+    ++m_run;
     m_keybinding.remove();
     m_toggle.unserve();
 }

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/FileRevealDBus.h"
+#include "platform/linux/freedesktop/FileRevealDBus.h"
 
 #include <QCoro/QCoroDBusPendingReply>
 #include <QCoro/QCoroTask>

@@ -1,11 +1,12 @@
-#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/kwin/ActiveWindowsKWin.h"
 
-#include "platform/linux/dbus/DBusWait.h"
 #include "platform/linux/dbus/SameUserCalls.h"
+#include "platform/linux/kwin/KWinScriptFiles.h"
 
 #include <QCoreApplication>
-#include <QDBusConnectionInterface>
+#include <QCoro/QCoroDBusPendingCall>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVirtualObject>
 #include <QDir>
 
@@ -22,17 +23,14 @@ const QString kIntrospection = QStringLiteral(R"(<interface name="com.marrowgate
 </interface>
 )");
 
-// A script file only we can read and write, removed when it ends.
-std::unique_ptr<QTemporaryFile> scriptFile(const QString &text)
+QString errorText(const QDBusMessage &reply)
 {
-    auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmar-kwin-XXXXXX.js"));
-    if (!file->open())
-        return nullptr;
-    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = text.toUtf8();
-    if (file->write(bytes) != bytes.size() || !file->flush())
-        return nullptr;
-    return file;
+    return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+}
+
+QDBusMessage scripting(const QString &method)
+{
+    return QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, method);
 }
 
 } // namespace
@@ -81,72 +79,92 @@ ActiveWindowsKWin::ActiveWindowsKWin(QDBusConnection bus)
 
 ActiveWindowsKWin::~ActiveWindowsKWin()
 {
+    m_lifetime.end();
     if (m_reportFile)
-        unloadScript(m_reportPlugin);
+        unloadScriptNow(m_reportPlugin);
     if (m_activationFile)
-        unloadScript(m_activationPlugin);
+        unloadScriptNow(m_activationPlugin);
     if (m_registered)
         m_bus.unregisterObject(objectPath);
 }
 
-Problem ActiveWindowsKWin::open()
+QCoro::Task<Problem> ActiveWindowsKWin::open()
 {
     if (m_open)
-        return Problem::none();
+        co_return Problem::none();
+    const LifetimeToken alive = m_lifetime.token();
+    const Problem gone = Problem::because(QStringLiteral("beendet"));
     if (!m_bus.isConnected())
-        return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
-    if (!m_bus.interface()->isServiceRegistered(kKWinService).value())
-        return Problem::because(QStringLiteral("kein KWin"));
+        co_return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+    const QDBusPendingCall asking = m_bus.asyncCall(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+            << kKWinService,
+        int(kCallTimeout.count()));
+    const QDBusMessage owned = co_await asking;
+    if (!alive)
+        co_return gone;
+    if (owned.type() != QDBusMessage::ReplyMessage || !owned.arguments().value(0).toBool())
+        co_return Problem::because(QStringLiteral("kein KWin"));
     if (!m_registered && !m_bus.registerVirtualObject(objectPath, m_object.get()))
-        return Problem::because(QStringLiteral("Der Sitzungsbus nahm das Fenster-Objekt nicht an"));
+        co_return Problem::because(QStringLiteral("Der Sitzungsbus nahm das Fenster-Objekt nicht an"));
     m_registered = true;
     const std::optional<QString> script = KWinActiveWindowScript::reportScript(m_bus.baseService(), objectPath);
     if (!script)
-        return Problem::because(QStringLiteral("Unerwarteter Name auf dem Sitzungsbus: ") + m_bus.baseService());
-    m_reportFile = scriptFile(*script);
+        co_return Problem::because(QStringLiteral("Unerwarteter Name auf dem Sitzungsbus: ") + m_bus.baseService());
+    KWinScriptFiles::removeStale(QDir::tempPath());
+    m_reportFile = KWinScriptFiles::write(QDir::tempPath(), *script);
     if (!m_reportFile)
-        return Problem::because(QStringLiteral("Das KWin-Skript ließ sich nicht anlegen"));
-    if (const Problem problem = runScript(m_reportFile->fileName(), m_reportPlugin))
-        return problem;
-    if (!DBusWait::until([this] { return m_reported; }, startTimeout))
-        return Problem::because(QStringLiteral("Das KWin-Skript meldete sich nicht"));
+        co_return Problem::because(QStringLiteral("Das KWin-Skript ließ sich nicht anlegen"));
+    m_firstReport = std::make_shared<Awaited<bool>>();
+    const std::shared_ptr<Awaited<bool>> firstReport = m_firstReport;
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<Problem> running = runScript(m_bus, m_reportFile->fileName(), m_reportPlugin);
+    const Problem problem = co_await running;
+    if (!alive)
+        co_return gone;
+    if (problem)
+        co_return problem;
+    const std::optional<bool> reported = co_await firstReport->wait(startTimeout);
+    if (!alive)
+        co_return gone;
+    if (!reported)
+        co_return Problem::because(QStringLiteral("Das KWin-Skript meldete sich nicht"));
     m_open = true;
-    return Problem::none();
+    co_return Problem::none();
 }
 
-Problem ActiveWindowsKWin::runScript(const QString &path, const QString &pluginName) const
+QCoro::Task<Problem> ActiveWindowsKWin::runScript(QDBusConnection bus, QString path, QString pluginName)
 {
     // A copy left by an earlier run under the same name would keep the old file.
-    unloadScript(pluginName);
-    const QDBusMessage load = DBusWait::call(
-        m_bus,
-        QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, QStringLiteral("loadScript"))
-            << path << pluginName,
-        kCallTimeout);
+    const QDBusPendingCall unloading =
+        bus.asyncCall(scripting(QStringLiteral("unloadScript")) << pluginName, int(kCallTimeout.count()));
+    co_await unloading;
+    const QDBusPendingCall loading =
+        bus.asyncCall(scripting(QStringLiteral("loadScript")) << path << pluginName, int(kCallTimeout.count()));
+    const QDBusMessage load = co_await loading;
     if (load.type() == QDBusMessage::ErrorMessage)
-        return Problem::because(QStringLiteral("KWin lud das Skript nicht: ") + DBusWait::errorText(load));
+        co_return Problem::because(QStringLiteral("KWin lud das Skript nicht: ") + errorText(load));
     if (load.arguments().isEmpty() || load.arguments().first().toInt() < 0)
-        return Problem::because(QStringLiteral("KWin lud das Skript nicht"));
-    const QDBusMessage start = DBusWait::call(
-        m_bus, QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, QStringLiteral("start")),
-        kCallTimeout);
+        co_return Problem::because(QStringLiteral("KWin lud das Skript nicht"));
+    const QDBusPendingCall starting = bus.asyncCall(scripting(QStringLiteral("start")), int(kCallTimeout.count()));
+    const QDBusMessage start = co_await starting;
     if (start.type() == QDBusMessage::ErrorMessage)
-        return Problem::because(QStringLiteral("KWin startete das Skript nicht: ") + DBusWait::errorText(start));
-    return Problem::none();
+        co_return Problem::because(QStringLiteral("KWin startete das Skript nicht: ") + errorText(start));
+    co_return Problem::none();
 }
 
-void ActiveWindowsKWin::unloadScript(const QString &pluginName) const
+void ActiveWindowsKWin::unloadScriptNow(const QString &pluginName) const
 {
-    (void)DBusWait::call(m_bus,
-                         QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface,
-                                                        QStringLiteral("unloadScript"))
-                             << pluginName,
-                         kCallTimeout);
+    // At the end: waited for (bounded, without an event loop), so that KWin drops the script
+    // before its file goes.
+    (void)m_bus.call(scripting(QStringLiteral("unloadScript")) << pluginName, QDBus::Block, int(kCallTimeout.count()));
 }
 
 void ActiveWindowsKWin::noteActivated(const KWinActiveWindowScript::Client &client)
 {
-    m_reported = true;
+    if (m_firstReport)
+        m_firstReport->give(true);
     if (client.id.isEmpty()) {
         m_active.reset();
         return;
@@ -196,8 +214,10 @@ bool ActiveWindowsKWin::requestActivation(WindowId window) const
     if (!script)
         return false;
     // The script of the previous request has run: its file and its name make room for this one.
-    m_activationFile = scriptFile(*script);
+    m_activationFile = KWinScriptFiles::write(QDir::tempPath(), *script);
     if (!m_activationFile)
         return false;
-    return !runScript(m_activationFile->fileName(), m_activationPlugin);
+    // Not waited for: the workspace watches for the window to become active.
+    runScript(m_bus, m_activationFile->fileName(), m_activationPlugin);
+    return true;
 }
