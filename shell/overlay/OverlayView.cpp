@@ -297,7 +297,7 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
         m_state.isLongDictation = isLong;
         refresh();
     }));
-    m_subscriptions.push_back(controller.hotkeyBlocked().subscribe([this](bool blocked) {
+    m_subscriptions.push_back(controller.state().hotkeyBlocked.subscribe([this](bool blocked) {
         m_state.hotkeyBlocked = blocked;
         refresh();
     }));
