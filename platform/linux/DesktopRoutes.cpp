@@ -492,15 +492,17 @@ NeedTable<const SystemTrayX11> DesktopRoutes::Parts::trayTable() const
                                      return Problem::none();
                                  }});
     const SystemTrayX11 *x11 = &xembed;
-    table.routes.push_back(Route{QStringLiteral("XEmbed-Infobereich"), servingAsIs<const SystemTrayX11>({}),
-                                 [x11, statusNotifierRun] {
-                                     if (statusNotifierRun)
-                                         return Problem::because(QStringLiteral("Qt nutzt in diesem Lauf den StatusNotifier-Host"));
-                                     const QString platform = QGuiApplication::platformName();
-                                     if (platform != QLatin1String("xcb"))
-                                         return Problem::because(QStringLiteral("Qt läuft nicht über X11 (%1)").arg(platform));
-                                     return x11->hasManager() ? Problem::none() : Problem::because(QStringLiteral("keiner"));
-                                 }});
+    Route xembedTray{QStringLiteral("XEmbed-Infobereich"), servingAsIs<const SystemTrayX11>({}), [x11, statusNotifierRun] {
+        if (statusNotifierRun)
+            return Problem::because(QStringLiteral("Qt nutzt in diesem Lauf den StatusNotifier-Host"));
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb"))
+            return Problem::because(QStringLiteral("Qt läuft nicht über X11 (%1)").arg(platform));
+        return x11->hasManager() ? Problem::none() : Problem::because(QStringLiteral("keiner"));
+    }};
+    // Either kind serves in full; the other's absence is no news.
+    xembedTray.namesRefusals = false;
+    table.routes.push_back(std::move(xembedTray));
     return table;
 }
 
