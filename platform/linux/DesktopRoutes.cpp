@@ -31,9 +31,9 @@
 
 namespace {
 
-const QString kNoTray = QStringLiteral("Kein Infobereich – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) "
+const QString kNoTray = QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) "
                                        "öffnet die Einstellungen");
-const QString kTrayCameLater = QStringLiteral("Der Infobereich kam erst nach Quillmar: das Symbol erscheint dort ab dem "
+const QString kTrayCameLater = QStringLiteral("Kam erst nach Quillmar: das Symbol erscheint dort ab dem "
                                               "nächsten Programmstart; bis dahin öffnet ein zweiter Start die Einstellungen");
 
 // One need's table: its routes in order, and what stands when none serves — the log's word

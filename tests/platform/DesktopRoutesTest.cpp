@@ -64,7 +64,7 @@ TEST(DesktopRoutes, OnX11EveryNeedTakesItsX11RouteAndOneLineSaysSo)
         EXPECT_EQ(report.need(row.need).route, row.route) << row.need.toStdString();
     EXPECT_FALSE(report.need(DesktopReport::tray).isServed());
     EXPECT_EQ(report.need(DesktopReport::tray).missing,
-              QStringLiteral("Kein Infobereich – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
+              QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
                              "Einstellungen"));
     EXPECT_FALSE(report.need(DesktopReport::fieldReading).isServed()) << "no accessibility bus here";
     EXPECT_FALSE(report.need(DesktopReport::fieldReading).missing.isEmpty());

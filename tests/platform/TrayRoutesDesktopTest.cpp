@@ -27,9 +27,9 @@ namespace {
 // trayer takes the selection, and a host's arrival goes over the bus, a while after they start.
 constexpr auto kFollowTimeout = 10s;
 
-const QString kNoTray = QStringLiteral("Kein Infobereich – Quillmar noch einmal starten (etwa aus dem "
+const QString kNoTray = QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem "
                                        "Anwendungsmenü) öffnet die Einstellungen");
-const QString kCameLater = QStringLiteral("Der Infobereich kam erst nach Quillmar: das Symbol erscheint dort ab dem "
+const QString kCameLater = QStringLiteral("Kam erst nach Quillmar: das Symbol erscheint dort ab dem "
                                           "nächsten Programmstart; bis dahin öffnet ein zweiter Start die Einstellungen");
 
 class TrayRoutesTest : public ::testing::Test {

@@ -64,7 +64,7 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
     // No test desktop runs a tray: a second start is the way in, and the row says so.
     EXPECT_FALSE(report.need(DesktopReport::tray).isServed());
     EXPECT_EQ(report.need(DesktopReport::tray).missing,
-              QStringLiteral("Kein Infobereich – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
+              QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
                              "Einstellungen"));
 
     if (*expected->hotkey == '\0')
