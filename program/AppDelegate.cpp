@@ -258,7 +258,8 @@ void AppDelegate::start()
         m_windows->showSettings(SettingsSection::general);
     });
     if (const Problem problem = m_secondStart->serve())
-        DiagnosticsLog::note(kCategory, QStringLiteral("Ein zweiter Start erreicht dieses Programm nicht: ") + problem.reason());
+        DiagnosticsLog::note(kCategory,
+                             QStringLiteral("Ein zweiter Start erreicht dieses Programm nicht: ") + problem.reason());
 
     // Loaded off the main thread now, so that the first dictation does not wait for them.
     LegalCorpus::shared().preload();

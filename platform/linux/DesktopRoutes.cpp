@@ -31,10 +31,11 @@
 
 namespace {
 
+// Where no tray serves, a second start is the way in (SecondStartDBus).
 const QString kNoTray = QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) "
                                        "öffnet die Einstellungen");
-const QString kTrayCameLater = QStringLiteral("Kam erst nach Quillmar: das Symbol erscheint dort ab dem "
-                                              "nächsten Programmstart; bis dahin öffnet ein zweiter Start die Einstellungen");
+const QString kTrayCameLater = QStringLiteral("Kam erst nach Quillmar: das Symbol erscheint dort ab dem nächsten "
+                                              "Programmstart; bis dahin öffnet ein zweiter Start die Einstellungen");
 
 // One need's table: its routes in order, and what stands when none serves — the log's word
 // ("keines"), the reason, what the report tells the user (without one: the routes' reasons), and

@@ -34,7 +34,8 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
                                            WindowCoordinator &windows, PermissionsManager &permissions,
                                            std::function<DesktopReport()> desktopReport)
     : m_controller(controller), m_settings(settings), m_windows(windows), m_permissions(permissions),
-      m_desktopReport(std::move(desktopReport)), m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
+      m_desktopReport(std::move(desktopReport)), m_statusItem(std::make_unique<QSystemTrayIcon>()),
+      m_menu(std::make_unique<QMenu>())
 {
     m_iconSymbol = brandSymbol;
     m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::idle));

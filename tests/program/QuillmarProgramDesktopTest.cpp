@@ -363,15 +363,17 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartWhereNoTrayServesOpensTheSettings
     EXPECT_TRUE(logContains(QStringLiteral("[desktop] Infobereich: keiner – Kein Infobereich gefunden")))
         << LogReader::text().toStdString();
     TrayHost tray;
+    const QString shows = QStringLiteral("Quillmar läuft bereits und zeigt jetzt seine Einstellungen.");
+    const QString openedLine = QStringLiteral("[app] Zweiter Start ohne Infobereich – Einstellungen geöffnet.");
     const struct Step {
         const char *what;
         bool trayRuns;
         QString said;
         bool settingsShown;
     } steps[] = {
-        {"no tray at the start", false, QStringLiteral("Quillmar läuft bereits und zeigt jetzt seine Einstellungen."), true},
+        {"no tray at the start", false, shows, true},
         {"a tray came later", true, QStringLiteral("Quillmar läuft bereits."), false},
-        {"the tray went again", false, QStringLiteral("Quillmar läuft bereits und zeigt jetzt seine Einstellungen."), true},
+        {"the tray went again", false, shows, true},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
@@ -382,7 +384,7 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartWhereNoTrayServesOpensTheSettings
         // The user works on in another window: the next start must bring the settings forward.
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !DesktopWindows::activeWindowBelongsTo(program.processId()); }));
-        const qsizetype opened = LogReader::text().count(QStringLiteral("[app] Zweiter Start ohne Infobereich – Einstellungen geöffnet."));
+        const qsizetype opened = LogReader::text().count(openedLine);
         QProcess second;
         second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
         ASSERT_TRUE(TestSupport::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 15s))
@@ -390,7 +392,6 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartWhereNoTrayServesOpensTheSettings
         EXPECT_EQ(second.exitCode(), 0);
         EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), step.said + QLatin1Char('\n'));
         EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
-        const QString openedLine = QStringLiteral("[app] Zweiter Start ohne Infobereich – Einstellungen geöffnet.");
         if (!step.settingsShown) {
             EXPECT_EQ(LogReader::text().count(openedLine), opened) << "the tray's menu is the way in";
             continue;

@@ -81,9 +81,8 @@ TEST(SecondStartWayland, WithoutATrayASecondStartOpensTheSettings)
                 program.kill();
         }
     });
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [] { return LogReader::text().contains(QStringLiteral("[desktop] Infobereich: keiner – Kein Infobereich gefunden")); },
-        30s))
+    const QString noTray = QStringLiteral("[desktop] Infobereich: keiner – Kein Infobereich gefunden");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return LogReader::text().contains(noTray); }, 30s))
         << LogReader::text().toStdString();
 
     QProcess second;
@@ -94,9 +93,10 @@ TEST(SecondStartWayland, WithoutATrayASecondStartOpensTheSettings)
     EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()),
               QStringLiteral("Quillmar läuft bereits und zeigt jetzt seine Einstellungen.\n"));
     // The windows are X11 ones through Xwayland.
-    EXPECT_TRUE(TestSupport::waitUntil([&] {
-        return DesktopWindows::viewableWindowTitlesOf(program.processId()).contains(QStringLiteral("Quillmar – Einstellungen"));
-    }, 20s)) << DesktopWindows::viewableWindowTitlesOf(program.processId()).join(u',').toStdString();
+    const QString settingsTitle = QStringLiteral("Quillmar – Einstellungen");
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return DesktopWindows::viewableWindowTitlesOf(program.processId()).contains(settingsTitle); }, 20s))
+        << DesktopWindows::viewableWindowTitlesOf(program.processId()).join(u',').toStdString();
     // sway gives a new window the focus; KWin and GNOME keep their own rules for a window that
     // comes without the user's click.
     if (desktop == QLatin1String("sway")) {
