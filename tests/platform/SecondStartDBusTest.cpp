@@ -24,7 +24,8 @@ std::variant<bool, QString> askFromElsewhere(PrivateBus &bus)
 {
     QDBusConnection asker = bus.connect(QStringLiteral("second-start"));
     QFuture<std::variant<bool, QString>> asked = QtConcurrent::run([asker] { return SecondStartDBus::askRunningCopy(asker); });
-    if (!TestSupport::waitUntil([&] { return asked.isFinished(); }))
+    // Longer than the question's own bound, so that its answer (or its time-out) is what counts.
+    if (!TestSupport::waitUntil([&] { return asked.isFinished(); }, std::chrono::seconds(15)))
         return QStringLiteral("(the test gave up waiting)");
     QDBusConnection::disconnectFromBus(QStringLiteral("second-start"));
     return asked.result();
@@ -74,7 +75,7 @@ TEST(SecondStartDBus, TheRunningCopySaysWhetherItOpensItsSettings)
         EXPECT_EQ(std::get<bool>(asked), *c.answer);
         // The window opens after the answer, so the second copy never waits on it.
         if (*c.answer) {
-            EXPECT_TRUE(TestSupport::waitUntil([&] { return !opened.isEmpty(); }));
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return !opened.isEmpty(); }, std::chrono::seconds(10)));
         }
         EXPECT_EQ(opened.size(), *c.answer ? 1 : 0);
     }

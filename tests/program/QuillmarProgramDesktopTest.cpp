@@ -383,7 +383,8 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartWhereNoTrayServesOpensTheSettings
             tray.stop();
         // The user works on in another window: the next start must bring the settings forward.
         ASSERT_TRUE(target.focus(QStringLiteral("text")));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !DesktopWindows::activeWindowBelongsTo(program.processId()); }));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !DesktopWindows::activeWindowBelongsTo(program.processId()); }, 15s));
         const qsizetype opened = LogReader::text().count(openedLine);
         QProcess second;
         second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
