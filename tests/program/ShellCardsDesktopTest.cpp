@@ -11,6 +11,7 @@
 #include "program/WindowMakers.h"
 #include "shell/panels/SuggestionPanel.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QWindow>
 
@@ -45,7 +46,14 @@ TEST(ShellCardsDesktop, HintCardKeepsTheFocusedFieldAndItsButtonWorksByMouse)
 
     auto *later = panel->content()->findChild<QPushButton *>(QStringLiteral("later"));
     ASSERT_NE(later, nullptr);
-    const QPoint centre = later->mapToGlobal(later->rect().center());
+    // Clicked where the X server has the card, once that is where Qt placed it: the placement's
+    // move after the map may reach the server after the card is exposed.
+    std::vector<QRect> onServer;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        onServer = DesktopWindows::viewableWindowsOf(QCoreApplication::applicationPid());
+        return onServer.size() == 1 && onServer.front() == panel->geometry();
+    })) << "the card is not where it was placed";
+    const QPoint centre = onServer.front().topLeft() + later->mapTo(panel, later->rect().center());
     ASSERT_TRUE(XTestPointer::click(centre, XTestPointer::Button::left));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return models.windows.suggestionPanel() == nullptr; }))
         << "the click did not reach the card";
