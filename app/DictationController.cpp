@@ -178,15 +178,27 @@ void DictationController::installHotkey()
     installHotkeyNow();
 }
 
-QCoro::Task<> DictationController::installHotkeyNow()
+QCoro::Task<std::optional<bool>> DictationController::startHotkeyOnce()
 {
     const LifetimeToken alive = m_lifetime.token();
     const quint64 attempt = ++m_hotkeyAttempt;
     m_hotkeyStarting = true;
-    const bool running = co_await m_hotkeyManager->start();
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<bool> starting = m_hotkeyManager->start();
+    const bool running = co_await starting;
     if (!alive || attempt != m_hotkeyAttempt)
-        co_return;
+        co_return std::nullopt;
     m_hotkeyStarting = false;
+    co_return running;
+}
+
+QCoro::Task<> DictationController::installHotkeyNow()
+{
+    QCoro::Task<std::optional<bool>> starting = startHotkeyOnce();
+    const std::optional<bool> started = co_await starting;
+    if (!started)
+        co_return;
+    const bool running = *started;
     hotkeyBlocked = !running;
     DiagnosticsLog::note(LogCategory::controller,
                          QStringLiteral("installHotkey → ") + (running ? QStringLiteral("OK") : QStringLiteral("fehlgeschlagen")));
@@ -209,14 +221,9 @@ QCoro::Task<> DictationController::installHotkeyNow()
 
 QCoro::Task<> DictationController::retryHotkey()
 {
-    const LifetimeToken alive = m_lifetime.token();
-    const quint64 attempt = ++m_hotkeyAttempt;
-    m_hotkeyStarting = true;
-    const bool running = co_await m_hotkeyManager->start();
-    if (!alive || attempt != m_hotkeyAttempt)
-        co_return;
-    m_hotkeyStarting = false;
-    if (running) {
+    QCoro::Task<std::optional<bool>> starting = startHotkeyOnce();
+    const std::optional<bool> started = co_await starting;
+    if (started && *started) {
         hotkeyBlocked = false;
         m_permissionRetryTimer.stop();
     }

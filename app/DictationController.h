@@ -123,6 +123,8 @@ private:
     void removeInterruptionObservers();
     QCoro::Task<> installHotkeyNow();
     QCoro::Task<> retryHotkey();
+    // One start of the hotkey; empty when a later start or the controller's end came first.
+    QCoro::Task<std::optional<bool>> startHotkeyOnce();
     // The pipeline of one run, step by step. Each step hands the next its text, or none when the
     // run has ended in it (shown, kept or dropped as the step says).
     QCoro::Task<> runPipeline(std::shared_ptr<Run> run);
