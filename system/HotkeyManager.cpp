@@ -213,7 +213,8 @@ void HotkeyManager::triggerPressed()
         return;
     }
     if (m_isHotkeyDown) {
-        // sway swallows the release when another key went down during the hold (AltGr+Q): a
+        // sway swallows the release when another key went down during the hold and its chord was
+        // not told (a key with two more modifiers, a release binding of the user's own on it): a
         // second press means that hold ended unseen, with a key typed in it.
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Zweiter Druck ohne Loslassen – die Taste war mit einer "
                                                             "weiteren Taste gedrückt."));

@@ -50,7 +50,8 @@ signals:
     void pressed();
     void released();
     // Another key went down during the hold (AltGr+Q for "@"): a key combination, not a dictation.
-    // Only a route that sees the other keys reports it.
+    // Only a route that sees the other keys reports it. sway tells it when that key goes up and
+    // reports no release of the hotkey after it: released() follows at once there.
     void interrupted();
     // The desktop dropped the binding and it could not be made again.
     void registrationLost(const QString &reason);

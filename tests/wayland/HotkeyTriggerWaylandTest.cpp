@@ -4,6 +4,7 @@
 #include "platform/linux/portal/HotkeyTriggerPortal.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/sway/SwayHotkeyBindings.h"
+#include "platform/linux/sway/SwayIpcConnection.h"
 #include "platform/linux/sway/SwayIpcFrames.h"
 #include "system/HotkeyConfig.h"
 #include "system/TriggerHotkeys.h"
@@ -19,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -85,7 +88,10 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
         QStringList unbind;
     };
     const Case cases[] = {
-        {HotkeyConfig::defaultConfig(), {QStringLiteral("unbindcode 108"), QStringLiteral("unbindcode --release 108")}},
+        {HotkeyConfig::defaultConfig(),
+         {QStringLiteral("unbindcode 108"), QStringLiteral("unbindcode --release 108"),
+          QStringLiteral("unbindcode --release --locked --inhibited Mod5+24"),
+          QStringLiteral("unbindcode --release --locked --inhibited Mod1+Shift+135")}},
         {superShiftD,
          {QStringLiteral("unbindsym --to-code Mod4+Shift+d"), QStringLiteral("unbindsym --to-code --release Mod4+Shift+d")}},
     };
@@ -101,20 +107,20 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
 
         // The reload drops them; the trigger hears it and binds again.
         ASSERT_TRUE(SwayHotkeyBindings::commandResult(swayCommand(QStringLiteral("reload"))).isNone());
-        // Each binding comes back in turn, each after sway's answer to the one before.
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[0]); })) << name;
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[1]); })) << name;
+        // The bindings come back, the chords' with them.
+        for (const QString &unbind : c.unbind)
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(unbind); })) << name << ": " << unbind.toStdString();
         EXPECT_TRUE(lost.isEmpty()) << name;
 
-        // Bound once more, then stop() takes both away.
+        // Bound once more, then stop() takes them all away.
         ASSERT_TRUE(QCoro::waitFor(trigger.start(mapped(c.config))).isNone()) << name;
         trigger.stop();
-        EXPECT_FALSE(swayHeldAndRemoved(c.unbind[0])) << name;
-        EXPECT_FALSE(swayHeldAndRemoved(c.unbind[1])) << name;
+        for (const QString &unbind : c.unbind)
+            EXPECT_FALSE(swayHeldAndRemoved(unbind)) << name << ": " << unbind.toStdString();
     }
 }
 
-TEST(SwayHotkey, PressAndReleaseAreReportedAndAKeyTypedInTheHoldSwallowsTheRelease)
+TEST(SwayHotkey, PressAndReleaseAreReportedAndAChordTypedInTheHoldEndsIt)
 {
     if (!SwaySession::fromEnvironment().isRunning())
         GTEST_SKIP() << "not on sway";
@@ -129,21 +135,59 @@ TEST(SwayHotkey, PressAndReleaseAreReportedAndAKeyTypedInTheHoldSwallowsTheRelea
         reported += QLatin1Char('p');
         pressAt = sinceKeys.elapsed();
     });
+    QObject::connect(&trigger, &HotkeyTrigger::interrupted, [&] { reported += QLatin1Char('i'); });
     QObject::connect(&trigger, &HotkeyTrigger::released, [&] { reported += QLatin1Char('r'); });
+    // A German user's keyboard: AltGr is ISO_Level3_Shift, AltGr+Q types "@". A new keyboard's
+    // first key may come before sway has handed its keymap on: each run waits a moment first.
+    const auto german = [](QStringList steps) {
+        return pressKeys(QStringList{QStringLiteral("--layout=de"), QStringLiteral("sleep:100")} + steps);
+    };
 
     sinceKeys.start();
-    ASSERT_EQ(pressKeys({QStringLiteral("down:100"), QStringLiteral("sleep:300"), QStringLiteral("up:100")}), 0);
+    ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("sleep:300"), QStringLiteral("up:100")}), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return reported == QLatin1String("pr"); })) << reported.toStdString();
     std::printf("[ MEASURED ] press reported %lld ms after the key tool was started (its own start-up included)\n", pressAt);
 
-    // AltGr+Q: sway runs no release binding after another key went down.
+    // sway runs no release binding of AltGr once Q went down: the chord's own binding says when Q
+    // goes up, and the hold ends there, AltGr still held or not.
+    struct Chord {
+        const char *name;
+        QStringList steps;
+    };
+    const Chord chords[] = {
+        {"AltGr+Q", {QStringLiteral("down:100"), QStringLiteral("tap:16"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}},
+        {"AltGr+Q, AltGr up first", {QStringLiteral("down:100"), QStringLiteral("down:16"), QStringLiteral("up:100"),
+                                     QStringLiteral("sleep:100"), QStringLiteral("up:16")}},
+        {"AltGr+Shift+Q", {QStringLiteral("down:100"), QStringLiteral("down:42"), QStringLiteral("tap:16"),
+                           QStringLiteral("up:42"), QStringLiteral("up:100")}},
+        {"AltGr+Q+W", {QStringLiteral("down:100"), QStringLiteral("tap:16"), QStringLiteral("tap:17"), QStringLiteral("up:100")}},
+    };
+    for (const Chord &c : chords) {
+        reported.clear();
+        ASSERT_EQ(german(c.steps), 0) << c.name;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reported == QLatin1String("pir"); })) << c.name << ": " << reported.toStdString();
+        // The next hold is a hold of its own.
+        reported.clear();
+        ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0) << c.name;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reported == QLatin1String("pr"); })) << c.name << ": " << reported.toStdString();
+    }
+
+    // A release binding of the user's own on a chord is left to run; that one chord goes untold.
+    SwayIpcConnection watch(SwaySession::fromEnvironment().socketPath());
+    ASSERT_TRUE(QCoro::waitFor(watch.open()).isNone());
+    QStringList ran;
+    QObject::connect(&watch, &SwayIpcConnection::event, [&](const SwayIpcMessage &message) {
+        ran << QJsonDocument::fromJson(message.payload).object().value(QLatin1String("binding")).toObject()
+                   .value(QLatin1String("command")).toString();
+    });
+    const SwayIpcConnection::Reply subscribed = QCoro::waitFor(watch.ask(SwayIpc::subscribe, QByteArrayLiteral("[\"binding\"]")));
+    ASSERT_FALSE(std::get_if<QString>(&subscribed));
+    ASSERT_TRUE(SwayHotkeyBindings::commandResult(swayCommand(QStringLiteral("bindsym --release Mod5+e nop user-e"))).isNone());
     reported.clear();
-    ASSERT_EQ(pressKeys({QStringLiteral("down:100"), QStringLiteral("tap:16"), QStringLiteral("up:100"),
-                         QStringLiteral("sleep:200"), QStringLiteral("down:100"), QStringLiteral("up:100")}),
-              0);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return reported.size() >= 3; }));
-    std::printf("[ MEASURED ] AltGr+Q, then AltGr: %s\n", qPrintable(reported));
-    EXPECT_TRUE(reported == QStringLiteral("ppr") || reported == QStringLiteral("prpr")) << reported.toStdString();
+    ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("tap:18"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return ran.contains(QStringLiteral("nop user-e")); })) << ran.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(reported, QStringLiteral("p"));
+    (void)swayCommand(QStringLiteral("unbindsym --release Mod5+e"));
     trigger.stop();
 }
 
