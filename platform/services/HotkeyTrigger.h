@@ -16,8 +16,10 @@ struct TriggerHotkey {
     QString keysym;
     // The same key as an evdev code (KEY_RIGHTALT = 100, KEY_D = 32), for backends that bind codes.
     int evdevCode = 0;
-    // What the desktop shows for the shortcut in its own settings.
+    // What the desktop shows for the shortcut in its own settings: where the key is held, and
+    // where each press toggles the dictation (a route that reports presses only takes that one).
     QString description;
+    QString toggleDescription;
 
     bool operator==(const TriggerHotkey &) const = default;
 };

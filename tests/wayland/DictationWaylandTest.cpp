@@ -6,6 +6,7 @@
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
 #include "platform/core/SettingsDomain.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
 #include "system/HotkeyConfig.h"
 
 #include "TestKeyboards.h"
@@ -270,6 +271,14 @@ TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBa
 {
     const Case &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startProgram());
+    if (c.hold == Hold::toggle) {
+        // The program's own shortcut says what the key does here: it toggles.
+        const QString entry = GnomeCustomKeybinding::entrySchema + QLatin1Char(':') + GnomeCustomKeybinding::entryPath;
+        EXPECT_EQ(DesktopHarness::run(QStringLiteral("gsettings"), {QStringLiteral("get"), entry, QStringLiteral("name")})
+                      .value_or(QString())
+                      .trimmed(),
+                  QStringLiteral("'Quillmar: Diktat ein/aus'"));
+    }
 
     // Copied earlier by the user; GNOME offers no data-control to wl-copy.
     const QString earlier = QStringLiteral("Vorher kopiert: Aktenzeichen 12 XVII 345/25");
@@ -341,6 +350,13 @@ TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBa
         EXPECT_FALSE(desktop.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start))).isEmpty())
             << start.toStdString() << " in:\n" << desktop.join(QLatin1Char('\n')).toStdString();
     }
+
+    // Words true on this desktop: no X11 tap or grab where the desktop binds the hotkey, and no
+    // program named by the kernel's cut name ("quillmar_deskto").
+    const QString log = LogReader::text();
+    EXPECT_FALSE(log.contains(QStringLiteral("XInput2"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Tastatur-Grab"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("\\bquillmar_deskto\\b")))) << log.toStdString();
 
     // The dictation's context names the program the words went to.
     const QString entry = c.field == Field::gedit ? QStringLiteral("[org.gnome.gedit]") : QStringLiteral("[quillmar-desktop-target]");

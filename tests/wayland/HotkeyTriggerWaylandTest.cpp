@@ -286,21 +286,30 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     gsettings({QStringLiteral("set"), list, QStringLiteral("custom-keybindings"), users});
     ASSERT_EQ(gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}), users);
 
-    HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
-    ASSERT_EQ(trigger.reports(), HotkeyTrigger::Reports::pressOnly);
-    TriggerHotkey hotkey = mapped(superShiftD);
-    hotkey.description = triggerDescription(trigger.reports());
-    const Problem problem = QCoro::waitFor(trigger.start(hotkey));
-    ASSERT_TRUE(problem.isNone()) << problem.reason().toStdString();
-
+    // An earlier build's shortcut, left behind under its earlier name by a run that did not end
+    // cleanly: it is ours all the same, found by its place, renamed and removed.
     const QString entry = GnomeCustomKeybinding::entrySchema + QLatin1Char(':') + GnomeCustomKeybinding::entryPath;
     const QString both = QStringLiteral("['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/', "
                                         "'/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quillmar/']");
+    gsettings({QStringLiteral("set"), entry, QStringLiteral("name"), QStringLiteral("Quillmar: Diktat (gedrückt halten)")});
+    gsettings({QStringLiteral("set"), list, QStringLiteral("custom-keybindings"), both});
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}) == QStringLiteral("'Quillmar: Diktat (gedrückt halten)'");
+    }));
+
+    HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
+    ASSERT_EQ(trigger.reports(), HotkeyTrigger::Reports::pressOnly);
+    // The shortcut's name says what the key does there: it toggles.
+    const Problem problem = QCoro::waitFor(trigger.start(mapped(superShiftD)));
+    ASSERT_TRUE(problem.isNone()) << problem.reason().toStdString();
+
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}) == both; }))
         << gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}).toStdString();
     EXPECT_EQ(gsettings({QStringLiteral("get"), entry, QStringLiteral("binding")}), QStringLiteral("'<Super><Shift>d'"));
-    EXPECT_EQ(gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}), QStringLiteral("'Quillmar: Diktat ein/aus'"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}) == QStringLiteral("'Quillmar: Diktat ein/aus'");
+    })) << gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}).toStdString();
 
     // GNOME splits the command as GLib does and runs it; so does the test, twice: the second run
     // comes as fast as a key's repeat and is dropped.
@@ -337,6 +346,8 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     trigger.stop();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}) == users; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}) == QStringLiteral("''"); }))
+        << "the entry itself is reset: " << gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}).toStdString();
     QProcess afterStop;
     afterStop.start(program, arguments);
     ASSERT_TRUE(ended(afterStop));
@@ -370,9 +381,7 @@ TEST(GnomeHotkey, TheShortcutRunsItsCommandWhenTheKeyIsPressed)
     for (const Case &c : {Case{superShiftD, {125, 42, 32}}, Case{HotkeyConfig::defaultConfig(), {100}},
                           Case{{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::controlSpace}, {29, 57}}}) {
         HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
-        TriggerHotkey hotkey = mapped(c.config);
-        hotkey.description = triggerDescription(trigger.reports());
-        ASSERT_TRUE(QCoro::waitFor(trigger.start(hotkey)).isNone());
+        ASSERT_TRUE(QCoro::waitFor(trigger.start(mapped(c.config))).isNone());
         // gsd-media-keys grabs the changed list in its own time, and says nothing when it has: the
         // keys go again until the command runs.
         QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);
