@@ -186,7 +186,11 @@ TEST(SwayHotkey, PressAndReleaseAreReportedAndAChordTypedInTheHoldEndsIt)
     reported.clear();
     ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("tap:18"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return ran.contains(QStringLiteral("nop user-e")); })) << ran.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(reported, QStringLiteral("p"));
+    // sway tells the trigger in order on its own connection: the next hold shows whether a chord
+    // came first. Untold, that hold ends unseen, and the next press is a press again.
+    ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return reported.size() >= 3; })) << reported.toStdString();
+    EXPECT_EQ(reported, QStringLiteral("ppr"));
     (void)swayCommand(QStringLiteral("unbindsym --release Mod5+e"));
     trigger.stop();
 }
