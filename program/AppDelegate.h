@@ -21,6 +21,7 @@ class InstanceLock;
 class LegalUpdateService;
 class LinuxServices;
 class QCoreApplication;
+class SecondStartDBus;
 class SelfTests;
 class SettingsDomain;
 class StatusItemController;
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<WindowCoordinator> m_windows;
     std::unique_ptr<SelfTests> m_selfTests;
     std::unique_ptr<StatusItemController> m_statusItemController;
+    // The answer to a second start; it opens windows through the coordinator.
+    std::unique_ptr<SecondStartDBus> m_secondStart;
     QFuture<void> m_prewarm;
     // Listeners and timers that reach into the above: they go first.
     Subscription m_recordingStarts;

@@ -78,6 +78,11 @@ QString InstanceLock::whereItRunsText()
     return QStringLiteral("Sein Symbol im Infobereich der Leiste öffnet das Menü.");
 }
 
+QString InstanceLock::settingsShownText()
+{
+    return Brand::productName + QStringLiteral(" läuft bereits und zeigt jetzt seine Einstellungen.");
+}
+
 QString InstanceLock::unavailableText(const QString &problem)
 {
     return QStringLiteral("Sperre gegen eine zweite Programmkopie nicht möglich: ") + problem + QStringLiteral(" – ")

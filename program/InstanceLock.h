@@ -39,6 +39,8 @@ public:
     static QString alreadyRunningText();
     // The notification's second line: where the running copy is found.
     static QString whereItRunsText();
+    // The one line a second start tells where the running copy opened its settings (no tray).
+    static QString settingsShownText();
     // The line a start without its lock tells the user.
     static QString unavailableText(const QString &problem);
 

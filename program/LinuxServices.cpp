@@ -185,6 +185,11 @@ DesktopReport LinuxServices::desktopReport() const
     return m_parts->routes.report(m_parts->accessibility);
 }
 
+DesktopReport::Need LinuxServices::trayNeed() const
+{
+    return m_parts->routes.tray();
+}
+
 bool LinuxServices::isDesktopSettled() const
 {
     return m_parts->routes.isSettled();

@@ -5,6 +5,7 @@
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/atspi/ActiveWindowsAtspi.h"
 #include "platform/linux/evdev/HotkeyTriggerEvdev.h"
+#include "platform/linux/freedesktop/StatusNotifierWatch.h"
 #include "platform/linux/gnome/HotkeyTriggerGnome.h"
 #include "platform/linux/gnome/KeyPosterMutter.h"
 #include "platform/linux/kwin/ActiveWindowsKWin.h"
@@ -19,14 +20,22 @@
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "platform/linux/x11/KeyPosterX11.h"
 #include "platform/linux/x11/PasteboardX11.h"
+#include "platform/linux/x11/SystemTrayX11.h"
 #include "platform/services/KeyPoster.h"
 #include "platform/services/PanelSurfaces.h"
 #include "platform/services/Pasteboard.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 namespace {
+
+// Where no tray serves, a second start is the way in (SecondStartDBus).
+const QString kNoTray = QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) "
+                                       "öffnet die Einstellungen");
+const QString kTrayCameLater = QStringLiteral("Kam erst nach Quillmar: das Symbol erscheint dort ab dem nächsten "
+                                              "Programmstart; bis dahin öffnet ein zweiter Start die Einstellungen");
 
 // One need's table: its routes in order, and what stands when none serves — the log's word
 // ("keines"), the reason, what the report tells the user (without one: the routes' reasons), and
@@ -279,6 +288,7 @@ struct DesktopRoutes::Parts {
     NeedTable<KeyPoster> pasteTable() const;
     NeedTable<PanelSurfaces> panelsTable() const;
     NeedTable<ActiveWindows> frontmostTable(const AccessibilityAtspi &accessibility) const;
+    NeedTable<const SystemTrayX11> trayTable() const;
     static NeedTable<const AccessibilityAtspi> fieldReadingTable(const AccessibilityAtspi &accessibility);
 
     Session session;
@@ -294,6 +304,13 @@ struct DesktopRoutes::Parts {
     std::shared_ptr<FrontmostSlot> frontmostSlot = std::make_shared<FrontmostSlot>();
     std::unique_ptr<NeedRoutes<ActiveWindows>> frontmost;
     std::unique_ptr<HotkeyTriggersLinux> hotkey;
+    std::unique_ptr<StatusNotifierWatch> statusNotifier;
+    SystemTrayX11 xembed;
+    // Qt takes one kind of tray for the whole run, as it makes its first tray icon: StatusNotifier
+    // where the watcher says a host is registered then, else XEmbed (Qt 6.4). The routes are made
+    // while the program starts, before the tray icon, and ask what Qt asks.
+    bool trayIsStatusNotifier = false;
+    std::unique_ptr<NeedRoutes<const SystemTrayX11>> tray;
 };
 
 DesktopRoutes::Parts::Parts(Session givenSession, std::function<bool()> readsInputDevices, Notes givenNotes)
@@ -320,6 +337,12 @@ DesktopRoutes::Parts::Parts(Session givenSession, std::function<bool()> readsInp
     clipboard->choose();
     panels->choose();
     Q_ASSERT(clipboard->isChosen() && panels->isChosen());
+    // On X11 too: any kind of tray may serve there, or none.
+    statusNotifier = std::make_unique<StatusNotifierWatch>(QDBusConnection::sessionBus());
+    trayIsStatusNotifier = statusNotifier->hadHostAtStart();
+    tray = std::make_unique<NeedRoutes<const SystemTrayX11>>(trayTable(), notes.desktop);
+    tray->choose();
+    QObject::connect(statusNotifier.get(), &StatusNotifierWatch::changed, statusNotifier.get(), [this] { tray->choose(); });
     paste->whenChosen([this](KeyPoster *chosen) { keyPoster.choose(chosen); });
     paste->choose();
     if (session.wayland) {
@@ -451,6 +474,40 @@ NeedTable<ActiveWindows> DesktopRoutes::Parts::frontmostTable(const Accessibilit
     return table;
 }
 
+// The tray's routes answer at once from what is known now: the StatusNotifier host as followed, an
+// XEmbed tray as asked.
+NeedTable<const SystemTrayX11> DesktopRoutes::Parts::trayTable() const
+{
+    using Route = DesktopRoute<const SystemTrayX11>;
+    NeedTable<const SystemTrayX11> table{DesktopReport::tray, {}, QStringLiteral("keiner"),
+                                         QStringLiteral("Kein Infobereich gefunden"), kNoTray, {}};
+    const StatusNotifierWatch *watch = statusNotifier.get();
+    const bool statusNotifierRun = trayIsStatusNotifier;
+    table.routes.push_back(Route{QStringLiteral("StatusNotifier-Host"), servingAsIs<const SystemTrayX11>({}),
+                                 [watch, statusNotifierRun] {
+                                     if (!watch->hasBus())
+                                         return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+                                     if (!watch->hasHost())
+                                         return Problem::because(QStringLiteral("keiner auf dem Sitzungsbus"));
+                                     if (!statusNotifierRun)
+                                         return Problem::because(QStringLiteral("erst nach dem Programmstart gekommen"));
+                                     return Problem::none();
+                                 }});
+    const SystemTrayX11 *x11 = &xembed;
+    Route xembedTray{QStringLiteral("XEmbed-Infobereich"), servingAsIs<const SystemTrayX11>({}), [x11, statusNotifierRun] {
+        if (statusNotifierRun)
+            return Problem::because(QStringLiteral("Qt nutzt in diesem Lauf den StatusNotifier-Host"));
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb"))
+            return Problem::because(QStringLiteral("Qt läuft nicht über X11 (%1)").arg(platform));
+        return x11->hasManager() ? Problem::none() : Problem::because(QStringLiteral("keiner"));
+    }};
+    // Either kind serves in full; the other's absence is no news.
+    xembedTray.namesRefusals = false;
+    table.routes.push_back(std::move(xembedTray));
+    return table;
+}
+
 // Asked again at every report: the user may turn the accessibility bus on meanwhile.
 NeedTable<const AccessibilityAtspi> DesktopRoutes::Parts::fieldReadingTable(const AccessibilityAtspi &accessibility)
 {
@@ -544,6 +601,17 @@ DesktopReport DesktopRoutes::report(const AccessibilityAtspi &accessibility) con
     NeedRoutes<const AccessibilityAtspi> fieldReading(Parts::fieldReadingTable(accessibility), {});
     fieldReading.choose();
     return {DesktopReport::desktopName(p.session.currentDesktop, p.session.sway.isRunning(), p.session.wayland),
-            {hotkey, p.paste->reported(), p.clipboard->reported(), frontmost, p.panels->reported(),
+            {hotkey, p.paste->reported(), p.clipboard->reported(), frontmost, p.panels->reported(), tray(),
              fieldReading.reported()}};
+}
+
+DesktopReport::Need DesktopRoutes::tray() const
+{
+    const Parts &p = *m_parts;
+    // An XEmbed tray says nothing when it comes or goes: it is asked now.
+    p.tray->choose();
+    DesktopReport::Need need = p.tray->reported();
+    if (!need.isServed() && p.statusNotifier->hasHost() && !p.trayIsStatusNotifier)
+        need.missing = kTrayCameLater;
+    return need;
 }

@@ -16,7 +16,7 @@ class Pasteboard;
 class WorkspaceLinux;
 
 // How this desktop serves each need — the hotkey, the paste keys, the clipboard, the panels, the
-// frontmost program, the field reading: one table of routes per need, each route with its name, its
+// frontmost program, the tray, the field reading: one table of routes per need, each route with its name, its
 // precondition and the making and opening of its backend, tried in order by one loop
 // (`chooseRoute`), which also gives the log line (category "desktop") and the need's row of the
 // desktop report. Without a Wayland compositor every need has its X11 route alone.
@@ -25,8 +25,9 @@ class WorkspaceLinux;
 // and the frontmost program's are awaited (bus services, a script that must report first) while
 // the program starts: until their choice is made, the key poster and the frontmost source stand
 // for it and serve nothing, and the report says the route is still being sought. The hotkey's
-// table is tried at every start of the hotkey (`HotkeyTriggersLinux`). Main thread only; the parts
-// it made must end before it.
+// table is tried at every start of the hotkey (`HotkeyTriggersLinux`); the tray's whenever a
+// StatusNotifier host comes or goes and at every report (an XEmbed tray is asked then). Main
+// thread only; the parts it made must end before it.
 class DesktopRoutes {
 public:
     // What the preconditions read of this session, once at start.
@@ -83,9 +84,11 @@ public:
 
     // Whether every awaited choice has been made.
     bool isSettled() const;
-    // What this desktop serves of each need and what is missing, the hotkey as it is bound now and
-    // the field reading as the accessibility bus is now.
+    // What this desktop serves of each need and what is missing, the hotkey as it is bound now, the
+    // tray and the field reading as they are now.
     DesktopReport report(const AccessibilityAtspi &accessibility) const;
+    // The tray's row now; a change is logged.
+    DesktopReport::Need tray() const;
 
 private:
     struct Parts;

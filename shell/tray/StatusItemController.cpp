@@ -31,9 +31,11 @@ const QString brandSymbol = QStringLiteral("brand");
 } // namespace
 
 StatusItemController::StatusItemController(DictationControllerLink &controller, AppSettings &settings,
-                                           WindowCoordinator &windows, PermissionsManager &permissions)
+                                           WindowCoordinator &windows, PermissionsManager &permissions,
+                                           std::function<DesktopReport()> desktopReport)
     : m_controller(controller), m_settings(settings), m_windows(windows), m_permissions(permissions),
-      m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
+      m_desktopReport(std::move(desktopReport)), m_statusItem(std::make_unique<QSystemTrayIcon>()),
+      m_menu(std::make_unique<QMenu>())
 {
     m_iconSymbol = brandSymbol;
     m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::idle));
@@ -45,11 +47,8 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
+    // Whether a tray shows it, now and later, the desktop's routes follow and log.
     m_statusItem->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        DiagnosticsLog::note(LogCategory::menu,
-                             QStringLiteral("Kein Infobereich gefunden – das Symbol erscheint, sobald es einen gibt."));
-    }
 
     // Each change reaches the menu on a later turn of the event loop, after the value is in place.
     m_cancellables.push_back(m_controller.state().phase.subscribe([this](const DictationPhase &phase) {
@@ -113,8 +112,15 @@ void StatusItemController::updateIcon(const DictationPhase &phase)
 void StatusItemController::rebuildMenu()
 {
     const DictationControllerState &state = m_controller.state();
+    std::optional<QString> hotkeyUnbound;
+    if (state.hotkeyBlocked() && m_desktopReport) {
+        const DesktopReport::Need hotkey = m_desktopReport().need(DesktopReport::hotkey);
+        if (!hotkey.isServed())
+            hotkeyUnbound = hotkey.missing;
+    }
     m_model = StatusMenuModel::of({state.phase(), m_settings.hotkey().displayName(), state.hotkeyBlocked(),
-                                   m_windows.lastNotice(), state.lastInsertedText(), selfTestStep()});
+                                   m_windows.lastNotice(), state.lastInsertedText(), selfTestStep(),
+                                   std::move(hotkeyUnbound)});
     // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the
     // actions but not the submenus, which would pile up with every rebuild; later, because a rebuild
     // may come while one of them is still open.
@@ -224,6 +230,9 @@ void StatusItemController::perform(Action action)
         break;
     case Action::openLog:
         CannotOpenNotice::openLog(workspace);
+        break;
+    case Action::openPermissions:
+        m_windows.showSettings(SettingsSection::permissions);
         break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.

@@ -41,7 +41,12 @@ TEST(DesktopRoutes, OnX11EveryNeedTakesItsX11RouteAndOneLineSaysSo)
 {
     Made made(DesktopRoutes::Session{false, QStringLiteral("XFCE"), SwaySession()});
     ASSERT_TRUE(made.routes->isSettled());
-    EXPECT_EQ(made.desktopLines, QStringList{QStringLiteral("X11-Sitzung: Hotkey, Einfügen und Zwischenablage über X11")});
+    // The tray is the one need X11 does not settle: any kind of tray may serve, or none.
+    EXPECT_EQ(made.desktopLines,
+              (QStringList{QStringLiteral("X11-Sitzung: Hotkey, Einfügen und Zwischenablage über X11"),
+                           QStringLiteral("Infobereich: keiner – Kein Infobereich gefunden (StatusNotifier-Host: Keine "
+                                          "Verbindung zum Sitzungsbus; XEmbed-Infobereich: Qt läuft nicht über X11 "
+                                          "(offscreen))")}));
     EXPECT_EQ(made.routes->hotkeyTrigger(), nullptr) << "the key tap holds the hotkey";
     EXPECT_EQ(made.routes->panelSurfaces(), nullptr) << "the panels are windows";
     const DesktopReport report = made.routes->report(made.accessibility);
@@ -57,6 +62,10 @@ TEST(DesktopRoutes, OnX11EveryNeedTakesItsX11RouteAndOneLineSaysSo)
     };
     for (const auto &row : rows)
         EXPECT_EQ(report.need(row.need).route, row.route) << row.need.toStdString();
+    EXPECT_FALSE(report.need(DesktopReport::tray).isServed());
+    EXPECT_EQ(report.need(DesktopReport::tray).missing,
+              QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
+                             "Einstellungen"));
     EXPECT_FALSE(report.need(DesktopReport::fieldReading).isServed()) << "no accessibility bus here";
     EXPECT_FALSE(report.need(DesktopReport::fieldReading).missing.isEmpty());
 }
@@ -69,17 +78,19 @@ TEST(DesktopRoutes, WhereNoRouteServesEachNeedSaysWhyInTheLogAndTheReport)
     Made made(DesktopRoutes::Session{true, QStringLiteral("KDE"), SwaySession()});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return made.routes->isSettled(); }));
     const QStringList lines = made.desktopLines;
-    ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(lines.size(), 6) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Wayland-Verbindung: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Zwischenablage: keine – Zwischenablage über X11 nicht nutzbar (X11 über "
                                                    "Xwayland: Qt läuft nicht über Xwayland (QT_QPA_PLATFORM=offscreen")))
         << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("Einblendung: X11-Fenster über Xwayland"));
+    EXPECT_EQ(lines[3], QStringLiteral("Infobereich: keiner – Kein Infobereich gefunden (StatusNotifier-Host: Keine "
+                                       "Verbindung zum Sitzungsbus; XEmbed-Infobereich: Qt läuft nicht über X11 (offscreen))"));
     const QString noKeys = QStringLiteral("Dieser Desktop nimmt keine Tasten zum Einfügen an (Mutter: Keine Verbindung zum "
                                           "Sitzungsbus für die Fernsteuerung von GNOME.; RemoteDesktop-Portal: Keine "
                                           "Verbindung zum Sitzungsbus für das RemoteDesktop-Portal.)");
-    EXPECT_EQ(lines[3], QStringLiteral("Einfügen: keines – ") + noKeys);
-    EXPECT_EQ(lines[4], QStringLiteral("Vordergrund-Programm: Barrierefreiheit (AT-SPI; sway-IPC: kein sway; KWin-Skript: "
+    EXPECT_EQ(lines[4], QStringLiteral("Einfügen: keines – ") + noKeys);
+    EXPECT_EQ(lines[5], QStringLiteral("Vordergrund-Programm: Barrierefreiheit (AT-SPI; sway-IPC: kein sway; KWin-Skript: "
                                        "Keine Verbindung zum Sitzungsbus)"));
 
     EXPECT_EQ(made.routes->keyPoster().postPaste(KeyPoster::PasteKeys::controlV), Problem::because(noKeys));

@@ -5,6 +5,7 @@
 #include "platform/linux/gnome/KeyPosterMutter.h"
 #include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,37 +39,6 @@ constexpr auto kShortTimeout = 300ms;
 // A request the fake portal takes and never answers.
 constexpr uint kNoAnswer = 0xffff;
 
-// A bus of the test's own: the fake desktop and the backend each on a connection of their own.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
-    bool isUp() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString &name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
 
 // A desktop's remote-input service: records each call as a line, answers as told. It runs on a
 // thread of its own, since the backend blocks its thread while it waits for a reply.

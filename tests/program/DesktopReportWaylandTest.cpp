@@ -61,6 +61,11 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
     EXPECT_EQ(report.need(DesktopReport::frontmost).missing.isEmpty(), desktop != QLatin1String("gnome-shell"));
     EXPECT_EQ(report.need(DesktopReport::overlay).route, QString::fromUtf8(expected->overlay));
     EXPECT_EQ(report.need(DesktopReport::fieldReading).route, QStringLiteral("AT-SPI"));
+    // No test desktop runs a tray: a second start is the way in, and the row says so.
+    EXPECT_FALSE(report.need(DesktopReport::tray).isServed());
+    EXPECT_EQ(report.need(DesktopReport::tray).missing,
+              QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
+                             "Einstellungen"));
 
     if (*expected->hotkey == '\0')
         return;

@@ -209,6 +209,13 @@ public:
         m_scrollTo = QStringLiteral("onboardingDesktopGaps");
     }
 
+    // sway without a tray bar: the window says how the program is reached.
+    void onSwayWithoutTrayBar()
+    {
+        m_model->readDesktopFrom([] { return DesktopReports::swayWithoutTrayBar(); });
+        m_scrollTo = QStringLiteral("onboardingDesktopGaps");
+    }
+
     // KDE Plasma without the GlobalShortcuts portal: no route binds the hotkey, and the window says so.
     void onKdeWithoutShortcuts()
     {
@@ -271,6 +278,12 @@ const ShotRegistration onboardingShots({
      [] {
          auto shot = std::make_unique<OnboardingShot>(true);
          shot->onGnome43();
+         return shot;
+     }},
+    {QStringLiteral("onboarding-desktop-sway-no-tray"),
+     [] {
+         auto shot = std::make_unique<OnboardingShot>(true);
+         shot->onSwayWithoutTrayBar();
          return shot;
      }},
     {QStringLiteral("onboarding-desktop-kde-no-hotkey"),

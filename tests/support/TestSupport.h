@@ -18,7 +18,8 @@ QString homeFolder();
 bool waitUntil(const std::function<bool()> &condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-// Runs the event loop for a while, for tests that must show that something does *not* happen.
+// Runs the event loop for a while: for pacing input a peer reads in order. Never the proof that
+// something did not happen: wait for a positive sign first (waitForPostedEvents, a later event).
 void processEventsFor(std::chrono::milliseconds duration);
 
 // Waits until every event posted so far has been delivered, and what those posted in turn, `rounds`

@@ -47,7 +47,7 @@ private:
 };
 
 DictationToggleDBus::DictationToggleDBus(QDBusConnection bus, QObject *parent)
-    : QObject(parent), m_bus(std::move(bus)), m_object(std::make_unique<Object>(*this))
+    : QObject(parent), m_bus(bus), m_name(std::move(bus), serviceName), m_object(std::make_unique<Object>(*this))
 {
 }
 
@@ -64,9 +64,9 @@ Problem DictationToggleDBus::serve()
         return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
     if (!m_bus.registerVirtualObject(objectPath, m_object.get()))
         return Problem::because(QStringLiteral("Der Sitzungsbus nahm das Umschalten nicht an"));
-    if (!m_bus.registerService(serviceName)) {
+    if (const Problem problem = m_name.take()) {
         m_bus.unregisterObject(objectPath);
-        return Problem::because(QStringLiteral("Der Name ") + serviceName + QStringLiteral(" ist schon vergeben"));
+        return problem;
     }
     m_serving = true;
     return Problem::none();
@@ -76,7 +76,7 @@ void DictationToggleDBus::unserve()
 {
     if (!m_serving)
         return;
-    m_bus.unregisterService(serviceName);
+    m_name.release();
     m_bus.unregisterObject(objectPath);
     m_serving = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Problem.h"
+#include "platform/linux/dbus/BusNameClaim.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -39,6 +40,8 @@ signals:
 private:
     class Object;
     QDBusConnection m_bus;
+    // Shared with the answer to a second start, which holds the same name for the whole run.
+    BusNameClaim m_name;
     std::unique_ptr<Object> m_object;
     bool m_serving = false;
 };
