@@ -82,6 +82,23 @@ bool microphoneInUse()
     return outputs && !outputs->trimmed().isEmpty();
 }
 
+// The word of the test recording that the rescue checks for.
+const QString kRescuedWord = QStringLiteral("forward");
+
+// Whether the live text beside the open recording has reached the recording's last word. The
+// recognizer's partial text trails the speech, on a loaded machine by seconds: ending the program
+// earlier would test the recognizer's speed, not the rescue.
+bool liveTextCaughtUp()
+{
+    const QDir recordings(AudioRecorder::recordingsFolder());
+    for (const QString &name : recordings.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile file(recordings.filePath(name));
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(kRescuedWord, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 // An X server of the test's own, for the program alone: killing it must not take the harness's
 // desktop with it.
 class PrivateXServer {
@@ -207,7 +224,7 @@ void expectOneRescueWithTheLiveText(const QString &log)
     ASSERT_TRUE(textFile.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(textFile.readAll());
     ::testing::Test::RecordProperty("rescued", text.toStdString());
-    EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains(kRescuedWord, Qt::CaseInsensitive)) << text.toStdString();
     const QStringList all = rescue.entryList(QDir::Files);
     EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList(QDir::Files).isEmpty())
@@ -224,6 +241,7 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
         startProgramAndSpeak();
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(TestSupport::waitUntil(liveTextCaughtUp, 30s)) << LogReader::text().toStdString();
 
         // The key is still held: the dictation is open when the end comes.
         terminateProgram(signalNumber);
@@ -257,10 +275,7 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // The live text must have reached the controller before the end comes.
-    ASSERT_TRUE(TestSupport::waitUntil([] {
-        const QDir recordings(AudioRecorder::recordingsFolder());
-        return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
-    }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(liveTextCaughtUp, 30s)) << LogReader::text().toStdString();
 
     display.kill();
     ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end without its display";
@@ -278,9 +293,7 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     if (HasFatalFailure())
         return;
     const QDir recordings(AudioRecorder::recordingsFolder());
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
-    }, 10s)) << "the live text lies beside the recording";
+    ASSERT_TRUE(TestSupport::waitUntil(liveTextCaughtUp, 30s)) << "the live text lies beside the recording";
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     keys.up(QStringLiteral("Control_R"));
