@@ -74,7 +74,8 @@ struct LinuxServices::Parts {
     SpeechRecognizersLinux recognizer{pocketSphinx, analyzer};
     WhisperSpeechModels speechModels{analyzer.catalog()};
     ModelDownloaderQt modelDownloader{ModelDownloaderQt::Settings{.note = notesTo(LogCategory::speech)}};
-    PermissionsLinux platformPermissions{recognizer, {}, dictationLocale};
+    // The X11 key poster's test grab tells of a keyboard held by another program.
+    PermissionsLinux platformPermissions{recognizer, {}, dictationLocale, &routes.keyPoster()};
     AccessibilityAtspi accessibility;
     std::unique_ptr<WorkspaceLinux> workspacePart = routes.makeWorkspace(accessibility);
     WorkspaceLinux &workspace = *workspacePart;
@@ -171,6 +172,12 @@ HotkeyTrigger::Reports LinuxServices::desktopHotkeyReports() const
 {
     const HotkeyTriggersLinux *trigger = m_parts->routes.hotkeyTrigger();
     return trigger ? trigger->desktopReports() : HotkeyTrigger::Reports::pressAndRelease;
+}
+
+bool LinuxServices::desktopBindsNoHotkey() const
+{
+    const HotkeyTriggersLinux *trigger = m_parts->routes.hotkeyTrigger();
+    return trigger && trigger->desktopBindsNothing();
 }
 
 DesktopReport LinuxServices::desktopReport() const

@@ -60,6 +60,8 @@ public:
     Clock &clock();
     // What the desktop's own route reports of the hotkey (press only: it toggles).
     HotkeyTrigger::Reports desktopHotkeyReports() const;
+    // No route of this desktop's own binds the hotkey (KDE Plasma without the GlobalShortcuts portal).
+    bool desktopBindsNoHotkey() const;
     // What the route bound now reports: press and release also where the keyboard devices hold
     // the key on a desktop that toggles.
     HotkeyTrigger::Reports hotkeyReports() const;

@@ -45,7 +45,8 @@ WindowMakers windowMakers(LinuxServices &services)
                                   &services.speechModels(), modelDownload(windows.settings()),
                                   [&services] {
                                       return GeneralTabModel{services.desktopHotkeyReports(),
-                                                             HotkeyTriggerEvdev::keyboardsReadable()};
+                                                             HotkeyTriggerEvdev::keyboardsReadable(),
+                                                             services.desktopBindsNoHotkey()};
                                   },
                                   [&services] { return services.desktopReport(); }},
                  request.settingsSection);

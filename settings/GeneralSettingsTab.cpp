@@ -49,11 +49,13 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
         auto *readsDevices = new QCheckBox(GeneralTabModel::inputDevicesLabel);
         readsDevices->setObjectName(QStringLiteral("hotkeyReadsInputDevices"));
         hotkey->addRow(readsDevices);
-        hotkey->addRow(FormPage::caption(GeneralTabModel::inputDevicesExplanation,
+        hotkey->addRow(FormPage::caption(model.inputDevicesExplanationText(),
                                          QStringLiteral("hotkeyReadsInputDevicesExplanation")));
         m_bindings.push_back(SettingsBinding::toggle(readsDevices, settings.hotkeyReadsInputDevices));
-        m_bindings.push_back(settings.hotkeyReadsInputDevices.subscribe(
-            [hotkey, model](bool reads) { hotkey->setFooter(model.footerFor(reads)); }));
+        m_bindings.push_back(settings.hotkeyReadsInputDevices.subscribe([hotkey, active, model, &settings](bool reads) {
+            hotkey->setFooter(model.footerFor(reads));
+            active->setText(model.activeText(settings.hotkey(), reads));
+        }));
     }
 
     FormSection *dictation = FormPage::addSection(layout, QStringLiteral("Diktat"), GeneralTabModel::dictationFooter);
@@ -78,11 +80,11 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
     m_bindings.push_back(SettingsBinding::picker<ComboHotkey, HotkeyConfig>(
         combo, GeneralTabModel::comboOptions(), settings.hotkey, [](const HotkeyConfig &c) { return c.combo; },
         [&settings](const ComboHotkey &chosen) { settings.hotkey = GeneralTabModel::withCombo(settings.hotkey(), chosen); }));
-    m_bindings.push_back(settings.hotkey.subscribe([modifierRow, comboRow, active](const HotkeyConfig &config) {
+    m_bindings.push_back(settings.hotkey.subscribe([modifierRow, comboRow, active, model, &settings](const HotkeyConfig &config) {
         const bool modifierMode = GeneralTabModel::showsModifierPicker(config);
         modifierRow->setVisible(modifierMode);
         comboRow->setVisible(!modifierMode);
-        active->setText(config.displayName());
+        active->setText(model.activeText(config, settings.hotkeyReadsInputDevices()));
     }));
     m_bindings.push_back(SettingsBinding::picker(language, GeneralTabModel::languageOptions(), settings.language));
     m_bindings.push_back(SettingsBinding::toggle(commands, settings.dictationCommandsEnabled));

@@ -7,11 +7,29 @@ const QString GeneralTabModel::hotkeyFooter = QStringLiteral(
 
 const QString GeneralTabModel::inputDevicesLabel = QStringLiteral("Hotkey zum Halten direkt von der Tastatur lesen");
 
+namespace {
+
+const QString readingDevices = QStringLiteral(
+    "Mit ihr liest Quillmar die Tastatur-Geräte selbst (Gruppe „input“) und sieht dabei jede Taste, die Sie "
+    "tippen – so, wie es ein Keylogger könnte. Ausgewertet wird nur der Hotkey; keine Taste wird gespeichert oder "
+    "weitergegeben.");
+
+} // namespace
+
 const QString GeneralTabModel::inputDevicesExplanation = QStringLiteral(
     "Dieser Desktop meldet nur das Drücken des Hotkeys, nicht das Loslassen: Ohne diese Wahl schaltet "
-    "der Hotkey das Diktat ein und beim nächsten Drücken wieder aus. Mit ihr liest Quillmar die "
-    "Tastatur-Geräte selbst (Gruppe „input“) und sieht dabei jede Taste, die Sie tippen – so, wie es "
-    "ein Keylogger könnte. Ausgewertet wird nur der Hotkey; keine Taste wird gespeichert oder weitergegeben.");
+    "der Hotkey das Diktat ein und beim nächsten Drücken wieder aus. ") + readingDevices;
+
+const QString GeneralTabModel::unboundInputDevicesExplanation = QStringLiteral(
+    "Dieser Desktop bindet den Hotkey nicht: Ohne diese Wahl gibt es keinen, und das Diktat startet und endet über "
+    "das Symbol im Infobereich. ") + readingDevices;
+
+const QString GeneralTabModel::unboundFooter = QStringLiteral(
+    "Dieser Desktop bindet den Hotkey nicht; das Diktat über das Symbol im Infobereich starten und beenden.");
+
+const QString GeneralTabModel::unboundFooterWithChoice = QStringLiteral(
+    "Dieser Desktop bindet den Hotkey nicht: entweder das Diktat über das Symbol im Infobereich starten und beenden "
+    "oder den Hotkey, wie oben angeboten, direkt von der Tastatur lesen lassen.");
 
 const QString GeneralTabModel::dictationFooter = QStringLiteral(
     "Befehle: Punkt · Komma · Semikolon · Doppelpunkt · Fragezeichen · Ausrufezeichen · Bindestrich · "
@@ -30,7 +48,23 @@ QString GeneralTabModel::footerFor(bool readsInputDevices) const
 {
     if (readsInputDevices && offersInputDevicesChoice())
         return GeneralTabModel::hotkeyFooter;
+    if (hotkeyUnbound)
+        return offersInputDevicesChoice() ? unboundFooterWithChoice : unboundFooter;
     return hotkeyFooterFor(hotkeyReports);
+}
+
+QString GeneralTabModel::inputDevicesExplanationText() const
+{
+    return hotkeyUnbound ? unboundInputDevicesExplanation : inputDevicesExplanation;
+}
+
+QString GeneralTabModel::activeText(const HotkeyConfig &config, bool readsInputDevices) const
+{
+    if (readsInputDevices && offersInputDevicesChoice())
+        return config.displayName();
+    if (hotkeyUnbound)
+        return QStringLiteral("keiner – dieser Desktop bindet den Hotkey nicht");
+    return hotkeyName(config, hotkeyReports);
 }
 
 QList<PickerOption<HotkeyConfig::Mode>> GeneralTabModel::modeOptions()

@@ -15,9 +15,16 @@ struct GeneralTabModel {
     HotkeyTrigger::Reports hotkeyReports = HotkeyTrigger::Reports::pressAndRelease;
     // This account may read the keyboards' event devices (the group "input").
     bool inputDevicesReadable = false;
+    // Set by the program: no route of this desktop binds the hotkey (KDE Plasma without the
+    // GlobalShortcuts portal), so the keyboard devices would be the only hotkey there is.
+    bool hotkeyUnbound = false;
 
-    // Reading every key is the user's explicit choice, offered only where it is both needed and possible.
-    bool offersInputDevicesChoice() const { return hotkeyReports == HotkeyTrigger::Reports::pressOnly && inputDevicesReadable; }
+    // Reading every key is the user's explicit choice, offered only where it is both needed (the
+    // desktop only toggles, or binds nothing) and possible.
+    bool offersInputDevicesChoice() const
+    {
+        return (hotkeyReports == HotkeyTrigger::Reports::pressOnly || hotkeyUnbound) && inputDevicesReadable;
+    }
 
     static QList<PickerOption<HotkeyConfig::Mode>> modeOptions();
     static QList<PickerOption<ModifierKey>> modifierOptions() { return enumOptions<ModifierKey>(); }
@@ -32,10 +39,18 @@ struct GeneralTabModel {
 
     static const QString hotkeyFooter;
     static const QString inputDevicesLabel;
+    // Under the choice, where the desktop only toggles, and where it binds nothing.
     static const QString inputDevicesExplanation;
+    static const QString unboundInputDevicesExplanation;
+    QString inputDevicesExplanationText() const;
+    // Where no route binds the hotkey; the second where the keyboard devices are offered.
+    static const QString unboundFooter;
+    static const QString unboundFooterWithChoice;
     // Where the desktop reports presses only (GNOME 43) the key toggles, and the footer says why,
     // unless the user chose to hold it through the keyboard devices.
     static QString hotkeyFooterFor(HotkeyTrigger::Reports reports);
     QString footerFor(bool readsInputDevices) const;
+    // "Aktiv": the hotkey as it works here, held or toggled, or none where nothing binds it.
+    QString activeText(const HotkeyConfig &config, bool readsInputDevices) const;
     static const QString dictationFooter;
 };

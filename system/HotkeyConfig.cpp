@@ -61,17 +61,22 @@ std::uint64_t flagMask(ModifierKey key)
     return 0;
 }
 
-QString displayName(ComboHotkey combo)
+QString keysName(ComboHotkey combo)
 {
     switch (combo) {
     case ComboHotkey::altSpace:
-        return QStringLiteral("Alt + Leertaste halten");
+        return QStringLiteral("Alt + Leertaste");
     case ComboHotkey::controlSpace:
-        return QStringLiteral("Strg + Leertaste halten");
+        return QStringLiteral("Strg + Leertaste");
     case ComboHotkey::superShiftD:
-        return QStringLiteral("Super + Umschalt + D halten");
+        return QStringLiteral("Super + Umschalt + D");
     }
     return {};
+}
+
+QString displayName(ComboHotkey combo)
+{
+    return keysName(combo) + QStringLiteral(" halten");
 }
 
 std::int64_t keyCode(ComboHotkey combo)
@@ -99,11 +104,14 @@ std::uint64_t requiredFlags(ComboHotkey combo)
     return 0;
 }
 
+QString HotkeyConfig::keysName() const
+{
+    return mode == Mode::holdModifier ? ::displayName(modifier) : ::keysName(combo);
+}
+
 QString HotkeyConfig::displayName() const
 {
-    if (mode == Mode::holdModifier)
-        return ::displayName(modifier) + QStringLiteral(" halten");
-    return ::displayName(combo);
+    return keysName() + QStringLiteral(" halten");
 }
 
 HotkeyConfig HotkeyConfig::withUnchosenComboReplaced() const

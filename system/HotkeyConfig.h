@@ -55,6 +55,8 @@ QString displayName(ModifierKey key);
 std::int64_t keyCode(ModifierKey key);
 std::uint64_t flagMask(ModifierKey key);
 
+// The keys alone ("Super + Umschalt + D"); displayName() adds the verb ("… halten").
+QString keysName(ComboHotkey combo);
 QString displayName(ComboHotkey combo);
 std::int64_t keyCode(ComboHotkey combo);
 std::uint64_t requiredFlags(ComboHotkey combo);
@@ -79,6 +81,9 @@ struct HotkeyConfig {
     static constexpr ComboHotkey formerDefaultCombo = ComboHotkey::altSpace;
     HotkeyConfig withUnchosenComboReplaced() const;
 
+    // The keys of the mode in force ("AltGr (rechte Alt-Taste)", "Super + Umschalt + D").
+    QString keysName() const;
+    // The keys and "halten".
     QString displayName() const;
 
     // Compact JSON object {"mode","modifier","combo"}; the stored value of "hotkeyConfig".

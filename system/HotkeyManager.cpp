@@ -80,11 +80,13 @@ bool HotkeyManager::startTap()
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung."));
         return false;
     }
-    if (m_permissions.isSecureInputEnabled()) {
+    if (m_permissions.detectsSecureInput() && m_permissions.isSecureInputEnabled()) {
         QString line = QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv");
         if (const auto owner = m_permissions.secureInputOwner())
             line += QStringLiteral(" (durch ") + owner->name + QStringLiteral(")");
-        DiagnosticsLog::note(hotkeyCategory, line + QStringLiteral(" – der XInput2-Tap bekommt keine Tastenereignisse."));
+        // The XInput2 tap (2.2) sees the keys through a grab; the paste would go to the grabbing program.
+        DiagnosticsLog::note(hotkeyCategory,
+                             line + QStringLiteral(" – ein anderes Programm hält die Tastatur; solange wird nichts eingefügt."));
     }
     if (!m_tap->start()) {
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
@@ -108,8 +110,9 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
 {
     const quint64 attempt = m_attempt;
     const LifetimeToken alive = m_lifetime.token();
+    // Whether the key is held or toggles is known once a route has bound it.
     DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – Anbindung=") + m_trigger->backendName()
-                                             + QStringLiteral(", Hotkey=") + m_config.displayName());
+                                             + QStringLiteral(", Hotkey=") + m_config.keysName());
     auto mapped = triggerHotkey(m_config);
     if (const QString *reason = std::get_if<QString>(&mapped)) {
         m_startProblem = Problem::because(*reason);
@@ -117,7 +120,6 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
         co_return false;
     }
     TriggerHotkey hotkey = std::get<TriggerHotkey>(mapped);
-    hotkey.description = triggerDescription(m_trigger->reports());
     m_triggerStarting = true;
     // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
     QCoro::Task<Problem> starting = m_trigger->start(std::move(hotkey));
@@ -134,7 +136,7 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
     m_isRunning = true;
     m_observedEventCount = 0;
     DiagnosticsLog::note(hotkeyCategory,
-                         QStringLiteral("Hotkey gebunden, ")
+                         QStringLiteral("Hotkey gebunden: ") + hotkeyName(m_config) + QStringLiteral(", ")
                              + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly
                                     ? QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")
                                     : QStringLiteral("Drücken und Loslassen gemeldet")));
@@ -162,8 +164,8 @@ void HotkeyManager::update(const HotkeyConfig &config)
 {
     if (config == m_config)
         return;
-    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Hotkey geändert: ") + m_config.displayName()
-                                             + QStringLiteral(" → ") + config.displayName());
+    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Hotkey geändert: ") + hotkeyName(m_config)
+                                             + QStringLiteral(" → ") + hotkeyName(config));
     m_config = config;
     if (m_isHotkeyDown) {
         m_isHotkeyDown = false;
@@ -213,7 +215,8 @@ void HotkeyManager::triggerPressed()
         return;
     }
     if (m_isHotkeyDown) {
-        // sway swallows the release when another key went down during the hold (AltGr+Q): a
+        // sway swallows the release when another key went down during the hold and its chord was
+        // not told (a key with two more modifiers, a release binding of the user's own on it): a
         // second press means that hold ended unseen, with a key typed in it.
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Zweiter Druck ohne Loslassen – die Taste war mit einer "
                                                             "weiteren Taste gedrückt."));
@@ -282,8 +285,7 @@ void HotkeyManager::handle(const KeyEvent &event)
         const bool matches = event.keyCode == expected;
         const bool down = (event.flags & mask) != 0;
         DiagnosticsLog::trace(tapCategory,
-                              QStringLiteral("flagsChanged ") + keyText(event.keyCode, event.deviceKeycode)
-                                  + QStringLiteral(" XInput2-Zustand=") + hex(event.flags) + QStringLiteral(" erwarte ")
+                              QStringLiteral("flagsChanged ") + stateText(event) + QStringLiteral(" erwarte ")
                                   + keyText(expected) + QStringLiteral(" maske=") + hex(mask)
                                   + QStringLiteral(" → ")
                                   + (matches ? (down ? QStringLiteral("TREFFER down") : QStringLiteral("TREFFER up"))
@@ -299,8 +301,7 @@ void HotkeyManager::handle(const KeyEvent &event)
         return;
     const bool isDown = event.type == KeyEvent::Type::keyDown;
     DiagnosticsLog::trace(tapCategory, (isDown ? QStringLiteral("keyDown") : QStringLiteral("keyUp"))
-                                           + QStringLiteral(" ") + keyText(event.keyCode, event.deviceKeycode)
-                                           + QStringLiteral(" XInput2-Zustand=") + hex(event.flags));
+                                           + QStringLiteral(" ") + stateText(event));
     if (isDown) {
         const std::uint64_t required = requiredFlags(m_config.combo);
         if ((event.flags & required) != required) {
@@ -324,6 +325,14 @@ void HotkeyManager::handleMonitor(const KeyEvent &event)
                                                          + QStringLiteral(" XInput2-Zustand=") + hex(event.flags));
 }
 
+QString HotkeyManager::stateText(const KeyEvent &event) const
+{
+    if (m_trigger)
+        return keyText(event.keyCode) + QStringLiteral(" (über ") + m_trigger->backendName() + QStringLiteral(") Zustand=")
+            + hex(event.flags);
+    return keyText(event.keyCode, event.deviceKeycode) + QStringLiteral(" XInput2-Zustand=") + hex(event.flags);
+}
+
 bool HotkeyManager::hotkeyHeldNow() const
 {
     if (!m_tap)
@@ -332,6 +341,13 @@ bool HotkeyManager::hotkeyHeldNow() const
     if (m_config.mode == HotkeyConfig::Mode::holdModifier)
         return (state.flags & flagMask(m_config.modifier)) != 0;
     return state.keysDown.contains(keyCode(m_config.combo));
+}
+
+QString HotkeyManager::hotkeyName(const HotkeyConfig &config) const
+{
+    // A route that is not bound yet may still be one that toggles: named as held until then.
+    const bool toggles = m_trigger && m_isRunning && m_trigger->reports() == HotkeyTrigger::Reports::pressOnly;
+    return ::hotkeyName(config, toggles ? HotkeyTrigger::Reports::pressOnly : HotkeyTrigger::Reports::pressAndRelease);
 }
 
 void HotkeyManager::setDown(bool down)
@@ -352,13 +368,14 @@ void HotkeyManager::reportLater(void (HotkeyManager::*signal)())
 QString HotkeyManager::diagnosticsSummary() const
 {
     QStringList lines;
-    lines << QStringLiteral("Hotkey: ") + m_config.displayName();
+    lines << QStringLiteral("Hotkey: ") + hotkeyName(m_config);
     lines << QStringLiteral("Modus: ") + rawValue(m_config.mode) + QStringLiteral(", ") + keyText(keyCode(m_config.modifier))
                  + QStringLiteral(" (gespeichert als ") + rawValue(m_config.modifier) + QStringLiteral(", Maske ")
                  + hex(flagMask(m_config.modifier)) + QStringLiteral(")");
     lines << QStringLiteral("AT-SPI aktiv: ") + boolText(m_permissions.isAccessibilityTrusted());
+    const QString route = m_trigger ? m_trigger->backendName() : QString();
     if (m_trigger) {
-        lines << QStringLiteral("Anbindung: ") + m_trigger->backendName() + QStringLiteral(", gebunden: ")
+        lines << QStringLiteral("Anbindung: ") + route + QStringLiteral(", gebunden: ")
                 + boolText(m_trigger->isActive()) + QStringLiteral(", läuft: ") + boolText(m_isRunning);
         lines << QStringLiteral("Gemeldet: ")
                 + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly ? QStringLiteral("nur Drücken (Umschalten)")
@@ -371,13 +388,23 @@ QString HotkeyManager::diagnosticsSummary() const
         if (m_tap->exists())
             lines << QStringLiteral("Tap aktiviert: ") + boolText(m_tap->isEnabled());
     }
-    lines << QStringLiteral("Vom Tap gesehene Ereignisse: ") + QString::number(m_observedEventCount);
-    lines << QStringLiteral("Von der XInput2-Gegenprobe gesehene Ereignisse: ") + QString::number(m_monitorEventCount);
-    QString secure = QStringLiteral("Tastatur-Grab: ") + boolText(m_permissions.isSecureInputEnabled());
-    if (const auto owner = m_permissions.secureInputOwner())
-        secure += QStringLiteral(" (durch ") + owner->name + QStringLiteral(", PID ") + QString::number(owner->pid)
-            + QStringLiteral(")");
-    lines << secure;
+    if (m_trigger) {
+        // The desktop shows the program its hotkey alone: nothing to cross-check it with.
+        lines << QStringLiteral("Vom Desktop gemeldete Ereignisse (") + route + QStringLiteral("): ")
+                + QString::number(m_observedEventCount);
+        lines << QStringLiteral("Gegenprobe: keine (der Desktop meldet nur den Hotkey über ") + route + QStringLiteral(")");
+    } else {
+        lines << QStringLiteral("Vom Tap gesehene Ereignisse: ") + QString::number(m_observedEventCount);
+        lines << QStringLiteral("Von der XInput2-Gegenprobe gesehene Ereignisse: ") + QString::number(m_monitorEventCount);
+    }
+    // Only where a keyboard held by another program can be seen at all (X11).
+    if (m_permissions.detectsSecureInput()) {
+        QString secure = QStringLiteral("Tastatur-Grab: ") + boolText(m_permissions.isSecureInputEnabled());
+        if (const auto owner = m_permissions.secureInputOwner())
+            secure += QStringLiteral(" (durch ") + owner->name + QStringLiteral(", PID ") + QString::number(owner->pid)
+                + QStringLiteral(")");
+        lines << secure;
+    }
     lines << QStringLiteral("Programm: ") + QCoreApplication::applicationFilePath();
     return lines.join(QStringLiteral("\n  "));
 }

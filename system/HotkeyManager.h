@@ -79,6 +79,10 @@ private:
     void setDown(bool down);
     void reportLater(void (HotkeyManager::*signal)());
     bool hotkeyHeldNow() const;
+    // "Taste=… XInput2-Zustand=…" for the tap, "Taste=… (über sway-IPC) Zustand=…" for a route.
+    QString stateText(const KeyEvent &event) const;
+    // Held, or pressed to start and to end where the bound route reports presses only.
+    QString hotkeyName(const HotkeyConfig &config) const;
 
     HotkeyConfig m_config;
     KeyEventTap *m_tap = nullptr;

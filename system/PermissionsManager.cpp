@@ -131,6 +131,11 @@ QString PermissionsManager::settingsHint(SettingsPane pane, TranscriptionEngine 
     return {};
 }
 
+bool PermissionsManager::detectsSecureInput() const
+{
+    return m_permissions.detectsSecureInput();
+}
+
 bool PermissionsManager::isSecureInputEnabled() const
 {
     return m_permissions.isSecureInputEnabled();

@@ -52,6 +52,9 @@ public:
     // "die Spracherkennung", for the log: the raw values are anchors of the design's settings pages.
     static QString paneName(SettingsPane pane);
 
+    // Whether the desktop shows that another program holds the keyboard (X11); where it does not
+    // (Wayland), there is no such check and the two below say nothing.
+    bool detectsSecureInput() const;
     bool isSecureInputEnabled() const;
     std::optional<SecureInputOwner> secureInputOwner() const;
 

@@ -16,7 +16,8 @@ constexpr int kKeyD = 32;
 TriggerHotkey hotkey(QStringList modifiers, QString keysym, int evdevCode)
 {
     return TriggerHotkey{std::move(modifiers), std::move(keysym), evdevCode,
-                         triggerDescription(HotkeyTrigger::Reports::pressAndRelease)};
+                         triggerDescription(HotkeyTrigger::Reports::pressAndRelease),
+                         triggerDescription(HotkeyTrigger::Reports::pressOnly)};
 }
 
 } // namespace
@@ -58,6 +59,13 @@ QString triggerDescription(HotkeyTrigger::Reports reports)
     return Brand::productName
         + (reports == HotkeyTrigger::Reports::pressOnly ? QStringLiteral(": Diktat ein/aus")
                                                         : QStringLiteral(": Diktat (gedrückt halten)"));
+}
+
+QString hotkeyName(const HotkeyConfig &config, HotkeyTrigger::Reports reports)
+{
+    if (reports == HotkeyTrigger::Reports::pressOnly)
+        return config.keysName() + QStringLiteral(" drücken (ein/aus)");
+    return config.displayName();
 }
 
 QString holdUnavailableNote(HotkeyTrigger::Reports reports)

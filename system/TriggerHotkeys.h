@@ -14,5 +14,9 @@ std::variant<TriggerHotkey, QString> triggerHotkey(const HotkeyConfig &config);
 // the key toggles the dictation.
 QString triggerDescription(HotkeyTrigger::Reports reports);
 
+// The hotkey as the settings and the log name it: held ("AltGr (rechte Alt-Taste) halten"), or,
+// where the desktop reports presses only, pressed to start and again to end.
+QString hotkeyName(const HotkeyConfig &config, HotkeyTrigger::Reports reports);
+
 // Why the hotkey is pressed, not held, where the desktop reports presses only; empty elsewhere.
 QString holdUnavailableNote(HotkeyTrigger::Reports reports);

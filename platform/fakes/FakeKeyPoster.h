@@ -21,10 +21,13 @@ public:
     }
 
     bool keyboardHeldElsewhere() override { return keyboardHeld; }
+    bool detectsKeyboardHeldElsewhere() const override { return detectsKeyboardHeld; }
 
     void setFails(bool fails) { m_fails = fails; }
     // What keyboardHeldElsewhere() answers.
     bool keyboardHeld = false;
+    // What detectsKeyboardHeldElsewhere() answers: like X11's poster, it can tell.
+    bool detectsKeyboardHeld = true;
     Event<> pasted;
 
     const QStringList &transcript() const { return m_transcript; }

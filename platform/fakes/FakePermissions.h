@@ -17,6 +17,7 @@ public:
     bool microphoneRequestGrants = true;
     AuthorizationStatus speechRequestResult = AuthorizationStatus::authorized;
     bool answerAtOnce = true;
+    bool secureInputDetected = true;
     bool secureInput = false;
     std::optional<qint64> secureInputPid;
     bool settingsAvailable = true;
@@ -26,6 +27,7 @@ public:
     void requestMicrophoneAccess(std::function<void(bool granted)> answer) override;
     AuthorizationStatus speechAuthorization() const override { return speech; }
     void requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer) override;
+    bool detectsSecureInput() const override { return secureInputDetected; }
     bool isSecureInputEnabled() const override { return secureInput; }
     std::optional<qint64> secureInputProcess() const override { return secureInputPid; }
     bool openSettings(SettingsPage page) override;

@@ -78,7 +78,9 @@ QCoro::Task<std::optional<AudioFormat>> FakeSpeechAnalyzerService::bestAvailable
     m_transcript << QStringLiteral("bestAvailableAudioFormat");
     while (m_held)
         co_await m_setupReleased.next();
-    co_return m_bestFormat;
+    // A copy: GCC 12 moves from a member named in co_return.
+    const std::optional<AudioFormat> format = m_bestFormat;
+    co_return format;
 }
 
 std::shared_ptr<SpeechAnalyzer> FakeSpeechAnalyzerService::makeAnalyzer(std::shared_ptr<SpeechTranscriberModule> module)

@@ -178,6 +178,7 @@ public:
         return m_chosen->postPaste(keys);
     }
     bool keyboardHeldElsewhere() override { return m_chosen && m_chosen->keyboardHeldElsewhere(); }
+    bool detectsKeyboardHeldElsewhere() const override { return m_chosen && m_chosen->detectsKeyboardHeldElsewhere(); }
 
 private:
     KeyPoster *m_chosen = nullptr;

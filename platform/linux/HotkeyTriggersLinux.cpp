@@ -44,7 +44,26 @@ HotkeyTrigger::Reports HotkeyTriggersLinux::reports() const
 
 HotkeyTrigger::Reports HotkeyTriggersLinux::desktopReports() const
 {
-    return m_currentRoute >= 0 && m_routes[m_currentRoute].insteadOfToggle ? Reports::pressOnly : reports();
+    if (m_currentRoute < 0 || !m_routes[m_currentRoute].insteadOfToggle)
+        return reports();
+    const int desktops = desktopRouteAfterChoice();
+    return desktops >= 0 ? m_routes[desktops].reports : Reports::pressAndRelease;
+}
+
+bool HotkeyTriggersLinux::desktopBindsNothing() const
+{
+    if (m_unboundReason)
+        return true;
+    return m_currentRoute >= 0 && m_routes[m_currentRoute].insteadOfToggle && desktopRouteAfterChoice() < 0;
+}
+
+int HotkeyTriggersLinux::desktopRouteAfterChoice() const
+{
+    for (int route = m_currentRoute + 1; route < int(m_routes.size()); ++route) {
+        if (!m_routes[route].skip || !m_routes[route].skip())
+            return route;
+    }
+    return -1;
 }
 
 QString HotkeyTriggersLinux::routeName() const

@@ -16,7 +16,8 @@ class HotkeyTriggersLinux final : public HotkeyTrigger {
 public:
     struct Route : DesktopRoute<HotkeyTrigger, TriggerHotkey> {
         Reports reports = Reports::pressAndRelease;
-        // A route the user allowed in place of the desktop's own, which only toggles.
+        // A route the user allowed in place of the desktop's own, which only toggles or binds
+        // nothing.
         bool insteadOfToggle = false;
 
         // A route whose trigger `make` makes and whose start() binds the hotkey.
@@ -32,8 +33,12 @@ public:
     QString backendName() const override;
     // The route's; before the first start, what the first route that may be tried would report.
     Reports reports() const override;
-    // What the desktop's own route reports: press only also where the user's choice holds instead.
+    // What the desktop's own route reports: press only also where the user's choice holds instead
+    // of a route that toggles.
     Reports desktopReports() const;
+    // No route of the desktop's own binds the hotkey: none did at the last start, or only the
+    // user's choice did and none of the desktop's would be tried after it. False before a start.
+    bool desktopBindsNothing() const;
     // The route that binds the hotkey now, as its name above says it; empty when none does.
     QString routeName() const;
     // Why no route binds it after the last start; none while one does and before a start.
@@ -46,6 +51,8 @@ public:
 
 private:
     void take(std::unique_ptr<HotkeyTrigger> trigger, int route);
+    // The first route after the current one that would be tried; -1 for none.
+    int desktopRouteAfterChoice() const;
     void noteChoice(const QString &line);
 
     std::vector<Route> m_routes;

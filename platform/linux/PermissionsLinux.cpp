@@ -1,5 +1,6 @@
 #include "platform/linux/PermissionsLinux.h"
 
+#include "platform/services/KeyPoster.h"
 #include "platform/services/SpeechRecognizer.h"
 
 #include <QAudioDevice>
@@ -10,9 +11,20 @@
 #include <QStandardPaths>
 
 PermissionsLinux::PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath,
-                                   std::function<QString()> dictationLocale)
-    : m_recognizer(recognizer), m_programPath(std::move(programPath)), m_dictationLocale(std::move(dictationLocale))
+                                   std::function<QString()> dictationLocale, KeyPoster *keyPoster)
+    : m_recognizer(recognizer), m_programPath(std::move(programPath)), m_dictationLocale(std::move(dictationLocale)),
+      m_keyPoster(keyPoster)
 {
+}
+
+bool PermissionsLinux::detectsSecureInput() const
+{
+    return m_keyPoster && m_keyPoster->detectsKeyboardHeldElsewhere();
+}
+
+bool PermissionsLinux::isSecureInputEnabled() const
+{
+    return detectsSecureInput() && m_keyPoster->keyboardHeldElsewhere();
 }
 
 AuthorizationStatus PermissionsLinux::microphoneAuthorization() const

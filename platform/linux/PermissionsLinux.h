@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class KeyPoster;
 class SpeechRecognizerService;
 
 // Permissions on a Linux desktop. Nothing here asks the user: speech recognition is granted when
@@ -17,8 +18,10 @@ class PermissionsLinux : public Permissions {
 public:
     // dictationLocale gives the locale identifier of the dictation language ("de-DE"), read on
     // each question, so a change of the language setting counts at once.
+    // keyPoster: where another program holding the keyboard shows (X11's test grab), that stands
+    // for secure input; none, or one that cannot tell (Wayland): no such check.
     explicit PermissionsLinux(const SpeechRecognizerService &recognizer, QStringList programPath = {},
-                              std::function<QString()> dictationLocale = {});
+                              std::function<QString()> dictationLocale = {}, KeyPoster *keyPoster = nullptr);
 
     AuthorizationStatus microphoneAuthorization() const override;
     void requestMicrophoneAccess(std::function<void(bool granted)> answer) override;
@@ -26,7 +29,8 @@ public:
     void requestSpeechAuthorization(std::function<void(AuthorizationStatus)> answer) override;
     QString speechAdvice() const override;
 
-    bool isSecureInputEnabled() const override { return false; }
+    bool detectsSecureInput() const override;
+    bool isSecureInputEnabled() const override;
     std::optional<qint64> secureInputProcess() const override { return std::nullopt; }
 
     bool openSettings(SettingsPage page) override;
@@ -45,4 +49,5 @@ private:
     const SpeechRecognizerService &m_recognizer;
     QStringList m_programPath;
     std::function<QString()> m_dictationLocale;
+    KeyPoster *m_keyPoster = nullptr;
 };

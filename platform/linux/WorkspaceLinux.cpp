@@ -32,13 +32,10 @@ QString flatpakId(qint32 pid)
     return {};
 }
 
-QString processName(qint32 pid)
-{
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!comm.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(comm.readAll()).trimmed();
-}
+// The kernel keeps a process's name in 16 bytes with its NUL (TASK_COMM_LEN).
+constexpr qsizetype kKernelNameBytes = 15;
+// A command line read to find its first argument; a path longer than this names no program.
+constexpr qint64 kCommandLineBytes = 4096;
 
 std::optional<QString> nonEmpty(const QString &text)
 {
@@ -103,6 +100,39 @@ std::optional<RunningApplication> WorkspaceLinux::applicationOfWindow(ActiveWind
     if (!app.localizedName && app.processIdentifier > 0)
         app.localizedName = nonEmpty(processName(app.processIdentifier));
     return app;
+}
+
+QString WorkspaceLinux::processName(qint32 pid)
+{
+    const QString folder = QStringLiteral("/proc/%1/").arg(pid);
+    QFile comm(folder + QStringLiteral("comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    const QString kernelName = QString::fromUtf8(comm.readAll()).trimmed();
+    // Another user's program file is not shown to us; its command line is.
+    const QString executable = QFile::symLinkTarget(folder + QStringLiteral("exe"));
+    QFile cmdline(folder + QStringLiteral("cmdline"));
+    const QByteArray commandLine = cmdline.open(QIODevice::ReadOnly) ? cmdline.read(kCommandLineBytes) : QByteArray();
+    return processName(kernelName, executable, commandLine);
+}
+
+QString WorkspaceLinux::processName(const QString &kernelName, const QString &executable, const QByteArray &commandLine)
+{
+    if (kernelName.toUtf8().size() < kKernelNameBytes)
+        return kernelName;
+    QString file = executable;
+    // A program file replaced while it runs (an update) is named so.
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (file.endsWith(deleted))
+        file.chop(deleted.size());
+    const QString firstArgument = QString::fromUtf8(commandLine.left(commandLine.indexOf('\0')));
+    // A script's kernel name is its own, its program file the interpreter's: the name that begins
+    // as the kernel's is the one.
+    for (const QString &candidate : {QFileInfo(file).fileName(), QFileInfo(firstArgument).fileName()}) {
+        if (candidate.size() > kernelName.size() && candidate.startsWith(kernelName))
+            return candidate;
+    }
+    return kernelName;
 }
 
 RunningApplication WorkspaceLinux::applicationOf(const ActiveWindows::WindowFacts &facts,

@@ -48,6 +48,12 @@ public:
     static RunningApplication applicationOf(const ActiveWindows::WindowFacts &facts,
                                             const QList<DesktopEntries::Entry> &entries, const QString &flatpakId);
 
+    // A process's name where no desktop entry names its program: the kernel's name of it, which is
+    // cut to 15 bytes ("quillmar_deskto"), made whole from its program file or first argument.
+    static QString processName(qint32 pid);
+    // The same from what /proc tells: the kernel's name, the program file, the command line.
+    static QString processName(const QString &kernelName, const QString &executable, const QByteArray &commandLine);
+
 private:
     std::optional<RunningApplication> applicationOfWindow(ActiveWindows::WindowId window) const;
     const QList<DesktopEntries::Entry> &desktopEntries() const;

@@ -16,8 +16,10 @@ struct TriggerHotkey {
     QString keysym;
     // The same key as an evdev code (KEY_RIGHTALT = 100, KEY_D = 32), for backends that bind codes.
     int evdevCode = 0;
-    // What the desktop shows for the shortcut in its own settings.
+    // What the desktop shows for the shortcut in its own settings: where the key is held, and
+    // where each press toggles the dictation (a route that reports presses only takes that one).
     QString description;
+    QString toggleDescription;
 
     bool operator==(const TriggerHotkey &) const = default;
 };
@@ -50,7 +52,8 @@ signals:
     void pressed();
     void released();
     // Another key went down during the hold (AltGr+Q for "@"): a key combination, not a dictation.
-    // Only a route that sees the other keys reports it.
+    // Only a route that sees the other keys reports it. sway tells it when that key goes up and
+    // reports no release of the hotkey after it: released() follows at once there.
     void interrupted();
     // The desktop dropped the binding and it could not be made again.
     void registrationLost(const QString &reason);

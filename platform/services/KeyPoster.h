@@ -18,4 +18,7 @@ public:
     // Another program holds the whole keyboard (a window manager's menu, a pop-up of its own): a
     // keystroke now would reach that program, not the focused field.
     virtual bool keyboardHeldElsewhere() = 0;
+    // Whether keyboardHeldElsewhere() can tell at all here (X11's test grab); elsewhere it is
+    // always false.
+    virtual bool detectsKeyboardHeldElsewhere() const { return false; }
 };

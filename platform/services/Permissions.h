@@ -17,7 +17,9 @@ enum class SettingsPage { microphone, speech, accessibility };
 // accessibility service.)
 //
 // On Linux nothing asks the user: the microphone is authorised when an input device exists and can
-// be opened, speech recognition when a recogniser model is installed; X11 has no secure input.
+// be opened, speech recognition when a recogniser model is installed. Linux has no secure input;
+// what comes nearest is another program holding the whole keyboard, which X11 shows by refusing a
+// test grab and Wayland shows nobody.
 class Permissions {
 public:
     virtual ~Permissions() = default;
@@ -31,6 +33,9 @@ public:
     // refusal uses; empty when it can be, or when the platform has nothing to say.
     virtual QString speechAdvice() const { return {}; }
 
+    // Whether this desktop shows the program that another holds the keyboard; where it does not,
+    // isSecureInputEnabled() is always false and says nothing.
+    virtual bool detectsSecureInput() const = 0;
     virtual bool isSecureInputEnabled() const = 0;
     // The process that holds secure input, as the session reports it (unchecked).
     virtual std::optional<qint64> secureInputProcess() const = 0;

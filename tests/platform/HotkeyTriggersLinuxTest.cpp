@@ -16,6 +16,8 @@ struct Routes {
     QList<bool> later{false, false, false};
     bool sway = true;
     bool usersChoice = false;
+    // The shortcut route's desktop (GNOME) is there.
+    bool shortcut = true;
     QStringList notes;
     QList<FakeHotkeyTrigger *> made;
 
@@ -41,7 +43,9 @@ struct Routes {
              route("Geräte", 1,
                    [this] { return usersChoice ? Problem::none() : Problem::because(QStringLiteral("nicht erlaubt")); },
                    HotkeyTrigger::Reports::pressAndRelease, true),
-             route("Kürzel", 2, [] { return Problem::none(); }, HotkeyTrigger::Reports::pressOnly, false)},
+             route("Kürzel", 2,
+                   [this] { return shortcut ? Problem::none() : Problem::because(QStringLiteral("kein GNOME")); },
+                   HotkeyTrigger::Reports::pressOnly, false)},
             [this](const QString &line) { notes << line; });
     }
 };
@@ -61,6 +65,8 @@ TEST(HotkeyTriggersLinux, TheFirstRouteThatBindsServesAndTheLogSaysWhyTheEarlier
         HotkeyTrigger::Reports reports;
         HotkeyTrigger::Reports desktopReports;
         QString note;
+        bool shortcut = true;
+        bool desktopBindsNothing = false;
     } cases[] = {
         {"sway binds", true, false, {}, "Test", HotkeyTrigger::Reports::pressAndRelease,
          HotkeyTrigger::Reports::pressAndRelease, "Hotkey: sway"},
@@ -68,17 +74,23 @@ TEST(HotkeyTriggersLinux, TheFirstRouteThatBindsServesAndTheLogSaysWhyTheEarlier
          HotkeyTrigger::Reports::pressOnly, "Hotkey: Kürzel (sway: abgelehnt; Geräte: nicht erlaubt)"},
         {"no sway, the user's choice holds", false, true, {}, "Test", HotkeyTrigger::Reports::pressAndRelease,
          HotkeyTrigger::Reports::pressOnly, "Hotkey: Geräte (sway: kein sway)"},
+        // KDE without the portal: the devices are the only hotkey there.
+        {"no route of the desktop's, the user's choice holds", false, true, {}, "Test",
+         HotkeyTrigger::Reports::pressAndRelease, HotkeyTrigger::Reports::pressAndRelease, "Hotkey: Geräte (sway: kein sway)",
+         false, true},
     };
     for (const auto &c : cases) {
         Routes routes;
         routes.sway = c.sway;
         routes.usersChoice = c.usersChoice;
+        routes.shortcut = c.shortcut;
         routes.refusals[0] = c.swayRefusal;
         HotkeyTriggersLinux trigger = routes.make();
         EXPECT_FALSE(QCoro::waitFor(trigger.start(altGr))) << c.name;
         EXPECT_TRUE(trigger.isActive()) << c.name;
         EXPECT_EQ(trigger.reports(), c.reports) << c.name;
         EXPECT_EQ(trigger.desktopReports(), c.desktopReports) << c.name;
+        EXPECT_EQ(trigger.desktopBindsNothing(), c.desktopBindsNothing) << c.name;
         EXPECT_EQ(routes.notes, QStringList{c.note}) << c.name;
         EXPECT_EQ(routes.made.last()->hotkey(), altGr) << c.name;
     }
@@ -108,6 +120,7 @@ TEST(HotkeyTriggersLinux, TheRouteNamedIsTheOneThatBindsNow)
     HotkeyTriggersLinux trigger = routes.make();
     EXPECT_EQ(trigger.routeName(), QString());
     EXPECT_TRUE(trigger.unboundReason().isNone());
+    EXPECT_FALSE(trigger.desktopBindsNothing()) << "nothing is known before a start";
     ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QStringLiteral("sway"));
     routes.refusals[0] = QStringLiteral("weg");
@@ -116,6 +129,7 @@ TEST(HotkeyTriggersLinux, TheRouteNamedIsTheOneThatBindsNow)
     routes.refusals[2] = QStringLiteral("auch weg");
     ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QString());
+    EXPECT_TRUE(trigger.desktopBindsNothing());
     EXPECT_TRUE(trigger.unboundReason().reason().contains(QStringLiteral("Kürzel: auch weg")))
         << trigger.unboundReason().reason().toStdString();
     routes.refusals[0].clear();

@@ -2,6 +2,7 @@
 // recogniser models for speech permission, settings programs for settings links.
 
 #include "platform/core/DesktopEntries.h"
+#include "platform/fakes/FakeKeyPoster.h"
 #include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/DesktopEntryLaunch.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -293,6 +295,74 @@ TEST(LinuxSecureInput, neverActiveOnX11)
     PermissionsLinux permissions{recognizer};
     EXPECT_FALSE(permissions.isSecureInputEnabled());
     EXPECT_FALSE(permissions.secureInputProcess().has_value());
+}
+
+// Linux has no secure input; a keyboard held by another program comes nearest, and only a key
+// poster that can tell (X11's test grab) makes it a check at all.
+TEST(LinuxSecureInput, AKeyboardHeldElsewhereCountsOnlyWhereThePosterCanTell)
+{
+    struct Case {
+        const char *name;
+        bool detects, held;
+        bool detected, enabled;
+    };
+    const Case cases[] = {
+        {"X11, nobody holds it", true, false, true, false},
+        {"X11, a menu holds it", true, true, true, true},
+        {"Wayland: nobody can tell", false, true, false, false},
+    };
+    FakeSpeechRecognizerService recognizer;
+    for (const Case &c : cases) {
+        FakeKeyPoster poster;
+        poster.detectsKeyboardHeld = c.detects;
+        poster.keyboardHeld = c.held;
+        PermissionsLinux permissions{recognizer, {}, {}, &poster};
+        EXPECT_EQ(permissions.detectsSecureInput(), c.detected) << c.name;
+        EXPECT_EQ(permissions.isSecureInputEnabled(), c.enabled) << c.name;
+        EXPECT_FALSE(permissions.secureInputProcess().has_value()) << c.name;
+    }
+    EXPECT_FALSE(PermissionsLinux{recognizer}.detectsSecureInput()) << "without a key poster";
+}
+
+// The kernel cuts a process's name to 15 bytes; the frontmost program's name where no desktop
+// entry names it is the whole one.
+TEST(ProcessNames, TheKernelsCutNameIsMadeWholeFromTheProgramFileOrTheFirstArgument)
+{
+    struct Case {
+        const char *name;
+        const char *kernel, *executable;
+        QByteArray commandLine;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"short: the kernel's", "gedit", "/usr/bin/gedit", QByteArrayLiteral("gedit\0--new-window\0"), "gedit"},
+        {"cut: the program file's", "quillmar_deskto", "/opt/t/quillmar_desktop_target",
+         QByteArrayLiteral("./quillmar_desktop_target\0"), "quillmar_desktop_target"},
+        {"replaced while running", "quillmar_deskto", "/opt/t/quillmar_desktop_target (deleted)", {}, "quillmar_desktop_target"},
+        {"another user's: the first argument's", "thunderbird-bin", "",
+         QByteArrayLiteral("/usr/lib/thunderbird/thunderbird-bin\0-P\0"), "thunderbird-bin"},
+        {"a script: its own name, not the interpreter's", "verwaltung-star", "/usr/bin/python3.11",
+         QByteArrayLiteral("/usr/bin/python3\0/home/a/bin/verwaltung-starten\0"), "verwaltung-star"},
+        {"nothing else to read", "quillmar_deskto", "", {}, "quillmar_deskto"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WorkspaceLinux::processName(QString::fromUtf8(c.kernel), QString::fromUtf8(c.executable), c.commandLine),
+                  QString::fromUtf8(c.expected))
+            << c.name;
+}
+
+TEST(ProcessNames, ARunningProgramWithALongNameIsNamedWhole)
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("quillmar_langer_programmname"));
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program));
+    QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcess running;
+    running.start(program, {QStringLiteral("30")});
+    ASSERT_TRUE(running.waitForStarted(5000));
+    EXPECT_EQ(WorkspaceLinux::processName(qint32(running.processId())), QStringLiteral("quillmar_langer_programmname"));
+    running.kill();
+    running.waitForFinished(5000);
 }
 
 } // namespace

@@ -88,9 +88,9 @@ TEST(SwayIpcFrames, ABrokenFrameEndsTheStream)
 TEST(SwayHotkeyBindings, CommandsOfAModifierByCodeAndOfACombinationBySymbol)
 {
     const SwayHotkeyBindings modifier(altGr, QStringLiteral("quillmar-7"));
-    EXPECT_EQ(modifier.bindCommands(), (QStringList{QStringLiteral("bindcode --no-repeat 108 nop quillmar-7-down"),
-                                                    QStringLiteral("bindcode --release 108 nop quillmar-7-up")}));
-    EXPECT_EQ(modifier.unbindCommands(),
+    EXPECT_EQ(modifier.bindCommands().mid(0, 2), (QStringList{QStringLiteral("bindcode --no-repeat 108 nop quillmar-7-down"),
+                                                              QStringLiteral("bindcode --release 108 nop quillmar-7-up")}));
+    EXPECT_EQ(modifier.unbindCommands().mid(0, 2),
               (QStringList{QStringLiteral("unbindcode 108"), QStringLiteral("unbindcode --release 108")}));
 
     const SwayHotkeyBindings combo(superShiftD, QStringLiteral("quillmar-7"));
@@ -99,6 +99,46 @@ TEST(SwayHotkeyBindings, CommandsOfAModifierByCodeAndOfACombinationBySymbol)
                            QStringLiteral("bindsym --to-code --release Mod4+Shift+d nop quillmar-7-up")}));
     EXPECT_EQ(combo.unbindCommands(), (QStringList{QStringLiteral("unbindsym --to-code Mod4+Shift+d"),
                                                    QStringLiteral("unbindsym --to-code --release Mod4+Shift+d")}));
+}
+
+// sway runs no release binding of a key once another went down: a modifier's chords are told by
+// release bindings of their own, on every key of a full keyboard but the hotkey's, with the
+// modifier that key sets (both of AltGr's, which depends on the layout) and with Shift besides.
+TEST(SwayHotkeyBindings, AModifierHasAReleaseBindingForEachChordTypedWithIt)
+{
+    struct Case {
+        TriggerHotkey hotkey;
+        QStringList modifiers;
+        int ownCode;
+    };
+    const Case cases[] = {
+        {altGr, {QStringLiteral("Mod5+"), QStringLiteral("Mod5+Shift+"), QStringLiteral("Mod1+"), QStringLiteral("Mod1+Shift+")}, 108},
+        {{{}, QStringLiteral("Super_R"), 126, {}}, {QStringLiteral("Mod4+"), QStringLiteral("Mod4+Shift+")}, 134},
+        {{{}, QStringLiteral("Shift_R"), 54, {}}, {QStringLiteral("Shift+")}, 62},
+    };
+    const int fullKeyboard = 127;
+    for (const Case &c : cases) {
+        const std::string name = c.hotkey.keysym.toStdString();
+        const SwayHotkeyBindings bindings(c.hotkey, QStringLiteral("quillmar-7"));
+        const QStringList chords = bindings.bindCommands().mid(2);
+        const QStringList unbinds = bindings.unbindCommands().mid(2);
+        ASSERT_EQ(chords.size(), c.modifiers.size() * (fullKeyboard - 1)) << name;
+        ASSERT_EQ(unbinds.size(), chords.size()) << name;
+        for (const QString &modifiers : c.modifiers) {
+            for (const int code : {9, 24, 135}) {
+                const QString combo = modifiers + QString::number(code);
+                EXPECT_TRUE(chords.contains(QStringLiteral("bindcode --release --locked --inhibited ") + combo
+                                            + QStringLiteral(" nop quillmar-7-chord")))
+                    << name << " " << combo.toStdString();
+                EXPECT_TRUE(unbinds.contains(QStringLiteral("unbindcode --release --locked --inhibited ") + combo))
+                    << name << " " << combo.toStdString();
+            }
+            const QString own = modifiers + QString::number(c.ownCode);
+            EXPECT_TRUE(chords.filter(QStringLiteral(" ") + own + QStringLiteral(" ")).isEmpty())
+                << name << ": no chord of the hotkey with itself";
+        }
+        EXPECT_TRUE(chords.filter(QStringLiteral("+136 ")).isEmpty()) << name << ": no media keys";
+    }
 }
 
 TEST(SwayHotkeyBindings, EventsSayWhichEdgeOfOurBindingRan)
@@ -117,6 +157,8 @@ TEST(SwayHotkeyBindings, EventsSayWhichEdgeOfOurBindingRan)
     };
     const Case cases[] = {
         {R"({"change":"run","binding":{"command":"nop quillmar-7-down"}})", E::pressed},
+        {R"({"change":"run","binding":{"command":"nop quillmar-7-chord","event_state_mask":["Mod5"],"input_code":24}})", E::chord},
+        {R"({"change":"run","binding":{"command":"nop quillmar-8-chord"}})", E::none},
         {R"({"change":"run","binding":{"command":"nop quillmar-8-down"}})", E::none}, // another copy's
         {R"({"change":"run","binding":{"command":"exec foot"}})", E::none},
         {R"({"change":"other","binding":{"command":"nop quillmar-7-down"}})", E::none},

@@ -57,6 +57,9 @@ const ShotRegistration shots({
              f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true};
              f.settings.hotkeyReadsInputDevices = true;
          }),
+    // No route binds the hotkey (KDE Plasma without the portal): the devices are offered there too.
+    shot("settings-general-unbound-input-devices", SettingsSection::general,
+         [](SettingsFixture &f) { f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressAndRelease, true, true}; }),
     shot("settings-audio", SettingsSection::audio),
     shot("settings-audio-no-default", SettingsSection::audio,
          [](SettingsFixture &f) {

@@ -85,18 +85,24 @@ TEST(GeneralTabModel, TheKeyboardDevicesAreOfferedOnlyWhereHoldingNeedsThemAndTh
         HotkeyTrigger::Reports reports;
         bool readable;
         bool offered;
+        // No route binds the hotkey at all.
+        bool unbound = false;
     } cases[] = {{HotkeyTrigger::Reports::pressAndRelease, false, false},
                  {HotkeyTrigger::Reports::pressAndRelease, true, false},
                  {HotkeyTrigger::Reports::pressOnly, false, false},
-                 {HotkeyTrigger::Reports::pressOnly, true, true}};
+                 {HotkeyTrigger::Reports::pressOnly, true, true},
+                 {HotkeyTrigger::Reports::pressAndRelease, false, false, true},
+                 {HotkeyTrigger::Reports::pressAndRelease, true, true, true}};
     for (const auto &c : cases) {
-        EXPECT_EQ((GeneralTabModel{c.reports, c.readable}.offersInputDevicesChoice()), c.offered)
-            << "press only " << (c.reports == HotkeyTrigger::Reports::pressOnly) << ", readable " << c.readable;
+        EXPECT_EQ((GeneralTabModel{c.reports, c.readable, c.unbound}.offersInputDevicesChoice()), c.offered)
+            << "press only " << (c.reports == HotkeyTrigger::Reports::pressOnly) << ", readable " << c.readable
+            << ", unbound " << c.unbound;
     }
     EXPECT_FALSE(GeneralTabModel{}.offersInputDevicesChoice());
     // What the user agrees to is said plainly: every key, like a keylogger, and nothing kept.
     for (const char *said : {"jede Taste", "Keylogger", "Gruppe „input“", "keine Taste wird gespeichert"})
-        EXPECT_TRUE(GeneralTabModel::inputDevicesExplanation.contains(QString::fromUtf8(said))) << said;
+        for (const QString &explanation : {GeneralTabModel::inputDevicesExplanation, GeneralTabModel::unboundInputDevicesExplanation})
+            EXPECT_TRUE(explanation.contains(QString::fromUtf8(said))) << said;
 }
 
 TEST(GeneralTabModel, EachHotkeyControlReplacesOnlyItsField)

@@ -201,6 +201,7 @@ TEST(GeneralTab, TheKeyboardDevicesChoiceShowsOnlyWhereOfferedAndIsStoredAtOnce)
         {"nothing told", GeneralTabModel{}},
         {"the desktop reports releases", GeneralTabModel{HotkeyTrigger::Reports::pressAndRelease, true}},
         {"the devices are not readable", GeneralTabModel{HotkeyTrigger::Reports::pressOnly, false}},
+        {"nothing binds, the devices are not readable", GeneralTabModel{HotkeyTrigger::Reports::pressAndRelease, false, true}},
     };
     for (const auto &h : hidden) {
         SettingsFixture fixture;
@@ -208,32 +209,64 @@ TEST(GeneralTab, TheKeyboardDevicesChoiceShowsOnlyWhereOfferedAndIsStoredAtOnce)
         EXPECT_EQ(view->findChild<QCheckBox *>(QStringLiteral("hotkeyReadsInputDevices")), nullptr) << h.name;
     }
 
-    SettingsFixture fixture;
-    const auto view = shownWith(fixture, GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true});
-    auto *box = view->findChild<QCheckBox *>(QStringLiteral("hotkeyReadsInputDevices"));
-    auto *explanation = view->findChild<QLabel *>(QStringLiteral("hotkeyReadsInputDevicesExplanation"));
-    ASSERT_TRUE(box && explanation);
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_TRUE(explanation->isVisible());
-    EXPECT_EQ(explanation->text(), GeneralTabModel::inputDevicesExplanation);
+    // Offered where the desktop only toggles (GNOME 43), and where no route binds the hotkey at
+    // all (KDE Plasma without the GlobalShortcuts portal).
+    const struct {
+        const char *name;
+        GeneralTabModel model;
+        QString explanation, footer, active;
+    } shown[] = {
+        {"the desktop toggles", GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true},
+         GeneralTabModel::inputDevicesExplanation, GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly),
+         QStringLiteral("AltGr (rechte Alt-Taste) drücken (ein/aus)")},
+        {"nothing binds", GeneralTabModel{HotkeyTrigger::Reports::pressAndRelease, true, true},
+         GeneralTabModel::unboundInputDevicesExplanation, GeneralTabModel::unboundFooterWithChoice,
+         QStringLiteral("keiner – dieser Desktop bindet den Hotkey nicht")},
+    };
+    for (const auto &c : shown) {
+        SettingsFixture fixture;
+        const auto view = shownWith(fixture, c.model);
+        auto *box = view->findChild<QCheckBox *>(QStringLiteral("hotkeyReadsInputDevices"));
+        auto *explanation = view->findChild<QLabel *>(QStringLiteral("hotkeyReadsInputDevicesExplanation"));
+        auto *active = view->findChild<QLabel *>(QStringLiteral("hotkeyActive"));
+        ASSERT_TRUE(box && explanation && active) << c.name;
+        EXPECT_TRUE(box->isVisible()) << c.name;
+        EXPECT_FALSE(box->isChecked()) << c.name;
+        EXPECT_TRUE(explanation->isVisible()) << c.name;
+        EXPECT_EQ(explanation->text(), c.explanation) << c.name;
+        EXPECT_EQ(active->text(), c.active) << c.name;
 
-    auto *section = box->parentWidget();
-    while (section && !qobject_cast<FormSection *>(section))
-        section = section->parentWidget();
-    ASSERT_TRUE(section);
-    QLabel *footer = static_cast<FormSection *>(section)->footer();
-    EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly));
+        auto *section = box->parentWidget();
+        while (section && !qobject_cast<FormSection *>(section))
+            section = section->parentWidget();
+        ASSERT_TRUE(section) << c.name;
+        QLabel *footer = static_cast<FormSection *>(section)->footer();
+        EXPECT_EQ(footer->text(), c.footer) << c.name;
 
-    box->click();
-    EXPECT_TRUE(fixture.settings.hotkeyReadsInputDevices());
-    EXPECT_EQ(fixture.domain.value(QStringLiteral("hotkeyReadsInputDevices")), QVariant(true));
-    // Held through the devices, the footer no longer says holding is impossible.
-    EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooter);
-    // A change from elsewhere moves the box.
-    fixture.settings.hotkeyReadsInputDevices = false;
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooterFor(HotkeyTrigger::Reports::pressOnly));
+        box->click();
+        EXPECT_TRUE(fixture.settings.hotkeyReadsInputDevices()) << c.name;
+        EXPECT_EQ(fixture.domain.value(QStringLiteral("hotkeyReadsInputDevices")), QVariant(true)) << c.name;
+        // Held through the devices, the footer no longer says holding is impossible.
+        EXPECT_EQ(footer->text(), GeneralTabModel::hotkeyFooter) << c.name;
+        EXPECT_EQ(active->text(), QStringLiteral("AltGr (rechte Alt-Taste) halten")) << c.name;
+        // A change from elsewhere moves the box.
+        fixture.settings.hotkeyReadsInputDevices = false;
+        EXPECT_FALSE(box->isChecked()) << c.name;
+        EXPECT_EQ(footer->text(), c.footer) << c.name;
+        EXPECT_EQ(active->text(), c.active) << c.name;
+    }
+}
+
+// Where no route binds and the devices cannot be read, the footer and "Aktiv" say so, not holding.
+TEST(GeneralTab, WhereNothingBindsTheHotkeyTheTabSaysSo)
+{
+    const GeneralTabModel model{HotkeyTrigger::Reports::pressAndRelease, false, true};
+    EXPECT_EQ(model.footerFor(false), GeneralTabModel::unboundFooter);
+    EXPECT_EQ(model.footerFor(true), GeneralTabModel::unboundFooter) << "the devices cannot be read";
+    EXPECT_EQ(model.activeText(HotkeyConfig::defaultConfig(), false), QStringLiteral("keiner – dieser Desktop bindet den Hotkey nicht"));
+    const GeneralTabModel toggles{HotkeyTrigger::Reports::pressOnly, false};
+    EXPECT_EQ(toggles.activeText(HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::superShiftD}, false),
+              QStringLiteral("Super + Umschalt + D drücken (ein/aus)"));
 }
 
 TEST(AudioTab, ProbeRunsWhileShownAndFollowsTheChosenMicrophone)

@@ -192,7 +192,8 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
     auto manager = make();
     EXPECT_TRUE(QCoro::waitFor(manager->start())) << "the tap is created anyway";
     EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
-              QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv (durch PID 77) – der XInput2-Tap bekommt keine Tastenereignisse."));
+              QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv (durch PID 77) – ein anderes Programm hält die Tastatur; "
+                             "solange wird nichts eingefügt."));
     EXPECT_EQ(manager->diagnosticsSummary().split(QStringLiteral("\n  "))[7],
               QStringLiteral("Tastatur-Grab: true (durch PID 77, PID 77)"));
 
@@ -200,7 +201,19 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
     permissions.permissions.secureInputPid.reset();
     EXPECT_TRUE(QCoro::waitFor(manager->start()));
     EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
-              QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv – der XInput2-Tap bekommt keine Tastenereignisse."));
+              QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv – ein anderes Programm hält die Tastatur; solange wird "
+                             "nichts eingefügt."));
+}
+
+// Where no held keyboard can be seen (Wayland), there is no such check: no warning, no line.
+TEST_F(HotkeyManagerTest, NoKeyboardGrabCheckWhereNoneCanBeSeen)
+{
+    permissions.permissions.secureInputDetected = false;
+    permissions.permissions.secureInput = true;
+    auto manager = make();
+    EXPECT_TRUE(QCoro::waitFor(manager->start()));
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).filter(QStringLiteral("Tastatur-Grab")).isEmpty());
+    EXPECT_TRUE(manager->diagnosticsSummary().split(QStringLiteral("\n  ")).filter(QStringLiteral("Tastatur-Grab")).isEmpty());
 }
 
 TEST_F(HotkeyManagerTest, DisabledTapIsEnabledAgainWithoutCounting)

@@ -67,6 +67,8 @@ TEST_F(HotkeyManagerTriggerTest, TheDesktopsReportsGoThroughTheKeyRules)
         // A route that sees the other keys (the keyboard devices) says so during the hold.
         {"another key during the hold", HotkeyConfig::defaultConfig(), R::pressAndRelease, "piir", {p, i, r}},
         {"another key outside a hold", HotkeyConfig::defaultConfig(), R::pressAndRelease, "ipr", {p, r}},
+        // sway tells a chord when its key goes up and ends the hold with it; the next is a hold of its own.
+        {"a chord told, then a hold", HotkeyConfig::defaultConfig(), R::pressAndRelease, "pirpr", {p, i, r, p, r}},
         {"toggle", HotkeyConfig::defaultConfig(), R::pressOnly, "pp", {t, t}},
         {"toggle ignores releases", superShiftD, R::pressOnly, "prp", {t, t}},
     };
@@ -82,6 +84,54 @@ TEST_F(HotkeyManagerTriggerTest, TheDesktopsReportsGoThroughTheKeyRules)
     }
 }
 
+// Where the desktop binds the hotkey there is no XInput2 tap and no keyboard grab to see: the log
+// and the diagnostics name the route, and say toggling where the route only reports presses.
+TEST_F(HotkeyManagerTriggerTest, TheLogAndTheDiagnosticsNameTheRouteAndSayTogglingWhereItToggles)
+{
+    using R = HotkeyTrigger::Reports;
+    const struct {
+        R reports;
+        QString name, changed, reported;
+    } cases[] = {
+        {R::pressAndRelease, QStringLiteral("AltGr (rechte Alt-Taste) halten"),
+         QStringLiteral("Hotkey geändert: AltGr (rechte Alt-Taste) halten → Super + Umschalt + D halten"),
+         QStringLiteral("Drücken und Loslassen gemeldet")},
+        {R::pressOnly, QStringLiteral("AltGr (rechte Alt-Taste) drücken (ein/aus)"),
+         QStringLiteral("Hotkey geändert: AltGr (rechte Alt-Taste) drücken (ein/aus) → Super + Umschalt + D drücken (ein/aus)"),
+         QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")},
+    };
+    for (const auto &c : cases) {
+        const std::string name = c.name.toStdString();
+        LogReader::clear();
+        permissions.permissions.secureInputDetected = false;
+        FakeHotkeyTrigger trigger(c.reports);
+        auto manager = make(trigger);
+        ASSERT_TRUE(QCoro::waitFor(manager->start())) << name;
+        trigger.press();
+        trigger.release();
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
+        const QStringList hotkey = LogReader::messages(QStringLiteral("hotkey"));
+        ASSERT_GE(hotkey.size(), 2) << name;
+        EXPECT_EQ(hotkey[0], QStringLiteral("start() – Anbindung=Test, Hotkey=AltGr (rechte Alt-Taste)")) << name;
+        EXPECT_EQ(hotkey[1], QStringLiteral("Hotkey gebunden: ") + c.name + QStringLiteral(", ") + c.reported) << name;
+
+        const QStringList summary = manager->diagnosticsSummary().split(QStringLiteral("\n  "));
+        EXPECT_EQ(summary[0], QStringLiteral("Hotkey: ") + c.name) << name;
+        EXPECT_TRUE(summary.contains(QStringLiteral("Gegenprobe: keine (der Desktop meldet nur den Hotkey über Test)"))) << name;
+        const QString everything = LogReader::text() + manager->diagnosticsSummary();
+        EXPECT_FALSE(everything.contains(QStringLiteral("XInput2"))) << name << ":\n" << everything.toStdString();
+        EXPECT_FALSE(everything.contains(QStringLiteral("Tastatur-Grab"))) << name;
+        if (c.reports == R::pressAndRelease) {
+            EXPECT_TRUE(summary.contains(QStringLiteral("Vom Desktop gemeldete Ereignisse (Test): 2"))) << name;
+            EXPECT_TRUE(LogReader::messages(QStringLiteral("tap")).value(0).startsWith(
+                QStringLiteral("flagsChanged Taste=ISO_Level3_Shift (über Test) Zustand=0x40 erwarte")))
+                << LogReader::messages(QStringLiteral("tap")).join(QLatin1Char('\n')).toStdString();
+        }
+        manager->update(superShiftD);
+        EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).contains(c.changed)) << name;
+    }
+}
+
 TEST_F(HotkeyManagerTriggerTest, StartBindsTheConfiguredHotkeyAndUpdateBindsTheNewOne)
 {
     FakeHotkeyTrigger trigger;
@@ -91,6 +141,8 @@ TEST_F(HotkeyManagerTriggerTest, StartBindsTheConfiguredHotkeyAndUpdateBindsTheN
     ASSERT_TRUE(QCoro::waitFor(manager->start()));
     EXPECT_EQ(trigger.hotkey().evdevCode, 100);
     EXPECT_EQ(trigger.hotkey().description, QStringLiteral("Quillmar: Diktat (gedrückt halten)"));
+    // A route that only toggles names its shortcut so, whichever route the desktop takes.
+    EXPECT_EQ(trigger.hotkey().toggleDescription, QStringLiteral("Quillmar: Diktat ein/aus"));
 
     trigger.press();
     manager->update(superShiftD);

@@ -4,7 +4,9 @@
 
 #include "app/AppSettings.h"
 #include "app/DictationHistory.h"
+#include "app/DictationRescue.h"
 #include "platform/core/SettingsDomain.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
 #include "system/HotkeyConfig.h"
 
 #include "TestKeyboards.h"
@@ -124,36 +126,9 @@ struct Stopped {
     }
 };
 
-class DictationWaylandTest : public ::testing::TestWithParam<Case> {
+// The program on the desktop the test runs on, with a keyboard of the test's own.
+class WaylandProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const Case &c = GetParam();
-        if (qEnvironmentVariable("QUILLMAR_WAYLAND_DESKTOP") != QLatin1String(c.desktop))
-            GTEST_SKIP() << "not on " << c.desktop;
-        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::microphone,
-                                                 DesktopNeeds::Need::testRecording, DesktopNeeds::Need::englishRecognizer}))
-            GTEST_SKIP() << *why;
-        if (c.field == Field::gedit && QStandardPaths::findExecutable(QStringLiteral("gedit")).isEmpty())
-            GTEST_SKIP() << "gedit is not installed";
-        if (c.hold == Hold::toggle) {
-            // dconf writes through its service, which has the desktop's folders, and reads the
-            // database file itself: the program must read the desktop's settings, as in a session.
-            qputenv("XDG_CONFIG_HOME",
-                    QFile::encodeName(qEnvironmentVariable("QUILLMAR_DESKTOP_DIR") + QStringLiteral("/home/.config")));
-        }
-        ASSERT_TRUE(DesktopHarness::resetMicrophone());
-        DictationHistory().deleteAll();
-        LogReader::clear();
-        presetSettings(c.hold == Hold::altGr ? HotkeyConfig::defaultConfig()
-                                             : HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr,
-                                                            ComboHotkey::superShiftD});
-        // The test's keyboard before any window: a headless compositor focuses no window while
-        // it has no keyboard at all.
-        keyboard = desktopKeyboard();
-        ASSERT_TRUE(keyboard->started()) << "no keyboard for the test on " << c.desktop;
-    }
-
     void TearDown() override
     {
         if (keyboard && keyboard->started()) {
@@ -199,6 +174,40 @@ protected:
         ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[controller] installHotkey → OK")); }, 30s))
             << LogReader::text().toStdString();
         measured("program start to its hotkey bound", timer.elapsed());
+    }
+
+    std::unique_ptr<TestKeyboard> keyboard;
+    QProcess program;
+};
+
+class DictationWaylandTest : public WaylandProgramTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        const Case &c = GetParam();
+        if (qEnvironmentVariable("QUILLMAR_WAYLAND_DESKTOP") != QLatin1String(c.desktop))
+            GTEST_SKIP() << "not on " << c.desktop;
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::microphone,
+                                                 DesktopNeeds::Need::testRecording, DesktopNeeds::Need::englishRecognizer}))
+            GTEST_SKIP() << *why;
+        if (c.field == Field::gedit && QStandardPaths::findExecutable(QStringLiteral("gedit")).isEmpty())
+            GTEST_SKIP() << "gedit is not installed";
+        if (c.hold == Hold::toggle) {
+            // dconf writes through its service, which has the desktop's folders, and reads the
+            // database file itself: the program must read the desktop's settings, as in a session.
+            qputenv("XDG_CONFIG_HOME",
+                    QFile::encodeName(qEnvironmentVariable("QUILLMAR_DESKTOP_DIR") + QStringLiteral("/home/.config")));
+        }
+        ASSERT_TRUE(DesktopHarness::resetMicrophone());
+        DictationHistory().deleteAll();
+        LogReader::clear();
+        presetSettings(c.hold == Hold::altGr ? HotkeyConfig::defaultConfig()
+                                             : HotkeyConfig{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr,
+                                                            ComboHotkey::superShiftD});
+        // The test's keyboard before any window: a headless compositor focuses no window while
+        // it has no keyboard at all.
+        keyboard = desktopKeyboard();
+        ASSERT_TRUE(keyboard->started()) << "no keyboard for the test on " << c.desktop;
     }
 
     // Presses the hotkey, speaks the recording once the program records, and lets go (or presses
@@ -256,15 +265,20 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-
-    std::unique_ptr<TestKeyboard> keyboard;
-    QProcess program;
 };
 
 TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBack)
 {
     const Case &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(startProgram());
+    if (c.hold == Hold::toggle) {
+        // The program's own shortcut says what the key does here: it toggles.
+        const QString entry = GnomeCustomKeybinding::entrySchema + QLatin1Char(':') + GnomeCustomKeybinding::entryPath;
+        EXPECT_EQ(DesktopHarness::run(QStringLiteral("gsettings"), {QStringLiteral("get"), entry, QStringLiteral("name")})
+                      .value_or(QString())
+                      .trimmed(),
+                  QStringLiteral("'Quillmar: Diktat ein/aus'"));
+    }
 
     // Copied earlier by the user; GNOME offers no data-control to wl-copy.
     const QString earlier = QStringLiteral("Vorher kopiert: Aktenzeichen 12 XVII 345/25");
@@ -337,6 +351,13 @@ TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBa
             << start.toStdString() << " in:\n" << desktop.join(QLatin1Char('\n')).toStdString();
     }
 
+    // Words true on this desktop: no X11 tap or grab where the desktop binds the hotkey, and no
+    // program named by the kernel's cut name ("quillmar_deskto").
+    const QString log = LogReader::text();
+    EXPECT_FALSE(log.contains(QStringLiteral("XInput2"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Tastatur-Grab"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("\\bquillmar_deskto\\b")))) << log.toStdString();
+
     // The dictation's context names the program the words went to.
     const QString entry = c.field == Field::gedit ? QStringLiteral("[org.gnome.gedit]") : QStringLiteral("[quillmar-desktop-target]");
     EXPECT_TRUE(LogReader::messages(QStringLiteral("timing")).join(QLatin1Char('\n')).contains(entry))
@@ -348,6 +369,59 @@ TEST_P(DictationWaylandTest, TheDictationArrivesInTheFieldAndTheClipboardComesBa
     DictationHistory history;
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_EQ(history.entries().front().text, arrived);
+}
+
+// AltGr+Q, "@" on a German keyboard, is a key combination, not a dictation: the recording that
+// AltGr began ends at once, nothing is inserted or kept, and the "@" arrives. sway runs no
+// release binding of AltGr once Q went down.
+class ChordWaylandTest : public WaylandProgramTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("QUILLMAR_WAYLAND_DESKTOP") != QLatin1String("sway"))
+            GTEST_SKIP() << "not on sway";
+        if (const auto why = DesktopNeeds::unmet({DesktopNeeds::Need::harness, DesktopNeeds::Need::microphone,
+                                                 DesktopNeeds::Need::englishRecognizer}))
+            GTEST_SKIP() << *why;
+        ASSERT_TRUE(DesktopHarness::resetMicrophone());
+        DictationHistory().deleteAll();
+        LogReader::clear();
+        presetSettings(HotkeyConfig::defaultConfig());
+        keyboard = std::make_unique<VirtualKeys>(QByteArrayLiteral("de"));
+        ASSERT_TRUE(keyboard->started());
+    }
+};
+
+TEST_F(ChordWaylandTest, AltGrWithAKeyEndsTheRecordingAtOnceAndTheCharacterArrives)
+{
+    constexpr uint keyQ = 16;
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    DesktopTarget target;
+    ASSERT_TRUE(target.start({QStringLiteral("--focus"), QStringLiteral("line")}));
+    ASSERT_TRUE(target.focus(QStringLiteral("line")));
+
+    ASSERT_TRUE(keyboard->key(keyAltGr, true));
+    ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    ASSERT_TRUE(keyboard->tap(keyQ));
+    // AltGr is still held: the chord alone ends the recording.
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !microphoneInUse(); }, 10s)) << LogReader::text().toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return target.lastChange(QStringLiteral("line")) == QLatin1String("@"); }))
+        << target.lastChange(QStringLiteral("line")).toStdString();
+    ASSERT_TRUE(keyboard->key(keyAltGr, false));
+    EXPECT_TRUE(logContains(QStringLiteral("Hotkey zusammen mit weiterer Taste – kein Diktat.")));
+
+    // The next hold is a dictation of its own from its first press.
+    ASSERT_TRUE(keyboard->key(keyAltGr, true));
+    EXPECT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
+    ASSERT_TRUE(keyboard->key(keyAltGr, false));
+    EXPECT_TRUE(TestSupport::waitUntil([] { return !microphoneInUse(); }, 10s));
+    EXPECT_FALSE(logContains(QStringLiteral("Zweiter Druck ohne Loslassen")));
+
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(target.lastChange(QStringLiteral("line")), QStringLiteral("@")) << "nothing inserted";
+    EXPECT_TRUE(DictationHistory().entries().empty());
+    EXPECT_FALSE(DictationRescue::hasEntries()) << "nothing kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DictationWaylandTest, ::testing::ValuesIn(cases),

@@ -4,6 +4,7 @@
 #include "platform/linux/portal/HotkeyTriggerPortal.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/sway/SwayHotkeyBindings.h"
+#include "platform/linux/sway/SwayIpcConnection.h"
 #include "platform/linux/sway/SwayIpcFrames.h"
 #include "system/HotkeyConfig.h"
 #include "system/TriggerHotkeys.h"
@@ -19,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -85,7 +88,10 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
         QStringList unbind;
     };
     const Case cases[] = {
-        {HotkeyConfig::defaultConfig(), {QStringLiteral("unbindcode 108"), QStringLiteral("unbindcode --release 108")}},
+        {HotkeyConfig::defaultConfig(),
+         {QStringLiteral("unbindcode 108"), QStringLiteral("unbindcode --release 108"),
+          QStringLiteral("unbindcode --release --locked --inhibited Mod5+24"),
+          QStringLiteral("unbindcode --release --locked --inhibited Mod1+Shift+135")}},
         {superShiftD,
          {QStringLiteral("unbindsym --to-code Mod4+Shift+d"), QStringLiteral("unbindsym --to-code --release Mod4+Shift+d")}},
     };
@@ -101,20 +107,20 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
 
         // The reload drops them; the trigger hears it and binds again.
         ASSERT_TRUE(SwayHotkeyBindings::commandResult(swayCommand(QStringLiteral("reload"))).isNone());
-        // Each binding comes back in turn, each after sway's answer to the one before.
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[0]); })) << name;
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[1]); })) << name;
+        // The bindings come back, the chords' with them.
+        for (const QString &unbind : c.unbind)
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(unbind); })) << name << ": " << unbind.toStdString();
         EXPECT_TRUE(lost.isEmpty()) << name;
 
-        // Bound once more, then stop() takes both away.
+        // Bound once more, then stop() takes them all away.
         ASSERT_TRUE(QCoro::waitFor(trigger.start(mapped(c.config))).isNone()) << name;
         trigger.stop();
-        EXPECT_FALSE(swayHeldAndRemoved(c.unbind[0])) << name;
-        EXPECT_FALSE(swayHeldAndRemoved(c.unbind[1])) << name;
+        for (const QString &unbind : c.unbind)
+            EXPECT_FALSE(swayHeldAndRemoved(unbind)) << name << ": " << unbind.toStdString();
     }
 }
 
-TEST(SwayHotkey, PressAndReleaseAreReportedAndAKeyTypedInTheHoldSwallowsTheRelease)
+TEST(SwayHotkey, PressAndReleaseAreReportedAndAChordTypedInTheHoldEndsIt)
 {
     if (!SwaySession::fromEnvironment().isRunning())
         GTEST_SKIP() << "not on sway";
@@ -129,21 +135,63 @@ TEST(SwayHotkey, PressAndReleaseAreReportedAndAKeyTypedInTheHoldSwallowsTheRelea
         reported += QLatin1Char('p');
         pressAt = sinceKeys.elapsed();
     });
+    QObject::connect(&trigger, &HotkeyTrigger::interrupted, [&] { reported += QLatin1Char('i'); });
     QObject::connect(&trigger, &HotkeyTrigger::released, [&] { reported += QLatin1Char('r'); });
+    // A German user's keyboard: AltGr is ISO_Level3_Shift, AltGr+Q types "@". A new keyboard's
+    // first key may come before sway has handed its keymap on: each run waits a moment first.
+    const auto german = [](QStringList steps) {
+        return pressKeys(QStringList{QStringLiteral("--layout=de"), QStringLiteral("sleep:100")} + steps);
+    };
 
     sinceKeys.start();
-    ASSERT_EQ(pressKeys({QStringLiteral("down:100"), QStringLiteral("sleep:300"), QStringLiteral("up:100")}), 0);
+    ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("sleep:300"), QStringLiteral("up:100")}), 0);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return reported == QLatin1String("pr"); })) << reported.toStdString();
     std::printf("[ MEASURED ] press reported %lld ms after the key tool was started (its own start-up included)\n", pressAt);
 
-    // AltGr+Q: sway runs no release binding after another key went down.
+    // sway runs no release binding of AltGr once Q went down: the chord's own binding says when Q
+    // goes up, and the hold ends there, AltGr still held or not.
+    struct Chord {
+        const char *name;
+        QStringList steps;
+    };
+    const Chord chords[] = {
+        {"AltGr+Q", {QStringLiteral("down:100"), QStringLiteral("tap:16"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}},
+        {"AltGr+Q, AltGr up first", {QStringLiteral("down:100"), QStringLiteral("down:16"), QStringLiteral("up:100"),
+                                     QStringLiteral("sleep:100"), QStringLiteral("up:16")}},
+        {"AltGr+Shift+Q", {QStringLiteral("down:100"), QStringLiteral("down:42"), QStringLiteral("tap:16"),
+                           QStringLiteral("up:42"), QStringLiteral("up:100")}},
+        {"AltGr+Q+W", {QStringLiteral("down:100"), QStringLiteral("tap:16"), QStringLiteral("tap:17"), QStringLiteral("up:100")}},
+    };
+    for (const Chord &c : chords) {
+        reported.clear();
+        ASSERT_EQ(german(c.steps), 0) << c.name;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reported == QLatin1String("pir"); })) << c.name << ": " << reported.toStdString();
+        // The next hold is a hold of its own.
+        reported.clear();
+        ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0) << c.name;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reported == QLatin1String("pr"); })) << c.name << ": " << reported.toStdString();
+    }
+
+    // A release binding of the user's own on a chord is left to run; that one chord goes untold.
+    SwayIpcConnection watch(SwaySession::fromEnvironment().socketPath());
+    ASSERT_TRUE(QCoro::waitFor(watch.open()).isNone());
+    QStringList ran;
+    QObject::connect(&watch, &SwayIpcConnection::event, [&](const SwayIpcMessage &message) {
+        ran << QJsonDocument::fromJson(message.payload).object().value(QLatin1String("binding")).toObject()
+                   .value(QLatin1String("command")).toString();
+    });
+    const SwayIpcConnection::Reply subscribed = QCoro::waitFor(watch.ask(SwayIpc::subscribe, QByteArrayLiteral("[\"binding\"]")));
+    ASSERT_FALSE(std::get_if<QString>(&subscribed));
+    ASSERT_TRUE(SwayHotkeyBindings::commandResult(swayCommand(QStringLiteral("bindsym --release Mod5+e nop user-e"))).isNone());
     reported.clear();
-    ASSERT_EQ(pressKeys({QStringLiteral("down:100"), QStringLiteral("tap:16"), QStringLiteral("up:100"),
-                         QStringLiteral("sleep:200"), QStringLiteral("down:100"), QStringLiteral("up:100")}),
-              0);
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return reported.size() >= 3; }));
-    std::printf("[ MEASURED ] AltGr+Q, then AltGr: %s\n", qPrintable(reported));
-    EXPECT_TRUE(reported == QStringLiteral("ppr") || reported == QStringLiteral("prpr")) << reported.toStdString();
+    ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("tap:18"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return ran.contains(QStringLiteral("nop user-e")); })) << ran.join(QLatin1Char(' ')).toStdString();
+    // sway tells the trigger in order on its own connection: the next hold shows whether a chord
+    // came first. Untold, that hold ends unseen, and the next press is a press again.
+    ASSERT_EQ(german({QStringLiteral("down:100"), QStringLiteral("sleep:100"), QStringLiteral("up:100")}), 0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return reported.size() >= 3; })) << reported.toStdString();
+    EXPECT_EQ(reported, QStringLiteral("ppr"));
+    (void)swayCommand(QStringLiteral("unbindsym --release Mod5+e"));
     trigger.stop();
 }
 
@@ -242,21 +290,30 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     gsettings({QStringLiteral("set"), list, QStringLiteral("custom-keybindings"), users});
     ASSERT_EQ(gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}), users);
 
-    HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
-    ASSERT_EQ(trigger.reports(), HotkeyTrigger::Reports::pressOnly);
-    TriggerHotkey hotkey = mapped(superShiftD);
-    hotkey.description = triggerDescription(trigger.reports());
-    const Problem problem = QCoro::waitFor(trigger.start(hotkey));
-    ASSERT_TRUE(problem.isNone()) << problem.reason().toStdString();
-
+    // An earlier build's shortcut, left behind under its earlier name by a run that did not end
+    // cleanly: it is ours all the same, found by its place, renamed and removed.
     const QString entry = GnomeCustomKeybinding::entrySchema + QLatin1Char(':') + GnomeCustomKeybinding::entryPath;
     const QString both = QStringLiteral("['/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/', "
                                         "'/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quillmar/']");
+    gsettings({QStringLiteral("set"), entry, QStringLiteral("name"), QStringLiteral("Quillmar: Diktat (gedrückt halten)")});
+    gsettings({QStringLiteral("set"), list, QStringLiteral("custom-keybindings"), both});
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}) == QStringLiteral("'Quillmar: Diktat (gedrückt halten)'");
+    }));
+
+    HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
+    ASSERT_EQ(trigger.reports(), HotkeyTrigger::Reports::pressOnly);
+    // The shortcut's name says what the key does there: it toggles.
+    const Problem problem = QCoro::waitFor(trigger.start(mapped(superShiftD)));
+    ASSERT_TRUE(problem.isNone()) << problem.reason().toStdString();
+
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}) == both; }))
         << gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}).toStdString();
     EXPECT_EQ(gsettings({QStringLiteral("get"), entry, QStringLiteral("binding")}), QStringLiteral("'<Super><Shift>d'"));
-    EXPECT_EQ(gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}), QStringLiteral("'Quillmar: Diktat ein/aus'"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}) == QStringLiteral("'Quillmar: Diktat ein/aus'");
+    })) << gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}).toStdString();
 
     // GNOME splits the command as GLib does and runs it; so does the test, twice: the second run
     // comes as fast as a key's repeat and is dropped.
@@ -293,6 +350,8 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     trigger.stop();
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return gsettings({QStringLiteral("get"), list, QStringLiteral("custom-keybindings")}) == users; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}) == QStringLiteral("''"); }))
+        << "the entry itself is reset: " << gsettings({QStringLiteral("get"), entry, QStringLiteral("name")}).toStdString();
     QProcess afterStop;
     afterStop.start(program, arguments);
     ASSERT_TRUE(ended(afterStop));
@@ -326,9 +385,7 @@ TEST(GnomeHotkey, TheShortcutRunsItsCommandWhenTheKeyIsPressed)
     for (const Case &c : {Case{superShiftD, {125, 42, 32}}, Case{HotkeyConfig::defaultConfig(), {100}},
                           Case{{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr, ComboHotkey::controlSpace}, {29, 57}}}) {
         HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
-        TriggerHotkey hotkey = mapped(c.config);
-        hotkey.description = triggerDescription(trigger.reports());
-        ASSERT_TRUE(QCoro::waitFor(trigger.start(hotkey)).isNone());
+        ASSERT_TRUE(QCoro::waitFor(trigger.start(mapped(c.config))).isNone());
         // gsd-media-keys grabs the changed list in its own time, and says nothing when it has: the
         // keys go again until the command runs.
         QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);

@@ -166,16 +166,20 @@ private:
     int m_requests = 0;
 };
 
-// A virtual keyboard of the test's own (sway, and any compositor that offers one).
+// A virtual keyboard of the test's own (sway, and any compositor that offers one), on the
+// program's own "us" layout or on a user's ("de": AltGr+Q types "@").
 class VirtualKeys final : public TestKeyboard {
 public:
-    VirtualKeys() { m_started = !m_display.open() && !m_keyboard.open(); }
+    explicit VirtualKeys(const QByteArray &layout = QByteArrayLiteral("us")) : m_keyboard(m_display, layout)
+    {
+        m_started = !m_display.open() && !m_keyboard.open();
+    }
     bool started() const override { return m_started; }
     bool key(uint evdevCode, bool down) override { return m_started && !m_keyboard.sendKey(evdevCode, down); }
 
 private:
     WaylandDisplay m_display;
-    KeyPosterVirtualKeyboard m_keyboard{m_display};
+    KeyPosterVirtualKeyboard m_keyboard;
     bool m_started = false;
 };
 

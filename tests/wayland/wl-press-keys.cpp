@@ -1,9 +1,11 @@
 // wl-press-keys STEP… — presses keys on a Wayland compositor through a virtual keyboard of its
 // own (zwp_virtual_keyboard_manager_v1), for desktop tests that hold a hotkey or type into a field.
+// A first argument --layout=NAME gives the keyboard that xkb layout ("de": AltGr is ISO_Level3_Shift
+// and AltGr+Q types "@", as for a German user); the default is the program's own "us".
 // Steps, done in order:
 //   down:CODE  up:CODE  tap:CODE   an evdev key code (AltGr 100, right Ctrl 97, Super 125)
 //   sleep:MS                       wait, the connection served meanwhile
-//   type:TEXT                      types TEXT on a "us" layout (ASCII, \n, \t)
+//   type:TEXT                      types TEXT on the keyboard's layout (ASCII, \n, \t)
 //   paste  paste-terminal          Control+V, Control+Shift+V
 // Exits 0 when every step was sent, 1 when one failed, 2 on a wrong step.
 
@@ -37,9 +39,13 @@ void serve(WaylandDisplay &display, std::chrono::milliseconds duration)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList steps = app.arguments().mid(1);
+    QStringList steps = app.arguments().mid(1);
+    QByteArray layout = QByteArrayLiteral("us");
+    const QString layoutOption = QStringLiteral("--layout=");
+    if (!steps.isEmpty() && steps.first().startsWith(layoutOption))
+        layout = steps.takeFirst().mid(layoutOption.size()).toUtf8();
     if (steps.isEmpty())
-        return fail(QStringLiteral("usage: wl-press-keys down:CODE|up:CODE|tap:CODE|sleep:MS|type:TEXT|paste|paste-terminal …"), 2);
+        return fail(QStringLiteral("usage: wl-press-keys [--layout=NAME] down:CODE|up:CODE|tap:CODE|sleep:MS|type:TEXT|paste|paste-terminal …"), 2);
     for (const QString &step : steps) {
         const QString verb = step.section(QLatin1Char(':'), 0, 0);
         if (!QStringList{QStringLiteral("down"), QStringLiteral("up"), QStringLiteral("tap"), QStringLiteral("sleep"),
@@ -51,7 +57,7 @@ int main(int argc, char **argv)
     WaylandDisplay display;
     if (const Problem problem = display.open())
         return fail(problem.reason());
-    KeyPosterVirtualKeyboard keyboard(display);
+    KeyPosterVirtualKeyboard keyboard(display, layout);
     if (const Problem problem = keyboard.open())
         return fail(problem.reason());
 

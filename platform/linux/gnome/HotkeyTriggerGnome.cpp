@@ -73,7 +73,7 @@ QCoro::Task<Problem> HotkeyTriggerGnome::start(TriggerHotkey hotkey)
     if (const Problem problem = m_toggle.serve())
         co_return problem;
     if (const Problem problem =
-            m_keybinding.install(hotkey.description, GnomeCustomKeybinding::accelerator(hotkey), command())) {
+            m_keybinding.install(hotkey.toggleDescription, GnomeCustomKeybinding::accelerator(hotkey), command())) {
         m_toggle.unserve();
         co_return problem;
     }

@@ -13,6 +13,13 @@ Problem overtaken()
     return Problem::because(QStringLiteral("Durch einen neueren Start ersetzt"));
 }
 
+// The chords' hundreds of bindings in one request: sway runs a list of commands split at ";" and
+// answers each in one reply. The commands are the program's own, without a ";" of their own.
+QByteArray oneMessage(const QStringList &commands)
+{
+    return commands.join(QStringLiteral("; ")).toUtf8();
+}
+
 } // namespace
 
 HotkeyTriggerSway::HotkeyTriggerSway(SwaySession session, QObject *parent)
@@ -87,29 +94,24 @@ void HotkeyTriggerSway::stop()
     // A binding sway no longer holds (a reload came first) is refused; either way it is gone.
     // Waited for (sway answers within microseconds, bounded by the answer timeout), so that the
     // next start's binding of the same key, on a connection of its own, cannot come first.
-    if (m_bindings && m_commands && m_commands->isOpen()) {
-        for (const QString &command : m_bindings->unbindCommands())
-            (void)m_commands->askNow(SwayIpc::runCommand, command.toUtf8());
-    }
+    if (m_bindings && m_commands && m_commands->isOpen())
+        (void)m_commands->askNow(SwayIpc::runCommand, oneMessage(m_bindings->unbindCommands()));
     m_bindings.reset();
     m_bound = false;
+    m_held = false;
     closeConnections();
 }
 
 QCoro::Task<Problem> HotkeyTriggerSway::runCommands(QStringList commands, quint64 run)
 {
     const LifetimeToken alive = m_lifetime.token();
-    for (const QString &command : commands) {
-        if (!alive || run != m_run || !m_commands)
-            co_return overtaken();
-        QCoro::Task<SwayIpcConnection::Reply> asking = m_commands->ask(SwayIpc::runCommand, command.toUtf8());
-        const SwayIpcConnection::Reply reply = co_await asking;
-        if (const QString *reason = std::get_if<QString>(&reply))
-            co_return Problem::because(*reason);
-        if (const Problem problem = SwayHotkeyBindings::commandResult(std::get<QByteArray>(reply)))
-            co_return problem;
-    }
-    co_return Problem::none();
+    if (!alive || run != m_run || !m_commands)
+        co_return overtaken();
+    QCoro::Task<SwayIpcConnection::Reply> asking = m_commands->ask(SwayIpc::runCommand, oneMessage(commands));
+    const SwayIpcConnection::Reply reply = co_await asking;
+    if (const QString *reason = std::get_if<QString>(&reply))
+        co_return Problem::because(*reason);
+    co_return SwayHotkeyBindings::commandResult(std::get<QByteArray>(reply));
 }
 
 void HotkeyTriggerSway::handleEvent(const SwayIpcMessage &message)
@@ -119,10 +121,22 @@ void HotkeyTriggerSway::handleEvent(const SwayIpcMessage &message)
     if (message.type == SwayIpc::bindingEvent) {
         switch (m_bindings->edge(message.payload)) {
         case SwayHotkeyBindings::Edge::pressed:
+            m_held = true;
             emit pressed();
             break;
         case SwayHotkeyBindings::Edge::released:
+            m_held = false;
             emit released();
+            break;
+        case SwayHotkeyBindings::Edge::chord:
+            // After a chord sway runs no release binding of the hotkey: this hold ends here, also
+            // while the key is still down (it is a key combination, not a dictation). Chords of the
+            // same modifier without the hotkey (left Alt + Tab) are nobody's business.
+            if (m_held) {
+                m_held = false;
+                emit interrupted();
+                emit released();
+            }
             break;
         case SwayHotkeyBindings::Edge::none:
             break;
@@ -152,6 +166,7 @@ void HotkeyTriggerSway::lose(const QString &reason)
     ++m_run;
     m_bindings.reset();
     m_bound = false;
+    m_held = false;
     closeConnections();
     emit registrationLost(reason);
 }

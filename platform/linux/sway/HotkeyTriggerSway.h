@@ -13,9 +13,10 @@
 class SwayIpcConnection;
 struct SwayIpcMessage;
 
-// The hotkey on sway: two bindings of the program's own added over sway's IPC (never in the
-// user's configuration), whose binding events are the press and the release. One connection sends
-// the commands; a second one is subscribed to the binding and workspace events.
+// The hotkey on sway: bindings of the program's own added over sway's IPC (never in the user's
+// configuration), whose binding events are the press and the release, and for a modifier the end
+// of a chord typed with it (SwayHotkeyBindings). One connection sends the commands; a second one
+// is subscribed to the binding and workspace events.
 class HotkeyTriggerSway final : public HotkeyTrigger {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ private:
     std::optional<SwayHotkeyBindings> m_bindings;
     // sway took them.
     bool m_bound = false;
+    // A press was told and neither its release nor a chord since.
+    bool m_held = false;
     // Each start and stop begins a run; work of an earlier run ends where it finds a later one.
     quint64 m_run = 0;
     Lifetime m_lifetime;

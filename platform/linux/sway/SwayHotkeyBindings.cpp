@@ -8,6 +8,30 @@ namespace {
 
 // xkb keycodes are evdev codes shifted by 8.
 constexpr int kXkbOffset = 8;
+// The keys of a full-size keyboard (evdev 1–127, Escape to Compose); above are media and
+// vendor keys, which nobody types in a chord.
+constexpr int kFirstChordKey = 1 + kXkbOffset;
+constexpr int kLastChordKey = 127 + kXkbOffset;
+// sway prefers a binding whose lock and inhibit flags fit the moment: with both set, ours gives
+// way to the user's own release bindings and still runs where there are none.
+const QString kChordFlags = QStringLiteral("--release --locked --inhibited");
+
+// The modifiers a hotkey key sets while held. AltGr is bound by its code, and which modifier that
+// key sets depends on the layout: ISO_Level3_Shift (Mod5) on a German one, Alt_R (Mod1) on a US one.
+QStringList heldModifiers(const QString &keysym)
+{
+    if (keysym == QLatin1String("ISO_Level3_Shift"))
+        return {QStringLiteral("Mod5"), QStringLiteral("Mod1")};
+    if (keysym == QLatin1String("Super_R"))
+        return {QStringLiteral("Mod4")};
+    if (keysym == QLatin1String("Control_R"))
+        return {QStringLiteral("Control")};
+    if (keysym == QLatin1String("Shift_R"))
+        return {QStringLiteral("Shift")};
+    if (keysym == QLatin1String("Alt_L"))
+        return {QStringLiteral("Mod1")};
+    return {};
+}
 
 QString swayModifier(const QString &xdgName)
 {
@@ -47,19 +71,52 @@ QString SwayHotkeyBindings::command(bool down) const
     return QStringLiteral("nop ") + m_word + (down ? QStringLiteral("-down") : QStringLiteral("-up"));
 }
 
+QString SwayHotkeyBindings::chordCommand() const
+{
+    return QStringLiteral("nop ") + m_word + QStringLiteral("-chord");
+}
+
+QStringList SwayHotkeyBindings::chordCombos() const
+{
+    if (!m_hotkey.modifiers.isEmpty())
+        return {};
+    const int own = m_hotkey.evdevCode + kXkbOffset;
+    QStringList combos;
+    for (const QString &modifier : heldModifiers(m_hotkey.keysym)) {
+        // With Shift held too (AltGr+Shift+Q): sway matches the modifiers exactly.
+        QStringList prefixes{modifier + QLatin1Char('+')};
+        if (modifier != QLatin1String("Shift"))
+            prefixes << modifier + QStringLiteral("+Shift+");
+        for (const QString &prefix : prefixes) {
+            for (int code = kFirstChordKey; code <= kLastChordKey; ++code) {
+                if (code != own)
+                    combos << prefix + QString::number(code);
+            }
+        }
+    }
+    return combos;
+}
+
 QStringList SwayHotkeyBindings::bindCommands() const
 {
     // --to-code: the combination stays on the same keys whatever layout is active.
     const QString verb = m_hotkey.modifiers.isEmpty() ? QStringLiteral("bindcode") : QStringLiteral("bindsym --to-code");
-    return {verb + QStringLiteral(" --no-repeat ") + keyCombo() + QLatin1Char(' ') + command(true),
-            verb + QStringLiteral(" --release ") + keyCombo() + QLatin1Char(' ') + command(false)};
+    QStringList commands{verb + QStringLiteral(" --no-repeat ") + keyCombo() + QLatin1Char(' ') + command(true),
+                         verb + QStringLiteral(" --release ") + keyCombo() + QLatin1Char(' ') + command(false)};
+    const QString chord = chordCommand();
+    for (const QString &combo : chordCombos())
+        commands << QStringLiteral("bindcode ") + kChordFlags + QLatin1Char(' ') + combo + QLatin1Char(' ') + chord;
+    return commands;
 }
 
 QStringList SwayHotkeyBindings::unbindCommands() const
 {
     const QString verb =
         m_hotkey.modifiers.isEmpty() ? QStringLiteral("unbindcode") : QStringLiteral("unbindsym --to-code");
-    return {verb + QLatin1Char(' ') + keyCombo(), verb + QStringLiteral(" --release ") + keyCombo()};
+    QStringList commands{verb + QLatin1Char(' ') + keyCombo(), verb + QStringLiteral(" --release ") + keyCombo()};
+    for (const QString &combo : chordCombos())
+        commands << QStringLiteral("unbindcode ") + kChordFlags + QLatin1Char(' ') + combo;
+    return commands;
 }
 
 SwayHotkeyBindings::Edge SwayHotkeyBindings::edge(const QByteArray &bindingEvent) const
@@ -72,6 +129,8 @@ SwayHotkeyBindings::Edge SwayHotkeyBindings::edge(const QByteArray &bindingEvent
         return Edge::pressed;
     if (command == this->command(false))
         return Edge::released;
+    if (command == chordCommand())
+        return Edge::chord;
     return Edge::none;
 }
 

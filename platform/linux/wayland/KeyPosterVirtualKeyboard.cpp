@@ -34,6 +34,7 @@ std::uint32_t nowMs()
 } // namespace
 
 struct KeyPosterVirtualKeyboard::Keyboard {
+    explicit Keyboard(const QByteArray &layout) : keymap(layout) {}
     WaylandKeymap keymap;
     std::unique_ptr<WaylandKeyState> state;
     WaylandProxy<wl_seat, wl_seat_destroy> seat;
@@ -42,7 +43,10 @@ struct KeyPosterVirtualKeyboard::Keyboard {
     WaylandKeyState::Modifiers sentModifiers;
 };
 
-KeyPosterVirtualKeyboard::KeyPosterVirtualKeyboard(WaylandDisplay &display) : m_display(display) {}
+KeyPosterVirtualKeyboard::KeyPosterVirtualKeyboard(WaylandDisplay &display, QByteArray layout)
+    : m_display(display), m_layout(std::move(layout))
+{
+}
 
 // The keyboard's destroy request goes out with the display's next flush (or its end).
 KeyPosterVirtualKeyboard::~KeyPosterVirtualKeyboard() = default;
@@ -65,7 +69,7 @@ Problem KeyPosterVirtualKeyboard::open()
         return Problem::because(QStringLiteral("Keine Wayland-Verbindung für die virtuelle Tastatur."));
     if (!m_display.offers(managerInterface))
         return Problem::because(QStringLiteral("Der Compositor bietet keine virtuelle Tastatur an."));
-    auto keyboard = std::make_unique<Keyboard>();
+    auto keyboard = std::make_unique<Keyboard>(m_layout);
     if (!keyboard->keymap.isValid())
         return Problem::because(QStringLiteral("Die Tastenbelegung der virtuellen Tastatur ließ sich nicht erstellen (xkb-data fehlt?)."));
     keyboard->state = std::make_unique<WaylandKeyState>(keyboard->keymap);

@@ -2,6 +2,8 @@
 
 #include "platform/services/KeyPoster.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <memory>
 
@@ -13,7 +15,8 @@ class WaylandDisplay;
 // this object; the display must outlive it. Keys held on the user's keyboard do not reach ours.
 class KeyPosterVirtualKeyboard final : public KeyPoster {
 public:
-    explicit KeyPosterVirtualKeyboard(WaylandDisplay &display);
+    // layout: the program's "us"; the test tools may type as a user of another layout does.
+    explicit KeyPosterVirtualKeyboard(WaylandDisplay &display, QByteArray layout = QByteArrayLiteral("us"));
     ~KeyPosterVirtualKeyboard() override;
 
     // Makes the keyboard and hands the compositor its keymap; the display must be open. Again after
@@ -37,5 +40,6 @@ private:
     struct Keyboard;
     void send(std::uint32_t evdevCode, bool pressed);
     WaylandDisplay &m_display;
+    QByteArray m_layout;
     std::unique_ptr<Keyboard> m_keyboard;
 };

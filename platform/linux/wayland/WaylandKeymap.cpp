@@ -21,13 +21,13 @@ void WaylandKeymap::KeymapUnref::operator()(xkb_keymap *keymap) const
     xkb_keymap_unref(keymap);
 }
 
-WaylandKeymap::WaylandKeymap()
+WaylandKeymap::WaylandKeymap(const QByteArray &layout)
 {
     // No environment: XKB_DEFAULT_LAYOUT and the like must not change our keymap.
     m_context.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     if (!m_context)
         return;
-    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    const xkb_rule_names names{"evdev", "pc105", layout.constData(), "", ""};
     m_keymap.reset(xkb_keymap_new_from_names(m_context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
 }
 

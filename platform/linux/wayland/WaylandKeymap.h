@@ -12,7 +12,8 @@ struct xkb_keymap;
 
 // The program's own keymap for its virtual keyboard: a plain "us" layout with evdev rules, so that
 // the keys it sends mean the same whatever layout the user types with (the compositor hands the
-// focused client this keymap for our keys, not the user's).
+// focused client this keymap for our keys, not the user's). The test tools may name another
+// layout, to type as a user of it does.
 class WaylandKeymap {
 public:
     // An evdev key code (as the virtual keyboard sends it) and the shift level it needs.
@@ -23,7 +24,7 @@ public:
     };
 
     // Compiles the keymap; an empty one (isValid() false) when xkbcommon or its data is missing.
-    WaylandKeymap();
+    explicit WaylandKeymap(const QByteArray &layout = QByteArrayLiteral("us"));
     ~WaylandKeymap();
     WaylandKeymap(const WaylandKeymap &) = delete;
     WaylandKeymap &operator=(const WaylandKeymap &) = delete;

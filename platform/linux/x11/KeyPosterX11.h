@@ -13,6 +13,7 @@ public:
     bool isAvailable() const override;
     Problem postPaste(PasteKeys keys) override;
     bool keyboardHeldElsewhere() override;
+    bool detectsKeyboardHeldElsewhere() const override { return true; }
 
 private:
     struct Connection;
