@@ -33,7 +33,7 @@ struct Made {
     }
 };
 
-const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat")};
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat"), {}};
 
 } // namespace
 

@@ -52,11 +52,11 @@ constexpr Event repeat(unsigned short code)
     return {EV_KEY, code, 2};
 }
 
-const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), KEY_RIGHTALT, QStringLiteral("AltGr")};
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), KEY_RIGHTALT, QStringLiteral("AltGr"), {}};
 const TriggerHotkey superShiftD{{QStringLiteral("LOGO"), QStringLiteral("SHIFT")},
                                 QStringLiteral("d"),
                                 KEY_D,
-                                QStringLiteral("Super + Umschalt + D")};
+                                QStringLiteral("Super + Umschalt + D"), {}};
 
 QStringList names(const QList<Report> &reports)
 {
@@ -212,11 +212,11 @@ TEST(EvdevKeyDecoder, OnlyHotkeysOfKeyCodesAndKnownModifiersAreTaken)
         {"AltGr alone", altGr, true},
         {"Super+Shift+D", superShiftD, true},
         {"Ctrl+Alt+Space",
-         {{QStringLiteral("CTRL"), QStringLiteral("ALT")}, QStringLiteral("space"), KEY_SPACE, {}},
+         {{QStringLiteral("CTRL"), QStringLiteral("ALT")}, QStringLiteral("space"), KEY_SPACE, {}, {}},
          true},
-        {"no key code", {{}, QStringLiteral("ISO_Level3_Shift"), 0, QStringLiteral("AltGr")}, false},
-        {"a code beyond the keys", {{}, QStringLiteral("x"), KEY_MAX + 1, {}}, false},
-        {"NumLock as a modifier", {{QStringLiteral("NUM")}, QStringLiteral("d"), KEY_D, {}}, false},
+        {"no key code", {{}, QStringLiteral("ISO_Level3_Shift"), 0, QStringLiteral("AltGr"), {}}, false},
+        {"a code beyond the keys", {{}, QStringLiteral("x"), KEY_MAX + 1, {}, {}}, false},
+        {"NumLock as a modifier", {{QStringLiteral("NUM")}, QStringLiteral("d"), KEY_D, {}, {}}, false},
     };
     for (const auto &h : hotkeys)
         EXPECT_EQ(EvdevKeyDecoder::unsupported(h.hotkey).isNone(), h.taken) << h.name;

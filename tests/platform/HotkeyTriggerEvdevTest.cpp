@@ -21,7 +21,7 @@ namespace {
 
 using Refusal = HotkeyTriggerEvdev::Refusal;
 
-const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), KEY_RIGHTALT, QStringLiteral("AltGr")};
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), KEY_RIGHTALT, QStringLiteral("AltGr"), {}};
 
 void append(QByteArray &bytes, unsigned short type, unsigned short code, int value)
 {
@@ -239,7 +239,7 @@ TEST(HotkeyTriggerEvdev, StartSaysWhyNoKeyboardCanBeRead)
         {"no keyboard among the devices", [](StandInKeyboards &k) { k.addRefused("event0", Refusal::notAKeyboard); },
          altGr, QStringLiteral("Unter %1 ist keine Tastatur zu finden.")},
         {"a modifier the key codes cannot tell", [](StandInKeyboards &k) { k.addKeyboard("event0"); },
-         TriggerHotkey{{QStringLiteral("NUM")}, QStringLiteral("d"), KEY_D, {}},
+         TriggerHotkey{{QStringLiteral("NUM")}, QStringLiteral("d"), KEY_D, {}, {}},
          QStringLiteral("Die Umschalttaste „NUM“ wird beim Lesen der Tastatur-Geräte nicht erkannt.")},
     };
     for (const auto &c : cases) {

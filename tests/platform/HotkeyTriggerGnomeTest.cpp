@@ -17,13 +17,13 @@ using namespace std::chrono_literals;
 
 TEST(GnomeCustomKeybinding, AcceleratorsAndTheQuotedCommand)
 {
-    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}}),
+    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}, {}}),
               QStringLiteral("0x6c"));
-    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{}, QStringLiteral("Control_R"), 97, {}}), QStringLiteral("0x69"));
+    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{}, QStringLiteral("Control_R"), 97, {}, {}}), QStringLiteral("0x69"));
     EXPECT_EQ(GnomeCustomKeybinding::accelerator(
-                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}}),
+                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}, {}}),
               QStringLiteral("<Super><Shift>d"));
-    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{QStringLiteral("CTRL")}, QStringLiteral("space"), 57, {}}),
+    EXPECT_EQ(GnomeCustomKeybinding::accelerator({{QStringLiteral("CTRL")}, QStringLiteral("space"), 57, {}, {}}),
               QStringLiteral("<Control>space"));
 
     // GNOME splits the command with GLib's shell-like rules: each path must come back whole.

@@ -95,14 +95,14 @@ TEST(PortalSession, TheRequestsAnswer)
 
 TEST(HotkeyTriggerPortal, TriggerStringsAndAShortcutPerHotkey)
 {
-    EXPECT_EQ(HotkeyTriggerPortal::shortcutId({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}}),
+    EXPECT_EQ(HotkeyTriggerPortal::shortcutId({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}, {}}),
               QStringLiteral("diktat_iso_level3_shift"));
     EXPECT_EQ(HotkeyTriggerPortal::shortcutId(
-                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}}),
+                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}, {}}),
               QStringLiteral("diktat_logo_shift_d"));
-    EXPECT_EQ(HotkeyTriggerPortal::preferredTrigger({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}}),
+    EXPECT_EQ(HotkeyTriggerPortal::preferredTrigger({{}, QStringLiteral("ISO_Level3_Shift"), 100, {}, {}}),
               QStringLiteral("ISO_Level3_Shift"));
     EXPECT_EQ(HotkeyTriggerPortal::preferredTrigger(
-                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}}),
+                  {{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}, {}}),
               QStringLiteral("LOGO+SHIFT+d"));
 }

@@ -50,7 +50,7 @@ struct Routes {
     }
 };
 
-const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat")};
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat"), {}};
 
 } // namespace
 

@@ -31,8 +31,8 @@ const QByteArray recordedEvents = QByteArrayLiteral(
     "\"input_codes\": [ 108 ], \"input_code\": 108, \"symbols\": [ ], \"symbol\": null, \"input_type\": \"keyboard\" } }"
     "i3-ipc4\x00\x00\x00\x00\x00\x00\x80{ \"change\": \"reload\", \"old\": null, \"current\": null }");
 
-const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, {}};
-const TriggerHotkey superShiftD{{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}};
+const TriggerHotkey altGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, {}, {}};
+const TriggerHotkey superShiftD{{QStringLiteral("LOGO"), QStringLiteral("SHIFT")}, QStringLiteral("d"), 32, {}, {}};
 
 } // namespace
 
@@ -113,8 +113,8 @@ TEST(SwayHotkeyBindings, AModifierHasAReleaseBindingForEachChordTypedWithIt)
     };
     const Case cases[] = {
         {altGr, {QStringLiteral("Mod5+"), QStringLiteral("Mod5+Shift+"), QStringLiteral("Mod1+"), QStringLiteral("Mod1+Shift+")}, 108},
-        {{{}, QStringLiteral("Super_R"), 126, {}}, {QStringLiteral("Mod4+"), QStringLiteral("Mod4+Shift+")}, 134},
-        {{{}, QStringLiteral("Shift_R"), 54, {}}, {QStringLiteral("Shift+")}, 62},
+        {{{}, QStringLiteral("Super_R"), 126, {}, {}}, {QStringLiteral("Mod4+"), QStringLiteral("Mod4+Shift+")}, 134},
+        {{{}, QStringLiteral("Shift_R"), 54, {}, {}}, {QStringLiteral("Shift+")}, 62},
     };
     const int fullKeyboard = 127;
     for (const Case &c : cases) {

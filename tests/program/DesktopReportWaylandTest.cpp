@@ -30,7 +30,7 @@ const Expected kExpected[] = {
      "X11-Fenster über Xwayland", ""},
 };
 
-const TriggerHotkey kAltGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat")};
+const TriggerHotkey kAltGr{{}, QStringLiteral("ISO_Level3_Shift"), 100, QStringLiteral("Diktat"), {}};
 
 } // namespace
 
