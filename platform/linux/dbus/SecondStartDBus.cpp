@@ -1,10 +1,8 @@
 #include "platform/linux/dbus/SecondStartDBus.h"
 
 #include "platform/core/MainThread.h"
-#include "platform/linux/dbus/SameUserCalls.h"
 
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 
 namespace {
 
@@ -21,65 +19,23 @@ const QString kIntrospection = QStringLiteral(R"(<interface name="com.marrowgate
 
 } // namespace
 
-class SecondStartDBus::Object final : public QDBusVirtualObject {
-public:
-    explicit Object(SecondStartDBus &owner) : m_owner(owner) {}
-
-    QString introspect(const QString &path) const override
-    {
-        return path == objectPath ? kIntrospection : QString();
-    }
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.type() != QDBusMessage::MethodCallMessage || message.path() != objectPath)
-            return false;
-        if (message.member() != methodName
-            || (!message.interface().isEmpty() && message.interface() != interfaceName)) {
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("Unbekannte Methode")));
-            return true;
-        }
-        if (!SameUserCalls::admit(message, connection))
-            return true;
-        const bool shows = m_owner.m_showsSettings && m_owner.m_showsSettings();
-        connection.send(message.createReply(QVariant(shows)));
-        if (shows)
-            MainThread::post(&m_owner, [owner = &m_owner] { emit owner->settingsRequested(); });
-        return true;
-    }
-
-private:
-    SecondStartDBus &m_owner;
-};
-
 SecondStartDBus::SecondStartDBus(QDBusConnection bus, std::function<bool()> showsSettings, QObject *parent)
-    : QObject(parent), m_bus(bus), m_name(std::move(bus), serviceName), m_showsSettings(std::move(showsSettings)),
-      m_object(std::make_unique<Object>(*this))
+    : QObject(parent), m_showsSettings(std::move(showsSettings)),
+      m_method(std::move(bus), {serviceName, objectPath, interfaceName, methodName}, kIntrospection, [this] {
+          const bool shows = m_showsSettings && m_showsSettings();
+          // After the answer: the caller need not wait for the window.
+          if (shows)
+              MainThread::post(this, [this] { emit settingsRequested(); });
+          return QVariantList{shows};
+      })
 {
 }
 
-SecondStartDBus::~SecondStartDBus()
-{
-    if (!m_serving)
-        return;
-    m_name.release();
-    m_bus.unregisterObject(objectPath);
-}
+SecondStartDBus::~SecondStartDBus() = default;
 
 Problem SecondStartDBus::serve()
 {
-    if (m_serving)
-        return Problem::none();
-    if (!m_bus.isConnected())
-        return Problem::because(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
-    if (!m_bus.registerVirtualObject(objectPath, m_object.get()))
-        return Problem::because(QStringLiteral("Der Sitzungsbus nahm die Antwort auf einen zweiten Start nicht an"));
-    if (const Problem problem = m_name.take()) {
-        m_bus.unregisterObject(objectPath);
-        return problem;
-    }
-    m_serving = true;
-    return Problem::none();
+    return m_method.serve(QStringLiteral("Der Sitzungsbus nahm die Antwort auf einen zweiten Start nicht an"));
 }
 
 std::variant<bool, QString> SecondStartDBus::askRunningCopy(QDBusConnection bus)

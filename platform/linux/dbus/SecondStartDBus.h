@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/core/Problem.h"
-#include "platform/linux/dbus/BusNameClaim.h"
+#include "platform/linux/dbus/OwnBusMethod.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <variant>
 
 // The running program's answer to a second start, on the session bus: the second copy finds the
@@ -30,7 +29,7 @@ public:
 
     // Takes the name and offers Reopen; the reason when the bus refuses.
     Problem serve();
-    bool isServing() const { return m_serving; }
+    bool isServing() const { return m_method.isServing(); }
 
     // The second copy's side: true when the running copy opens its settings, false when its tray
     // serves, and why when none answered (no bus, no running copy on it, no answer in time).
@@ -41,10 +40,6 @@ signals:
     void settingsRequested();
 
 private:
-    class Object;
-    QDBusConnection m_bus;
-    BusNameClaim m_name;
     std::function<bool()> m_showsSettings;
-    std::unique_ptr<Object> m_object;
-    bool m_serving = false;
+    OwnBusMethod m_method;
 };

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "platform/core/Problem.h"
-#include "platform/linux/dbus/BusNameClaim.h"
+#include "platform/linux/dbus/OwnBusMethod.h"
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
-#include <memory>
 
 // The running program's "start or end the dictation" on the session bus, for a desktop that can
 // only run a command on a key (GNOME's custom shortcuts): the command is the program itself with
@@ -28,7 +27,7 @@ public:
     // Takes the name and offers Toggle; the reason when the bus refuses (another copy holds it).
     Problem serve();
     void unserve();
-    bool isServing() const { return m_serving; }
+    bool isServing() const { return m_method.isServing(); }
 
     // The client side: asks the running program to toggle; the reason when none answers.
     static Problem requestToggle(QDBusConnection bus);
@@ -38,10 +37,6 @@ signals:
     void toggleRequested();
 
 private:
-    class Object;
-    QDBusConnection m_bus;
-    // Shared with the answer to a second start, which holds the same name for the whole run.
-    BusNameClaim m_name;
-    std::unique_ptr<Object> m_object;
-    bool m_serving = false;
+    // Its name is shared with the answer to a second start, which holds it for the whole run.
+    OwnBusMethod m_method;
 };
