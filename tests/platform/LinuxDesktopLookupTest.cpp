@@ -393,22 +393,29 @@ private:
     QByteArray m_old;
 };
 
+// A desktop that names no program for anything: its configuration and data folders empty and
+// of the test's own, no desktop named.
+struct EmptyDesktopFolders {
+    QTemporaryDir dir;
+    QString config = dir.filePath(QStringLiteral("config"));
+    QString data = dir.filePath(QStringLiteral("data"));
+    bool made = QDir().mkpath(config) && QDir().mkpath(data);
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME", QFile::encodeName(config)};
+    ScopedEnvironment configDirs{"XDG_CONFIG_DIRS", QFile::encodeName(config)};
+    ScopedEnvironment dataHome{"XDG_DATA_HOME", QFile::encodeName(data)};
+    ScopedEnvironment dataDirs{"XDG_DATA_DIRS", QFile::encodeName(data)};
+    ScopedEnvironment desktop{"XDG_CURRENT_DESKTOP", ""};
+};
+
 // Links and the log are opened only where the desktop names a program for them; without one the
 // caller says so instead of a click that does nothing.
 TEST(WorkspaceHandlers, APageOrFolderWithoutAProgramForItIsNotOpened)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
         GTEST_SKIP() << "xdg-utils is not installed";
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config"));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    QDir().mkpath(config);
-    QDir().mkpath(data);
-    const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
-    const ScopedEnvironment configDirs("XDG_CONFIG_DIRS", QFile::encodeName(config));
-    const ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(data));
-    const ScopedEnvironment dataDirs("XDG_DATA_DIRS", QFile::encodeName(data));
-    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "");
+    const EmptyDesktopFolders folders;
+    const QString &config = folders.config;
+    const QString &data = folders.data;
     const ScopedEnvironment browser("BROWSER", "");
 
     const QString web = QStringLiteral("x-scheme-handler/https");
@@ -431,16 +438,10 @@ TEST(WorkspaceHandlers, AFileOpensWithTheProgramOfItsParentType)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
         GTEST_SKIP() << "xdg-utils is not installed";
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("config"));
-    const QString data = dir.filePath(QStringLiteral("data"));
-    QDir().mkpath(config);
-    QDir().mkpath(data);
-    const ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
-    const ScopedEnvironment configDirs("XDG_CONFIG_DIRS", QFile::encodeName(config));
-    const ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(data));
-    const ScopedEnvironment dataDirs("XDG_DATA_DIRS", QFile::encodeName(data));
-    const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "");
+    const EmptyDesktopFolders folders;
+    const QTemporaryDir &dir = folders.dir;
+    const QString &config = folders.config;
+    const QString &data = folders.data;
     // The system's file types, without its programs.
     ASSERT_TRUE(QFile::link(QStringLiteral("/usr/share/mime"), data + QStringLiteral("/mime")));
 
