@@ -21,11 +21,6 @@
 #include "system/CorrectionWatcher.h"
 #include "system/HotkeyManager.h"
 #include "system/PermissionsManager.h"
-#include "system/TextInserter.h"
-#include "text/EnhancementCoordinator.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace std::chrono_literals;
 
@@ -180,13 +175,24 @@ void DictationController::removeInterruptionObservers()
 
 void DictationController::installHotkey()
 {
-    const bool running = m_hotkeyManager->start();
+    installHotkeyNow();
+}
+
+QCoro::Task<> DictationController::installHotkeyNow()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    const quint64 attempt = ++m_hotkeyAttempt;
+    m_hotkeyStarting = true;
+    const bool running = co_await m_hotkeyManager->start();
+    if (!alive || attempt != m_hotkeyAttempt)
+        co_return;
+    m_hotkeyStarting = false;
     hotkeyBlocked = !running;
     DiagnosticsLog::note(LogCategory::controller,
                          QStringLiteral("installHotkey → ") + (running ? QStringLiteral("OK") : QStringLiteral("fehlgeschlagen")));
     m_permissionRetryTimer.stop();
     if (running)
-        return;
+        co_return;
     if (m_hotkeyManager->usesTrigger())
         DiagnosticsLog::note(LogCategory::controller, QStringLiteral("Hotkey nicht gebunden (")
                                                                + m_hotkeyManager->startProblem().reason()
@@ -196,11 +202,24 @@ void DictationController::installHotkey()
     m_permissionRetryTimer.start(kHotkeyRetryInterval, [this] {
         // The desktop that binds the hotkey needs no accessibility bus.
         const bool mayStart = m_hotkeyManager->usesTrigger() || m_services.permissions.isAccessibilityTrusted();
-        if (mayStart && m_hotkeyManager->start()) {
-            hotkeyBlocked = false;
-            m_permissionRetryTimer.stop();
-        }
+        if (mayStart && !m_hotkeyStarting)
+            retryHotkey();
     });
+}
+
+QCoro::Task<> DictationController::retryHotkey()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    const quint64 attempt = ++m_hotkeyAttempt;
+    m_hotkeyStarting = true;
+    const bool running = co_await m_hotkeyManager->start();
+    if (!alive || attempt != m_hotkeyAttempt)
+        co_return;
+    m_hotkeyStarting = false;
+    if (running) {
+        hotkeyBlocked = false;
+        m_permissionRetryTimer.stop();
+    }
 }
 
 void DictationController::beginDictation()
@@ -227,6 +246,7 @@ void DictationController::beginDictation()
     m_currentRun.reset();
     livePartialText = QString();
     polishFallbackLine = QString();
+    recordingRescued = false;
     m_rescueReason.reset();
     inputLevel = 0.0f;
 

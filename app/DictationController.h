@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DictationControllerState.h"
 #include "app/DictationPasses.h"
 #include "app/DictationPhase.h"
 #include "platform/core/Lifetime.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class AppSettings;
@@ -82,7 +84,7 @@ struct DictationServices {
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and
 // the insertion, one at a time. Observable; main thread only.
-class DictationController {
+class DictationController : public DictationControllerState {
 public:
     static constexpr double minimumRecordingDuration = 0.35;
 
@@ -92,20 +94,6 @@ public:
     DictationController(const DictationController &) = delete;
     DictationController &operator=(const DictationController &) = delete;
 
-    ChangeSignal changed;
-    Published<DictationPhase> phase{DictationPhase::idle(), &changed};
-    Published<QString> livePartialText{QString(), &changed};
-    Published<QString> lastInsertedText{QString(), &changed};
-    Published<QString> lastEngineName{QStringLiteral("–"), &changed};
-    Published<QString> elapsedDescription{QStringLiteral("0:00"), &changed};
-    Published<DictationContext> context{DictationContext::unknown(), &changed};
-    Published<EffectiveStyle> effectiveStyle{
-        EffectiveStyle{WritingStyle::aktenstil, true, QStringLiteral("–"), false}, &changed};
-    Published<bool> hotkeyBlocked{false, &changed};
-    Published<float> inputLevel{0.0f, &changed};
-    Published<bool> isLongDictation{false, &changed};
-    // The overlay's short line when the polish fell back to the rules; empty otherwise.
-    Published<QString> polishFallbackLine{QString(), &changed};
     static inline const QString polishFallbackText = QStringLiteral("Ohne Sprachmodell bereinigt – Grund im Protokoll");
 
     DictationHistory &history() const;
@@ -133,13 +121,30 @@ private:
     void startElapsedTimer();
     void installInterruptionObservers();
     void removeInterruptionObservers();
+    QCoro::Task<> installHotkeyNow();
+    QCoro::Task<> retryHotkey();
+    // The pipeline of one run, step by step. Each step hands the next its text, or none when the
+    // run has ended in it (shown, kept or dropped as the step says).
     QCoro::Task<> runPipeline(std::shared_ptr<Run> run);
+    // The recognizer's final text; none after a failure, a cancel or an empty dictation.
+    QCoro::Task<std::optional<QString>> recognise(std::shared_ptr<Run> run);
     QCoro::Task<QString> transcribe(std::shared_ptr<Run> run);
+    // The deterministic passes, off the main thread; none when a spoken command discarded all.
+    QCoro::Task<std::optional<QString>> applyPasses(std::shared_ptr<Run> run, QString text);
+    // The language model's clean-up where the mode and the style ask for it; names the engine.
+    QCoro::Task<std::optional<QString>> polish(std::shared_ptr<Run> run, QString text);
+    // The insertion; none when the text was rescued instead or the insertion failed.
+    QCoro::Task<std::optional<TextInserter::Outcome>> insert(std::shared_ptr<Run> run, QString text);
+    // The text arrived (or cannot be checked): history, statistics, sound, the overlay away.
+    QCoro::Task<> deliver(std::shared_ptr<Run> run, QString text);
+    // The inserter's outcome, or the German description of its error.
+    QCoro::Task<std::variant<TextInserter::Outcome, QString>> tryInsert(QString text);
     QCoro::Task<> insertLegalTextTask(QString text);
     QCoro::Task<> returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind);
     void rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason);
-    void deliver(const std::shared_ptr<Run> &run, const QString &text, qint64 startMs, double recognitionSeconds,
-                 double deterministicSeconds);
+    // No text came of the recording, though speech may be in it: the recording goes to the rescue
+    // folder with `reason`, and the error `message` takes the overlay.
+    void failKeepingRecording(const QString &message, const QString &reason);
     void playSound(const QString &name, bool enabled);
     // Whether the run still owns the phase, the overlay and the recorder: no cancel and no new
     // dictation since its recording ended. A run that does not may still deliver or rescue its text.
@@ -154,6 +159,10 @@ private:
     std::shared_ptr<StreamingTranscriber> m_streamingTranscriber;
     std::vector<Subscription> m_cancellables;
     RepeatingTimer m_permissionRetryTimer;
+    // The desktop answers a hotkey's start later: only the latest attempt's answer counts, and a
+    // retry waits while one is open.
+    quint64 m_hotkeyAttempt = 0;
+    bool m_hotkeyStarting = false;
     RepeatingTimer m_elapsedTimer;
     std::optional<QString> m_rescueReason;
     // The fallback the overlay last told of: the same one is not told again until the model

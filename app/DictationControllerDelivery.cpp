@@ -4,39 +4,45 @@
 #include "app/AppSettings.h"
 #include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
-#include "app/Notifier.h"
 #include "app/UsageStatistics.h"
 #include "app/WindowCoordinating.h"
-#include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
 #include "base/LogCategory.h"
 #include "platform/core/Clock.h"
-#include "platform/services/AudioEngine.h"
-#include "platform/services/LanguageModel.h"
-#include "platform/services/SessionEvents.h"
-#include "platform/services/SystemSounds.h"
-#include "speech/StreamingTranscriber.h"
-#include "speech/VocabularyProvider.h"
 #include "system/CorrectionWatcher.h"
-#include "system/HotkeyManager.h"
-#include "system/PermissionsManager.h"
-#include "system/TextInserter.h"
-#include "text/EnhancementCoordinator.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
+// Where a run's text goes: delivered once it is at the cursor, or rescued when it cannot be; and
+// the law texts inserted from the lookup.
 
-// Where a run's text goes: inserted at the cursor, or rescued when it cannot be; and the law
-// texts inserted from the lookup.
-
+using namespace std::chrono_literals;
 using DictationControllerParts::describe;
 
-void DictationController::deliver(const std::shared_ptr<Run> &run, const QString &text, qint64 startMs,
-                                  double recognitionSeconds, double deterministicSeconds)
+namespace {
+
+constexpr auto kOverlayHideDelay = 250ms;
+
+} // namespace
+
+QCoro::Task<std::variant<TextInserter::Outcome, QString>> DictationController::tryInsert(QString text)
+{
+    try {
+        co_return co_await m_services.insertText(std::move(text));
+    } catch (const std::exception &error) {
+        co_return describe(error);
+    }
+}
+
+QCoro::Task<> DictationController::deliver(std::shared_ptr<Run> run, QString text)
 {
     // A stale run's recording was deleted by the cancel, or the recorder serves the next dictation.
     const bool current = isCurrent(run);
+    if (run->endMayBeMissing && current) {
+        // Inserted all the same, but not silently short: the recording is kept beside the text,
+        // and the clipboard stays the user's, as the inserter put it back.
+        m_services.rescue.keepInserted(text, m_recorder->detachRecording(),
+                                       QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
+    }
     lastInsertedText = text;
     m_statistics.record(text, run->recordingDuration);
     if (m_settings.historyEnabled()) {
@@ -47,16 +53,21 @@ void DictationController::deliver(const std::shared_ptr<Run> &run, const QString
         m_services.correctionWatcher.watch(text, run->context.appName);
     if (current)
         m_recorder->discardRecording();
-    const double totalSeconds = double(m_services.clock.monotonicMs() - startMs) / 1000.0;
+    const double totalSeconds = double(m_services.clock.monotonicMs() - run->startMs) / 1000.0;
     // asprintf formats in the C locale: a full stop as decimal separator whatever the user's locale.
     DiagnosticsLog::note(LogCategory::timing,
-                         QString::asprintf("Erkennung %.2fs · deterministisch %.3fs · gesamt %.2fs (", recognitionSeconds,
-                                           deterministicSeconds, totalSeconds)
+                         QString::asprintf("Erkennung %.2fs · deterministisch %.3fs · gesamt %.2fs (", run->recognitionSeconds,
+                                           run->deterministicSeconds, totalSeconds)
                              + run->engineName + QStringLiteral(") → ") + run->context.summary() + QStringLiteral(" [")
                              + run->style.reason + QStringLiteral("]"));
     playSound(QStringLiteral("done"), m_settings.playStopSound());
-    if (current)
-        phase = DictationPhase::idle();
+    if (!current)
+        co_return;
+    phase = DictationPhase::idle();
+    const LifetimeToken alive = m_lifetime.token();
+    co_await m_services.clock.sleep(kOverlayHideDelay);
+    if (alive && phase().kind() == DictationPhase::Kind::idle)
+        m_windows.hideOverlay();
 }
 
 void DictationController::rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason)
@@ -81,22 +92,18 @@ void DictationController::insertLegalText(const QString &text)
 QCoro::Task<> DictationController::insertLegalTextTask(QString text)
 {
     const LifetimeToken alive = m_lifetime.token();
-    TextInserter::Outcome outcome;
-    try {
-        outcome = co_await m_services.insertText(text);
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
+    const std::variant<TextInserter::Outcome, QString> inserted = co_await tryInsert(text);
+    if (!alive)
+        co_return;
+    if (const QString *error = std::get_if<QString>(&inserted)) {
         // The error message takes the phase: a recording must not go on behind it, unseen. A
         // dictation past its recording keeps its run and still delivers or rescues its text.
         if (phase().kind() == DictationPhase::Kind::recording)
             cancelDictation();
-        fail(describe(error));
+        fail(*error);
         co_return;
     }
-    if (!alive)
-        co_return;
-    if (outcome == TextInserter::Outcome::notInserted)
+    if (std::get<TextInserter::Outcome>(inserted) == TextInserter::Outcome::notInserted)
         m_services.rescue.rescue(text, std::nullopt, QStringLiteral("Der Gesetzestext kam im Zielfeld nicht an"));
     else
         lastInsertedText = text;

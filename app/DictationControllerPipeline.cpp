@@ -2,39 +2,28 @@
 #include "app/DictationControllerRun.h"
 
 #include "app/AppSettings.h"
-#include "app/DictationHistory.h"
 #include "app/DictationRescue.h"
-#include "app/Notifier.h"
-#include "app/UsageStatistics.h"
 #include "app/WindowCoordinating.h"
-#include "audio/AudioDevices.h"
 #include "audio/AudioRecorder.h"
 #include "base/DiagnosticsLog.h"
 #include "base/LogCategory.h"
 #include "platform/core/Clock.h"
-#include "platform/services/AudioEngine.h"
-#include "platform/services/LanguageModel.h"
-#include "platform/services/SessionEvents.h"
-#include "platform/services/SystemSounds.h"
 #include "speech/StreamingTranscriber.h"
-#include "speech/VocabularyProvider.h"
-#include "system/CorrectionWatcher.h"
-#include "system/HotkeyManager.h"
-#include "system/PermissionsManager.h"
-#include "system/TextInserter.h"
 #include "text/EnhancementCoordinator.h"
+#include "text/InsertableText.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
-// The pipeline of one run: its final text, the passes, the clean-up by the enhancer, then delivery.
+// The pipeline of one run, in its steps: recognise, the passes, the polish, the insertion, the
+// delivery. Every step that ends the run says how (the README's table of outcomes follows them).
 
-using namespace std::chrono_literals;
 using DictationControllerParts::describe;
 
 namespace {
 
-constexpr auto kOverlayHideDelay = 250ms;
+const QString kTooSlowMessage = QStringLiteral("Die Erkennung hat zu lange gebraucht");
+const QString kTooSlowReason = QStringLiteral("Die Erkennung hat zu lange gebraucht – die Aufnahme ist aufbewahrt");
 
 void write(const DictationPasses::LogLine &line)
 {
@@ -44,7 +33,28 @@ void write(const DictationPasses::LogLine &line)
         DiagnosticsLog::note(line.category, line.message);
 }
 
+double secondsSince(const Clock &clock, qint64 startMs)
+{
+    return double(clock.monotonicMs() - startMs) / 1000.0;
+}
+
 } // namespace
+
+QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
+{
+    const LifetimeToken alive = m_lifetime.token();
+    run->startMs = m_services.clock.monotonicMs();
+    std::optional<QString> text = co_await recognise(run);
+    if (alive && text)
+        text = co_await applyPasses(run, *text);
+    if (alive && text)
+        text = co_await polish(run, *text);
+    if (!alive || !text)
+        co_return;
+    if (!(co_await insert(run, *text)) || !alive)
+        co_return;
+    co_await deliver(run, *text);
+}
 
 QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
 {
@@ -68,41 +78,60 @@ QCoro::Task<QString> DictationController::transcribe(std::shared_ptr<Run> run)
     }
 }
 
-QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
+QCoro::Task<std::optional<QString>> DictationController::recognise(std::shared_ptr<Run> run)
 {
     const LifetimeToken alive = m_lifetime.token();
-    Clock &clock = m_services.clock;
-    const qint64 startMs = clock.monotonicMs();
     QString text;
     try {
         text = co_await transcribe(run);
     } catch (const std::exception &error) {
-        if (!alive || !isCurrent(run))
-            co_return;
-        m_recorder->discardRecording();
-        fail(describe(error));
-        co_return;
+        // A failed recognition says nothing about the speech: the recording is kept.
+        if (alive && isCurrent(run))
+            failKeepingRecording(describe(error), describe(error));
+        co_return std::nullopt;
     }
     // A cancel stops the transcription: what a cancelled recognizer hands back is no dictation.
     if (!alive || run->cancelled)
-        co_return;
-    const double recognitionSeconds = double(clock.monotonicMs() - startMs) / 1000.0;
-
-    if (text.isEmpty()) {
-        if (!isCurrent(run))
-            co_return;
-        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Leeres Diktat – nichts erkannt."));
-        m_recorder->discardRecording();
-        notice(QStringLiteral("Nichts gehört"));
-        co_return;
+        co_return std::nullopt;
+    run->recognitionSeconds = secondsSince(m_services.clock, run->startMs);
+    // A crafted model can make a recognizer write control and escape sequences.
+    if (const QString heard = InsertableText::cleaned(text); heard.size() != text.size()) {
+        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("%1 Steuerzeichen aus dem erkannten Text entfernt.")
+                                                        .arg(text.size() - heard.size()));
+        text = heard.trimmed();
     }
+    if (!text.isEmpty())
+        co_return text;
+    if (!isCurrent(run))
+        co_return std::nullopt;
+    if (run->endMayBeMissing) {
+        // The bound ran out before the recognizer said anything: too slow, not silent.
+        DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Frist der Erkennung abgelaufen, noch kein Text."));
+        failKeepingRecording(kTooSlowMessage, kTooSlowReason);
+        co_return std::nullopt;
+    }
+    DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("Leeres Diktat – nichts erkannt."));
+    m_recorder->discardRecording();
+    notice(QStringLiteral("Nichts gehört"));
+    co_return std::nullopt;
+}
 
+void DictationController::failKeepingRecording(const QString &message, const QString &reason)
+{
+    if (const std::optional<QString> audio = m_recorder->detachRecording())
+        recordingRescued = m_services.rescue.rescueRecording(*audio, reason).audioFile.has_value();
+    fail(message);
+}
+
+QCoro::Task<std::optional<QString>> DictationController::applyPasses(std::shared_ptr<Run> run, QString text)
+{
+    const LifetimeToken alive = m_lifetime.token();
     const EffectiveStyle style = run->style;
     const DictationPasses::Inputs inputs{
         .commandsEnabled = m_settings.dictationCommandsEnabled(),
         .cleanupMode = m_settings.cleanupMode(),
         .textBlocks = m_settings.textBlocks(),
-        .now = clock.now(),
+        .now = m_services.clock.now(),
         .corpus = &m_services.corpus,
     };
     // Off the main thread: the clean-up and the law references of a long dictation take a while.
@@ -112,94 +141,87 @@ QCoro::Task<> DictationController::runPipeline(std::shared_ptr<Run> run)
     m_passesInFlight.push_back(running);
     const DictationPasses::Outcome passes = co_await running;
     if (!alive)
-        co_return;
+        co_return std::nullopt;
     for (const DictationPasses::LogLine &line : passes.log)
         write(line);
-    if (passes.discarded) {
-        if (isCurrent(run)) {
-            phase = DictationPhase::idle();
-            m_windows.hideOverlay();
-            m_recorder->discardRecording();
-        }
-        co_return;
+    run->deterministicSeconds = secondsSince(m_services.clock, run->startMs) - run->recognitionSeconds;
+    if (!passes.discarded)
+        co_return passes.text;
+    if (isCurrent(run)) {
+        phase = DictationPhase::idle();
+        m_windows.hideOverlay();
+        m_recorder->discardRecording();
     }
-    text = passes.text;
-    const double deterministicSeconds = double(clock.monotonicMs() - startMs) / 1000.0 - recognitionSeconds;
+    co_return std::nullopt;
+}
 
+QCoro::Task<std::optional<QString>> DictationController::polish(std::shared_ptr<Run> run, QString text)
+{
     const CleanupMode mode = m_settings.cleanupMode();
-    if (usesModel(mode) && style.polishEnabled) {
-        if (isCurrent(run))
-            phase = DictationPhase::enhancing();
-        EnhancementCoordinator coordinator(m_settings.enhancementSettings(), m_services.languageModel);
-        const EnhancementOutcome outcome = co_await coordinator.run(text, style.style);
-        if (!alive)
-            co_return;
-        text = DictationPasses::afterPolish(outcome.text, style, m_services.corpus);
-        run->engineName = outcome.engineName;
-        if (outcome.fallbackReason) {
-            DiagnosticsLog::note(LogCategory::cleanup, outcome.engineName + QStringLiteral(" statt ")
-                                     + displayName(m_settings.cleanupMode()) + QStringLiteral(": ") + *outcome.fallbackReason);
-            m_windows.showEnhancementFailureNotice(*outcome.fallbackReason);
-            if (outcome.engineName == EnhancementOutcome::rulesFallbackEngine() && *outcome.fallbackReason != m_toldFallback
-                && isCurrent(run)) {
-                m_toldFallback = *outcome.fallbackReason;
-                polishFallbackLine = polishFallbackText;
-            }
-        } else {
-            m_toldFallback.clear();
-        }
-    } else {
+    const EffectiveStyle &style = run->style;
+    if (!usesModel(mode) || !style.polishEnabled) {
         run->engineName = mode == CleanupMode::none ? QStringLiteral("Roh") : QStringLiteral("Regelbasiert");
-        if (usesModel(mode) && !style.polishEnabled)
+        if (usesModel(mode))
             DiagnosticsLog::trace(LogCategory::context, QStringLiteral("Feinschliff ausgelassen: ") + style.reason);
+        lastEngineName = run->engineName;
+        co_return text;
     }
+    const LifetimeToken alive = m_lifetime.token();
+    if (isCurrent(run))
+        phase = DictationPhase::enhancing();
+    EnhancementCoordinator coordinator(m_settings.enhancementSettings(), m_services.languageModel);
+    const EnhancementOutcome outcome = co_await coordinator.run(text, style.style);
+    if (!alive)
+        co_return std::nullopt;
+    run->engineName = outcome.engineName;
     lastEngineName = run->engineName;
+    if (!outcome.fallbackReason) {
+        m_toldFallback.clear();
+    } else {
+        DiagnosticsLog::note(LogCategory::cleanup, outcome.engineName + QStringLiteral(" statt ") + displayName(mode)
+                                                        + QStringLiteral(": ") + *outcome.fallbackReason);
+        m_windows.showEnhancementFailureNotice(*outcome.fallbackReason);
+        if (outcome.engineName == EnhancementOutcome::rulesFallbackEngine() && *outcome.fallbackReason != m_toldFallback
+            && isCurrent(run)) {
+            m_toldFallback = *outcome.fallbackReason;
+            polishFallbackLine = polishFallbackText;
+        }
+    }
+    co_return DictationPasses::afterPolish(outcome.text, style, m_services.corpus);
+}
 
+QCoro::Task<std::optional<TextInserter::Outcome>> DictationController::insert(std::shared_ptr<Run> run, QString text)
+{
     if (isCurrent(run))
         phase = DictationPhase::inserting();
+    // A forced interruption (sleep, screen lock): the text is never pasted.
     if (run->rescueReason) {
         rescueAndFinish(run, text, *run->rescueReason);
-        co_return;
+        co_return std::nullopt;
     }
-
-    TextInserter::Outcome outcome;
-    try {
-        outcome = co_await m_services.insertText(text);
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
+    const LifetimeToken alive = m_lifetime.token();
+    const std::variant<TextInserter::Outcome, QString> inserted = co_await tryInsert(text);
+    if (!alive)
+        co_return std::nullopt;
+    if (const QString *error = std::get_if<QString>(&inserted)) {
         if (!text.isEmpty()) {
-            rescueAndFinish(run, text, describe(error));
+            rescueAndFinish(run, text, *error);
         } else if (isCurrent(run)) {
             m_recorder->discardRecording();
-            fail(describe(error));
+            fail(*error);
         }
-        co_return;
+        co_return std::nullopt;
     }
-    if (!alive)
-        co_return;
-
+    const TextInserter::Outcome outcome = std::get<TextInserter::Outcome>(inserted);
     switch (outcome) {
     case TextInserter::Outcome::notInserted:
         rescueAndFinish(run, text, QStringLiteral("Der Text kam im Zielfeld nicht an"));
-        co_return;
+        co_return std::nullopt;
     case TextInserter::Outcome::unconfirmed:
         DiagnosticsLog::trace(LogCategory::insert, QStringLiteral("Einfügen nicht überprüfbar."));
         break;
     case TextInserter::Outcome::inserted:
         break;
     }
-    const bool current = isCurrent(run);
-    if (run->endMayBeMissing && current) {
-        // Inserted all the same, but not silently short: the recording is kept beside the text.
-        m_services.rescue.rescue(text, m_recorder->detachRecording(),
-                                 QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
-    }
-    deliver(run, text, startMs, recognitionSeconds, deterministicSeconds);
-    if (!current)
-        co_return;
-
-    co_await clock.sleep(kOverlayHideDelay);
-    if (alive && phase().kind() == DictationPhase::Kind::idle)
-        m_windows.hideOverlay();
+    co_return outcome;
 }

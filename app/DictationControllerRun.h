@@ -3,6 +3,8 @@
 #include "app/DictationController.h"
 #include "platform/core/Error.h"
 
+#include <QtGlobal>
+
 #include <exception>
 
 // What the parts of the controller (the run, the pipeline, the delivery) share.
@@ -22,6 +24,11 @@ struct DictationController::Run {
     bool cancelled = false;
     // The recognizer's bound ran out before its final text: the end may be missing.
     bool endMayBeMissing = false;
+    // The timing line's figures: the run's start on the monotonic clock, the seconds until the
+    // transcript came and those of the deterministic passes.
+    qint64 startMs = 0;
+    double recognitionSeconds = 0;
+    double deterministicSeconds = 0;
 };
 
 namespace DictationControllerParts {

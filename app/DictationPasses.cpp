@@ -3,6 +3,7 @@
 #include "base/LogCategory.h"
 #include "legal/SpokenLawReference.h"
 #include "text/DictationCommands.h"
+#include "text/InsertableText.h"
 #include "text/LegalFormatting.h"
 #include "text/RuleBasedEnhancer.h"
 #include "text/TextBlockExpander.h"
@@ -63,13 +64,14 @@ Outcome run(const QString &transcript, const EffectiveStyle &style, const Inputs
     text = lawPasses(text, style, *inputs.corpus);
     text = URLFormatting::looksLikeAddress(text, !style.compactText) ? URLFormatting::compactWholeText(text)
                                                                      : URLFormatting::compactURLs(text);
-    outcome.text = text;
+    // Whatever a block or a pass brought in: what leaves the passes may be inserted and stored.
+    outcome.text = InsertableText::cleaned(text);
     return outcome;
 }
 
 QString afterPolish(const QString &polished, const EffectiveStyle &style, LegalCorpus &corpus)
 {
-    return lawPasses(polished, style, corpus);
+    return InsertableText::cleaned(lawPasses(polished, style, corpus));
 }
 
 } // namespace DictationPasses

@@ -53,6 +53,7 @@ struct Outcome {
     std::vector<LogLine> log;
 };
 
+// The text that comes out holds no character InsertableText forbids.
 Outcome run(const QString &transcript, const EffectiveStyle &style, const Inputs &inputs);
 
 // What runs again on the language model's output: law references, then (in the file-note style)

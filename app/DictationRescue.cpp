@@ -27,6 +27,7 @@ namespace {
 const QString kCategory = LogCategory::rescue;
 const QString kFolderName = QStringLiteral("Gerettete Diktate");
 const QString kTitle = QStringLiteral("Diktat nicht eingefügt");
+const QString kInsertedTitle = QStringLiteral("Diktat eingefügt, aber vielleicht unvollständig");
 constexpr int kExcerptLength = 120;
 // Far more than hours of dictation; a larger "live text" is none of ours.
 constexpr qint64 kLongestLiveText = 16 * 1024 * 1024;
@@ -87,11 +88,30 @@ DictationRescue::Result DictationRescue::rescue(const QString &text, const std::
     // Nothing recognised yet: the file says so, but no words are claimed and the clipboard keeps
     // what the user put there.
     const bool recordingOnly = text.trimmed().isEmpty() && audio && QFileInfo(*audio).isFile();
+    return keep(text, audio, reason, recordingOnly ? std::optional<QString>(recordingOnlyText) : std::nullopt, false);
+}
+
+DictationRescue::Result DictationRescue::rescueRecording(const QString &audio, const QString &reason)
+{
+    return keep(QString(), audio, reason, QStringLiteral("(nur Tonaufnahme – ") + withoutFinalFullStop(reason) + u')', false);
+}
+
+DictationRescue::Result DictationRescue::keepInserted(const QString &text, const std::optional<QString> &audio,
+                                                      const QString &reason)
+{
+    return keep(text, audio, reason, std::nullopt, true);
+}
+
+DictationRescue::Result DictationRescue::keep(const QString &text, const std::optional<QString> &audio,
+                                              const QString &reason, const std::optional<QString> &recordingOnlyNote,
+                                              bool inserted)
+{
+    const bool recordingOnly = recordingOnlyNote.has_value();
     // First, and whatever the file work does: the user can paste the text at once.
-    if (m_placeInPasteboard && m_clipboardUsable && !recordingOnly)
+    if (m_placeInPasteboard && m_clipboardUsable && !recordingOnly && !inserted)
         m_placeInPasteboard(text);
 
-    const Result result = writeToDisk(recordingOnly ? recordingOnlyText : text, audio);
+    const Result result = writeToDisk(recordingOnly ? *recordingOnlyNote : text, audio);
     prune();
 
     QString line = reason + QStringLiteral(" – ") + QString::number(UsageStatistics::countWords(text))
@@ -109,7 +129,10 @@ DictationRescue::Result DictationRescue::rescue(const QString &text, const std::
         m_notifier.post(kTitle, body);
         return result;
     }
-    if (!m_clipboardUsable)
+    if (inserted)
+        body += result.textFile ? QStringLiteral(". Der eingefügte Text liegt mit der Aufnahme im Rettungsordner.\n\n")
+                                : QStringLiteral(". Text und Aufnahme ließen sich nicht sichern.\n\n");
+    else if (!m_clipboardUsable)
         body += result.textFile ? QStringLiteral(". Der Text liegt im Rettungsordner.\n\n")
                                 : QStringLiteral(". Der Text ließ sich nicht sichern.\n\n");
     else if (result.textFile)
@@ -117,7 +140,7 @@ DictationRescue::Result DictationRescue::rescue(const QString &text, const std::
     else
         body += QStringLiteral(". Der Text liegt in der Zwischenablage.\n\n");
     body += QStringLiteral("„") + firstCharacters(text, kExcerptLength) + QStringLiteral("…“");
-    m_notifier.post(kTitle, body);
+    m_notifier.post(inserted ? kInsertedTitle : kTitle, body);
     return result;
 }
 

@@ -38,6 +38,12 @@ public:
     // A text empty after trimming with a recording is a rescue of the recording alone: no word is
     // counted, the clipboard is left alone and the notice says that the recording was kept.
     Result rescue(const QString &text, const std::optional<QString> &audio, const QString &reason);
+    // The recording alone, when the recognizer gave no text (it failed, or ran out of time): the
+    // text file says so with the reason, the clipboard is left alone.
+    Result rescueRecording(const QString &audio, const QString &reason);
+    // A text that arrived in its field, kept with its recording since its end may be missing. The
+    // clipboard stays as the inserter restored it: the user's own contents, not the text again.
+    Result keepInserted(const QString &text, const std::optional<QString> &audio, const QString &reason);
 
     // The program is ending. From now on a rescued text goes on the clipboard only when
     // `clipboardOutlivesProgram` (a clipboard manager takes it over); otherwise the clipboard
@@ -57,6 +63,10 @@ public:
     static bool hasEntries(const QString &folder = folderPath());
 
 private:
+    // What the text file of a recording-only rescue says, or none when a text is kept; whether the
+    // text was inserted (then the clipboard is not touched).
+    Result keep(const QString &text, const std::optional<QString> &audio, const QString &reason,
+                const std::optional<QString> &recordingOnlyNote, bool inserted);
     // `from`: the recordings folder `audio` lies in, opened, to move it out of; none: by its path.
     Result writeToDisk(const QString &text, const std::optional<QString> &audio,
                        const RecordingsFolder::Open *from = nullptr);

@@ -4,6 +4,7 @@
 
 #include "app/DictationPasses.h"
 #include "legal/GermanNumberWords.h"
+#include "text/InsertableText.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -30,7 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     LegalCorpus *corpus = &FuzzCorpus::small();
     inputs.corpus = corpus;
     const DictationPasses::Outcome outcome = DictationPasses::run(raw, style, inputs);
-    Q_UNUSED(DictationPasses::afterPolish(outcome.text, style, *corpus));
+    const QString polished = DictationPasses::afterPolish(outcome.text, style, *corpus);
+    // Whatever the transcript held, no control character leaves the passes.
+    for (const QString &text : {outcome.text, polished}) {
+        for (const QChar c : text) {
+            if (InsertableText::isForbidden(c.unicode()))
+                __builtin_trap();
+        }
+    }
     Q_UNUSED(GermanNumberWords::parseWord(raw.left(200)));
     return 0;
 }

@@ -13,7 +13,8 @@
 #include "base/DiagnosticsLog.h"
 #include "legal/LegalCorpus.h"
 #include "legal/LegalUpdateService.h"
-#include "platform/linux/dbus/NotificationsDBus.h"
+#include "platform/linux/dbus/SecondStartDBus.h"
+#include "platform/linux/freedesktop/NotificationsDBus.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SettingsDomain.h"
 #include "platform/services/LanguageModel.h"
@@ -23,7 +24,7 @@
 #include "program/ProgramUpdater.h"
 #include "program/TerminationSignals.h"
 #include "program/WindowMakers.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/tray/StatusItemController.h"
 #include "shell/update/UpdateController.h"
 #include "shell/coordinator/WindowCoordinator.h"
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -96,18 +98,18 @@ void AppDelegate::attach(QCoreApplication &application)
         DiagnosticsLog::note(kCategory, QStringLiteral("Signale zum Beenden lassen sich nicht abfangen."));
 }
 
-std::optional<QString> AppDelegate::displayProblem()
+Problem AppDelegate::displayProblem()
 {
     // A platform chosen by hand (offscreen, a test's) is Qt's to check.
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY"))
-        return std::nullopt;
+        return Problem::none();
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return Brand::productName
-               + QStringLiteral(" zeigt seine Fenster über Xwayland, aber diese Wayland-Sitzung hat keines "
-                                "(DISPLAY ist leer). Bitte Xwayland einschalten.");
-    return Brand::productName
-           + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist leer). "
-                            "Bitte in einer grafischen Sitzung starten.");
+        return Problem::because(Brand::productName
+                                + QStringLiteral(" zeigt seine Fenster über Xwayland, aber diese Wayland-Sitzung hat keines "
+                                                 "(DISPLAY ist leer). Bitte Xwayland einschalten."));
+    return Problem::because(Brand::productName
+                            + QStringLiteral(" braucht einen Desktop (X11), aber es ist keine Anzeige gesetzt (DISPLAY ist "
+                                             "leer). Bitte in einer grafischen Sitzung starten."));
 }
 
 void AppDelegate::choosePlatform()
@@ -123,26 +125,42 @@ void AppDelegate::choosePlatform()
 bool AppDelegate::mayRun(const InstanceLock &instance)
 {
     QString line;
+    QString unanswered;
     switch (instance.state()) {
     case InstanceLock::State::held:
         return true;
-    case InstanceLock::State::heldElsewhere:
+    case InstanceLock::State::heldElsewhere: {
+        // Where no tray serves, the running copy opens its settings: the user's way in.
+        const std::variant<bool, QString> asked = SecondStartDBus::askRunningCopy(QDBusConnection::sessionBus());
+        if (const bool *shown = std::get_if<bool>(&asked); shown && *shown) {
+            line = InstanceLock::settingsShownText();
+            DiagnosticsLog::note(kCategory, line);
+            DiagnosticsLog::flush();
+            std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+            return false;
+        }
         line = InstanceLock::alreadyRunningText();
+        if (const QString *why = std::get_if<QString>(&asked))
+            unanswered = QStringLiteral("Das laufende ") + Brand::productName
+                + QStringLiteral(" antwortet nicht über den Sitzungsbus: ") + *why;
         break;
+    }
     case InstanceLock::State::unavailable:
         // Without the lock a second copy could not be told, and two would dictate at once.
         line = InstanceLock::unavailableText(instance.problem());
         break;
     }
     DiagnosticsLog::note(kCategory, line);
+    if (!unanswered.isEmpty())
+        DiagnosticsLog::note(kCategory, unanswered);
     DiagnosticsLog::flush();
     // Started from a terminal, the user reads it there; started from the desktop's menu, in a
     // notification; the log keeps it for everyone else.
     std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
     if (instance.state() == InstanceLock::State::heldElsewhere) {
-        if (const auto failed = NotificationsDBus(Brand::productName)
-                                    .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
-            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + *failed);
+        if (const Problem failed = NotificationsDBus(Brand::productName)
+                                       .postBeforeExit(line, InstanceLock::whereItRunsText(), kSecondStartNoticeTimeout)) {
+            DiagnosticsLog::note(kCategory, QStringLiteral("Mitteilung nicht gezeigt: ") + failed.reason());
             DiagnosticsLog::flush();
         }
     }
@@ -212,9 +230,10 @@ void AppDelegate::start()
     }));
     m_windows->setUpdates(m_updates.get());
 
-    m_statusItemController = std::make_unique<StatusItemController>(*m_controllerLink, *m_settings, *m_windows,
-                                                                    m_services->permissions());
     LinuxServices *services = m_services.get();
+    m_statusItemController = std::make_unique<StatusItemController>(*m_controllerLink, *m_settings, *m_windows,
+                                                                    services->permissions(),
+                                                                    [services] { return services->desktopReport(); });
     m_selfTests = std::make_unique<SelfTests>(SelfTests::Services{
         .settings = *m_settings,
         .accessibility = services->accessibility(),
@@ -229,6 +248,18 @@ void AppDelegate::start()
         },
     });
     m_statusItemController->setSelfTests(m_selfTests.get());
+
+    // A second start finds this copy on the bus; without a tray it opens the settings here.
+    m_secondStart = std::make_unique<SecondStartDBus>(QDBusConnection::sessionBus(), [services] {
+        return !services->trayNeed().isServed();
+    });
+    connect(m_secondStart.get(), &SecondStartDBus::settingsRequested, this, [this] {
+        DiagnosticsLog::note(kCategory, QStringLiteral("Zweiter Start ohne Infobereich – Einstellungen geöffnet."));
+        m_windows->showSettings(SettingsSection::general);
+    });
+    if (const Problem problem = m_secondStart->serve())
+        DiagnosticsLog::note(kCategory,
+                             QStringLiteral("Ein zweiter Start erreicht dieses Programm nicht: ") + problem.reason());
 
     // Loaded off the main thread now, so that the first dictation does not wait for them.
     LegalCorpus::shared().preload();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/MainThread.h"
+#include "platform/core/Problem.h"
 #include "platform/core/Published.h"
 
 #include <QFuture>
@@ -20,6 +21,7 @@ class InstanceLock;
 class LegalUpdateService;
 class LinuxServices;
 class QCoreApplication;
+class SecondStartDBus;
 class SelfTests;
 class SettingsDomain;
 class StatusItemController;
@@ -61,7 +63,7 @@ public:
     static bool mayRun(const InstanceLock &instance);
     // Why the program cannot start here: no display to show its windows on (checked before Qt
     // starts, which would abort). None where a display or a chosen platform is set.
-    static std::optional<QString> displayProblem();
+    static Problem displayProblem();
     // Qt on xcb through Xwayland on a Wayland desktop, unless the user chose a platform.
     static void choosePlatform();
 
@@ -112,6 +114,8 @@ private:
     std::unique_ptr<WindowCoordinator> m_windows;
     std::unique_ptr<SelfTests> m_selfTests;
     std::unique_ptr<StatusItemController> m_statusItemController;
+    // The answer to a second start; it opens windows through the coordinator.
+    std::unique_ptr<SecondStartDBus> m_secondStart;
     QFuture<void> m_prewarm;
     // Listeners and timers that reach into the above: they go first.
     Subscription m_recordingStarts;

@@ -32,35 +32,27 @@ InstanceLock::InstanceLock(const QStringList &paths)
 {
     for (const QString &path : paths) {
         // The runtime folder is the session's: a missing one is not made here.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd) {
             m_state = State::unavailable;
             m_problem = failure(path, errno);
             break;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::close(fd);
             m_state = error == EWOULDBLOCK ? State::heldElsewhere : State::unavailable;
             m_problem = failure(path, error);
             break;
         }
-        m_fds.push_back(fd);
+        m_fds.push_back(std::move(fd));
     }
-    if (m_state != State::held) {
-        for (const int fd : m_fds)
-            ::close(fd);
+    if (m_state != State::held)
         m_fds.clear();
-    }
 }
 
-InstanceLock::~InstanceLock()
-{
-    // Closing releases the lock; the file stays, so that a start at this moment finds it locked
-    // or free, never half-removed.
-    for (const int fd : m_fds)
-        ::close(fd);
-}
+// Closing releases the lock; the file stays, so that a start at this moment finds it locked or
+// free, never half-removed.
+InstanceLock::~InstanceLock() = default;
 
 QStringList InstanceLock::defaultPaths()
 {
@@ -84,6 +76,11 @@ QString InstanceLock::alreadyRunningText()
 QString InstanceLock::whereItRunsText()
 {
     return QStringLiteral("Sein Symbol im Infobereich der Leiste öffnet das Menü.");
+}
+
+QString InstanceLock::settingsShownText()
+{
+    return Brand::productName + QStringLiteral(" läuft bereits und zeigt jetzt seine Einstellungen.");
 }
 
 QString InstanceLock::unavailableText(const QString &problem)

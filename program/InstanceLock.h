@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/UniqueFd.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,11 +39,13 @@ public:
     static QString alreadyRunningText();
     // The notification's second line: where the running copy is found.
     static QString whereItRunsText();
+    // The one line a second start tells where the running copy opened its settings (no tray).
+    static QString settingsShownText();
     // The line a start without its lock tells the user.
     static QString unavailableText(const QString &problem);
 
 private:
-    std::vector<int> m_fds;
+    std::vector<UniqueFd> m_fds;
     State m_state = State::held;
     QString m_problem;
 };

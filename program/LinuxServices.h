@@ -65,6 +65,10 @@ public:
     HotkeyTrigger::Reports hotkeyReports() const;
     // What this desktop serves of each need and what is missing, the hotkey as it is bound now.
     DesktopReport desktopReport() const;
+    // The tray's row of the report alone, as it is now.
+    DesktopReport::Need trayNeed() const;
+    // Whether the routes awaited at start (the paste keys, the frontmost program) are chosen.
+    bool isDesktopSettled() const;
     Pasteboard &pasteboard();
     // The desktop's own floating surfaces for the overlay and the cards; null where they are
     // windows (X11, GNOME).

@@ -41,9 +41,9 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent), m_pre
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
         return;
-    m_readFd = fds[0];
-    m_writeFd = fds[1];
-    g_writeFd = m_writeFd;
+    m_readFd.reset(fds[0]);
+    m_writeFd.reset(fds[1]);
+    g_writeFd = m_writeFd.get();
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -52,33 +52,27 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent), m_pre
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &action, &m_previous->actions[i]);
 
-    m_notifier = new QSocketNotifier(m_readFd, QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(m_readFd.get(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { drain(); });
     m_installed = true;
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    if (!m_installed) {
-        if (m_readFd >= 0)
-            ::close(m_readFd);
-        if (m_writeFd >= 0)
-            ::close(m_writeFd);
+    if (!m_installed)
         return;
-    }
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         ::sigaction(kSignals[i], &m_previous->actions[i], nullptr);
+    // The handler writes no more before the pipe closes.
     g_writeFd = -1;
     delete m_notifier;
-    ::close(m_readFd);
-    ::close(m_writeFd);
 }
 
 void TerminationSignals::drain()
 {
     unsigned char bytes[16];
     for (;;) {
-        const ssize_t count = ::read(m_readFd, bytes, sizeof bytes);
+        const ssize_t count = ::read(m_readFd.get(), bytes, sizeof bytes);
         if (count <= 0)
             return;
         for (ssize_t i = 0; i < count; ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/UniqueFd.h"
+
 #include <QObject>
 
 #include <memory>
@@ -29,8 +31,8 @@ private:
 
     struct Previous;
     std::unique_ptr<Previous> m_previous;
-    int m_readFd = -1;
-    int m_writeFd = -1;
+    UniqueFd m_readFd;
+    UniqueFd m_writeFd;
     bool m_installed = false;
     QSocketNotifier *m_notifier = nullptr;
 };

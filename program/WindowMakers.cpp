@@ -9,7 +9,7 @@
 #include "settings/SettingsView.h"
 #include "windows/AboutView.h"
 #include "shell/panels/CorrectionSuggestionView.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/coordinator/LegalTextInsertion.h"
 #include "shell/update/UpdateView.h"
 #include "shell/coordinator/WindowCoordinator.h"

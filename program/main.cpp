@@ -1,5 +1,5 @@
 #include "base/Brand.h"
-#include "platform/linux/dbus/DictationToggleDBus.h"
+#include "platform/linux/gnome/DictationToggleDBus.h"
 #include "program/AppDelegate.h"
 #include "program/InstanceLock.h"
 
@@ -23,8 +23,8 @@ int main(int argc, char **argv)
         return 0;
     }
     // Without a display Qt would abort with its own English message.
-    if (const auto problem = AppDelegate::displayProblem()) {
-        std::fputs(qPrintable(*problem + QLatin1Char('\n')), stderr);
+    if (const Problem problem = AppDelegate::displayProblem()) {
+        std::fputs(qPrintable(problem.reason() + QLatin1Char('\n')), stderr);
         return 1;
     }
     AppDelegate::choosePlatform();

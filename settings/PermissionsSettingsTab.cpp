@@ -96,7 +96,7 @@ void PermissionsSettingsTab::refresh()
     const DesktopReport report = m_desktopReport();
     m_desktopHeading->setText(PermissionsTabModel::desktopHeading(report));
     const QList<PermissionsTabModel::NeedRow> needs = PermissionsTabModel::needRows(report);
-    // The needs are the same six at every read; only their routes change.
+    // The needs are the same at every read; only their routes change.
     for (qsizetype i = 0; i < needs.size() && i < qsizetype(m_needs.size()); ++i)
         m_needs[size_t(i)]->setNeed(needs[i]);
 }

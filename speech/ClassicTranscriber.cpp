@@ -54,6 +54,7 @@ void ClassicTranscriber::begin(const QLocale &locale, bool onDeviceOnly)
         std::lock_guard lock(m_lock);
         m_request = request;
         m_latestTranscript.clear();
+        m_outcome.reset();
         m_hasResumed = false;
         m_cut = false;
     }
@@ -87,11 +88,11 @@ void ClassicTranscriber::handleResult(const std::optional<SpeechRecognitionResul
     }
     if (failure) {
         const QString latest = latestTranscript();
-        // An error after some recognized text ends the run with that text.
+        // An error after some recognized text ends the run with that text, whose end is missing.
         if (latest.isEmpty())
             resume({{}, TranscriptionError::failed(failure->localizedDescription)});
         else
-            resume({latest, std::nullopt});
+            resume({latest, std::nullopt}, true);
     }
 }
 
@@ -116,8 +117,11 @@ void ClassicTranscriber::resume(TranscriptContinuation::Outcome outcome, bool cu
         m_hasResumed = true;
         m_cut = cut;
         continuation = std::exchange(m_continuation, {});
+        // Without a waiting finish() the outcome waits for it: an error while the key is still
+        // held is still the error when the key is let go.
+        if (!continuation)
+            m_outcome = outcome;
     }
-    // Without a waiting finish() the outcome is dropped; only the end of the run remains.
     if (continuation)
         continuation->fulfil(std::move(outcome));
 }
@@ -141,18 +145,16 @@ QCoro::Task<QString> ClassicTranscriber::finish()
         throw TranscriptionError::failed(QStringLiteral("Keine laufende Erkennung."));
 
     auto continuation = std::make_shared<TranscriptContinuation>();
-    bool ended = false;
-    QString latest;
+    std::optional<TranscriptContinuation::Outcome> ended;
     {
         std::lock_guard lock(m_lock);
-        ended = m_hasResumed;
-        if (ended)
-            latest = m_latestTranscript;
+        if (m_hasResumed)
+            ended = std::exchange(m_outcome, std::nullopt).value_or(TranscriptContinuation::Outcome{m_latestTranscript, {}});
         else
             m_continuation = continuation;
     }
     if (ended) {
-        continuation->fulfil({latest, std::nullopt});
+        continuation->fulfil(std::move(*ended));
     } else {
         request->endAudio();
         std::weak_ptr<ClassicTranscriber> weak = weak_from_this();

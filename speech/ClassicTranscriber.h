@@ -8,10 +8,11 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 // The classic engine: the platform's speech recognizer with a live audio request. Every run ends
 // exactly once — by the final result, a recognition error, the bound on finish() or cancel() —
-// and whichever comes first decides what finish() returns.
+// and whichever comes first decides what finish() returns, also when it came before finish().
 class ClassicTranscriber final : public StreamingTranscriber,
                                      public std::enable_shared_from_this<ClassicTranscriber> {
 public:
@@ -36,7 +37,8 @@ private:
 
     void handleResult(const std::optional<SpeechRecognitionResult> &result,
                       const std::optional<SpeechRecognitionFailure> &failure);
-    // Delivers the run's outcome once; a later call does nothing. `cut`: the bound ran out first.
+    // Delivers the run's outcome once, or keeps it for finish(); a later call does nothing. `cut`:
+    // the text's end may be missing (the bound ran out, or an error came after some text).
     void resume(TranscriptContinuation::Outcome outcome, bool cut = false);
     QString latestTranscript() const;
     void dropRun();
@@ -53,6 +55,8 @@ private:
     std::shared_ptr<SpeechAudioBufferRecognitionRequest> m_request;
     QString m_latestTranscript;
     std::shared_ptr<TranscriptContinuation> m_continuation;
+    // The outcome of a run that ended before finish() asked for it.
+    std::optional<TranscriptContinuation::Outcome> m_outcome;
     bool m_hasResumed = false;
     bool m_cut = false;
 

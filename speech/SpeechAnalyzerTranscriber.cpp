@@ -73,6 +73,8 @@ void SpeechAnalyzerTranscriber::begin(const QLocale &locale, bool /*onDeviceOnly
         m_finalizedText.clear();
         m_volatileText.clear();
         m_audioSinceFinal = 0;
+        m_failure.reset();
+        m_cancelled = false;
         m_finished = false;
         m_cut = false;
     }
@@ -86,7 +88,15 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::collect(std::weak_ptr<SpeechAnal
     if (weak.expired())
         co_return QString();
     for (;;) {
-        const std::optional<SpeechTranscriberResult> result = co_await module->nextResult();
+        std::optional<SpeechTranscriberResult> result;
+        try {
+            result = co_await module->nextResult();
+        } catch (const SpeechAnalyzerFailure &failure) {
+            // The text so far stays; finish() tells of the failure.
+            if (auto self = weak.lock())
+                self->noteFailure(failure.errorDescription());
+            break;
+        }
         if (!result)
             break;
         auto self = weak.lock();
@@ -123,18 +133,26 @@ QCoro::Task<> SpeechAnalyzerTranscriber::setUp(std::weak_ptr<SpeechAnalyzerTrans
         co_return;
     const std::optional<AudioFormat> format = co_await service->bestAvailableAudioFormat(module);
     auto analyzer = service->makeAnalyzer(module);
-    if (!analyzer)
+    if (!analyzer) {
+        if (auto self = weak.lock())
+            self->noteFailure(QStringLiteral("Die Erkennung ließ sich nicht einrichten."));
         co_return;
+    }
     try {
         co_await analyzer->setContext(std::move(context));
-    } catch (const SpeechAnalyzerFailure &) {
+    } catch (const SpeechAnalyzerFailure &failure) {
         // No analyzer reads the input; the audio keeps collecting until finish() or cancel().
+        if (auto self = weak.lock())
+            self->noteFailure(failure.errorDescription());
         co_return;
     }
 
     auto self = weak.lock();
     if (!self)
         co_return;
+    // Every buffer would be dropped: nothing can be recognized.
+    if (!format)
+        self->noteFailure(QStringLiteral("Die Erkennung nimmt kein Tonformat an, das sich liefern lässt."));
     std::vector<AudioBufferCopy> backlog;
     {
         std::lock_guard lock(self->m_lock);
@@ -148,7 +166,8 @@ QCoro::Task<> SpeechAnalyzerTranscriber::setUp(std::weak_ptr<SpeechAnalyzerTrans
     }
     try {
         co_await analyzer->start(input);
-    } catch (const SpeechAnalyzerFailure &) {
+    } catch (const SpeechAnalyzerFailure &failure) {
+        self->noteFailure(failure.errorDescription());
         std::lock_guard lock(self->m_lock);
         self->m_handingOver = false;
         co_return;
@@ -259,6 +278,9 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
     } else if (analyzer) {
         try {
             co_await analyzer->finalizeAndFinishThroughEndOfInput();
+        } catch (const SpeechAnalyzerFailure &failure) {
+            // The results end with what has come; the last part of the speech may be missing.
+            noteFailure(failure.errorDescription());
         } catch (...) {
         }
     }
@@ -275,8 +297,26 @@ QCoro::Task<QString> SpeechAnalyzerTranscriber::finish()
         }
     }
     m_bound.cancel();
+    std::optional<QString> failure;
+    {
+        std::lock_guard lock(m_lock);
+        failure = std::exchange(m_failure, std::nullopt);
+        // A failure after some text ends the dictation with that text, its end missing.
+        if (failure && !text.isEmpty())
+            m_cut = true;
+    }
     cleanUp();
+    if (failure && text.isEmpty())
+        throw TranscriptionError::failed(*failure);
     co_return text;
+}
+
+void SpeechAnalyzerTranscriber::noteFailure(const QString &description)
+{
+    std::lock_guard lock(m_lock);
+    // The first failure is the cause; one after a cancel concerns nobody.
+    if (!m_cancelled && !m_failure)
+        m_failure = description;
 }
 
 std::chrono::milliseconds SpeechAnalyzerTranscriber::finishBound() const
@@ -331,6 +371,8 @@ void SpeechAnalyzerTranscriber::cancel()
     std::shared_ptr<SpeechTranscriberModule> module;
     {
         std::lock_guard lock(m_lock);
+        m_cancelled = true;
+        m_failure.reset();
         input = std::exchange(m_continuation, {});
         analyzer = std::exchange(m_analyzer, {});
         module = m_transcriber;

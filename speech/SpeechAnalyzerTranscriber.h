@@ -15,8 +15,10 @@
 // The newer engine: a speech analyzer with one transcription module. The analyzer's set-up is
 // asynchronous while the recorder delivers audio at once, so audio that arrives before the set-up
 // is done is kept and handed over first; every buffer is converted into the analyzer's format.
-// Reports no errors: every failure ends in a shorter or empty text. finish() is bounded like the
-// classic engine's: what is not recognized by then is left out, the analyzer's work abandoned.
+// A failure of the analyzer (its set-up, its results, its last decode) is kept until finish(): the
+// text so far, marked as cut, or the failure itself when there is no text. finish() is bounded
+// like the classic engine's: what is not recognized by then is left out, the analyzer's work
+// abandoned.
 class SpeechAnalyzerTranscriber final : public StreamingTranscriber,
                                         public std::enable_shared_from_this<SpeechAnalyzerTranscriber> {
 public:
@@ -32,7 +34,8 @@ public:
     // Never throws; onDeviceOnly has no effect on this engine.
     void begin(const QLocale &locale, bool onDeviceOnly) override;
     void append(const AudioBuffer &buffer) override;
-    // Never throws; an empty text when nothing could be recognized.
+    // An empty text when nothing was recognized; throws TranscriptionError when the analyzer
+    // failed before any text.
     QCoro::Task<QString> finish() override;
     void cancel() override;
     bool finishWasCut() const override;
@@ -52,6 +55,8 @@ private:
     std::chrono::milliseconds finishBound() const;
     // The bound ran out: the results end with what has come, the analyzer abandons its work.
     void cut();
+    // Keeps the first failure of this dictation for finish(); any thread.
+    void noteFailure(const QString &description);
     void cleanUp();
 
     SpeechAnalyzerService &m_service;
@@ -84,5 +89,7 @@ private:
     QString m_volatileText;
     // Seconds of audio appended since the last final result arrived (since begin() before one).
     double m_audioSinceFinal = 0;
+    std::optional<QString> m_failure;
+    bool m_cancelled = false;
     bool m_cut = false;
 };

@@ -39,15 +39,18 @@ public:
     // Capture thread, for every buffer in the recorder's format. Never blocks; copies what it keeps.
     virtual void append(const AudioBuffer &buffer) = 0;
 
-    // Main thread. Ends the audio, waits for the final transcript and returns it.
-    // May throw TranscriptionError.
+    // Main thread. Ends the audio, waits for the final transcript and returns it. Throws
+    // TranscriptionError when the recognizer failed before any text, also when it failed before
+    // finish() was called.
     virtual QCoro::Task<QString> finish() = 0;
 
     // Main thread. Abandons the recognition; a waiting finish() returns.
     virtual void cancel() = 0;
 
-    // Main thread, after finish(): whether finish() gave up waiting for the final transcript and
-    // returned the latest partial one, whose end may be missing.
+    // Main thread, after finish(): whether the text finish() returned may lack its end: it gave up
+    // waiting for the final transcript and returned the latest partial one, or the recognizer
+    // failed after some text. An empty text with this set is a bound that ran out before anything
+    // was recognized, not a dictation in which nothing was heard.
     virtual bool finishWasCut() const { return false; }
 
 signals:

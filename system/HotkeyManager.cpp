@@ -59,14 +59,20 @@ HotkeyManager::HotkeyManager(HotkeyConfig config, HotkeyTrigger &trigger, const 
 
 HotkeyManager::~HotkeyManager()
 {
+    m_lifetime.end();
     stop();
 }
 
-bool HotkeyManager::start()
+QCoro::Task<bool> HotkeyManager::start()
 {
     stop();
     if (m_trigger)
-        return startTrigger();
+        co_return co_await startTrigger();
+    co_return startTap();
+}
+
+bool HotkeyManager::startTap()
+{
     const bool trusted = m_permissions.isAccessibilityTrusted();
     DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – AT-SPI aktiv=") + boolText(trusted)
                                              + QStringLiteral(", Hotkey=") + m_config.displayName());
@@ -98,22 +104,31 @@ bool HotkeyManager::start()
     return true;
 }
 
-bool HotkeyManager::startTrigger()
+QCoro::Task<bool> HotkeyManager::startTrigger()
 {
+    const quint64 attempt = m_attempt;
+    const LifetimeToken alive = m_lifetime.token();
     DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – Anbindung=") + m_trigger->backendName()
                                              + QStringLiteral(", Hotkey=") + m_config.displayName());
     auto mapped = triggerHotkey(m_config);
     if (const QString *reason = std::get_if<QString>(&mapped)) {
         m_startProblem = Problem::because(*reason);
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: ") + *reason);
-        return false;
+        co_return false;
     }
     TriggerHotkey hotkey = std::get<TriggerHotkey>(mapped);
     hotkey.description = triggerDescription(m_trigger->reports());
-    if (const Problem problem = m_trigger->start(hotkey)) {
+    m_triggerStarting = true;
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<Problem> starting = m_trigger->start(std::move(hotkey));
+    const Problem problem = co_await starting;
+    if (!alive || attempt != m_attempt)
+        co_return false;
+    m_triggerStarting = false;
+    if (problem) {
         m_startProblem = problem;
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Desktop hat den Hotkey nicht gebunden: ") + problem.reason());
-        return false;
+        co_return false;
     }
     m_startProblem = Problem::none();
     m_isRunning = true;
@@ -123,13 +138,16 @@ bool HotkeyManager::startTrigger()
                              + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly
                                     ? QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")
                                     : QStringLiteral("Drücken und Loslassen gemeldet")));
-    return true;
+    co_return true;
 }
 
 void HotkeyManager::stop()
 {
-    if (m_trigger && m_trigger->isActive())
+    ++m_attempt;
+    // A start still waiting for the desktop is called off too.
+    if (m_trigger && (m_trigger->isActive() || m_triggerStarting))
         m_trigger->stop();
+    m_triggerStarting = false;
     if (m_tap && m_tap->exists())
         m_tap->stop();
     m_isRunning = false;
@@ -160,11 +178,20 @@ void HotkeyManager::rebind()
 {
     if (!m_trigger || !m_isRunning)
         return;
-    if (!startTrigger()) {
-        m_trigger->stop();
-        m_isRunning = false;
-        MainThread::post(this, [this, reason = m_startProblem.reason()] { emit lost(reason); });
-    }
+    rebindNow();
+}
+
+QCoro::Task<> HotkeyManager::rebindNow()
+{
+    const LifetimeToken alive = m_lifetime.token();
+    // The binding in force stays until the new one answers; this attempt is the latest now.
+    const quint64 attempt = ++m_attempt;
+    const bool bound = co_await startTrigger();
+    if (!alive || attempt != m_attempt || bound)
+        co_return;
+    m_trigger->stop();
+    m_isRunning = false;
+    MainThread::post(this, [this, reason = m_startProblem.reason()] { emit lost(reason); });
 }
 
 KeyEvent HotkeyManager::triggerEvent(bool down) const

@@ -2,8 +2,10 @@
 
 #include "system/HotkeyConfig.h"
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -27,11 +29,14 @@ public:
                   QObject *parent = nullptr);
     ~HotkeyManager() override;
 
-    bool start();
+    // Starts the tap, or binds the hotkey through the trigger, whose desktop answers later; true
+    // when it runs. A stop() or a later start() meanwhile wins: this one then ends false and
+    // changes nothing.
+    QCoro::Task<bool> start();
     void stop();
     void update(const HotkeyConfig &config);
     // Binds the same hotkey again through the trigger, whose route may have changed (the user
-    // allowed reading the keyboard devices); nothing without a trigger.
+    // allowed reading the keyboard devices); nothing without a trigger. A refusal is a loss.
     void rebind();
     QString diagnosticsSummary() const;
 
@@ -62,7 +67,9 @@ signals:
 
 private:
     void handle(const KeyEvent &event);
-    bool startTrigger();
+    bool startTap();
+    QCoro::Task<bool> startTrigger();
+    QCoro::Task<> rebindNow();
     void triggerPressed();
     void triggerReleased();
     void triggerInterrupted();
@@ -85,4 +92,8 @@ private:
     bool m_holdInterrupted = false;
     bool m_monitorInstalled = false;
     int m_monitorEventCount = 0;
+    // Each start and stop begins an attempt; a start whose attempt is no longer the latest ends.
+    quint64 m_attempt = 0;
+    bool m_triggerStarting = false;
+    Lifetime m_lifetime;
 };

@@ -6,10 +6,12 @@
 #include "platform/services/KeyPoster.h"
 #include "platform/services/Workspace.h"
 #include "system/PermissionsManager.h"
+#include "text/InsertableText.h"
 #include "text/TextHelpers.h"
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -52,6 +54,8 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
 {
     if (!m_permissions.isAccessibilityTrusted())
         throw InsertError(InsertError::Kind::noAccessibilityPermission);
+    // The last gate before a field, for every caller: a law text too gets no control character.
+    text = InsertableText::cleaned(text);
     if (text.isEmpty())
         co_return Outcome::inserted;
 
@@ -84,8 +88,8 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     }
     // A link, a button, a dialog or a menu holding the keyboard would swallow the keystroke or act
     // on it.
-    if (const std::optional<QString> refusal = noPlaceForText(element, role)) {
-        DiagnosticsLog::note(insertCategory, *refusal + QStringLiteral(" – Text nicht eingefügt."));
+    if (const Problem refusal = noPlaceForText(element, role)) {
+        DiagnosticsLog::note(insertCategory, refusal.reason() + QStringLiteral(" – Text nicht eingefügt."));
         co_return Outcome::notInserted;
     }
     const std::optional<QString> before = m_context.text(element);
@@ -103,11 +107,15 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
         co_await m_clock.sleep(offerStep);
     }
 
-    // When no keystroke can be made the run goes on; the check below then finds nothing new.
     if (pasteKeys == KeyPoster::PasteKeys::controlShiftV)
         DiagnosticsLog::note(insertCategory, QStringLiteral("Terminal im Vordergrund – eingefügt wird mit Strg+Umschalt+V."));
-    if (const Problem posted = m_keyPoster.postPaste(pasteKeys))
-        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.reason());
+    // A keystroke that was not sent pasted nothing, whether the field can be read or not: the text
+    // stays on the clipboard, and the caller rescues it.
+    if (const Problem posted = m_keyPoster.postPaste(pasteKeys)) {
+        DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.reason()
+                                                 + QStringLiteral(" – Text bleibt in der Zwischenablage."));
+        co_return Outcome::notInserted;
+    }
     co_await m_clock.sleep(verifyDelay);
 
     Outcome outcome = Outcome::unconfirmed;
@@ -127,20 +135,19 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
     co_return outcome;
 }
 
-std::optional<QString> TextInserter::noPlaceForText(const AccessibleElementRef &element,
-                                                    const AccessibilityResult<AccessibleRole> &role)
+Problem TextInserter::noPlaceForText(const AccessibleElementRef &element, const AccessibilityResult<AccessibleRole> &role)
 {
     if (m_keyPoster.keyboardHeldElsewhere())
-        return QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen)");
+        return Problem::because(QStringLiteral("Ein anderes Programm hält die Tastatur (ein Menü ist offen)"));
     // Where nothing is known about the focus, the paste goes ahead.
     if (!element || !role)
-        return std::nullopt;
+        return Problem::none();
     const Accessibility &accessibility = m_context.accessibility();
     if (!takesNoText(*role, accessibility.states(element).asOptional()))
-        return std::nullopt;
+        return Problem::none();
     // The log names the role as the desktop does ("push button").
     const QString shown = accessibility.roleName(element).valueOr(QStringLiteral("unbekannt"));
-    return QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')');
+    return Problem::because(QStringLiteral("Im Vordergrund ist kein Textfeld (Rolle: ") + shown + QLatin1Char(')'));
 }
 
 bool TextInserter::takesNoText(AccessibleRole role, const std::optional<AccessibleStates> &states)
@@ -197,17 +204,60 @@ void TextInserter::finishTurn()
 TextInserter::PasteboardSnapshot TextInserter::capturePasteboard() const
 {
     PasteboardSnapshot snapshot;
+    const qint64 start = m_clock.monotonicMs();
+    qsizetype bytesLeft = captureBytes;
+    // Once one type did not fit, the rest are not asked for: each would cost what is left.
+    bool spent = false;
+    QStringList skipped;
     const std::vector<QStringList> items = m_pasteboard.itemTypes();
     for (std::size_t i = 0; i < items.size(); ++i) {
         PasteboardItem item;
-        for (const QString &type : items[i]) {
-            if (auto bytes = m_pasteboard.data(int(i), type))
-                item[type] = *bytes;
+        for (const QString &type : textTypesFirst(items[i])) {
+            const auto timeLeft = captureTime - std::chrono::milliseconds(m_clock.monotonicMs() - start);
+            if (spent || bytesLeft <= 0 || timeLeft <= std::chrono::milliseconds(0)) {
+                skipped << type;
+                continue;
+            }
+            PasteboardRead read = m_pasteboard.read(int(i), type, {bytesLeft, timeLeft});
+            switch (read.ending) {
+            case PasteboardRead::Ending::read:
+                bytesLeft -= read.bytes.size();
+                item[type] = std::move(read.bytes);
+                break;
+            case PasteboardRead::Ending::tooLarge:
+            case PasteboardRead::Ending::timedOut:
+                skipped << type;
+                spent = true;
+                break;
+            case PasteboardRead::Ending::unreadable:
+                break;
+            }
         }
         if (!item.empty())
             snapshot.items.push_back(std::move(item));
     }
+    if (!skipped.isEmpty())
+        DiagnosticsLog::note(insertCategory,
+                             QStringLiteral("Zwischenablage nur zum Teil gesichert (höchstens %1 MiB und %2 ms zusammen), "
+                                            "nicht gesichert: %3")
+                                 .arg(captureBytes / (1024 * 1024))
+                                 .arg(captureTime.count())
+                                 .arg(skipped.join(QStringLiteral(", "))));
     return snapshot;
+}
+
+QStringList TextInserter::textTypesFirst(const QStringList &types)
+{
+    // Plain text first, then the other text types, then the rest, each in the owner's order.
+    const auto rank = [](const QString &type) {
+        if (type.startsWith(QLatin1String("text/plain")) || type == u"UTF8_STRING" || type == u"STRING" || type == u"TEXT")
+            return 0;
+        return type.startsWith(QLatin1String("text/")) ? 1 : 2;
+    };
+    QStringList ordered = types;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const QString &a, const QString &b) { return rank(a) < rank(b); });
+    return ordered;
 }
 
 void TextInserter::restorePasteboard(const PasteboardSnapshot &snapshot)

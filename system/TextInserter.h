@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Error.h"
+#include "platform/core/Problem.h"
 #include "platform/services/Accessibility.h"
 #include "platform/services/Pasteboard.h"
 #include "text/ContextDetector.h"
@@ -50,6 +51,11 @@ public:
     static constexpr std::chrono::milliseconds offerWait{1000};
     static constexpr std::chrono::milliseconds offerStep{10};
     static constexpr std::chrono::milliseconds verifyDelay{250};
+    // What saving the clipboard before a paste may take, all its types together: the text types
+    // first, the others while the budget lasts (an owner offered 40 types of 60 MiB each, which
+    // held 2.5 GB and the inserting thread for 6.6 s).
+    static constexpr qsizetype captureBytes = 64 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds captureTime{1500};
 
     // The context detector reads the focused field before and after the paste.
     TextInserter(Pasteboard &pasteboard, KeyPoster &keyPoster, const ContextDetector &context,
@@ -59,6 +65,7 @@ public:
     // restoreDelay: seconds from the keystroke to the restore of the clipboard. Throws InsertError.
     QCoro::Task<Outcome> insert(QString text, double restoreDelay = defaultRestoreDelay);
 
+    // Within captureBytes and captureTime; the types left out are logged.
     PasteboardSnapshot capturePasteboard() const;
     void restorePasteboard(const PasteboardSnapshot &snapshot);
     // Leaves the text on the clipboard as plain text; nothing is restored later.
@@ -71,6 +78,9 @@ public:
     // together. Nothing is added after white space, an opening bracket or quote, or at the start.
     static QString separatedFrom(const QString &before, const QString &text);
 
+    // The types in the order a capture saves them: plain text, the other text types, the rest.
+    static QStringList textTypesFirst(const QStringList &types);
+
     // Whether a focused element of that role and those states takes no text: links, buttons,
     // labels, lists and their items, tabs, menus, a dialog or window frame, none of them editable.
     static bool takesNoText(AccessibleRole role, const std::optional<AccessibleStates> &states);
@@ -80,9 +90,8 @@ signals:
 
 private:
     void finishTurn();
-    // Why the focused element or the keyboard can take no text now; none when it may.
-    std::optional<QString> noPlaceForText(const AccessibleElementRef &element,
-                                          const AccessibilityResult<AccessibleRole> &role);
+    // Why the focused element or the keyboard can take no text now.
+    Problem noPlaceForText(const AccessibleElementRef &element, const AccessibilityResult<AccessibleRole> &role);
 
     Pasteboard &m_pasteboard;
     KeyPoster &m_keyPoster;

@@ -4,22 +4,9 @@
 #include "base/LogCategory.h"
 #include "platform/services/LanguageModel.h"
 #include "text/EnhancementError.h"
+#include "text/InsertableText.h"
 
 #include <QStringList>
-
-namespace {
-
-// What may not reach a target field from the model: C0 and C1 controls (NUL, ESC, CR …) other
-// than line feed and tab, and the bidirectional overrides and isolates that make text read
-// otherwise than it is stored.
-bool isForbidden(char16_t c)
-{
-    if (c == u'\n' || c == u'\t')
-        return false;
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-}
-
-} // namespace
 
 Problem LocalModelEnhancer::refusalOf(const QString &answer, qsizetype dictationLength)
 {
@@ -30,7 +17,7 @@ Problem LocalModelEnhancer::refusalOf(const QString &answer, qsizetype dictation
                                     .arg(answer.size())
                                     .arg(bound));
     for (const QChar c : answer)
-        if (isForbidden(c.unicode()))
+        if (InsertableText::isForbidden(c.unicode()))
             return Problem::because(
                 QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+%1) und wird nicht eingefügt.")
                     .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));

@@ -1,5 +1,7 @@
 #include "platform/fakes/FakePasteboard.h"
 
+#include "platform/fakes/FakeClock.h"
+
 std::vector<QStringList> FakePasteboard::itemTypes() const
 {
     std::vector<QStringList> types;
@@ -12,16 +14,40 @@ std::vector<QStringList> FakePasteboard::itemTypes() const
     return types;
 }
 
-std::optional<QByteArray> FakePasteboard::data(int item, const QString &type) const
+const FakePasteboard::Entry *FakePasteboard::find(int item, const QString &type) const
 {
     if (item < 0 || item >= int(m_items.size()))
-        return std::nullopt;
-    std::optional<QByteArray> found;
+        return nullptr;
+    const Entry *found = nullptr;
     for (const Entry &entry : m_items[std::size_t(item)]) {
         if (entry.type == type)
-            found = entry.data;
+            found = &entry;
     }
     return found;
+}
+
+std::optional<QByteArray> FakePasteboard::data(int item, const QString &type) const
+{
+    const Entry *entry = find(item, type);
+    return entry ? entry->data : std::nullopt;
+}
+
+PasteboardRead FakePasteboard::read(int item, const QString &type, const PasteboardReadBudget &budget) const
+{
+    m_reads << type;
+    const Entry *entry = find(item, type);
+    if (!entry || !entry->data)
+        return {};
+    if (entry->takes > budget.time) {
+        if (clock)
+            clock->advance(budget.time);
+        return {PasteboardRead::Ending::timedOut, {}};
+    }
+    if (clock)
+        clock->advance(entry->takes);
+    if (entry->data->size() > budget.bytes)
+        return {PasteboardRead::Ending::tooLarge, {}};
+    return {PasteboardRead::Ending::read, *entry->data};
 }
 
 void FakePasteboard::clear()

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/core/Lifetime.h"
 #include "platform/core/NoteSink.h"
+#include "platform/linux/DesktopRoute.h"
 #include "platform/services/HotkeyTrigger.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,15 +14,15 @@
 class HotkeyTriggersLinux final : public HotkeyTrigger {
     Q_OBJECT
 public:
-    struct Route {
-        QString name;
-        // Why this route is not tried now (its desktop is not running, the user did not allow
-        // it); none when it is worth a try.
-        std::function<Problem()> skip;
-        std::function<std::unique_ptr<HotkeyTrigger>()> make;
+    struct Route : DesktopRoute<HotkeyTrigger, TriggerHotkey> {
         Reports reports = Reports::pressAndRelease;
         // A route the user allowed in place of the desktop's own, which only toggles.
         bool insteadOfToggle = false;
+
+        // A route whose trigger `make` makes and whose start() binds the hotkey.
+        static Route binding(QString name, std::function<Problem()> skip,
+                             std::function<std::unique_ptr<HotkeyTrigger>()> make,
+                             Reports reports = Reports::pressAndRelease, bool insteadOfToggle = false);
     };
 
     HotkeyTriggersLinux(std::vector<Route> routes, NoteSink notes, QObject *parent = nullptr);
@@ -35,19 +36,25 @@ public:
     Reports desktopReports() const;
     // The route that binds the hotkey now, as its name above says it; empty when none does.
     QString routeName() const;
-    // Why no route binds it after the last start; empty while one does and before a start.
-    QString unboundReason() const { return m_unboundReason; }
-    Problem start(const TriggerHotkey &hotkey) override;
+    // Why no route binds it after the last start; none while one does and before a start.
+    const Problem &unboundReason() const { return m_unboundReason; }
+    // Whether a start has ended at least once since this was made.
+    bool hasStarted() const { return m_started; }
+    QCoro::Task<Problem> start(TriggerHotkey hotkey) override;
     void stop() override;
     bool isActive() const override;
 
 private:
-    void take(std::unique_ptr<HotkeyTrigger> trigger, const Route &route);
+    void take(std::unique_ptr<HotkeyTrigger> trigger, int route);
+    void noteChoice(const QString &line);
 
     std::vector<Route> m_routes;
     NoteSink m_notes;
     std::unique_ptr<HotkeyTrigger> m_current;
-    const Route *m_currentRoute = nullptr;
+    int m_currentRoute = -1;
     QString m_lastChoice;
-    QString m_unboundReason;
+    Problem m_unboundReason;
+    bool m_started = false;
+    quint64 m_run = 0;
+    Lifetime m_lifetime;
 };

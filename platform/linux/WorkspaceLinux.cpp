@@ -2,7 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/linux/DesktopEntryLaunch.h"
-#include "platform/linux/dbus/FileRevealDBus.h"
+#include "platform/linux/freedesktop/FileRevealDBus.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

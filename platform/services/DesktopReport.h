@@ -28,6 +28,7 @@ struct DesktopReport {
     static inline const QString clipboard = QStringLiteral("Zwischenablage");
     static inline const QString frontmost = QStringLiteral("Vordergrund-Programm");
     static inline const QString overlay = QStringLiteral("Einblendung");
+    static inline const QString tray = QStringLiteral("Infobereich");
     static inline const QString fieldReading = QStringLiteral("Eingabefeld lesen");
 
     // "KDE Plasma (Wayland)", "sway (Wayland)", "GNOME (Wayland)", "X11".

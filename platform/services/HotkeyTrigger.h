@@ -2,6 +2,7 @@
 
 #include "platform/core/Problem.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,8 +38,9 @@ public:
     virtual QString backendName() const = 0;
     virtual Reports reports() const = 0;
     // Binds the hotkey, replacing what an earlier call bound; the reason when the desktop refuses.
-    // Waits a bounded time for the desktop's answer.
-    virtual Problem start(const TriggerHotkey &hotkey) = 0;
+    // Awaits the desktop's answer, bounded, without blocking the thread. A stop() or a later
+    // start() meanwhile wins: this one then ends with a reason and binds nothing.
+    virtual QCoro::Task<Problem> start(TriggerHotkey hotkey) = 0;
     // Removes what start() bound; nothing is reported afterwards.
     virtual void stop() = 0;
     virtual bool isActive() const = 0;

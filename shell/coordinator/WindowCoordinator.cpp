@@ -7,7 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/services/PanelSurfaces.h"
 #include "platform/services/Workspace.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/panels/SuggestionPanel.h"

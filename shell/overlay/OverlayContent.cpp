@@ -26,6 +26,8 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     case DictationPhase::Kind::idle:
         return QStringLiteral("Bereit");
     case DictationPhase::Kind::recording:
+        if (state.hotkeyBlocked)
+            return QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden");
         // The long-dictation warning wins over the style line.
         if (state.isLongDictation)
             return QStringLiteral("Langes Diktat – Taste loslassen zum Beenden");
@@ -43,6 +45,9 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     case DictationPhase::Kind::notice:
         return QStringLiteral("Es wurde nichts aufgenommen");
     case DictationPhase::Kind::error:
+        // No text came of it, but the speech is not lost: where it is matters more than a retry.
+        if (state.recordingRescued)
+            return QStringLiteral("Die Aufnahme liegt im Rettungsordner");
         // Without a recognizer a second try fails the same way; the title says what to install.
         if (state.phase.message().startsWith(QStringLiteral("Spracherkennung nicht verfügbar: ")))
             return QStringLiteral("Erst einen Erkenner installieren");

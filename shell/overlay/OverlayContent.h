@@ -2,12 +2,19 @@
 
 #include "app/DictationPhase.h"
 #include "base/Brand.h"
-#include "shell/coordinator/DictationControllerLink.h"
 #include "text/DictationContext.h"
+#include "text/WritingStyle.h"
 
 #include <QString>
 
 #include <optional>
+
+// The style line of the overlay: the part of the controller's effective style the overlay shows.
+struct StyleSummary {
+    WritingStyle style = WritingStyle::neutral;
+    QString reason;
+    bool operator==(const StyleSummary &) const = default;
+};
 
 // What the recording overlay shows, worked out from the controller's state and the one setting it
 // reads. The view only draws this.
@@ -22,6 +29,11 @@ struct OverlayState {
     bool showLevelMeter = true;
     // Said while the text is inserted, when the polish fell back to the rules.
     QString polishFallbackLine;
+    // The error's recording went to the rescue folder.
+    bool recordingRescued = false;
+    // No hotkey runs (no route binds it, or the tap may not listen): the dictation was started
+    // from the status menu and ends there, not with the key.
+    bool hotkeyBlocked = false;
 };
 
 struct OverlayContent {

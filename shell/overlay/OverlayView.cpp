@@ -1,9 +1,9 @@
 #include "shell/overlay/OverlayView.h"
 
 #include "app/AppSettings.h"
-#include "shell/coordinator/DictationControllerLink.h"
-#include "shell/overlay/OverlayMetrics.h"
-#include "shell/tray/PhaseSymbol.h"
+#include "shell/DictationControllerLink.h"
+#include "shell/panels/OverlayMetrics.h"
+#include "shell/style/PhaseSymbol.h"
 #include "shell/style/Divider.h"
 #include "shell/style/Look.h"
 
@@ -258,39 +258,47 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
     });
 
     m_refreshing = true; // one refresh after all the first values are in
-    m_subscriptions.push_back(controller.phase().subscribe([this](const DictationPhase &phase) {
+    m_subscriptions.push_back(controller.state().phase.subscribe([this](const DictationPhase &phase) {
         m_state.phase = phase;
         refresh();
     }));
-    m_subscriptions.push_back(controller.livePartialText().subscribe([this](const QString &text) {
+    m_subscriptions.push_back(controller.state().livePartialText.subscribe([this](const QString &text) {
         const bool changed = text != m_state.livePartialText;
         m_state.livePartialText = text;
         refresh();
         if (changed)
             scrollLiveTextToEnd();
     }));
-    m_subscriptions.push_back(controller.context().subscribe([this](const DictationContext &context) {
+    m_subscriptions.push_back(controller.state().context.subscribe([this](const DictationContext &context) {
         m_state.context = context;
         refresh();
     }));
-    m_subscriptions.push_back(controller.subscribeToEffectiveStyle([this](const StyleSummary &style) {
-        m_state.style = style;
+    m_subscriptions.push_back(controller.state().effectiveStyle.subscribe([this](const EffectiveStyle &effective) {
+        m_state.style = StyleSummary{effective.style, effective.reason};
         refresh();
     }));
-    m_subscriptions.push_back(controller.inputLevel().subscribe([this](float level) {
+    m_subscriptions.push_back(controller.state().inputLevel.subscribe([this](float level) {
         m_state.inputLevel = level;
         refresh();
     }));
-    m_subscriptions.push_back(controller.elapsedDescription().subscribe([this](const QString &elapsed) {
+    m_subscriptions.push_back(controller.state().elapsedDescription.subscribe([this](const QString &elapsed) {
         m_state.elapsedDescription = elapsed;
         refresh();
     }));
-    m_subscriptions.push_back(controller.polishFallbackLine().subscribe([this](const QString &line) {
+    m_subscriptions.push_back(controller.state().polishFallbackLine.subscribe([this](const QString &line) {
         m_state.polishFallbackLine = line;
         refresh();
     }));
-    m_subscriptions.push_back(controller.isLongDictation().subscribe([this](bool isLong) {
+    m_subscriptions.push_back(controller.state().recordingRescued.subscribe([this](bool rescued) {
+        m_state.recordingRescued = rescued;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.state().isLongDictation.subscribe([this](bool isLong) {
         m_state.isLongDictation = isLong;
+        refresh();
+    }));
+    m_subscriptions.push_back(controller.state().hotkeyBlocked.subscribe([this](bool blocked) {
+        m_state.hotkeyBlocked = blocked;
         refresh();
     }));
     m_subscriptions.push_back(settings.showLevelMeter.subscribe([this](bool show) {

@@ -1,6 +1,6 @@
 #include "shell/panels/FloatingPanel.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/panels/PanelPlacement.h"
 #include "shell/panels/VisualEffectView.h"
 

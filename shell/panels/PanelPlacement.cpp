@@ -1,6 +1,6 @@
 #include "shell/panels/PanelPlacement.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "shell/style/SymbolDrawing.h"
 
-#include "shell/tray/PhaseSymbol.h"
+#include "shell/style/PhaseSymbol.h"
 
 #include <QImage>
 #include <QPainter>

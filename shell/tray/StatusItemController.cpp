@@ -7,7 +7,7 @@
 #include "legal/LegalUpdateService.h"
 #include "platform/core/MainThread.h"
 #include "platform/services/Workspace.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/update/UpdateController.h"
 #include "shell/tray/TrayIcon.h"
 #include "shell/coordinator/WindowCoordinator.h"
@@ -31,9 +31,11 @@ const QString brandSymbol = QStringLiteral("brand");
 } // namespace
 
 StatusItemController::StatusItemController(DictationControllerLink &controller, AppSettings &settings,
-                                           WindowCoordinator &windows, PermissionsManager &permissions)
+                                           WindowCoordinator &windows, PermissionsManager &permissions,
+                                           std::function<DesktopReport()> desktopReport)
     : m_controller(controller), m_settings(settings), m_windows(windows), m_permissions(permissions),
-      m_statusItem(std::make_unique<QSystemTrayIcon>()), m_menu(std::make_unique<QMenu>())
+      m_desktopReport(std::move(desktopReport)), m_statusItem(std::make_unique<QSystemTrayIcon>()),
+      m_menu(std::make_unique<QMenu>())
 {
     m_iconSymbol = brandSymbol;
     m_statusItem->setIcon(TrayIcon::icon(TrayIcon::State::idle));
@@ -45,28 +47,25 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
         if (reason == QSystemTrayIcon::Trigger)
             m_menu->popup(QCursor::pos());
     });
+    // Whether a tray shows it, now and later, the desktop's routes follow and log.
     m_statusItem->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        DiagnosticsLog::note(LogCategory::menu,
-                             QStringLiteral("Kein Infobereich gefunden – das Symbol erscheint, sobald es einen gibt."));
-    }
 
     // Each change reaches the menu on a later turn of the event loop, after the value is in place.
-    m_cancellables.push_back(m_controller.phase().subscribe([this](const DictationPhase &phase) {
+    m_cancellables.push_back(m_controller.state().phase.subscribe([this](const DictationPhase &phase) {
         MainThread::post(this, [this, phase] {
             updateIcon(phase);
             rebuildMenu();
         });
     }));
     m_cancellables.push_back(
-        m_controller.hotkeyBlocked().subscribe([this](bool) { MainThread::post(this, [this] { rebuildMenu(); }); }));
+        m_controller.state().hotkeyBlocked.subscribe([this](bool) { MainThread::post(this, [this] { rebuildMenu(); }); }));
     m_cancellables.push_back(m_windows.lastNotice.subscribe(
         [this](const std::optional<QString> &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
     m_cancellables.push_back(
         m_settings.hotkey.subscribe([this](const HotkeyConfig &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
     // The copy item follows the text itself: a law text inserted from the lookup changes it
     // without any phase change.
-    m_cancellables.push_back(m_controller.lastInsertedText().subscribeToChanges(
+    m_cancellables.push_back(m_controller.state().lastInsertedText.subscribeToChanges(
         [this](const QString &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
 }
 
@@ -84,7 +83,7 @@ void StatusItemController::setSelfTests(SelfTests *selfTests)
         return;
     m_selfTestSteps = m_selfTests->pipelineStep.subscribeToChanges([this](const std::optional<QString> &) {
         MainThread::post(this, [this] {
-            updateIcon(m_controller.phase()());
+            updateIcon(m_controller.state().phase());
             rebuildMenu();
         });
     });
@@ -112,8 +111,16 @@ void StatusItemController::updateIcon(const DictationPhase &phase)
 
 void StatusItemController::rebuildMenu()
 {
-    m_model = StatusMenuModel::of({m_controller.phase()(), m_settings.hotkey().displayName(), m_controller.hotkeyBlocked()(),
-                                   m_windows.lastNotice(), m_controller.lastInsertedText()(), selfTestStep()});
+    const DictationControllerState &state = m_controller.state();
+    std::optional<QString> hotkeyUnbound;
+    if (state.hotkeyBlocked() && m_desktopReport) {
+        const DesktopReport::Need hotkey = m_desktopReport().need(DesktopReport::hotkey);
+        if (!hotkey.isServed())
+            hotkeyUnbound = hotkey.missing;
+    }
+    m_model = StatusMenuModel::of({state.phase(), m_settings.hotkey().displayName(), state.hotkeyBlocked(),
+                                   m_windows.lastNotice(), state.lastInsertedText(), selfTestStep(),
+                                   std::move(hotkeyUnbound)});
     // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the
     // actions but not the submenus, which would pile up with every rebuild; later, because a rebuild
     // may come while one of them is still open.
@@ -224,6 +231,9 @@ void StatusItemController::perform(Action action)
     case Action::openLog:
         CannotOpenNotice::openLog(workspace);
         break;
+    case Action::openPermissions:
+        m_windows.showSettings(SettingsSection::permissions);
+        break;
     case Action::openAccessibilitySettings:
         // The platform's own prompt when not trusted; its answer is not used.
         m_permissions.requestAccessibility();
@@ -232,7 +242,7 @@ void StatusItemController::perform(Action action)
     case Action::copyLastText: {
         // One plain string, nothing else of an earlier owner.
         auto *data = new QMimeData;
-        data->setText(m_controller.lastInsertedText()());
+        data->setText(m_controller.state().lastInsertedText());
         QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
         break;
     }

@@ -3,10 +3,12 @@
 #include "shell/tray/StatusMenuModel.h"
 
 #include "platform/core/Published.h"
+#include "platform/services/DesktopReport.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,8 +28,10 @@ class StatusItemController final : public QObject {
 public:
     using Action = StatusMenuModel::Action;
 
+    // desktopReport: what this desktop serves, for why the hotkey is blocked; without it the
+    // blocked hotkey names the accessibility, as on X11.
     StatusItemController(DictationControllerLink &controller, AppSettings &settings, WindowCoordinator &windows,
-                         PermissionsManager &permissions);
+                         PermissionsManager &permissions, std::function<DesktopReport()> desktopReport = {});
     ~StatusItemController() override;
 
     QSystemTrayIcon &statusItem() const { return *m_statusItem; }
@@ -54,6 +58,7 @@ private:
     AppSettings &m_settings;
     WindowCoordinator &m_windows;
     PermissionsManager &m_permissions;
+    std::function<DesktopReport()> m_desktopReport;
     SelfTests *m_selfTests = nullptr;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<QMenu> m_menu;

@@ -38,7 +38,10 @@ StatusMenuModel StatusMenuModel::of(const Inputs &in)
         items.append(info(QStringLiteral("⏳ ") + *in.selfTestStep + QStringLiteral("…")));
     if (in.hotkeyBlocked) {
         items.append(separator());
-        items.append(entry(QStringLiteral("⚠︎ Bedienungshilfen fehlen – Hotkey inaktiv"), Action::openAccessibilitySettings));
+        if (in.hotkeyUnbound)
+            items.append(entry(QStringLiteral("⚠︎ Hotkey inaktiv: ") + *in.hotkeyUnbound, Action::openPermissions));
+        else
+            items.append(entry(QStringLiteral("⚠︎ Bedienungshilfen fehlen – Hotkey inaktiv"), Action::openAccessibilitySettings));
     }
     if (in.lastNotice) {
         items.append(separator());

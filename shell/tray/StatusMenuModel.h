@@ -29,6 +29,8 @@ struct StatusMenuModel {
         runProbe,
         openLog,
         openAccessibilitySettings,
+        // The settings at "Berechtigungen", where this desktop's needs are listed.
+        openPermissions,
         copyLastText,
         quit
     };
@@ -52,6 +54,9 @@ struct StatusMenuModel {
         QString lastInsertedText;
         // The pipeline check's step while it runs.
         std::optional<QString> selfTestStep;
+        // Where the desktop binds the hotkey and none of its routes does: why, in the desktop
+        // report's words. Accessibility is not what is missing then.
+        std::optional<QString> hotkeyUnbound;
     };
 
     QList<Item> items;

@@ -17,8 +17,10 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakeInputDevices.h"
 #include "platform/fakes/FakeKeyEventTap.h"
+#include "platform/fakes/FakeKeyPoster.h"
 #include "platform/fakes/FakeLanguageModel.h"
 #include "platform/fakes/FakeNotifications.h"
+#include "platform/fakes/FakePasteboard.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeSessionEvents.h"
 #include "platform/fakes/FakeSystemSounds.h"
@@ -30,6 +32,8 @@
 #include "speech/StreamingTranscriber.h"
 #include "system/CorrectionWatcher.h"
 #include "system/PermissionsManager.h"
+#include "system/TextInserter.h"
+#include "text/ContextDetector.h"
 
 #include "support/LogReader.h"
 #include "support/ModelServer.h"
@@ -72,6 +76,7 @@ public:
     {
         while (!m_final)
             co_await qCoro(this, &ScriptedTranscriber::finalized);
+        finishReturned = true;
         if (finishError)
             throw TranscriptionError::failed(*finishError);
         co_return *m_final;
@@ -95,6 +100,8 @@ public:
     std::optional<QLocale> beganWith;
     std::atomic<int> buffers{0};
     bool cancelled = false;
+    // finish() has woken and handed its outcome to the pipeline.
+    bool finishReturned = false;
     // finish() settled for the latest partial text.
     bool cut = false;
     bool finishWasCut() const override { return cut; }
@@ -130,7 +137,8 @@ class DictationControllerTest : public ::testing::Test {
 public:
     DictationControllerTest()
         : settings(domain), statistics(domain, clock), devices(), permissionsManager(permissions, accessibility, workspace),
-          notifier(notifications), rescue(notifier, [this](const QString &t) { clipboard = t; }, clock, folder.path() + QStringLiteral("/rescue")),
+          notifier(notifications), rescue(notifier, [this](const QString &t) { clipboard = t; pasteboard.setString(t); }, clock,
+                                          folder.path() + QStringLiteral("/rescue")),
           corpus(LegalCorpus::Locations{folder.path() + QStringLiteral("/none"), folder.path() + QStringLiteral("/none")}),
           history(folder.path() + QStringLiteral("/history"), clock), watcher(accessibility, permissionsManager, clock)
     {
@@ -146,9 +154,11 @@ public:
 
     ~DictationControllerTest() override
     {
-        // Let a pipeline that the controller's end woke up finish, so its frame is freed.
+        // Let a pipeline that the controller's end woke up finish, and every wait on the test clock
+        // run out, so that no coroutine's frame stays suspended for good.
         controller.reset();
-        TestSupport::processEventsFor(5ms);
+        clock.advance(std::chrono::hours(24));
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
 
     DictationServices services()
@@ -176,6 +186,8 @@ public:
             .makeTranscriber = [this](TranscriptionEngine engine) -> std::shared_ptr<StreamingTranscriber> {
                 if (engine == TranscriptionEngine::speechAnalyzer)
                     return nullptr;
+                if (makeEngine)
+                    return makeEngine();
                 transcriber = std::make_shared<ScriptedTranscriber>();
                 return transcriber;
             },
@@ -188,6 +200,8 @@ public:
     QCoro::Task<TextInserter::Outcome> insert(QString text)
     {
         inserted << text;
+        if (realInserter)
+            co_return co_await realInserter->insert(std::move(text));
         while (holdInsertion)
             co_await qCoro(&insertionGate, &InsertionGate::opened);
         if (insertError)
@@ -256,6 +270,8 @@ public:
     FakeNotifications notifications;
     Notifier notifier;
     QString clipboard;
+    // What the rescue and a real inserter write to.
+    FakePasteboard pasteboard;
     DictationRescue rescue;
     FakeSessionEvents sessionEvents;
     FakeSystemSounds sounds;
@@ -265,6 +281,12 @@ public:
     CorrectionWatcher watcher;
     DictationContext context{QStringLiteral("Kate"), QStringLiteral("org.kde.kate"), DictationContext::FieldKind::multiLine};
     std::shared_ptr<ScriptedTranscriber> transcriber;
+    // A real engine in place of the scripted one, for what the engines hand the pipeline.
+    std::function<std::shared_ptr<StreamingTranscriber>()> makeEngine;
+    // The inserter over the fake clipboard and field, in place of the fake outcome.
+    FakeKeyPoster keyPoster;
+    ContextDetector contextDetector{workspace, accessibility};
+    std::unique_ptr<TextInserter> realInserter;
     // What the diagnostics are told of the desktop.
     DesktopReport desktop;
     QStringList inserted;

@@ -1,5 +1,7 @@
 #include "DictationControllerFixture.h"
 
+#include "text/InsertableText.h"
+
 TEST_F(DictationControllerTest, SpokenDiscardEndsWithoutInsertion)
 {
     dictateAndFinish(QStringLiteral("das war nichts alles verwerfen"));
@@ -162,20 +164,6 @@ TEST_F(DictationControllerTest, VocabularyOffPrimesWithTheUserTermsAlone)
     EXPECT_TRUE(transcriber->contextualStrings().isEmpty());
 }
 
-TEST_F(DictationControllerTest, TranscriptionFailureShowsItsErrorAndDeletesTheRecording)
-{
-    settings.playStopSound = true;
-    dictate(1s);
-    transcriber->finishError = QStringLiteral("kaputt");
-    transcriber->complete(QStringLiteral("verloren"));
-    ASSERT_TRUE(waitForPhase(DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: kaputt"))));
-    EXPECT_TRUE(windows.overlayShown);
-    EXPECT_TRUE(sounds.played().contains(QStringLiteral("error")));
-    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
-    EXPECT_TRUE(rescuedTexts().isEmpty());
-    EXPECT_TRUE(inserted.isEmpty());
-}
-
 TEST_F(DictationControllerTest, TimingLineUsesAFullStopUnderAGermanLocale)
 {
     const QLocale previous;
@@ -208,4 +196,33 @@ TEST_F(DictationControllerTest, TheLineAfterABlockStartsWithoutABlankAndWithACap
     dictateAndFinish(QStringLiteral("baustein kopf heute kam post"));
     ASSERT_TRUE(waitForIdleAfterInsert());
     EXPECT_EQ(inserted, QStringList{QStringLiteral("Kopfzeile\n\nHeute kam post")});
+}
+
+// A crafted model can make a recognizer write backspace, carriage return, a terminal's title
+// sequence and a right-to-left override; a text block may hold them too. None reaches the field or
+// the history, while the line feeds the commands make and a block's tab stay.
+TEST_F(DictationControllerTest, ControlCharactersNeverReachTheFieldOrTheHistory)
+{
+    realInserter = std::make_unique<TextInserter>(pasteboard, keyPoster, contextDetector, workspace, permissionsManager, clock);
+    const auto field = accessibility.makeElement(QStringLiteral("field"));
+    field->setField(AccessibleRole::textArea, QString());
+    accessibility.setFocus(field);
+    const Subscription pasting = keyPoster.pasted.subscribe([&] {
+        field->text = field->text.valueOr(QString()) + pasteboard.string().value_or(QString());
+    });
+    settings.cleanupMode = CleanupMode::none;
+    settings.textBlocks = {TextBlock{QStringLiteral("Gruß"), QStringLiteral("Mit\tfreundlichen\u0007 Grüßen\r")}};
+
+    dictateAndFinish(QStringLiteral("Guten\u0008 Tag\r \u001b]0;x\u0007 neue zeile \u202Eheute baustein gruß"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        clock.advance(50ms);
+        return statistics.dictationCount() == 1;
+    }));
+    const QString arrived = field->text.valueOr(QString());
+    EXPECT_EQ(arrived, QStringLiteral("Guten Tag ]0; x\nHeute Mit\tfreundlichen Grüßen"));
+    for (const QChar c : arrived)
+        EXPECT_FALSE(InsertableText::isForbidden(c.unicode())) << "U+" << QString::number(c.unicode(), 16).toStdString();
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().first().text, arrived);
+    EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[pipeline] 5 Steuerzeichen aus dem erkannten Text entfernt.")));
 }

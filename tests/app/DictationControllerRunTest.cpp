@@ -81,7 +81,8 @@ TEST_F(DictationControllerTest, CancelledRunDoesNotTouchTheNextDictation)
     controller->beginDictation();
     ASSERT_EQ(controller->phase(), DictationPhase::recording());
     ASSERT_NE(transcriber, first);
-    TestSupport::processEventsFor(20ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return first->finishReturned; })) << "the cancelled run wakes up";
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
     clock.advance(1s);
     controller->endDictation();
@@ -208,19 +209,19 @@ TEST_F(DictationControllerTest, ARefusalStaysWhileTheHotkeyIsHeld)
         ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->phase().kind() == DictationPhase::Kind::error; }));
         if (!held)
             tap.release(kRightControl);
+        // The wait for the return to idle ends inside advance(); with the key held it sleeps again.
         clock.advance(2200ms);
-        TestSupport::processEventsFor(5ms);
         EXPECT_EQ(controller->phase().kind(), held ? DictationPhase::Kind::error : DictationPhase::Kind::idle);
+        EXPECT_EQ(clock.pendingSleeps(), held ? 1 : 0) << "the refusal looks again while the key is held";
         clock.advance(10s);
-        TestSupport::processEventsFor(5ms);
         EXPECT_EQ(controller->phase().kind(), held ? DictationPhase::Kind::error : DictationPhase::Kind::idle);
         if (held) {
+            // The key's state follows the tap at once; its report to the controller comes later.
             tap.release(kRightControl);
-            TestSupport::processEventsFor(5ms);
             clock.advance(200ms);
-            TestSupport::processEventsFor(5ms);
             EXPECT_EQ(controller->phase(), DictationPhase::idle());
         }
+        ASSERT_TRUE(TestSupport::waitForPostedEvents());
     }
 }
 

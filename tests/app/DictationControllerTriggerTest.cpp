@@ -65,7 +65,7 @@ TEST_F(DictationControllerTriggerTest, WherePressesAloneAreReportedEachPressTogg
     ASSERT_TRUE(becomes(DictationPhase::Kind::recording));
     clock.advance(1200ms);
     trigger->release(); // never reported there; ignored if it were
-    TestSupport::processEventsFor(20ms);
+    ASSERT_TRUE(TestSupport::waitForPostedEvents()) << "whatever the release set off has run";
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
     trigger->press();
     EXPECT_TRUE(becomes(DictationPhase::Kind::transcribing));

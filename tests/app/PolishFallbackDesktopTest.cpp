@@ -2,7 +2,7 @@
 // stopped server makes the overlay say so once, and a server slow to answer at start is found.
 #include "DictationControllerFixture.h"
 
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/overlay/OverlayView.h"
 #include "support/DesktopNeeds.h"
 

@@ -90,7 +90,7 @@ TEST_F(AudioCaptureDesktopTest, RecordsSpeechIntoACafFileWhileTheLevelRises)
     const std::size_t levelsAtStop = levels.size();
     player->waitForFinished(10000);
     // The level reports still queued when the recording stopped are handled.
-    ASSERT_TRUE(TestSupport::settlePostedEvents());
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
 
     ASSERT_TRUE(path);
     const auto contents = files.read(*path);

@@ -247,8 +247,9 @@ TEST_F(CorpusFolder, FailedLoadsLogTheirCauseAndRetryOnTheNextCall)
         QDir(builtInPath()).removeRecursively();
         if (c.file)
             writeFile(builtInPath(), *c.file);
-        if (c.folder)
+        if (c.folder) {
             ASSERT_TRUE(QDir().mkpath(builtInPath()));
+        }
         clearLog();
         LegalCorpus corpus({QString(), builtInPath()});
         EXPECT_FALSE(corpus.loadIfNeeded());

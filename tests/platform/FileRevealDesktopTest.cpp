@@ -1,7 +1,7 @@
 // Showing a file through org.freedesktop.FileManager1, answered by a file manager of the test's
 // own on the private session bus. The file manager answers on this thread: a call that waited for
 // it would never be seen here.
-#include "platform/linux/dbus/FileRevealDBus.h"
+#include "platform/linux/freedesktop/FileRevealDBus.h"
 
 #include "support/TestSupport.h"
 

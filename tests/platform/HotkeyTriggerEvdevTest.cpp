@@ -135,7 +135,7 @@ TEST(HotkeyTriggerEvdev, ListensToEveryKeyboardOfTheFolderAndHoldsWhileAnyOneHol
     Transcript transcript(trigger);
     EXPECT_EQ(trigger.reports(), HotkeyTrigger::Reports::pressAndRelease);
 
-    ASSERT_TRUE(trigger.start(altGr).isNone());
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)).isNone());
     EXPECT_TRUE(trigger.isActive());
     EXPECT_EQ(trigger.deviceCount(), 2);
     EXPECT_EQ(keyboards.opened, (QByteArrayList{"event0", "event2", "event11"}));
@@ -168,7 +168,7 @@ TEST(HotkeyTriggerEvdev, AKeyboardUnpluggedDuringAHoldReleasesItAndANewOneIsTake
     keyboards.addKeyboard("event1");
     HotkeyTriggerEvdev trigger([](const QString &) {}, keyboards.folder.path(), keyboards.opener());
     Transcript transcript(trigger);
-    ASSERT_TRUE(trigger.start(altGr).isNone());
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)).isNone());
 
     keyboards.write("event1", keyFrame(KEY_RIGHTALT, 1));
     ASSERT_TRUE(transcript.reaches({"pressed"}));
@@ -189,20 +189,33 @@ TEST(HotkeyTriggerEvdev, StoppedOrRestartedItReportsNothingOfBefore)
     keyboards.addKeyboard("event0");
     HotkeyTriggerEvdev trigger([](const QString &) {}, keyboards.folder.path(), keyboards.opener());
     Transcript transcript(trigger);
-    ASSERT_TRUE(trigger.start(altGr).isNone());
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)).isNone());
     keyboards.write("event0", keyFrame(KEY_RIGHTALT, 1));
     ASSERT_TRUE(transcript.reaches({"pressed"}));
 
     trigger.stop();
     EXPECT_FALSE(trigger.isActive());
     EXPECT_EQ(trigger.deviceCount(), 0);
+    // A running trigger on the same folder is the witness that a keyboard plugged in now is
+    // there to be seen: it looks at the new entry, the stopped one does not.
+    keyboards.addKeyboard("event9");
+    QByteArrayList witnessed;
+    const HotkeyTriggerEvdev::DeviceOpener opens = keyboards.opener();
+    HotkeyTriggerEvdev witness([](const QString &) {}, keyboards.folder.path(),
+                               [&](int folderDescriptor, const QByteArray &entry) -> HotkeyTriggerEvdev::Opening {
+                                   witnessed << entry;
+                                   return entry == "event9" ? opens(folderDescriptor, entry) : Refusal::notAKeyboard;
+                               });
+    ASSERT_TRUE(QCoro::waitFor(witness.start(altGr)).isNone());
     keyboards.addKeyboard("event1");
     keyboards.write("event1", keyFrame(KEY_RIGHTALT, 0));
-    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return witnessed.contains("event1"); }));
+    EXPECT_FALSE(keyboards.opened.contains("event1")) << "the stopped trigger looked at the folder";
     EXPECT_EQ(transcript.lines, QStringList{"pressed"});
+    witness.stop();
 
     // Started again, the hotkey begins up: a release read now reports nothing.
-    ASSERT_TRUE(trigger.start(altGr).isNone());
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)).isNone());
     EXPECT_EQ(trigger.deviceCount(), 1);
     ASSERT_TRUE(keyboards.drained("event1"));
     keyboards.write("event1", keyFrame(KEY_RIGHTALT, 1) + keyFrame(KEY_RIGHTALT, 0));
@@ -234,7 +247,7 @@ TEST(HotkeyTriggerEvdev, StartSaysWhyNoKeyboardCanBeRead)
         StandInKeyboards keyboards;
         c.fill(keyboards);
         HotkeyTriggerEvdev trigger([](const QString &) {}, keyboards.folder.path(), keyboards.opener());
-        const Problem problem = trigger.start(c.hotkey);
+        const Problem problem = QCoro::waitFor(trigger.start(c.hotkey));
         EXPECT_EQ(problem.reason(),
                   c.reason.contains(QLatin1String("%1")) ? c.reason.arg(keyboards.folder.path()) : c.reason);
         EXPECT_FALSE(trigger.isActive());
@@ -242,7 +255,7 @@ TEST(HotkeyTriggerEvdev, StartSaysWhyNoKeyboardCanBeRead)
     }
 
     HotkeyTriggerEvdev missing([](const QString &) {}, TestSupport::homeFolder() + QStringLiteral("/no-such-folder"));
-    EXPECT_TRUE(missing.start(altGr).reason().startsWith(QStringLiteral("Der Ordner der Tastatur-Geräte")));
+    EXPECT_TRUE(QCoro::waitFor(missing.start(altGr)).reason().startsWith(QStringLiteral("Der Ordner der Tastatur-Geräte")));
 }
 
 // The program's own opener, on what a device folder may hold besides keyboards. (This machine's

@@ -1,7 +1,10 @@
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
-#include "platform/linux/dbus/PressRepeatFilter.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/PressRepeatFilter.h"
 
 #include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
 
 // GIO names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -39,6 +42,39 @@ TEST(GnomeCustomKeybinding, AcceleratorsAndTheQuotedCommand)
         EXPECT_EQ(QString::fromUtf8(argv[0]), path);
         EXPECT_STREQ(argv[1], "--diktat-umschalten");
         g_strfreev(argv);
+    }
+}
+
+// GNOME's media keys run a custom shortcut through GLib's launcher
+// (g_app_info_create_from_commandline), which reads the command as a desktop entry's Exec line:
+// a "%" starts a field code there. The program, wherever it lies, must be the one that runs.
+TEST(GnomeCustomKeybinding, TheLauncherRunsTheProgramWhateverItsPathHolds)
+{
+    const QString folders[] = {
+        QStringLiteral("Büro 100%"),
+        QStringLiteral("a%cb%fc%%d%u%k"),
+        QStringLiteral("quote ' and %i"),
+    };
+    for (const QString &name : folders) {
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = TestSupport::homeFolder() + QStringLiteral("/tmp/") + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString program = folder + QStringLiteral("/quillmar");
+        const QString record = folder + QStringLiteral("/ran");
+        // Writes the words it was started with, one a line.
+        ASSERT_TRUE(TestSupport::writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/ran.part\"\n"
+                                                    "mv \"$(dirname \"$0\")/ran.part\" \"$(dirname \"$0\")/ran\"\n"));
+        ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        const QByteArray command = GnomeCustomKeybinding::command(program, QStringLiteral("--diktat-umschalten")).toUtf8();
+        GError *error = nullptr;
+        GAppInfo *info = g_app_info_create_from_commandline(command.constData(), nullptr, G_APP_INFO_CREATE_NONE, &error);
+        ASSERT_NE(info, nullptr) << (error ? error->message : "");
+        const gboolean launched = g_app_info_launch(info, nullptr, nullptr, &error);
+        g_object_unref(info);
+        ASSERT_TRUE(launched) << command.constData() << ": " << (error ? error->message : "");
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return QFile::exists(record); }, 10s)) << command.constData();
+        EXPECT_EQ(QString::fromUtf8(TestSupport::readFile(record)), program + QStringLiteral("\n--diktat-umschalten\n"));
     }
 }
 

@@ -1,5 +1,6 @@
-#include "platform/linux/dbus/GlobalShortcutsSignals.h"
-#include "platform/linux/dbus/HotkeyTriggerPortal.h"
+#include "platform/linux/portal/GlobalShortcutsSignals.h"
+#include "platform/linux/portal/HotkeyTriggerPortal.h"
+#include "platform/linux/portal/PortalSession.h"
 
 #include "support/TestSupport.h"
 
@@ -72,24 +73,24 @@ TEST(GlobalShortcutsSignals, ANewSessionBeginsUpAndNoSessionHearsNothing)
     EXPECT_EQ(presses, 2);
 }
 
-TEST(GlobalShortcutsSignals, TheRequestsAnswer)
+TEST(PortalSession, TheRequestsAnswer)
 {
     QDBusMessage refused = QDBusMessage::createSignal(QStringLiteral("/r"), QStringLiteral("org.freedesktop.portal.Request"),
                                                       QStringLiteral("Response"));
     refused << uint(2) << QVariantMap{};
-    EXPECT_EQ(GlobalShortcutsSignals::response(refused).code, 2u);
+    EXPECT_EQ(PortalSession::response(refused).code, 2u);
 
     QDBusMessage done = QDBusMessage::createSignal(QStringLiteral("/r"), QStringLiteral("org.freedesktop.portal.Request"),
                                                    QStringLiteral("Response"));
     done << uint(0) << QVariantMap{{QStringLiteral("session_handle"), session}};
-    const auto answer = GlobalShortcutsSignals::response(done);
+    const auto answer = PortalSession::response(done);
     EXPECT_EQ(answer.code, 0u);
-    EXPECT_EQ(GlobalShortcutsSignals::sessionHandle(answer.results), session);
-    EXPECT_EQ(GlobalShortcutsSignals::sessionHandle({{QStringLiteral("session_handle"),
+    EXPECT_EQ(PortalSession::sessionHandle(answer.results), session);
+    EXPECT_EQ(PortalSession::sessionHandle({{QStringLiteral("session_handle"),
                                                       QVariant::fromValue(QDBusObjectPath(session))}}),
               session);
     // No arguments at all reads as a refusal.
-    EXPECT_NE(GlobalShortcutsSignals::response(QDBusMessage()).code, 0u);
+    EXPECT_NE(PortalSession::response(QDBusMessage()).code, 0u);
 }
 
 TEST(HotkeyTriggerPortal, TriggerStringsAndAShortcutPerHotkey)

@@ -1,4 +1,5 @@
 #include "platform/fakes/FakeHotkeyTrigger.h"
+#include "platform/linux/DesktopRoutes.h"
 #include "platform/linux/HotkeyTriggersLinux.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +12,8 @@ namespace {
 // Three routes as a desktop offers them; each test says which of them binds.
 struct Routes {
     QStringList refusals{QString(), QString(), QString()};
+    // Routes whose desktop answers only when the test says so.
+    QList<bool> later{false, false, false};
     bool sway = true;
     bool usersChoice = false;
     QStringList notes;
@@ -20,15 +23,17 @@ struct Routes {
     {
         const auto route = [this](const char *name, int index, std::function<Problem()> skip,
                                   HotkeyTrigger::Reports reports, bool instead) {
-            return HotkeyTriggersLinux::Route{
+            return HotkeyTriggersLinux::Route::binding(
                 QString::fromUtf8(name), std::move(skip),
                 [this, index, reports]() -> std::unique_ptr<HotkeyTrigger> {
                     auto trigger = std::make_unique<FakeHotkeyTrigger>(reports);
                     trigger->setRefusal(refusals[index]);
+                    if (later[index])
+                        trigger->answerLater();
                     made << trigger.get();
                     return trigger;
                 },
-                reports, instead};
+                reports, instead);
         };
         return HotkeyTriggersLinux(
             {route("sway", 0, [this] { return sway ? Problem::none() : Problem::because(QStringLiteral("kein sway")); },
@@ -70,7 +75,7 @@ TEST(HotkeyTriggersLinux, TheFirstRouteThatBindsServesAndTheLogSaysWhyTheEarlier
         routes.usersChoice = c.usersChoice;
         routes.refusals[0] = c.swayRefusal;
         HotkeyTriggersLinux trigger = routes.make();
-        EXPECT_FALSE(trigger.start(altGr)) << c.name;
+        EXPECT_FALSE(QCoro::waitFor(trigger.start(altGr))) << c.name;
         EXPECT_TRUE(trigger.isActive()) << c.name;
         EXPECT_EQ(trigger.reports(), c.reports) << c.name;
         EXPECT_EQ(trigger.desktopReports(), c.desktopReports) << c.name;
@@ -83,15 +88,15 @@ TEST(HotkeyTriggersLinux, ARouteIsTriedAgainAtEachStartAndTheLogSpeaksOnlyWhenTh
 {
     Routes routes;
     HotkeyTriggersLinux trigger = routes.make();
-    ASSERT_FALSE(trigger.start(altGr));
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     // The first route's binding was removed before the second start bound it again.
     EXPECT_EQ(routes.made.first()->transcript(), (QStringList{QStringLiteral("start(ISO_Level3_Shift)"), QStringLiteral("stop")}));
     EXPECT_EQ(routes.notes.size(), 1);
 
     routes.usersChoice = true;
     routes.refusals[0] = QStringLiteral("weg");
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(routes.notes.last(), QStringLiteral("Hotkey: Geräte (sway: weg)"));
 }
 
@@ -102,19 +107,20 @@ TEST(HotkeyTriggersLinux, TheRouteNamedIsTheOneThatBindsNow)
     Routes routes;
     HotkeyTriggersLinux trigger = routes.make();
     EXPECT_EQ(trigger.routeName(), QString());
-    EXPECT_EQ(trigger.unboundReason(), QString());
-    ASSERT_FALSE(trigger.start(altGr));
+    EXPECT_TRUE(trigger.unboundReason().isNone());
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QStringLiteral("sway"));
     routes.refusals[0] = QStringLiteral("weg");
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QStringLiteral("Kürzel"));
     routes.refusals[2] = QStringLiteral("auch weg");
-    ASSERT_TRUE(trigger.start(altGr));
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(altGr)));
     EXPECT_EQ(trigger.routeName(), QString());
-    EXPECT_TRUE(trigger.unboundReason().contains(QStringLiteral("Kürzel: auch weg"))) << trigger.unboundReason().toStdString();
+    EXPECT_TRUE(trigger.unboundReason().reason().contains(QStringLiteral("Kürzel: auch weg")))
+        << trigger.unboundReason().reason().toStdString();
     routes.refusals[0].clear();
-    ASSERT_FALSE(trigger.start(altGr));
-    EXPECT_EQ(trigger.unboundReason(), QString());
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
+    EXPECT_TRUE(trigger.unboundReason().isNone());
 }
 
 TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKeysPassThrough)
@@ -122,7 +128,7 @@ TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKe
     Routes routes;
     routes.refusals = {QStringLiteral("a"), QString(), QStringLiteral("c")};
     HotkeyTriggersLinux none = routes.make();
-    const Problem problem = none.start(altGr);
+    const Problem problem = QCoro::waitFor(none.start(altGr));
     ASSERT_TRUE(problem);
     EXPECT_TRUE(problem.reason().contains(QStringLiteral("sway: a; Geräte: nicht erlaubt; Kürzel: c")))
         << problem.reason().toStdString();
@@ -131,7 +137,7 @@ TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKe
 
     Routes binding;
     HotkeyTriggersLinux trigger = binding.make();
-    ASSERT_FALSE(trigger.start(altGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
     QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);
     QSignalSpy released(&trigger, &HotkeyTrigger::released);
     QSignalSpy lost(&trigger, &HotkeyTrigger::registrationLost);
@@ -149,4 +155,112 @@ TEST(HotkeyTriggersLinux, NoRouteIsAProblemNamingEveryReasonAndTheChosenRoutesKe
     route->press();
     EXPECT_EQ(pressed.size(), 1);
     EXPECT_FALSE(trigger.isActive());
+}
+
+// The desktop answers later: a stop or a newer start meanwhile wins, and what the late answer
+// bound is dropped instead of taken.
+TEST(HotkeyTriggersLinux, AStopOrANewerStartWinsOverAStartTheDesktopHasNotAnswered)
+{
+    {
+        Routes routes;
+        routes.later[0] = true;
+        HotkeyTriggersLinux trigger = routes.make();
+        QCoro::Task<Problem> first = trigger.start(altGr);
+        ASSERT_TRUE(routes.made.last()->isAnswerPending());
+        trigger.stop();
+        ASSERT_TRUE(routes.made.last()->answer());
+        const Problem overtaken = QCoro::waitFor(first);
+        EXPECT_TRUE(overtaken);
+        EXPECT_FALSE(trigger.isActive());
+        EXPECT_EQ(trigger.routeName(), QString());
+        EXPECT_TRUE(routes.notes.isEmpty()) << "no choice was made";
+    }
+    {
+        Routes routes;
+        routes.later[0] = true;
+        HotkeyTriggersLinux trigger = routes.make();
+        QCoro::Task<Problem> first = trigger.start(altGr);
+        FakeHotkeyTrigger *late = routes.made.last();
+        routes.later[0] = false;
+        routes.refusals[0] = QStringLiteral("weg");
+        ASSERT_FALSE(QCoro::waitFor(trigger.start(altGr)));
+        EXPECT_EQ(trigger.routeName(), QStringLiteral("Kürzel"));
+        ASSERT_TRUE(late->answer());
+        EXPECT_TRUE(QCoro::waitFor(first)) << "the earlier start gives way";
+        EXPECT_EQ(trigger.routeName(), QStringLiteral("Kürzel")) << "the newer choice stays";
+        EXPECT_TRUE(trigger.isActive());
+        EXPECT_EQ(routes.notes, QStringList{QStringLiteral("Hotkey: Kürzel (sway: weg; Geräte: nicht erlaubt)")});
+    }
+}
+
+namespace {
+
+// The desktop's real table, each route's backend a double that binds unless told otherwise.
+struct DesktopTable {
+    DesktopRoutes::Session session;
+    QString portalRefusal = QStringLiteral("Das Tastenkürzel-Portal ist nicht verfügbar: No such interface");
+    QStringList made;
+    QStringList notes;
+
+    HotkeyTriggersLinux make()
+    {
+        const auto fake = [this](QString name, QString refusal, HotkeyTrigger::Reports reports) {
+            return [this, name, refusal, reports]() -> std::unique_ptr<HotkeyTrigger> {
+                made << name;
+                auto trigger = std::make_unique<FakeHotkeyTrigger>(reports);
+                trigger->setRefusal(refusal);
+                return trigger;
+            };
+        };
+        using R = HotkeyTrigger::Reports;
+        DesktopRoutes::HotkeyMakers makers{fake(QStringLiteral("sway"), {}, R::pressAndRelease),
+                                           fake(QStringLiteral("portal"), portalRefusal, R::pressAndRelease),
+                                           fake(QStringLiteral("devices"), {}, R::pressAndRelease),
+                                           fake(QStringLiteral("gnome"), {}, R::pressOnly)};
+        return HotkeyTriggersLinux(DesktopRoutes::hotkeyRoutes(session, [] { return false; }, std::move(makers)),
+                                   [this](const QString &line) { notes << line; });
+    }
+};
+
+} // namespace
+
+// Nothing but GNOME's shell runs GNOME's custom shortcuts: written on KDE, the setting would
+// look bound and never fire.
+TEST(HotkeyTriggersLinux, GnomesShortcutIsOfferedOnlyWhereGnomeRuns)
+{
+    const struct {
+        const char *name;
+        const char *currentDesktop;
+        bool sway;
+        QString chosen;
+        QStringList made;
+    } cases[] = {
+        {"KDE without the GlobalShortcuts portal", "KDE", false, {}, {QStringLiteral("portal")}},
+        {"GNOME 43", "GNOME", false, QStringLiteral("GNOME-Tastenkürzel"), {QStringLiteral("portal"), QStringLiteral("gnome")}},
+        {"Ubuntu's GNOME", "ubuntu:GNOME", false, QStringLiteral("GNOME-Tastenkürzel"),
+         {QStringLiteral("portal"), QStringLiteral("gnome")}},
+        {"sway", "sway", true, QStringLiteral("sway-IPC"), {QStringLiteral("sway")}},
+        {"a desktop that names none", "", false, {}, {QStringLiteral("portal")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopTable table;
+        table.session = {true, QString::fromUtf8(c.currentDesktop),
+                         SwaySession(c.sway ? QStringLiteral("sway-ipc.sock") : QString())};
+        HotkeyTriggersLinux trigger = table.make();
+        const Problem problem = QCoro::waitFor(trigger.start(altGr));
+        EXPECT_EQ(trigger.routeName(), c.chosen);
+        EXPECT_EQ(table.made, c.made) << "the backends made";
+        if (!c.chosen.isEmpty()) {
+            EXPECT_FALSE(problem);
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_FALSE(trigger.isActive());
+        ASSERT_EQ(table.notes.size(), 1);
+        EXPECT_TRUE(table.notes.first().startsWith(QStringLiteral("Hotkey: keiner – Dieser Desktop bindet den Hotkey nicht (")))
+            << table.notes.first().toStdString();
+        EXPECT_TRUE(problem.reason().contains(QStringLiteral("GNOME-Tastenkürzel: kein GNOME (XDG_CURRENT_DESKTOP=")))
+            << problem.reason().toStdString();
+    }
 }

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/KWinActiveWindowScript.h"
+#include "platform/linux/kwin/KWinActiveWindowScript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/NotificationsDBus.h"
+#include "platform/linux/freedesktop/NotificationsDBus.h"
 
 #include "support/TestSupport.h"
 

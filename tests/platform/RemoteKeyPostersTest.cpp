@@ -1,9 +1,11 @@
 // The paste keystroke of the two Wayland remote-input backends against a fake peer on a private
 // bus: the order of the calls each desktop expects, its refusals, and a session it closes.
 
-#include "platform/linux/dbus/KeyPosterMutter.h"
-#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
+#include "platform/linux/dbus/RemoteKeyPoster.h"
+#include "platform/linux/gnome/KeyPosterMutter.h"
+#include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,37 +39,6 @@ constexpr auto kShortTimeout = 300ms;
 // A request the fake portal takes and never answers.
 constexpr uint kNoAnswer = 0xffff;
 
-// A bus of the test's own: the fake desktop and the backend each on a connection of their own.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : m_names)
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
-    bool isUp() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString &name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
 
 // A desktop's remote-input service: records each call as a line, answers as told. It runs on a
 // thread of its own, since the backend blocks its thread while it waits for a reply.
@@ -272,7 +243,7 @@ TEST_F(RemoteKeyPostersTest, PortalOpensAKeyboardSessionPastesByKeysymsAndCloses
     {
         KeyPosterRemoteDesktopPortal poster(*client);
         EXPECT_FALSE(poster.isAvailable());
-        ASSERT_FALSE(poster.open()) << "open";
+        ASSERT_FALSE(QCoro::waitFor(poster.open())) << "open";
         EXPECT_TRUE(poster.isAvailable());
         EXPECT_EQ(desktop->calls(), (QStringList{QStringLiteral("CreateSession"), QStringLiteral("SelectDevices types=1"),
                                                  QStringLiteral("Start")}));
@@ -309,14 +280,15 @@ TEST_F(RemoteKeyPostersTest, PortalSaysWhyItCouldNotOpen)
         KeyPosterRemoteDesktopPortal poster(*client, {}, kShortTimeout);
         QElapsedTimer clock;
         clock.start();
-        const Problem problem = poster.open();
+        const Problem problem = QCoro::waitFor(poster.open());
         EXPECT_LT(clock.elapsed(), 3 * kShortTimeout.count()) << "the wait is bounded";
         ASSERT_TRUE(problem);
         EXPECT_TRUE(problem.reason().contains(c.reason)) << problem.reason().toStdString();
         EXPECT_FALSE(poster.isAvailable());
         desktop->clearCalls();
         EXPECT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
-        EXPECT_EQ(desktop->calls(), QStringList()) << "no key without a session";
+        // The refused session's Close is sent, not waited for.
+        EXPECT_EQ(desktop->calls().filter(QStringLiteral("Key")), QStringList()) << "no key without a session";
     }
 }
 
@@ -328,7 +300,7 @@ TEST_F(RemoteKeyPostersTest, PortalThatRefusesKeysymsGetsEvdevCodes)
         fake.refuse(message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
     });
     KeyPosterRemoteDesktopPortal poster(*client);
-    ASSERT_FALSE(poster.open());
+    ASSERT_FALSE(QCoro::waitFor(poster.open()));
     for (int paste = 0; paste < 2; ++paste) {
         desktop->clearCalls();
         EXPECT_FALSE(poster.postPaste(KeyPoster::PasteKeys::controlV));
@@ -338,25 +310,22 @@ TEST_F(RemoteKeyPostersTest, PortalThatRefusesKeysymsGetsEvdevCodes)
     }
 }
 
-TEST_F(RemoteKeyPostersTest, SessionClosedByTheDesktopIsOpenedAgainOnceAtTheNextPaste)
+TEST_F(RemoteKeyPostersTest, ASessionTheDesktopEndsIsOpenedAgainAtOnceOncePerEnding)
 {
     servePortal();
     serveMutter();
     const auto portalSession = [&] { return kPortalPath + QStringLiteral("/session/") + client->baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_')) + QStringLiteral("/quillmar_tasten"); };
     const struct {
         const char *name;
-        std::function<std::unique_ptr<KeyPoster>()> make;
-        std::function<Problem(KeyPoster &)> open;
+        std::function<std::unique_ptr<RemoteKeyPoster>()> make;
         std::function<void()> close;
         std::function<void()> breakDesktop;
         QString create;
     } cases[] = {
         {"portal", [&] { return std::make_unique<KeyPosterRemoteDesktopPortal>(*client, NoteSink{}, kShortTimeout); },
-         [](KeyPoster &p) { return static_cast<KeyPosterRemoteDesktopPortal &>(p).open(); },
          [&] { desktop->emitSignal(portalSession(), QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"), {QVariantMap()}); },
          [&] { servePortal(QStringLiteral("CreateSession"), 2); }, QStringLiteral("CreateSession")},
         {"mutter", [&] { return std::make_unique<KeyPosterMutter>(*client, NoteSink{}, kShortTimeout); },
-         [](KeyPoster &p) { return static_cast<KeyPosterMutter &>(p).open(); },
          [&] { desktop->emitSignal(kMutterPath + QStringLiteral("/Session/u%1").arg(mutterSessions.load()), QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("Closed"), {}); },
          [&] { desktop->answer(kMutter, QStringLiteral("CreateSession"), [](FakeDesktop &fake, const QDBusMessage &message) {
                    fake.record(QStringLiteral("CreateSession"));
@@ -366,19 +335,29 @@ TEST_F(RemoteKeyPostersTest, SessionClosedByTheDesktopIsOpenedAgainOnceAtTheNext
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<KeyPoster> poster = c.make();
-        ASSERT_FALSE(c.open(*poster));
-        c.close();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !poster->isAvailable(); })) << "the closing is noticed";
+        std::unique_ptr<RemoteKeyPoster> poster = c.make();
+        ASSERT_FALSE(QCoro::waitFor(poster->open()));
         desktop->clearCalls();
-        EXPECT_FALSE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "opened again";
-        EXPECT_EQ(desktop->calls().count(c.create), 1);
-        EXPECT_TRUE(poster->isAvailable());
+        c.close();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return desktop->calls().count(c.create) == 1 && poster->isAvailable(); }))
+            << "opened again: " << desktop->calls().join(QLatin1Char(',')).toStdString();
 
-        c.breakDesktop();
+        // Ended again before a paste used it: opened again only when a paste asks, so a desktop
+        // that closes every session is not asked in a loop.
+        desktop->clearCalls();
         c.close();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !poster->isAvailable(); }));
+        const int createsMeanwhile = int(desktop->calls().count(c.create));
+        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "no session to paste into";
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return poster->isAvailable(); })) << "the paste asked for a new one";
+        EXPECT_EQ(createsMeanwhile, 0) << "not asked in a loop";
+        EXPECT_FALSE(poster->postPaste(KeyPoster::PasteKeys::controlV));
+
+        c.breakDesktop();
         desktop->clearCalls();
+        c.close();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return desktop->calls().count(c.create) == 1 && !poster->isAvailable(); }))
+            << desktop->calls().join(QLatin1Char(',')).toStdString();
         EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "the desktop refuses a new session";
         EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV));
         EXPECT_EQ(desktop->calls(), QStringList{c.create}) << "tried once, not at every paste";
@@ -390,7 +369,7 @@ TEST_F(RemoteKeyPostersTest, MutterStartsWithAWarmUpShiftAndPastesByKeysyms)
     serveMutter();
     {
         KeyPosterMutter poster(*client);
-        ASSERT_FALSE(poster.open());
+        ASSERT_FALSE(QCoro::waitFor(poster.open()));
         EXPECT_EQ(desktop->calls(), (QStringList{QStringLiteral("CreateSession"), QStringLiteral("Start"),
                                                  QStringLiteral("Keysym 0xffe1 down"), QStringLiteral("Keysym 0xffe1 up")}));
         for (const auto &[pasteKeys, sent] : {std::pair{KeyPoster::PasteKeys::controlV, kControlV},
@@ -408,7 +387,7 @@ TEST_F(RemoteKeyPostersTest, MutterReleasesOnlyTheKeysItPressed)
 {
     serveMutter();
     KeyPosterMutter poster(*client);
-    ASSERT_FALSE(poster.open());
+    ASSERT_FALSE(QCoro::waitFor(poster.open()));
     refusedKeysym = 0x76;
     desktop->clearCalls();
     const Problem problem = poster.postPaste(KeyPoster::PasteKeys::controlShiftV);

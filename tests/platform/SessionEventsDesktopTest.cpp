@@ -1,4 +1,4 @@
-#include "platform/linux/dbus/SessionEventsDBus.h"
+#include "platform/linux/freedesktop/SessionEventsDBus.h"
 
 #include "support/TestSupport.h"
 

@@ -1,10 +1,20 @@
 #include "platform/linux/sway/SwayHotkeyBindings.h"
+#include "platform/linux/sway/SwayIpcConnection.h"
 #include "platform/linux/sway/SwayIpcFrames.h"
 #include "platform/linux/sway/SwayTree.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -201,4 +211,128 @@ TEST(SwayTree, WindowEventsNameTheChangeAndTheWindow)
     EXPECT_EQ(close.change, QStringLiteral("close"));
     EXPECT_EQ(close.container->id, 5);
     EXPECT_EQ(SwayTree::windowEvent("{}").container, std::nullopt);
+}
+
+namespace {
+
+// A sway of the test's own on a socket in the test's folder, on a thread of its own (askNow blocks
+// the test's thread). Each request is answered with a reply of its type that names it ("answer 2");
+// a withheld request is answered only once the next one has come, after its own deadline; a
+// request told so gets a reply of another type. Requests are counted across connections.
+class FakeSway final : public QObject {
+public:
+    FakeSway()
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~FakeSway() override
+    {
+        // The sockets first: the server is their parent.
+        QMetaObject::invokeMethod(this, [this] { m_sockets.clear(); m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString path() const { return m_path; }
+    void withhold(int request) { QMutexLocker lock(&m_mutex); m_withheld.insert(request); }
+    void mistype(int request) { QMutexLocker lock(&m_mutex); m_mistyped.insert(request); }
+
+private:
+    void listen()
+    {
+        m_server = std::make_unique<QLocalServer>();
+        m_path = TestSupport::homeFolder() + QStringLiteral("/tmp/sway-ipc.%1.sock").arg(reinterpret_cast<quintptr>(this));
+        QLocalServer::removeServer(m_path);
+        m_server->listen(m_path);
+        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
+            while (QLocalSocket *socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+    }
+    void serve(QLocalSocket *socket)
+    {
+        auto frames = std::make_shared<SwayIpcFrames>();
+        m_sockets.emplace_back(socket);
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, frames] {
+            frames->append(socket->readAll());
+            while (auto message = frames->next()) {
+                QMutexLocker lock(&m_mutex);
+                const int number = ++m_requests;
+                QByteArray held;
+                std::swap(held, m_held);
+                const QByteArray reply = SwayIpcFrames::encode(m_mistyped.contains(number) ? message->type + 1 : message->type,
+                                                               QByteArrayLiteral("answer ") + QByteArray::number(number));
+                if (m_withheld.contains(number)) {
+                    m_held = reply;
+                } else {
+                    socket->write(held + reply);
+                }
+            }
+        });
+    }
+
+    QThread m_thread;
+    QString m_path;
+    std::unique_ptr<QLocalServer> m_server;
+    std::vector<std::unique_ptr<QLocalSocket>> m_sockets;
+    QMutex m_mutex;
+    QSet<int> m_withheld, m_mistyped;
+    QByteArray m_held;
+    int m_requests = 0;
+};
+
+// Far below any wait of the test: the withheld answer comes only after the next request anyway.
+constexpr std::chrono::milliseconds kShortAnswerTimeout{50};
+
+QString payloadOf(const SwayIpcConnection::Reply &reply)
+{
+    if (const QByteArray *payload = std::get_if<QByteArray>(&reply))
+        return QString::fromUtf8(*payload);
+    return QStringLiteral("(no answer: ") + std::get<QString>(reply) + QLatin1Char(')');
+}
+
+} // namespace
+
+// One late answer must not answer the next question, nor every one after it.
+TEST(SwayIpcConnection, ALateAnswerDoesNotShiftTheNextOnes)
+{
+    const struct {
+        const char *name;
+        bool waitingOnTheThread;
+    } cases[] = {
+        {"askNow, as the active window asks", true},
+        {"ask, as the hotkey asks", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSway sway;
+        sway.withhold(1);
+        SwayIpcConnection connection(sway.path(), kShortAnswerTimeout);
+        ASSERT_FALSE(QCoro::waitFor(connection.open()));
+        const auto ask = [&](std::uint32_t type) {
+            if (c.waitingOnTheThread)
+                return connection.askNow(type, {});
+            QCoro::Task<SwayIpcConnection::Reply> asking = connection.ask(type, {});
+            return QCoro::waitFor(asking);
+        };
+        EXPECT_EQ(ask(SwayIpc::getTree), SwayIpcConnection::Reply(SwayIpcConnection::noAnswer()));
+        EXPECT_EQ(payloadOf(ask(SwayIpc::runCommand)), QStringLiteral("answer 2"));
+        EXPECT_EQ(payloadOf(ask(SwayIpc::getTree)), QStringLiteral("answer 3"));
+        EXPECT_TRUE(connection.isOpen());
+    }
+}
+
+TEST(SwayIpcConnection, AReplyOfAnotherTypeEndsTheConnectionAndTheNextQuestionConnectsAgain)
+{
+    FakeSway sway;
+    sway.mistype(1);
+    SwayIpcConnection connection(sway.path(), SwayIpcConnection::defaultAnswerTimeout);
+    ASSERT_FALSE(QCoro::waitFor(connection.open()));
+    const SwayIpcConnection::Reply mistyped = connection.askNow(SwayIpc::getTree, {});
+    ASSERT_TRUE(std::holds_alternative<QString>(mistyped));
+    EXPECT_TRUE(std::get<QString>(mistyped).contains(QStringLiteral("andere Anfrage")));
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(payloadOf(connection.askNow(SwayIpc::getTree, {})), QStringLiteral("answer 2"));
 }

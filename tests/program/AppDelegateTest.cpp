@@ -228,10 +228,11 @@ TEST(AppDelegateDisplay, WithoutADisplayTheProgramSaysItNeedsADesktop)
         SCOPED_TRACE(c.name);
         qputenv("DISPLAY", c.display);
         qputenv("QT_QPA_PLATFORM", c.platform);
-        const std::optional<QString> problem = AppDelegate::displayProblem();
-        EXPECT_EQ(problem.has_value(), c.problem);
+        const Problem problem = AppDelegate::displayProblem();
+        EXPECT_EQ(bool(problem), c.problem);
         if (problem) {
-            EXPECT_TRUE(problem->startsWith(QStringLiteral("Quillmar braucht einen Desktop (X11)"))) << problem->toStdString();
+            EXPECT_TRUE(problem.reason().startsWith(QStringLiteral("Quillmar braucht einen Desktop (X11)")))
+                << problem.reason().toStdString();
         }
     }
     qputenv("DISPLAY", display);

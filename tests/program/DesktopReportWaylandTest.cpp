@@ -4,6 +4,7 @@
 #include "platform/services/DesktopReport.h"
 #include "platform/services/HotkeyTrigger.h"
 #include "program/LinuxServices.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,8 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
     ASSERT_NE(expected, nullptr) << desktop.toStdString();
 
     LinuxServices services;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return services.isDesktopSettled(); }, std::chrono::seconds(30)))
+        << "the awaited routes are chosen";
     DesktopReport report = services.desktopReport();
     EXPECT_EQ(report.desktop, QString::fromUtf8(expected->name));
     EXPECT_EQ(report.need(DesktopReport::paste).route, QString::fromUtf8(expected->paste));
@@ -58,12 +61,17 @@ TEST(DesktopReportWayland, NamesTheDesktopAndTheRouteOfEachNeed)
     EXPECT_EQ(report.need(DesktopReport::frontmost).missing.isEmpty(), desktop != QLatin1String("gnome-shell"));
     EXPECT_EQ(report.need(DesktopReport::overlay).route, QString::fromUtf8(expected->overlay));
     EXPECT_EQ(report.need(DesktopReport::fieldReading).route, QStringLiteral("AT-SPI"));
+    // No test desktop runs a tray: a second start is the way in, and the row says so.
+    EXPECT_FALSE(report.need(DesktopReport::tray).isServed());
+    EXPECT_EQ(report.need(DesktopReport::tray).missing,
+              QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
+                             "Einstellungen"));
 
     if (*expected->hotkey == '\0')
         return;
     HotkeyTrigger *trigger = services.dictationServices().hotkeyTrigger;
     ASSERT_NE(trigger, nullptr);
-    ASSERT_FALSE(trigger->start(kAltGr));
+    ASSERT_FALSE(QCoro::waitFor(trigger->start(kAltGr)));
     report = services.desktopReport();
     EXPECT_EQ(report.need(DesktopReport::hotkey).route, QString::fromUtf8(expected->hotkey));
     EXPECT_EQ(report.need(DesktopReport::hotkey).missing, QString());

@@ -58,11 +58,14 @@ TEST(InstanceLockTest, TheFirstCopyRunsASecondIsToldAndTheLockGoesWithTheFirst)
         const InstanceLock second;
         EXPECT_EQ(second.state(), InstanceLock::State::heldElsewhere);
         EXPECT_FALSE(AppDelegate::mayRun(second));
-        // The notification goes to the session bus; where none answers, the log says so as well.
+        // The running copy is asked over the session bus, and the notification goes there; where
+        // none answers, the log says so as well.
         const QStringList lines = LogReader::messages(QStringLiteral("app"));
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines.first(), QStringLiteral("Quillmar läuft bereits."));
-        for (const QString &line : lines.mid(1))
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("Quillmar läuft bereits."));
+        EXPECT_EQ(lines[1], QStringLiteral("Das laufende Quillmar antwortet nicht über den Sitzungsbus: Keine Verbindung "
+                                           "zum Sitzungsbus"));
+        for (const QString &line : lines.mid(2))
             EXPECT_TRUE(line.startsWith(QStringLiteral("Mitteilung nicht gezeigt: "))) << line.toStdString();
     }
     EXPECT_TRUE(QFile::exists(lockPath())) << "the file stays; only the lock goes";

@@ -18,6 +18,7 @@
 #include "support/DesktopWindows.h"
 #include "support/LogReader.h"
 #include "support/TestSupport.h"
+#include "support/TrayHost.h"
 #include "support/XTestKeys.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ private:
 };
 
 const QString kSpeech = DesktopHarness::testRecording();
+const QString kSettingsTitle = QStringLiteral("Quillmar – Einstellungen");
 
 // Whether somebody records from the sound server right now.
 bool microphoneInUse()
@@ -78,6 +80,23 @@ bool microphoneInUse()
     const auto outputs = DesktopHarness::run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"),
                                                                       QStringLiteral("source-outputs")});
     return outputs && !outputs->trimmed().isEmpty();
+}
+
+// The word of the test recording that the rescue checks for.
+const QString kRescuedWord = QStringLiteral("forward");
+
+// Whether the live text beside the open recording has reached the recording's last word. The
+// recognizer's partial text trails the speech, on a loaded machine by seconds: ending the program
+// earlier would test the recognizer's speed, not the rescue.
+bool liveTextCaughtUp()
+{
+    const QDir recordings(AudioRecorder::recordingsFolder());
+    for (const QString &name : recordings.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile file(recordings.filePath(name));
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(kRescuedWord, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 // An X server of the test's own, for the program alone: killing it must not take the harness's
@@ -205,7 +224,7 @@ void expectOneRescueWithTheLiveText(const QString &log)
     ASSERT_TRUE(textFile.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(textFile.readAll());
     ::testing::Test::RecordProperty("rescued", text.toStdString());
-    EXPECT_TRUE(text.contains(QStringLiteral("forward"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains(kRescuedWord, Qt::CaseInsensitive)) << text.toStdString();
     const QStringList all = rescue.entryList(QDir::Files);
     EXPECT_EQ(all.size(), 2) << "the text and its recording: " << all.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList(QDir::Files).isEmpty())
@@ -222,6 +241,7 @@ TEST_F(QuillmarProgramDesktopTest, TerminationDuringADictationRescuesTheRecordin
         startProgramAndSpeak();
         if (HasFatalFailure())
             return;
+        ASSERT_TRUE(TestSupport::waitUntil(liveTextCaughtUp, 30s)) << LogReader::text().toStdString();
 
         // The key is still held: the dictation is open when the end comes.
         terminateProgram(signalNumber);
@@ -255,10 +275,7 @@ TEST_F(QuillmarProgramDesktopTest, ALostDisplayDuringADictationStillRescuesIt)
     ASSERT_TRUE(TestSupport::waitUntil(microphoneInUse, 10s)) << LogReader::text().toStdString();
     ASSERT_TRUE(DesktopHarness::playIntoMicrophoneAndWait(kSpeech));
     // The live text must have reached the controller before the end comes.
-    ASSERT_TRUE(TestSupport::waitUntil([] {
-        const QDir recordings(AudioRecorder::recordingsFolder());
-        return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
-    }, 10s));
+    ASSERT_TRUE(TestSupport::waitUntil(liveTextCaughtUp, 30s)) << LogReader::text().toStdString();
 
     display.kill();
     ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end without its display";
@@ -276,9 +293,7 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
     if (HasFatalFailure())
         return;
     const QDir recordings(AudioRecorder::recordingsFolder());
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return !recordings.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty();
-    }, 10s)) << "the live text lies beside the recording";
+    ASSERT_TRUE(TestSupport::waitUntil(liveTextCaughtUp, 30s)) << "the live text lies beside the recording";
     program.kill();
     ASSERT_TRUE(program.waitForFinished(5000));
     keys.up(QStringLiteral("Control_R"));
@@ -297,12 +312,18 @@ TEST_F(QuillmarProgramDesktopTest, ARecordingLeftByAKilledRunIsRescuedAtTheNextS
 }
 
 // A second copy would record and paste every dictation twice, and take the first one's open
-// recording for one left behind; one with another runtime folder too.
+// recording for one left behind; one with another runtime folder too. With a tray the first copy's
+// menu is the way in, and the second copy says where it runs.
 TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
 {
+    TrayHost tray;
+    if (!tray.start())
+        GTEST_SKIP() << "no tray host (trayer) could be started";
     startProgram();
     if (HasFatalFailure())
         return;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logContains(QStringLiteral("[desktop] Infobereich: XEmbed-Infobereich")); }))
+        << LogReader::text().toStdString();
     // Started from the desktop's menu, nobody reads the terminal: the notification tells.
     NoticeServer notices;
     if (!notices.start())
@@ -338,6 +359,63 @@ TEST_F(QuillmarProgramDesktopTest, ASecondStartSaysTheProgramRunsAndEnds)
         EXPECT_TRUE(logContains(QStringLiteral("[app] ") + c.said));
         EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
         EXPECT_EQ(notices.summaries.count(c.said), &c - cases + 1);
+    }
+    EXPECT_FALSE(DesktopWindows::viewableWindowTitlesOf(program.processId()).contains(kSettingsTitle))
+        << "the tray's menu opens the settings";
+    terminateProgram();
+}
+
+// Without a tray (stock GNOME Shell, a sway without a tray bar) the running copy opens its
+// settings at a second start, now or whenever no tray serves, and brings them to the front; while
+// a tray serves, the second start says where the program runs.
+TEST_F(QuillmarProgramDesktopTest, ASecondStartWhereNoTrayServesOpensTheSettings)
+{
+    startProgram();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(logContains(QStringLiteral("[desktop] Infobereich: keiner – Kein Infobereich gefunden")))
+        << LogReader::text().toStdString();
+    TrayHost tray;
+    const QString shows = QStringLiteral("Quillmar läuft bereits und zeigt jetzt seine Einstellungen.");
+    const QString openedLine = QStringLiteral("[app] Zweiter Start ohne Infobereich – Einstellungen geöffnet.");
+    const struct Step {
+        const char *what;
+        bool trayRuns;
+        QString said;
+        bool settingsShown;
+    } steps[] = {
+        {"no tray at the start", false, shows, true},
+        {"a tray came later", true, QStringLiteral("Quillmar läuft bereits."), false},
+        {"the tray went again", false, shows, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.trayRuns)
+            ASSERT_TRUE(tray.start()) << "trayer did not start";
+        else
+            tray.stop();
+        // The user works on in another window: the next start must bring the settings forward.
+        ASSERT_TRUE(target.focus(QStringLiteral("text")));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return !DesktopWindows::activeWindowBelongsTo(program.processId()); }, 15s));
+        const qsizetype opened = LogReader::text().count(openedLine);
+        QProcess second;
+        second.start(QStringLiteral(QUILLMAR_PROGRAM), {});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 15s))
+            << "the second copy kept running";
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(second.readAllStandardError()), step.said + QLatin1Char('\n'));
+        EXPECT_EQ(program.state(), QProcess::Running) << "the first copy runs on";
+        if (!step.settingsShown) {
+            EXPECT_EQ(LogReader::text().count(openedLine), opened) << "the tray's menu is the way in";
+            continue;
+        }
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            return DesktopWindows::viewableWindowTitlesOf(program.processId()).contains(kSettingsTitle)
+                && DesktopWindows::activeWindowBelongsTo(program.processId());
+        }, 15s)) << "the settings are not in front: "
+                 << DesktopWindows::viewableWindowTitlesOf(program.processId()).join(u',').toStdString();
+        EXPECT_EQ(LogReader::text().count(openedLine), opened + 1);
     }
     terminateProgram();
 }

@@ -109,7 +109,7 @@ TEST_F(WindowMakersTest, HintCardLaterOpenAndTimeOutKeepTheSchedulesBooks)
         } else {
             fresh.clock.advance(29s);
             // What the advance set off has been handled, and the card is still there.
-            ASSERT_TRUE(TestSupport::settlePostedEvents());
+            ASSERT_TRUE(TestSupport::waitForPostedEvents());
             ASSERT_NE(fresh.windows.suggestionPanel(), nullptr) << "still there before 30 s";
             fresh.clock.advance(1s);
         }

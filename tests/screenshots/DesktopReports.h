@@ -11,6 +11,19 @@ inline DesktopReport::Need fieldReading()
     return {DesktopReport::fieldReading, QStringLiteral("AT-SPI"), {}};
 }
 
+inline DesktopReport::Need tray(const QString &route)
+{
+    return {DesktopReport::tray, route, {}};
+}
+
+// No tray host: stock GNOME Shell, a sway without a tray bar.
+inline DesktopReport::Need noTray()
+{
+    return {DesktopReport::tray, {},
+            QStringLiteral("Keiner gefunden – Quillmar noch einmal starten (etwa aus dem Anwendungsmenü) öffnet die "
+                           "Einstellungen")};
+}
+
 inline DesktopReport x11()
 {
     return {QStringLiteral("X11"),
@@ -19,6 +32,7 @@ inline DesktopReport x11()
              {DesktopReport::clipboard, QStringLiteral("X11"), {}},
              {DesktopReport::frontmost, QStringLiteral("_NET_ACTIVE_WINDOW (X11)"), {}},
              {DesktopReport::overlay, QStringLiteral("X11-Fenster"), {}},
+             tray(QStringLiteral("XEmbed-Infobereich")),
              fieldReading()}};
 }
 
@@ -29,6 +43,7 @@ inline DesktopReport wayland(const QString &desktop, std::vector<DesktopReport::
     return report;
 }
 
+// With a bar that shows a tray (swaybar, waybar).
 inline DesktopReport sway()
 {
     return wayland(QStringLiteral("sway (Wayland)"),
@@ -36,7 +51,15 @@ inline DesktopReport sway()
                     {DesktopReport::paste, QStringLiteral("virtuelle Tastatur"), {}},
                     {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}},
                     {DesktopReport::frontmost, QStringLiteral("sway-IPC"), {}},
-                    {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}}});
+                    {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}},
+                    tray(QStringLiteral("StatusNotifier-Host"))});
+}
+
+inline DesktopReport swayWithoutTrayBar()
+{
+    DesktopReport report = sway();
+    report.needs[5] = noTray();
+    return report;
 }
 
 inline DesktopReport kdePlasma()
@@ -46,9 +69,21 @@ inline DesktopReport kdePlasma()
                     {DesktopReport::paste, QStringLiteral("RemoteDesktop-Portal"), {}},
                     {DesktopReport::clipboard, QStringLiteral("wlr-data-control"), {}},
                     {DesktopReport::frontmost, QStringLiteral("KWin-Skript"), {}},
-                    {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}}});
+                    {DesktopReport::overlay, QStringLiteral("wlr-layer-shell"), {}},
+                    tray(QStringLiteral("StatusNotifier-Host"))});
 }
 
+// KDE Plasma without the GlobalShortcuts portal (Plasma before 5.27): no route binds the hotkey.
+inline DesktopReport kdePlasmaWithoutShortcuts()
+{
+    DesktopReport report = kdePlasma();
+    report.needs[0] = {DesktopReport::hotkey, {},
+                       QStringLiteral("Dieser Desktop bindet den Hotkey nicht; das Diktat über das Symbol im Infobereich "
+                                      "starten und beenden")};
+    return report;
+}
+
+// Stock GNOME Shell, without an AppIndicator extension.
 inline DesktopReport gnome43()
 {
     return wayland(QStringLiteral("GNOME (Wayland)"),
@@ -59,7 +94,8 @@ inline DesktopReport gnome43()
                     {DesktopReport::frontmost, QStringLiteral("Barrierefreiheit (AT-SPI)"),
                      QStringLiteral("nur für Programme, die ihr aktives Fenster melden; "
                                     "„An Cursorposition einfügen“ holt das Programm nicht nach vorn")},
-                    {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}}});
+                    {DesktopReport::overlay, QStringLiteral("X11-Fenster über Xwayland"), {}},
+                    noTray()});
 }
 
 } // namespace DesktopReports

@@ -9,7 +9,7 @@
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/FakeDictationController.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/tray/StatusItemController.h"
@@ -102,12 +102,22 @@ const ShotRegistration shots({
      [] {
          return overlay([](FakeDictationController &c) {
              c.phase = DictationPhase::recording();
-             c.effectiveStyle = FakeDictationController::Style{WritingStyle::aktenstil, true,
+             c.effectiveStyle = EffectiveStyle{WritingStyle::aktenstil, true,
                                                                QStringLiteral("Betreuer-Modus · allgemeine Vorgabe für alle Programme")};
              c.elapsedDescription = QStringLiteral("0:07");
              c.recordedSeconds = 7.4;
              c.inputLevel = 0.4f;
              c.livePartialText = QStringLiteral("sehr geehrte damen und herren");
+         });
+     }},
+    {QStringLiteral("overlay-recording-hotkey-inactive"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.phase = DictationPhase::recording();
+             c.hotkeyBlocked = true;
+             c.elapsedDescription = QStringLiteral("0:03");
+             c.recordedSeconds = 3.1;
+             c.inputLevel = 0.5f;
          });
      }},
     {QStringLiteral("overlay-recording-into-a-program"),
@@ -136,6 +146,22 @@ const ShotRegistration shots({
          return overlay([](FakeDictationController &c) {
              c.phase = DictationPhase::transcribing();
              c.livePartialText = QStringLiteral("der betreute wurde heute besucht und");
+         });
+     }},
+    // No text came of the recording: it lies in the rescue folder, and the overlay says so.
+    {QStringLiteral("overlay-error-too-slow-recording-kept"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.recordingRescued = true;
+             c.phase = DictationPhase::error(QStringLiteral("Die Erkennung hat zu lange gebraucht"));
+         });
+     }},
+    {QStringLiteral("overlay-error-recognizer-failed-recording-kept"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.recordingRescued = true;
+             c.phase = DictationPhase::error(QStringLiteral(
+                 "Transkription fehlgeschlagen: Für das Whisper-Modell „ggml-small“ reicht der Arbeitsspeicher gerade nicht."));
          });
      }},
     {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},

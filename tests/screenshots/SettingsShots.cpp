@@ -163,8 +163,12 @@ const ShotRegistration shots({
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::x11(); }),
     shot("settings-permissions-desktop-sway", SettingsSection::permissions,
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::sway(); }),
+    shot("settings-permissions-desktop-sway-no-tray", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::swayWithoutTrayBar(); }),
     shot("settings-permissions-desktop-kde-plasma", SettingsSection::permissions,
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::kdePlasma(); }),
+    shot("settings-permissions-desktop-kde-no-hotkey", SettingsSection::permissions,
+         [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::kdePlasmaWithoutShortcuts(); }),
     shot("settings-permissions-desktop-gnome43", SettingsSection::permissions,
          [](SettingsFixture &f) { grantAll(f); f.desktop = DesktopReports::gnome43(); }),
     {QStringLiteral("settings-permissions-no-settings-program"), [] {

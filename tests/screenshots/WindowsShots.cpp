@@ -209,6 +209,20 @@ public:
         m_scrollTo = QStringLiteral("onboardingDesktopGaps");
     }
 
+    // sway without a tray bar: the window says how the program is reached.
+    void onSwayWithoutTrayBar()
+    {
+        m_model->readDesktopFrom([] { return DesktopReports::swayWithoutTrayBar(); });
+        m_scrollTo = QStringLiteral("onboardingDesktopGaps");
+    }
+
+    // KDE Plasma without the GlobalShortcuts portal: no route binds the hotkey, and the window says so.
+    void onKdeWithoutShortcuts()
+    {
+        m_model->readDesktopFrom([] { return DesktopReports::kdePlasmaWithoutShortcuts(); });
+        m_scrollTo = QStringLiteral("onboardingDesktopGaps");
+    }
+
     // A desktop that reports only the hotkey's press (GNOME 43): the hotkey step says it toggles.
     void hotkeyToggles()
     {
@@ -264,6 +278,18 @@ const ShotRegistration onboardingShots({
      [] {
          auto shot = std::make_unique<OnboardingShot>(true);
          shot->onGnome43();
+         return shot;
+     }},
+    {QStringLiteral("onboarding-desktop-sway-no-tray"),
+     [] {
+         auto shot = std::make_unique<OnboardingShot>(true);
+         shot->onSwayWithoutTrayBar();
+         return shot;
+     }},
+    {QStringLiteral("onboarding-desktop-kde-no-hotkey"),
+     [] {
+         auto shot = std::make_unique<OnboardingShot>(true);
+         shot->onKdeWithoutShortcuts();
          return shot;
      }},
     {QStringLiteral("onboarding-cleanup-local-no-server"),

@@ -2,7 +2,7 @@
 
 #include "shell/style/BrandHeroView.h"
 #include "shell/style/BrandMark.h"
-#include "shell/tray/PhaseSymbol.h"
+#include "shell/style/PhaseSymbol.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "platform/fakes/FakePanelSurfaces.h"
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/panels/SuggestionPanel.h"
 #include "system/CorrectionSuggestion.h"
@@ -49,6 +49,18 @@ struct Card {
         QObject::connect(dismiss, &QPushButton::clicked, [this] { ++dismissed; });
         return widget;
     }
+};
+
+// Counts the paint events of one widget: each frame the panel paints off screen paints it.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
 };
 
 QPoint centreOf(const QWidget *widget, const QWidget *panel)
@@ -108,8 +120,10 @@ TEST(PanelOnASurface, TheFrameTimerCommitsAChangeByItself)
     ASSERT_EQ(surface.commits.size(), 1u);
     card.label->setText(QStringLiteral("ein Satz der länger wird"));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return surface.commits.size() == 2u; }));
-    // Several frames without a change add nothing.
-    TestSupport::processEventsFor(5 * FloatingPanel::frameInterval);
+    // Several frames without a change add nothing: each paints the card, none commits.
+    PaintCount paints(card.label);
+    constexpr int kFrames = 5;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return paints.count >= kFrames; }));
     EXPECT_EQ(surface.commits.size(), 2u);
     panel.hidePanel();
     EXPECT_EQ(surface.hides, 1);
@@ -211,7 +225,7 @@ TEST(PanelOnASurface, TheCoordinatorShowsOverlayAndCardOnSurfacesAndTheCardsButt
     cardSurface.click(accept);
     EXPECT_EQ(windows.suggestionPanel(), nullptr) << "accepting dismisses the card";
     EXPECT_TRUE(models.settings.userDictionary().contains(QStringLiteral("Maier")));
-    TestSupport::processEventsFor(10ms);
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
     windows.setController(nullptr);
 }
 

@@ -2,7 +2,7 @@
 
 #include "ShellFixture.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/style/QtColor.h"
 
@@ -48,6 +48,8 @@ TEST_F(OverlayViewTest, ShowsEachPhasesTitleSubtitleSymbolAndAccent)
         QString subtitle;
         QString symbol;
         Brand::Color accent;
+        // No text came of the recording, which went to the rescue folder.
+        bool recordingRescued = false;
     };
     const Case cases[] = {
         {"idle", DictationPhase::idle(), "Bereit", "Bereit", "mic", Brand::primary},
@@ -67,8 +69,16 @@ TEST_F(OverlayViewTest, ShowsEachPhasesTitleSubtitleSymbolAndAccent)
          DictationPhase::error(QStringLiteral("Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.")),
          "Spracherkennung nicht verfügbar: Für de-DE ist kein Erkenner installiert.", "Erst einen Erkenner installieren",
          "exclamationmark.triangle", Brand::warning},
+        // Where the speech is matters more than a second try.
+        {"too slow, the recording kept", DictationPhase::error(QStringLiteral("Die Erkennung hat zu lange gebraucht")),
+         "Die Erkennung hat zu lange gebraucht", "Die Aufnahme liegt im Rettungsordner", "exclamationmark.triangle",
+         Brand::warning, true},
+        {"failed, the recording kept", DictationPhase::error(QStringLiteral("Transkription fehlgeschlagen: Modell abgestürzt")),
+         "Transkription fehlgeschlagen: Modell abgestürzt", "Die Aufnahme liegt im Rettungsordner",
+         "exclamationmark.triangle", Brand::warning, true},
     };
     for (const Case &c : cases) {
+        controller.recordingRescued = c.recordingRescued;
         controller.phase = c.phase;
         EXPECT_EQ(label("title")->text(), c.title) << c.name;
         EXPECT_EQ(label("subtitle")->text(), c.subtitle) << c.name;
@@ -77,6 +87,20 @@ TEST_F(OverlayViewTest, ShowsEachPhasesTitleSubtitleSymbolAndAccent)
         const QColor titleColour = label("title")->palette().color(QPalette::WindowText);
         EXPECT_EQ(titleColour == toQColor(Brand::warning), c.phase.kind() == DictationPhase::Kind::error) << c.name;
     }
+}
+
+// Without a hotkey (no route of this desktop binds it) the dictation started from the menu does
+// not end with a key: the overlay says where it ends.
+TEST_F(OverlayViewTest, WithoutAHotkeyTheRecordingSaysWhereItEnds)
+{
+    controller.hotkeyBlocked = true;
+    controller.phase = DictationPhase::recording();
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden"));
+    controller.isLongDictation = true;
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden"));
+    controller.isLongDictation = false;
+    controller.hotkeyBlocked = false;
+    EXPECT_EQ(label("subtitle")->text(), QStringLiteral("Sprechen Sie – Taste loslassen zum Beenden"));
 }
 
 TEST_F(OverlayViewTest, BadgeMeterAndTimeOnlyWhileRecording)
@@ -170,7 +194,7 @@ TEST_F(OverlayViewTest, TheLevelMeterGlidesToEachNewLevelInsteadOfJumping)
 
 TEST_F(OverlayViewTest, LiveTextTurnsTheSubtitleIntoTheStyleLineUnlessTheDictationIsLong)
 {
-    controller.effectiveStyle = FakeDictationController::Style{WritingStyle::brief, true, QStringLiteral("Profil Mail"), false};
+    controller.effectiveStyle = EffectiveStyle{WritingStyle::brief, true, QStringLiteral("Profil Mail"), false};
     recordInto(wordProcessor);
     EXPECT_FALSE(shown("liveSection"));
 

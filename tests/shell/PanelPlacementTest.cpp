@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "shell/panels/FloatingPanel.h"
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/panels/PanelPlacement.h"
 
 #include <QGuiApplication>

@@ -8,7 +8,7 @@
 #include "support/TrayHost.h"
 #include "support/XTestPointer.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/tray/StatusItemController.h"
 

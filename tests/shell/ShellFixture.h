@@ -14,9 +14,11 @@
 #include "platform/fakes/FakePermissions.h"
 #include "platform/fakes/FakeWorkspace.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "shell/coordinator/DictationControllerLink.h"
+#include "shell/DictationControllerLink.h"
 #include "shell/coordinator/WindowCoordinator.h"
 #include "system/PermissionsManager.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -41,6 +43,6 @@ struct ShellModels {
     ~ShellModels()
     {
         clock.advance(std::chrono::hours(24));
-        TestSupport::processEventsFor(std::chrono::milliseconds(20));
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
 };

@@ -108,7 +108,7 @@ protected:
     {
         const StatusMenuModel current = StatusMenuModel::of({controller.phase(), models.settings.hotkey().displayName(),
                                                              controller.hotkeyBlocked(), models.windows.lastNotice(),
-                                                             controller.lastInsertedText(), std::nullopt});
+                                                             controller.lastInsertedText(), std::nullopt, std::nullopt});
         EXPECT_TRUE(TestSupport::waitUntil([&] { return outline(status.menuModel().items) == outline(current.items); }))
             << "the menu did not follow the models";
     }
@@ -300,6 +300,47 @@ TEST_F(StatusItemTest, MenuItemsCallTheControllerAndThePlatform)
         QStringList permissionCalls = models.accessibility.transcript().filter(QStringLiteral("requestTrust"));
         permissionCalls += models.permissionStore.transcript().mid(permissionsBefore);
         EXPECT_EQ(permissionCalls, c.permissionCalls) << int(c.action);
+    }
+}
+
+// A blocked hotkey names what this desktop lacks: on X11 the accessibility the key tap waits for;
+// where the desktop binds the hotkey and none of its routes does, that, and the item leads to the
+// desktop's needs.
+TEST(StatusItemHotkeyBlocked, NamesTheReasonTheDesktopReportGives)
+{
+    const QString unbound = QStringLiteral("Dieser Desktop bindet den Hotkey nicht; das Diktat über das Symbol im "
+                                           "Infobereich starten und beenden");
+    const struct {
+        const char *what;
+        DesktopReport::Need hotkey;
+        QString item;
+        std::optional<SettingsSection> opens;
+    } cases[] = {
+        {"X11: the key tap waits for the accessibility",
+         {DesktopReport::hotkey, QStringLiteral("XInput2 (X11)"), {}},
+         QStringLiteral("⚠︎ Bedienungshilfen fehlen – Hotkey inaktiv"), std::nullopt},
+        {"Wayland: no route binds the hotkey", {DesktopReport::hotkey, {}, unbound},
+         QStringLiteral("⚠︎ Hotkey inaktiv: ") + unbound, SettingsSection::permissions},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellModels models;
+        std::optional<SettingsSection> opened;
+        models.windows.setWindowMakers({{WindowKind::settings, [&](WindowCoordinator &, const WindowRequest &request) {
+                                             opened = request.settingsSection;
+                                             return std::make_unique<QWidget>();
+                                         }}});
+        const DesktopReport report{QStringLiteral("Testdesktop"), {c.hotkey}};
+        StatusItemController status{*models.link, models.settings, models.windows, models.permissions,
+                                    [&] { return report; }};
+        models.controller.hotkeyBlocked = true;
+        QAction *item = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return (item = find(status.menu(), c.item)) != nullptr; }))
+            << lines(status.menu()).join(QLatin1Char('\n')).toStdString();
+        if (!c.opens)
+            continue;
+        item->trigger();
+        EXPECT_EQ(opened, c.opens);
     }
 }
 

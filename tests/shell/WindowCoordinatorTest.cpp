@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 #include "support/LogReader.h"
 
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/overlay/OverlayView.h"
 #include "shell/panels/SuggestionPanel.h"
@@ -107,7 +107,7 @@ protected:
     void advance(std::chrono::milliseconds step)
     {
         models.clock.advance(step);
-        TestSupport::processEventsFor(10ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
     }
     void makeHintDue()
     {

@@ -154,7 +154,7 @@ TEST_F(ClassicTranscriberTest, PartialResultPendingWhenTheTranscriberGoesIsDropp
         QObject::connect(transcriber.get(), &StreamingTranscriber::partialResult, [&](const QString &) { ++calls; });
         service.lastTask()->deliverResult(QStringLiteral("Guten"), false);
     }
-    TestSupport::processEventsFor(30ms);
+    ASSERT_TRUE(TestSupport::waitForPostedEvents()) << "the partial's delivery has come and gone";
     EXPECT_EQ(calls, 0);
 }
 
@@ -177,26 +177,29 @@ TEST_F(ClassicTranscriberTest, FirstOfFinalResultErrorOrTimeOutDecidesWhatFinish
         std::vector<Event> afterTimeout;
         QString text;
         QString error;
+        // The text's end may be missing.
+        bool cut = false;
     };
     const Case cases[] = {
         {"final result loses blanks and line break", {}, {{Event::final, "Guten Tag \n"}}, {}, QStringLiteral("Guten Tag"), {}},
         {"final result after partials", {{Event::partial, "Guten"}}, {{Event::partial, "Guten Tag"}, {Event::final, "Guten Tag!"}}, {},
          QStringLiteral("Guten Tag!"), {}},
         {"error after partial text keeps the text", {{Event::partial, "Guten"}}, {{Event::failure, "Verbindung verloren"}}, {},
-         QStringLiteral("Guten"), {}},
+         QStringLiteral("Guten"), {}, true},
         {"error before any text", {}, {{Event::failure, "Verbindung verloren"}}, {}, {},
          QStringLiteral("Transkription fehlgeschlagen: Verbindung verloren")},
         {"final result then error: only the first counts", {}, {{Event::final, "Ende"}, {Event::failure, "später"}}, {},
          QStringLiteral("Ende"), {}},
         {"error then final result: only the first counts", {}, {{Event::failure, "früh"}, {Event::final, "spät"}}, {}, {},
          QStringLiteral("Transkription fehlgeschlagen: früh")},
-        {"error before finish gives the text at once, never an error", {{Event::failure, "früh"}}, {}, {}, QString(), {}},
+        {"error before finish is kept for it", {{Event::failure, "früh"}}, {}, {}, QString(),
+         QStringLiteral("Transkription fehlgeschlagen: früh")},
         {"error before finish after partial text", {{Event::partial, " Hallo "}, {Event::failure, "früh"}}, {}, {},
-         QStringLiteral("Hallo"), {}},
+         QStringLiteral("Hallo"), {}, true},
         {"final before finish", {{Event::final, "Fertig"}}, {}, {}, QStringLiteral("Fertig"), {}},
         {"silence: the time-out returns the last partial", {{Event::partial, "Akten"}, {Event::partial, "Aktenvermerk"}}, {},
-         {{Event::final, "zu spät"}}, QStringLiteral("Aktenvermerk"), {}},
-        {"silence without any text", {}, {}, {{Event::failure, "zu spät"}}, QString(), {}},
+         {{Event::final, "zu spät"}}, QStringLiteral("Aktenvermerk"), {}, true},
+        {"silence without any text", {}, {}, {{Event::failure, "zu spät"}}, QString(), {}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,16 +219,14 @@ TEST_F(ClassicTranscriberTest, FirstOfFinalResultErrorOrTimeOutDecidesWhatFinish
         play(c.beforeFinish);
         auto outcome = startFinish(transcriber);
         play(c.afterFinish);
-        if (!c.afterTimeout.empty()) {
-            TestSupport::processEventsFor(kShortTimeout / 3);
-            EXPECT_FALSE(outcome->done) << "ended before the time-out";
-        }
         ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }));
+        // What comes after the time-out changes nothing: the text (and the cut) show who ended it.
         play(c.afterTimeout);
-        TestSupport::processEventsFor(10ms);
+        ASSERT_TRUE(TestSupport::waitForPostedEvents());
         if (c.error.isEmpty()) {
             EXPECT_FALSE(outcome->error) << outcome->error->errorDescription().toStdString();
             EXPECT_EQ(outcome->text, c.text);
+            EXPECT_EQ(transcriber->finishWasCut(), c.cut);
         } else {
             ASSERT_TRUE(outcome->error);
             EXPECT_EQ(outcome->error->errorDescription(), c.error);

@@ -82,7 +82,8 @@ TEST_F(PocketSphinxRecognitionTest, StreamedRecordingGivesPartialsThenTheFinalTe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<float> audio = inFormat(recording, c.microphone);
-        auto transcriber = ClassicTranscriber::create(service);
+        // Bounded only against a hang: the program's bound would cut the text on a loaded machine.
+        auto transcriber = ClassicTranscriber::create(service, kRecognitionDeadline);
         QStringList partials;
         std::shared_ptr<FinishOutcome> outcome;
         bool partialBeforeFinal = false;
@@ -146,7 +147,8 @@ TEST_F(PocketSphinxRecognitionTest, ADictationOfMinutesGivesItsWholeFinalText)
     // At the microphone's pace decoding keeps up with the speaker; fed at once, the key is let go
     // only when the decoder has caught up, as it would have by then.
     const QString allButTheLast = QStringList(expected.mid(1)).join(QLatin1Char(' '));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return partial.startsWith(allButTheLast); }, 10 * kRecognitionDeadline))
+    // Three minutes of audio on one thread: about 40 s here, over 300 s beside four busy loops a core.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return partial.startsWith(allButTheLast); }, 30 * kRecognitionDeadline))
         << partial.toStdString();
     auto outcome = startFinish(transcriber);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; }, 2 * kRecognitionDeadline));

@@ -158,18 +158,21 @@ TEST_F(SpeechAnalyzerTranscriberTest, ConvertsIntoTheAnalyzerFormatAndFollowsAMi
     transcriber->cancel();
 }
 
-TEST_F(SpeechAnalyzerTranscriberTest, SetUpThatCannotStartEndsFinishWithWhatWasCollected)
+// A set-up that cannot start is a failed recognition, not a dictation in which nothing was heard.
+TEST_F(SpeechAnalyzerTranscriberTest, ASetUpThatCannotStartIsTheFailureFinishReports)
 {
     struct Case {
         const char *name;
         bool failSetContext;
         bool failStart;
         std::optional<AudioFormat> format;
+        const char *error;
     };
     const Case cases[] = {
-        {"context refused", true, false, kAnalyzerFormat},
-        {"analyzer does not start", false, true, kAnalyzerFormat},
-        {"no compatible audio format", false, false, std::nullopt},
+        {"context refused", true, false, kAnalyzerFormat, "Transkription fehlgeschlagen: Kontext abgelehnt"},
+        {"analyzer does not start", false, true, kAnalyzerFormat, "Transkription fehlgeschlagen: Start abgelehnt"},
+        {"no compatible audio format", false, false, std::nullopt,
+         "Transkription fehlgeschlagen: Die Erkennung nimmt kein Tonformat an, das sich liefern lässt."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,29 +188,54 @@ TEST_F(SpeechAnalyzerTranscriberTest, SetUpThatCannotStartEndsFinishWithWhatWasC
         transcriber->append(tone.view());
         auto outcome = startFinish(transcriber);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; })) << "finish() did not end";
-        EXPECT_FALSE(outcome->error);
-        EXPECT_EQ(outcome->text, QString());
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->errorDescription(), QString::fromUtf8(c.error));
         if (fake.lastInput()) {
             EXPECT_TRUE(fake.lastInput()->takeAll().empty());
         }
     }
 }
 
-TEST_F(SpeechAnalyzerTranscriberTest, FailuresEndInAShorterOrEmptyText)
+// A failure reaches finish() also when it came while the key was still held: after some text as
+// that text, whose end is missing, before any text as the failure.
+TEST_F(SpeechAnalyzerTranscriberTest, FailuresAreKeptForFinish)
 {
-    {
-        SCOPED_TRACE("the results fail");
-        auto transcriber = begun();
-        service.lastModule()->deliver(QStringLiteral("Guten"), true);
-        service.lastModule()->failResults(QStringLiteral("Modell abgestürzt"));
-        EXPECT_EQ(finished(transcriber), QString());
-    }
-    {
-        SCOPED_TRACE("finalization fails");
-        service.failFinalize(true);
-        auto transcriber = begun();
-        service.lastModule()->deliver(QStringLiteral("Guten Tag"), true);
-        EXPECT_EQ(finished(transcriber), QStringLiteral("Guten Tag"));
+    struct Case {
+        const char *name;
+        const char *final;
+        bool failResults;
+        bool failFinalize;
+        QString text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"the results fail after a final", "Guten", true, false, QStringLiteral("Guten"), nullptr},
+        {"the results fail before any text", nullptr, true, false, QString(),
+         "Transkription fehlgeschlagen: Modell abgestürzt"},
+        {"finalization fails after a final", "Guten Tag", false, true, QStringLiteral("Guten Tag"), nullptr},
+        {"finalization fails without text", nullptr, false, true, QString(),
+         "Transkription fehlgeschlagen: Abschluss fehlgeschlagen"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSpeechAnalyzerService fake;
+        fake.failFinalize(c.failFinalize);
+        auto transcriber = SpeechAnalyzerTranscriber::create(fake);
+        transcriber->begin(kGerman, true);
+        if (c.final)
+            fake.lastModule()->deliver(QString::fromUtf8(c.final), true);
+        if (c.failResults)
+            fake.lastModule()->failResults(QStringLiteral("Modell abgestürzt"));
+        auto outcome = startFinish(transcriber);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->done; })) << "finish() did not end";
+        if (c.error) {
+            ASSERT_TRUE(outcome->error);
+            EXPECT_EQ(outcome->error->errorDescription(), QString::fromUtf8(c.error));
+            continue;
+        }
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->text, c.text);
+        EXPECT_TRUE(transcriber->finishWasCut()) << "the end of the speech may be missing";
     }
 }
 
@@ -222,7 +250,8 @@ TEST_F(SpeechAnalyzerTranscriberTest, CancelStopsEverythingAndALaterFinishReturn
     ASSERT_TRUE(TestSupport::waitUntil([&] { return service.transcript().contains(QStringLiteral("cancelAndFinishNow")); }));
 
     auto outcome = startFinish(transcriber);
-    TestSupport::processEventsFor(1ms);
+    // No timer and no result is waited for: the queued wake-ups alone end it.
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
     EXPECT_TRUE(outcome->done);
     EXPECT_EQ(outcome->text, QString());
 }

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,17 +68,18 @@ bool activeWindowBelongsTo(qint64 pid)
     return active != None && pidOf(display.get(), active, pidAtom) == pid;
 }
 
-std::vector<QRect> viewableWindowsOf(qint64 pid)
+namespace {
+
+// Calls `found` with each mapped, viewable window of the process.
+void forEachViewableWindowOf(qint64 pid, const std::function<void(Display *, Window, const XWindowAttributes &)> &found)
 {
-    std::vector<QRect> found;
     const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display)
-        return found;
+        return;
     const Atom pidAtom = XInternAtom(display.get(), "_NET_WM_PID", True);
     if (pidAtom == None)
-        return found;
-    const Window rootWindow = DefaultRootWindow(display.get());
-    std::vector<Window> pending{rootWindow};
+        return;
+    std::vector<Window> pending{DefaultRootWindow(display.get())};
     while (!pending.empty()) {
         const Window window = pending.back();
         pending.pop_back();
@@ -91,12 +93,42 @@ std::vector<QRect> viewableWindowsOf(qint64 pid)
         if (pidOf(display.get(), window, pidAtom) != pid || !XGetWindowAttributes(display.get(), window, &attributes)
             || attributes.map_state != IsViewable)
             continue;
+        found(display.get(), window, attributes);
+    }
+}
+
+} // namespace
+
+std::vector<QRect> viewableWindowsOf(qint64 pid)
+{
+    std::vector<QRect> found;
+    forEachViewableWindowOf(pid, [&](Display *display, Window window, const XWindowAttributes &attributes) {
         int x = 0, y = 0;
         Window child = 0;
-        XTranslateCoordinates(display.get(), window, rootWindow, 0, 0, &x, &y, &child);
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
         found.emplace_back(x, y, attributes.width, attributes.height);
-    }
+    });
     return found;
+}
+
+QStringList viewableWindowTitlesOf(qint64 pid)
+{
+    QStringList titles;
+    forEachViewableWindowOf(pid, [&](Display *display, Window window, const XWindowAttributes &) {
+        const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *raw = nullptr;
+        if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items, &after, &raw)
+            != Success)
+            return;
+        const std::unique_ptr<unsigned char, XFreer> data(raw);
+        if (data && format == 8)
+            titles << QString::fromUtf8(reinterpret_cast<const char *>(data.get()), qsizetype(items));
+    });
+    return titles;
 }
 
 } // namespace DesktopWindows

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <vector>
@@ -16,5 +17,7 @@ bool activeWindowBelongsTo(qint64 pid);
 // The mapped, viewable windows of a process, found by _NET_WM_PID, in root coordinates; none
 // without an X server.
 std::vector<QRect> viewableWindowsOf(qint64 pid);
+// The titles (_NET_WM_NAME) of those windows.
+QStringList viewableWindowTitlesOf(qint64 pid);
 
 } // namespace DesktopWindows

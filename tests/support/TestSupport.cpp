@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <memory>
+
 namespace TestSupport {
 
 QString homeFolder()
@@ -34,13 +36,16 @@ void processEventsFor(std::chrono::milliseconds duration)
     }
 }
 
-bool settlePostedEvents(std::chrono::milliseconds timeout)
+bool waitForPostedEvents(int rounds)
 {
-    // Its marker is dropped with the context should the wait give up first.
-    QObject context;
-    bool handled = false;
-    QMetaObject::invokeMethod(&context, [&handled] { handled = true; }, Qt::QueuedConnection);
-    return waitUntil([&] { return handled; }, timeout);
+    for (int round = 0; round < rounds; ++round) {
+        // Posted as MainThread::post posts: delivered after everything posted before it.
+        auto reached = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+        if (!waitUntil([&reached] { return *reached; }))
+            return false;
+    }
+    return true;
 }
 
 QByteArray readFile(const QString &path)

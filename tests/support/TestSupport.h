@@ -18,13 +18,14 @@ QString homeFolder();
 bool waitUntil(const std::function<bool()> &condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-// Runs the event loop for a while, for tests that must show that something does *not* happen.
+// Runs the event loop for a while: for pacing input a peer reads in order. Never the proof that
+// something did not happen: wait for a positive sign first (waitForPostedEvents, a later event).
 void processEventsFor(std::chrono::milliseconds duration);
 
-// Runs the event loop until everything posted to the main thread before this call has been handled:
-// a marker posted now is handled after it. The positive sign a test waits for before it asserts
-// that what was posted changed nothing. False when the marker did not come in time.
-bool settlePostedEvents(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Waits until every event posted so far has been delivered, and what those posted in turn, `rounds`
+// deep: the positive sign that a reaction handed to a later turn of the main loop has run (or was
+// dropped), before a test asserts that nothing happened.
+[[nodiscard]] bool waitForPostedEvents(int rounds = 3);
 
 // A file's bytes; empty when it cannot be read.
 QByteArray readFile(const QString &path);

@@ -1,8 +1,7 @@
 #include "TrayHost.h"
 
+#include "platform/linux/x11/SystemTrayX11.h"
 #include "support/TestSupport.h"
-
-#include <QSystemTrayIcon>
 
 using namespace std::chrono_literals;
 
@@ -14,6 +13,9 @@ constexpr int kStopTimeoutMs = 3000;
 
 bool TrayHost::start()
 {
+    const SystemTrayX11 selection;
+    if (m_process.state() != QProcess::NotRunning)
+        return selection.hasManager();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("trayer"),
                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
@@ -22,10 +24,17 @@ bool TrayHost::start()
                      QStringLiteral("--transparent"), QStringLiteral("false")});
     if (!m_process.waitForStarted())
         return false;
-    return TestSupport::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kTrayTimeout);
+    // The selection, not Qt's word: in a run that began with a StatusNotifier host Qt also says
+    // yes for an XEmbed tray, where its icon never goes.
+    return TestSupport::waitUntil([&] { return selection.hasManager(); }, kTrayTimeout);
 }
 
 TrayHost::~TrayHost()
+{
+    stop();
+}
+
+void TrayHost::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;

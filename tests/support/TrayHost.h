@@ -15,8 +15,10 @@ public:
     TrayHost &operator=(const TrayHost &) = delete;
     ~TrayHost();
 
-    // Starts the host; true once this process sees a system tray.
+    // Starts the host; true once it owns the screen's tray selection.
     bool start();
+    // Ends the host, as a panel that quits.
+    void stop();
 
 private:
     QProcess m_process;

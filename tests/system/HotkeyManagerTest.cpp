@@ -39,7 +39,7 @@ protected:
     // The callbacks arrive in a later turn of the main loop; this lets that turn run.
     QStringList settledCalls()
     {
-        TestSupport::processEventsFor(20ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
         return calls;
     }
 
@@ -62,7 +62,7 @@ protected:
 TEST_F(HotkeyManagerTest, HeldModifierReportsEdgesOnlyAndNeverInsideTheTap)
 {
     auto manager = make();
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
 
     tap.press(altGrKey, altGrFlags);
     EXPECT_TRUE(calls.isEmpty()) << "the press must not be reported inside the tap's delivery";
@@ -89,7 +89,7 @@ TEST_F(HotkeyManagerTest, HeldModifierReportsEdgesOnlyAndNeverInsideTheTap)
 TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
 {
     auto manager = make(altSpace);
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
 
     tap.press(spaceKey);
     tap.release(spaceKey);
@@ -116,7 +116,7 @@ TEST_F(HotkeyManagerTest, CombinationNeedsItsModifiersOnlyOnKeyDown)
 TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfiguration)
 {
     auto manager = make();
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     manager->update(HotkeyConfig::defaultConfig());
     EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).filter(QStringLiteral("Hotkey geändert")).isEmpty());
 
@@ -135,7 +135,7 @@ TEST_F(HotkeyManagerTest, UpdateReleasesAHeldHotkeyOnceAndIgnoresAnEqualConfigur
 TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
 {
     auto manager = make();
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     tap.press(altGrKey, altGrFlags);
     monitor.press(altGrKey, altGrFlags);
     manager->stop();
@@ -145,7 +145,7 @@ TEST_F(HotkeyManagerTest, StopIsSilentAndARestartBeginsAfresh)
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("press")}) << "stop() must not report a release";
     tap.release(altGrKey);
 
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     EXPECT_FALSE(manager->isHotkeyDown());
     EXPECT_EQ(manager->observedEventCount(), 0);
     monitor.release(altGrKey);
@@ -158,7 +158,7 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
     {
         permissions.setTrusted(false);
         auto manager = make();
-        EXPECT_FALSE(manager->start());
+        EXPECT_FALSE(QCoro::waitFor(manager->start()));
         EXPECT_FALSE(tap.exists());
         EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")),
                   (QStringList{QStringLiteral("start() – AT-SPI aktiv=false, Hotkey=AltGr (rechte Alt-Taste) halten"),
@@ -169,7 +169,7 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
         permissions.setTrusted(true);
         tap.setStartFails(true);
         auto manager = make();
-        EXPECT_FALSE(manager->start());
+        EXPECT_FALSE(QCoro::waitFor(manager->start()));
         EXPECT_FALSE(manager->isRunning());
         EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")).last(),
                   QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
@@ -179,7 +179,7 @@ TEST_F(HotkeyManagerTest, StartLogsAndFailsWithoutTrustOrTap)
         tap.setStartFails(false);
         monitor.setStartFails(true);
         auto manager = make();
-        EXPECT_TRUE(manager->start());
+        EXPECT_TRUE(QCoro::waitFor(manager->start()));
         EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey")).mid(1),
                   (QStringList{QStringLiteral("Tap aktiv=true, Maske=0x1c00"), QStringLiteral("XInput2-Gegenprobe NICHT aktiv")}));
     }
@@ -190,7 +190,7 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
     permissions.permissions.secureInput = true;
     permissions.permissions.secureInputPid = 77;
     auto manager = make();
-    EXPECT_TRUE(manager->start()) << "the tap is created anyway";
+    EXPECT_TRUE(QCoro::waitFor(manager->start())) << "the tap is created anyway";
     EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
               QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv (durch PID 77) – der XInput2-Tap bekommt keine Tastenereignisse."));
     EXPECT_EQ(manager->diagnosticsSummary().split(QStringLiteral("\n  "))[7],
@@ -198,7 +198,7 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
 
     LogReader::clear();
     permissions.permissions.secureInputPid.reset();
-    EXPECT_TRUE(manager->start());
+    EXPECT_TRUE(QCoro::waitFor(manager->start()));
     EXPECT_EQ(LogReader::messages(QStringLiteral("hotkey"))[1],
               QStringLiteral("WARNUNG: Tastatur-Grab ist aktiv – der XInput2-Tap bekommt keine Tastenereignisse."));
 }
@@ -206,7 +206,7 @@ TEST_F(HotkeyManagerTest, SecureInputIsOnlyAWarning)
 TEST_F(HotkeyManagerTest, DisabledTapIsEnabledAgainWithoutCounting)
 {
     auto manager = make();
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     tap.clearTranscript();
     const struct {
         KeyEvent::Type type;
@@ -241,7 +241,7 @@ TEST_F(HotkeyManagerTest, ReleaseMissedWhileDisabledIsReportedWhenEnabledAgain)
         SCOPED_TRACE(c.name);
         calls.clear();
         auto manager = make(c.config);
-        ASSERT_TRUE(manager->start());
+        ASSERT_TRUE(QCoro::waitFor(manager->start()));
         if (c.flags == 0)
             tap.press(rightControlKey, rightControlFlags);
         tap.press(c.key, c.flags);
@@ -270,7 +270,7 @@ TEST_F(HotkeyManagerTest, AnotherKeyDuringAModifierHoldMakesItNoDictation)
 {
     const HotkeyConfig rightControl{HotkeyConfig::Mode::holdModifier, ModifierKey::rightControl, ComboHotkey::altSpace};
     auto manager = make(rightControl);
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
 
     // Typing without the hotkey, and other modifiers during the hold, are no interruption.
     tap.press(qKey);
@@ -299,7 +299,7 @@ TEST_F(HotkeyManagerTest, AnotherKeyDuringAModifierHoldMakesItNoDictation)
 TEST_F(HotkeyManagerTest, CallbackScheduledBeforeDestructionIsDropped)
 {
     auto manager = make();
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     tap.press(altGrKey, altGrFlags);
     manager.reset();
     EXPECT_TRUE(settledCalls().isEmpty());
@@ -308,7 +308,7 @@ TEST_F(HotkeyManagerTest, CallbackScheduledBeforeDestructionIsDropped)
 TEST_F(HotkeyManagerTest, DiagnosticsSummary)
 {
     auto manager = make(altSpace);
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     tap.press(spaceKey);
     monitor.press(altGrKey, altGrFlags);
     const QStringList lines = manager->diagnosticsSummary().split(QStringLiteral("\n  "));

@@ -41,7 +41,7 @@ protected:
 
     QStringList settledCalls()
     {
-        TestSupport::processEventsFor(20ms);
+        EXPECT_TRUE(TestSupport::waitForPostedEvents());
         return calls;
     }
 
@@ -74,7 +74,7 @@ TEST_F(HotkeyManagerTriggerTest, TheDesktopsReportsGoThroughTheKeyRules)
         calls.clear();
         FakeHotkeyTrigger trigger(sequence.reports);
         auto manager = make(trigger, sequence.config);
-        ASSERT_TRUE(manager->start()) << sequence.name;
+        ASSERT_TRUE(QCoro::waitFor(manager->start())) << sequence.name;
         for (const char *c = sequence.reported; *c; ++c)
             *c == 'p' ? trigger.press() : *c == 'r' ? trigger.release() : trigger.interrupt();
         EXPECT_EQ(settledCalls(), sequence.expected) << sequence.name;
@@ -88,7 +88,7 @@ TEST_F(HotkeyManagerTriggerTest, StartBindsTheConfiguredHotkeyAndUpdateBindsTheN
     auto manager = make(trigger);
     trigger.press();
     EXPECT_TRUE(settledCalls().isEmpty()) << "nothing is reported before start()";
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     EXPECT_EQ(trigger.hotkey().evdevCode, 100);
     EXPECT_EQ(trigger.hotkey().description, QStringLiteral("Quillmar: Diktat (gedrückt halten)"));
 
@@ -114,17 +114,17 @@ TEST_F(HotkeyManagerTriggerTest, RefusalsAndALostBindingSayWhy)
     FakeHotkeyTrigger trigger;
     trigger.setRefusal(QStringLiteral("Portal antwortete mit Code 2"));
     auto manager = make(trigger);
-    EXPECT_FALSE(manager->start());
+    EXPECT_FALSE(QCoro::waitFor(manager->start()));
     EXPECT_EQ(manager->startProblem().reason(), QStringLiteral("Portal antwortete mit Code 2"));
 
     trigger.setRefusal({});
     manager->update({HotkeyConfig::Mode::holdModifier, ModifierKey::fn});
-    EXPECT_FALSE(manager->start()) << "Fn cannot be bound";
+    EXPECT_FALSE(QCoro::waitFor(manager->start())) << "Fn cannot be bound";
     EXPECT_TRUE(manager->startProblem().reason().contains(QStringLiteral("Fn-Taste")));
     EXPECT_EQ(trigger.transcript().size(), 1) << "no desktop is asked for a key it cannot bind";
 
     manager->update(HotkeyConfig::defaultConfig());
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     EXPECT_TRUE(manager->startProblem().isNone());
     trigger.press();
     trigger.lose(QStringLiteral("sway beendet"));
@@ -137,12 +137,36 @@ TEST_F(HotkeyManagerTriggerTest, ARefusedRebindingAfterAnUpdateIsALoss)
 {
     FakeHotkeyTrigger trigger;
     auto manager = make(trigger);
-    ASSERT_TRUE(manager->start());
+    ASSERT_TRUE(QCoro::waitFor(manager->start()));
     trigger.setRefusal(QStringLiteral("Kombination belegt"));
     manager->update(superShiftD);
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("lost: Kombination belegt")});
     EXPECT_FALSE(manager->isRunning());
     EXPECT_FALSE(trigger.isActive());
+}
+
+// The desktop answers later (a portal): a stop meanwhile calls the start off, and a hotkey
+// changed meanwhile is the one bound.
+TEST_F(HotkeyManagerTriggerTest, AStartTheDesktopHasNotAnsweredGivesWayToAStopOrANewerOne)
+{
+    FakeHotkeyTrigger trigger;
+    trigger.answerLater();
+    auto manager = make(trigger);
+    QCoro::Task<bool> starting = manager->start();
+    ASSERT_TRUE(trigger.isAnswerPending());
+    manager->stop();
+    EXPECT_FALSE(trigger.isAnswerPending()) << "the desktop's start is called off";
+    EXPECT_FALSE(QCoro::waitFor(starting));
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_FALSE(trigger.isActive());
+
+    QCoro::Task<bool> earlier = manager->start();
+    QCoro::Task<bool> newer = manager->start();
+    ASSERT_TRUE(trigger.answer());
+    EXPECT_TRUE(QCoro::waitFor(newer));
+    EXPECT_FALSE(QCoro::waitFor(earlier)) << "overtaken";
+    EXPECT_TRUE(manager->isRunning());
+    EXPECT_EQ(trigger.transcript().filter(QStringLiteral("start(")).size(), 3);
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(KeyboardDesktopTest, HeldKeysArriveAsPressAndReleaseInTheProgramsKeyCodes
     keys.down(QStringLiteral("Alt_R"));
     keys.up(QStringLiteral("Alt_R"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return witnessed.size() >= 2; }));
-    ASSERT_TRUE(TestSupport::settlePostedEvents());
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
     EXPECT_TRUE(events.empty()) << "a stopped tap delivers nothing";
 }
 
@@ -142,7 +142,7 @@ TEST_F(KeyboardDesktopTest, HotkeyManagerReportsAHeldRightAltAndDropsAnAltGrComb
         GTEST_SKIP() << "no enabled AT-SPI bus";
     HotkeyCalls hotkey(tap);
     QStringList &calls = hotkey.calls;
-    ASSERT_TRUE(hotkey.manager.start());
+    ASSERT_TRUE(QCoro::waitFor(hotkey.manager.start()));
 
     keys.down(QStringLiteral("Alt_R"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 1; }));
@@ -176,7 +176,7 @@ TEST_F(KeyboardDesktopTest, AltGrOnAGermanLayoutIsTheRightOptionKey)
     QObject::connect(&tap, &KeyEventTap::keyEvent, [&](const KeyEvent &e) { events.push_back(e); });
     HotkeyCalls hotkey(tap);
     QStringList &calls = hotkey.calls;
-    if (!hotkey.manager.start())
+    if (!QCoro::waitFor(hotkey.manager.start()))
         GTEST_SKIP() << "no enabled AT-SPI bus";
 
     keys.downKeycode(rightAlt);

@@ -36,6 +36,14 @@ public:
         });
     }
 
+    // Every insertion a test left waiting on the test clock runs to its end: no coroutine stays
+    // suspended for good.
+    void TearDown() override
+    {
+        for (int round = 0; round < 3; ++round)
+            advance(std::chrono::hours(1));
+    }
+
     std::shared_ptr<InsertRun> start(const QString &text, double restoreDelay = TextInserter::defaultRestoreDelay)
     {
         auto run = std::make_shared<InsertRun>();
@@ -476,18 +484,98 @@ TEST_F(TextInserterTest, ASecondDictationAfterTheFirstGetsOneBlankWhereTheFieldS
     }
 }
 
+// A keystroke that was not sent pasted nothing: the text stays on the clipboard also where the
+// field cannot be read, instead of counting as unconfirmed and losing the clipboard to the restore.
 TEST_F(TextInserterTest, FailedKeystrokeEndsLikeAPasteThatDidNotArrive)
 {
-    focus(QStringLiteral("a"));
-    poster.setFails(true);
-    auto run = start(QStringLiteral("b"));
+    const struct {
+        const char *name;
+        std::function<void(TextInserterTest &)> arrange;
+    } cases[] = {
+        {"a field that can be read", [](TextInserterTest &t) { t.focus(QStringLiteral("a")); }},
+        {"no focused element", [](TextInserterTest &t) { Fields::unfocus(t.accessibility); }},
+        {"a field without text interface", [](TextInserterTest &t) { Fields::removeValue(*t.focus({})); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReader::clear();
+        c.arrange(*this);
+        pasteboard.setContents({{{plain, "vorher"}}});
+        poster.setFails(true);
+        auto run = start(QStringLiteral("b"));
+        advance(50ms);
+        ASSERT_TRUE(run->done);
+        EXPECT_EQ(run->outcome, Outcome::notInserted);
+        // Long past the restore: nothing puts the earlier contents back over the text.
+        advance(1s);
+        EXPECT_EQ(pasteboard.string(), QStringLiteral("b"));
+        EXPECT_EQ(LogReader::messages(QStringLiteral("insert")).first(),
+                  QStringLiteral("Tastendruck zum Einfügen nicht gesendet: Tastendruck nicht erzeugt – Text bleibt in der "
+                                 "Zwischenablage."));
+        EXPECT_FALSE(inserter.isInserting());
+    }
+}
+
+// A hostile owner offers 40 types of 60 MiB each: the capture keeps within one budget of bytes and
+// time for all of them, the plain text first although it is offered last.
+TEST_F(TextInserterTest, ACaptureKeepsWithinOneBudgetForAllTypes)
+{
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds eachTakes;
+        qsizetype expectedKept;
+    };
+    // One block shared by every type: the test itself holds 60 MiB, not 2.4 GB.
+    const QByteArray block(60 * 1024 * 1024, 'x');
+    const Case cases[] = {
+        {"quick owner: the bytes run out", 0ms, 2},
+        {"slow owner: the time runs out", 1000ms, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogReader::clear();
+        FakePasteboard::Item offered;
+        for (int i = 0; i < 40; ++i)
+            offered.push_back({QStringLiteral("application/x-gross-%1").arg(i), block, c.eachTakes});
+        offered.push_back({plain, QByteArray("Notiz"), 0ms});
+        pasteboard.setContents({offered});
+        pasteboard.clock = &clock;
+        const qint64 start = clock.monotonicMs();
+
+        const TextInserter::PasteboardSnapshot snapshot = inserter.capturePasteboard();
+        pasteboard.clock = nullptr;
+
+        EXPECT_LE(std::chrono::milliseconds(clock.monotonicMs() - start), TextInserter::captureTime);
+        ASSERT_EQ(snapshot.items.size(), 1u);
+        qsizetype bytes = 0;
+        for (const auto &[type, data] : snapshot.items[0])
+            bytes += data.size();
+        EXPECT_LE(bytes, TextInserter::captureBytes);
+        EXPECT_EQ(qsizetype(snapshot.items[0].size()), c.expectedKept) << "the text and one large type";
+        EXPECT_EQ(snapshot.items[0].at(plain), QByteArray("Notiz"));
+        EXPECT_EQ(pasteboard.reads().first(), plain) << "the text is saved first";
+        EXPECT_EQ(pasteboard.reads().size(), 3) << "the text, one that fits, one that does not; the rest not asked for";
+        const QStringList log = LogReader::messages(QStringLiteral("insert"));
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Zwischenablage nur zum Teil gesichert (höchstens 64 MiB und 1500 ms "
+                                                     "zusammen), nicht gesichert: application/x-gross-1, ")))
+            << log[0].toStdString();
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("application/x-gross-39"))) << log[0].toStdString();
+    }
+}
+
+// Whoever inserts (a law text from the lookup as well as a dictation), no control character
+// reaches the field.
+TEST_F(TextInserterTest, ControlCharactersNeverReachTheField)
+{
+    auto field = focus(QString());
+    auto run = start(QStringLiteral("§ 1814\u001b[2J BGB\u202E\r\nAbs. 1"));
     advance(50ms);
     advance(250ms);
+    advance(300ms);
     ASSERT_TRUE(run->done);
-    EXPECT_EQ(run->outcome, Outcome::notInserted);
-    EXPECT_EQ(pasteboard.string(), QStringLiteral("b"));
-    EXPECT_EQ(LogReader::messages(QStringLiteral("insert")).first(),
-              QStringLiteral("Tastendruck zum Einfügen nicht gesendet: Tastendruck nicht erzeugt"));
+    EXPECT_EQ(run->outcome, Outcome::inserted);
+    EXPECT_EQ(Fields::value(*field), QStringLiteral("§ 1814[2J BGB\nAbs. 1"));
 }
 
 TEST_F(TextInserterTest, PlaceInPasteboardLeavesOnlyThePlainText)

@@ -11,7 +11,7 @@
 #include "platform/linux/WorkspaceLinux.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/atspi/ActiveWindowsAtspi.h"
-#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/kwin/ActiveWindowsKWin.h"
 #include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "text/ContextDetector.h"
@@ -108,11 +108,15 @@ protected:
     // The source the program chooses on this desktop.
     std::unique_ptr<ActiveWindows> source()
     {
-        if (desktop == QLatin1String("sway"))
-            return std::make_unique<ActiveWindowsSway>(qEnvironmentVariable("SWAYSOCK"));
+        if (desktop == QLatin1String("sway")) {
+            auto sway = std::make_unique<ActiveWindowsSway>(SwaySession::fromEnvironment());
+            const Problem problem = QCoro::waitFor(sway->open());
+            EXPECT_FALSE(problem) << problem.reason().toStdString();
+            return sway;
+        }
         if (desktop == QLatin1String("kwin")) {
             auto kwin = std::make_unique<ActiveWindowsKWin>(QDBusConnection::sessionBus());
-            const Problem problem = kwin->open();
+            const Problem problem = QCoro::waitFor(kwin->open());
             EXPECT_FALSE(problem) << problem.reason().toStdString();
             return kwin;
         }

@@ -1,7 +1,7 @@
-#include "platform/linux/dbus/DictationToggleDBus.h"
-#include "platform/linux/dbus/GnomeCustomKeybinding.h"
-#include "platform/linux/dbus/HotkeyTriggerGnome.h"
-#include "platform/linux/dbus/HotkeyTriggerPortal.h"
+#include "platform/linux/gnome/DictationToggleDBus.h"
+#include "platform/linux/gnome/GnomeCustomKeybinding.h"
+#include "platform/linux/gnome/HotkeyTriggerGnome.h"
+#include "platform/linux/portal/HotkeyTriggerPortal.h"
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 #include "platform/linux/sway/SwayHotkeyBindings.h"
 #include "platform/linux/sway/SwayIpcFrames.h"
@@ -43,7 +43,7 @@ const HotkeyConfig superShiftD{HotkeyConfig::Mode::holdCombo, ModifierKey::altGr
 QByteArray swayCommand(const QString &command)
 {
     QLocalSocket socket;
-    socket.connectToServer(HotkeyTriggerSway::socketPathFromEnvironment());
+    socket.connectToServer(SwaySession::fromEnvironment().socketPath());
     if (!socket.waitForConnected(kSignalWaitMs))
         return {};
     socket.write(SwayIpcFrames::encode(SwayIpc::runCommand, command.toUtf8()));
@@ -78,7 +78,7 @@ int pressKeys(const QStringList &steps)
 
 TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
 {
-    if (HotkeyTriggerSway::socketPathFromEnvironment().isEmpty())
+    if (!SwaySession::fromEnvironment().isRunning())
         GTEST_SKIP() << "not on sway";
     struct Case {
         HotkeyConfig config;
@@ -91,22 +91,23 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
     };
     for (const Case &c : cases) {
         const std::string name = c.config.displayName().toStdString();
-        HotkeyTriggerSway trigger(HotkeyTriggerSway::socketPathFromEnvironment());
+        HotkeyTriggerSway trigger(SwaySession::fromEnvironment());
         QSignalSpy lost(&trigger, &HotkeyTrigger::registrationLost);
         QElapsedTimer timer;
         timer.start();
-        const Problem problem = trigger.start(mapped(c.config));
+        const Problem problem = QCoro::waitFor(trigger.start(mapped(c.config)));
         ASSERT_TRUE(problem.isNone()) << name << ": " << problem.reason().toStdString();
         std::printf("[ MEASURED ] %s: bound in %lld ms\n", name.c_str(), timer.elapsed());
 
         // The reload drops them; the trigger hears it and binds again.
         ASSERT_TRUE(SwayHotkeyBindings::commandResult(swayCommand(QStringLiteral("reload"))).isNone());
+        // Each binding comes back in turn, each after sway's answer to the one before.
         EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[0]); })) << name;
-        EXPECT_TRUE(swayHeldAndRemoved(c.unbind[1])) << name;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return swayHeldAndRemoved(c.unbind[1]); })) << name;
         EXPECT_TRUE(lost.isEmpty()) << name;
 
         // Bound once more, then stop() takes both away.
-        ASSERT_TRUE(trigger.start(mapped(c.config)).isNone()) << name;
+        ASSERT_TRUE(QCoro::waitFor(trigger.start(mapped(c.config))).isNone()) << name;
         trigger.stop();
         EXPECT_FALSE(swayHeldAndRemoved(c.unbind[0])) << name;
         EXPECT_FALSE(swayHeldAndRemoved(c.unbind[1])) << name;
@@ -115,12 +116,12 @@ TEST(SwayHotkey, BindingsAreAddedReaddedAfterAReloadAndRemoved)
 
 TEST(SwayHotkey, PressAndReleaseAreReportedAndAKeyTypedInTheHoldSwallowsTheRelease)
 {
-    if (HotkeyTriggerSway::socketPathFromEnvironment().isEmpty())
+    if (!SwaySession::fromEnvironment().isRunning())
         GTEST_SKIP() << "not on sway";
     if (pressTool().isEmpty())
         GTEST_SKIP() << "this build has no virtual-keyboard tool (wl-press-keys)";
-    HotkeyTriggerSway trigger(HotkeyTriggerSway::socketPathFromEnvironment());
-    ASSERT_TRUE(trigger.start(mapped(HotkeyConfig::defaultConfig())).isNone());
+    HotkeyTriggerSway trigger(SwaySession::fromEnvironment());
+    ASSERT_TRUE(QCoro::waitFor(trigger.start(mapped(HotkeyConfig::defaultConfig()))).isNone());
     QString reported;
     QElapsedTimer sinceKeys;
     qint64 pressAt = -1;
@@ -148,12 +149,12 @@ TEST(SwayHotkey, PressAndReleaseAreReportedAndAKeyTypedInTheHoldSwallowsTheRelea
 
 TEST(PortalHotkey, RefusedOnSwayWithinTheBoundedWait)
 {
-    if (HotkeyTriggerSway::socketPathFromEnvironment().isEmpty())
+    if (!SwaySession::fromEnvironment().isRunning())
         GTEST_SKIP() << "not on sway";
     HotkeyTriggerPortal trigger(QDBusConnection::sessionBus());
     QElapsedTimer timer;
     timer.start();
-    const Problem problem = trigger.start(mapped(HotkeyConfig::defaultConfig()));
+    const Problem problem = QCoro::waitFor(trigger.start(mapped(HotkeyConfig::defaultConfig())));
     std::printf("[ MEASURED ] answer after %lld ms: %s\n", timer.elapsed(), qPrintable(problem.reason()));
     EXPECT_TRUE(problem.reason().contains(QStringLiteral("Code"))) << problem.reason().toStdString();
     EXPECT_FALSE(trigger.isActive());
@@ -174,7 +175,7 @@ TEST(PortalHotkey, SessionOnKWinMakesTheShortcutComponent)
         HotkeyTriggerPortal trigger(QDBusConnection::sessionBus());
         QElapsedTimer timer;
         timer.start();
-        const Problem problem = trigger.start(mapped(config));
+        const Problem problem = QCoro::waitFor(trigger.start(mapped(config)));
         ASSERT_TRUE(problem.isNone()) << problem.reason().toStdString();
         std::printf("[ MEASURED ] %s: session in %lld ms\n", qPrintable(config.displayName()), timer.elapsed());
         EXPECT_TRUE(trigger.isActive());
@@ -245,7 +246,7 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     ASSERT_EQ(trigger.reports(), HotkeyTrigger::Reports::pressOnly);
     TriggerHotkey hotkey = mapped(superShiftD);
     hotkey.description = triggerDescription(trigger.reports());
-    const Problem problem = trigger.start(hotkey);
+    const Problem problem = QCoro::waitFor(trigger.start(hotkey));
     ASSERT_TRUE(problem.isNone()) << problem.reason().toStdString();
 
     const QString entry = GnomeCustomKeybinding::entrySchema + QLatin1Char(':') + GnomeCustomKeybinding::entryPath;
@@ -285,8 +286,8 @@ TEST(GnomeHotkey, CustomShortcutIsWrittenBesideTheUsersAndItsCommandToggles)
     QProcess repeat;
     repeat.start(program, arguments);
     ASSERT_TRUE(ended(repeat));
+    // Answered means judged: the program replies to the call and judges the press in one turn.
     EXPECT_EQ(repeat.exitCode(), 0) << repeat.readAllStandardError().toStdString();
-    TestSupport::processEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(pressed.size(), 1) << "a repeat within GNOME's repeat delay is no new press";
 
     trigger.stop();
@@ -327,7 +328,7 @@ TEST(GnomeHotkey, TheShortcutRunsItsCommandWhenTheKeyIsPressed)
         HotkeyTriggerGnome trigger(QDBusConnection::sessionBus(), QStringLiteral(QUILLMAR_PROGRAM));
         TriggerHotkey hotkey = mapped(c.config);
         hotkey.description = triggerDescription(trigger.reports());
-        ASSERT_TRUE(trigger.start(hotkey).isNone());
+        ASSERT_TRUE(QCoro::waitFor(trigger.start(hotkey)).isNone());
         // gsd-media-keys grabs the changed list in its own time, and says nothing when it has: the
         // keys go again until the command runs.
         QSignalSpy pressed(&trigger, &HotkeyTrigger::pressed);

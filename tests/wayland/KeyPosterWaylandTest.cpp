@@ -5,8 +5,8 @@
 
 #include "TestKeyboards.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/dbus/KeyPosterMutter.h"
-#include "platform/linux/dbus/KeyPosterRemoteDesktopPortal.h"
+#include "platform/linux/gnome/KeyPosterMutter.h"
+#include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -243,13 +243,13 @@ TEST_F(KeyPosterWaylandDesktopTest, KWinPastesThroughTheRemoteDesktopPortal)
         KeyPosterRemoteDesktopPortal probe(QDBusConnection::sessionBus());
         QElapsedTimer clock;
         clock.start();
-        const Problem opened = probe.open();
+        const Problem opened = QCoro::waitFor(probe.open());
         ASSERT_FALSE(opened) << opened.reason().toStdString();
         openTimes.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::cout << "portal open: " << summary(openTimes) << "\n";
     KeyPosterRemoteDesktopPortal poster(QDBusConnection::sessionBus());
-    ASSERT_FALSE(poster.open());
+    ASSERT_FALSE(QCoro::waitFor(poster.open()));
     WaylandClipboard clipboard;
     pastesIntoAQtFieldAndGedit(poster, clipboard);
 }
@@ -270,13 +270,13 @@ TEST_F(KeyPosterWaylandDesktopTest, GNOMEPastesThroughMutterRemoteDesktop)
         KeyPosterMutter probe(QDBusConnection::sessionBus());
         QElapsedTimer clock;
         clock.start();
-        const Problem opened = probe.open();
+        const Problem opened = QCoro::waitFor(probe.open());
         ASSERT_FALSE(opened) << opened.reason().toStdString();
         openTimes.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::cout << "mutter open (with the warm-up key): " << summary(openTimes) << "\n";
     KeyPosterMutter poster(QDBusConnection::sessionBus());
-    ASSERT_FALSE(poster.open());
+    ASSERT_FALSE(QCoro::waitFor(poster.open()));
     XwaylandClipboard clipboard;
     pastesIntoAQtFieldAndGedit(poster, clipboard, leaveGnomeOverview);
 }

@@ -6,12 +6,12 @@
 
 #include "TestKeyboards.h"
 #include "platform/linux/WorkspaceLinux.h"
-#include "platform/linux/dbus/ActiveWindowsKWin.h"
+#include "platform/linux/kwin/ActiveWindowsKWin.h"
 #include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandProxy.h"
-#include "shell/overlay/OverlayMetrics.h"
+#include "shell/panels/OverlayMetrics.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/panels/SuggestionPanel.h"
 #include "program/WindowMakers.h"
@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
 
 #include <wayland-client.h>
@@ -50,6 +51,29 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The button releases delivered to a widget or to any widget inside it: the sign that a click
+// arrived there, whatever it then did.
+class ReleasesInside final : public QObject {
+public:
+    explicit ReleasesInside(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    ~ReleasesInside() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonRelease && widget && m_root
+            && (widget == m_root || m_root->isAncestorOf(widget)))
+            ++m_count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_root;
+    int m_count = 0;
+};
 
 constexpr uint keyA = 30, keyB = 48, keyC = 46;
 const QColor overlayColour(230, 20, 140);
@@ -380,8 +404,9 @@ TEST_F(PanelSurfaceWaylandTest, TheCardsButtonTakesAClick)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return card.accepted == 1; })) << "the button's action did not run";
     screenshot(QStringLiteral("card-clicked"));
     // Beside the button the card takes the click, and nothing happens.
+    const ReleasesInside releases(card.panel.get());
     ASSERT_TRUE(click(card.beside()));
-    TestSupport::processEventsFor(200ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return releases.count() >= 1; })) << "the click did not reach the card";
     EXPECT_EQ(card.accepted, 1);
 }
 
@@ -519,10 +544,13 @@ protected:
             return;
         std::unique_ptr<ActiveWindows> source;
         if (desktop() == QLatin1String("sway")) {
-            source = std::make_unique<ActiveWindowsSway>(qEnvironmentVariable("SWAYSOCK"));
+            auto sway = std::make_unique<ActiveWindowsSway>(SwaySession::fromEnvironment());
+            const Problem problem = QCoro::waitFor(sway->open());
+            ASSERT_FALSE(problem) << qPrintable(problem.reason());
+            source = std::move(sway);
         } else {
             auto kwin = std::make_unique<ActiveWindowsKWin>(QDBusConnection::sessionBus());
-            const Problem problem = kwin->open();
+            const Problem problem = QCoro::waitFor(kwin->open());
             ASSERT_FALSE(problem) << qPrintable(problem.reason());
             source = std::move(kwin);
         }
@@ -590,8 +618,9 @@ TEST_F(CardFocusWaylandTest, TheFieldKeepsTheFocusThroughAClickOnTheCard)
         std::optional<QImage> shot;
         Changes seen;
         ASSERT_TRUE(shownOver(*before, place, QStringLiteral("focus-beside"), shot, seen));
+        const ReleasesInside releases(windows->suggestionPanel());
         ASSERT_TRUE(click(place.topLeft() + QPoint(20, place.height() / 2)));
-        TestSupport::processEventsFor(200ms);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return releases.count() >= 1; })) << "the click did not reach the card";
         ASSERT_NE(windows->suggestionPanel(), nullptr) << "a click beside the buttons dismissed the card";
         expectTyped(keyC, QStringLiteral("line"), QStringLiteral("abc"));
     }

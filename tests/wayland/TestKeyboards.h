@@ -5,7 +5,7 @@
 // API on GNOME. Codes are evdev codes (AltGr 100, Super 125, left Shift 42, D 32).
 
 #include "platform/linux/dbus/DBusSignalRelay.h"
-#include "platform/linux/dbus/DBusWait.h"
+#include "support/TestSupport.h"
 #include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 
@@ -157,7 +157,7 @@ private:
         call.setArguments(arguments << options);
         if (bus.call(call).type() != QDBusMessage::ReplyMessage)
             return std::nullopt;
-        DBusWait::until([&] { return answered; }, std::chrono::seconds(10));
+        TestSupport::waitUntil([&] { return answered; }, std::chrono::seconds(10));
         return results;
     }
 

@@ -65,14 +65,14 @@ bool isEventEntry(const QByteArray &name)
 QList<QByteArray> eventEntries(int folderDescriptor)
 {
     QList<QByteArray> names;
-    const int listing = ::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
+    UniqueFd listing(::openat(folderDescriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
         return names;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listing), &::closedir);
-    if (!dir) {
-        ::close(listing);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(listing.get()), &::closedir);
+    if (!dir)
         return names;
-    }
+    // The DIR closes it now.
+    listing.release();
     while (const dirent *entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
         if (isEventEntry(name))
@@ -166,14 +166,14 @@ HotkeyTriggerEvdev::~HotkeyTriggerEvdev()
     stop();
 }
 
-Problem HotkeyTriggerEvdev::start(const TriggerHotkey &hotkey)
+QCoro::Task<Problem> HotkeyTriggerEvdev::start(TriggerHotkey hotkey)
 {
     stop();
     if (const Problem problem = EvdevKeyDecoder::unsupported(hotkey))
-        return problem;
+        co_return problem;
     UniqueFd folder = openFolder(m_folderPath);
     if (!folder.isValid()) {
-        return Problem::because(QStringLiteral("Der Ordner der Tastatur-Geräte (%1) lässt sich nicht öffnen: %2.")
+        co_return Problem::because(QStringLiteral("Der Ordner der Tastatur-Geräte (%1) lässt sich nicht öffnen: %2.")
                                     .arg(m_folderPath, systemError(errno)));
     }
     m_hotkey = hotkey;
@@ -196,13 +196,13 @@ Problem HotkeyTriggerEvdev::start(const TriggerHotkey &hotkey)
     if (result != Scan::opened) {
         stop();
         if (result == Scan::noneReadable)
-            return Problem::because(
+            co_return Problem::because(
                 QStringLiteral("Die Tastatur-Geräte sind für dieses Konto nicht lesbar (Gruppe „input“)."));
-        return Problem::because(QStringLiteral("Unter %1 ist keine Tastatur zu finden.").arg(m_folderPath));
+        co_return Problem::because(QStringLiteral("Unter %1 ist keine Tastatur zu finden.").arg(m_folderPath));
     }
     m_notes(
         QStringLiteral("start() – Tastatur-Geräte gelesen: %1, Hotkey=%2").arg(deviceCount()).arg(hotkey.description));
-    return Problem::none();
+    co_return Problem::none();
 }
 
 void HotkeyTriggerEvdev::stop()

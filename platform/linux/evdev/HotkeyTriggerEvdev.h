@@ -45,7 +45,7 @@ public:
     Reports reports() const override { return Reports::pressAndRelease; }
     // Opens every keyboard of the folder and watches it for new ones; the reason when none can
     // be read.
-    Problem start(const TriggerHotkey &hotkey) override;
+    QCoro::Task<Problem> start(TriggerHotkey hotkey) override;
     void stop() override;
     bool isActive() const override { return m_folder.isValid(); }
 

@@ -3,75 +3,64 @@
 #include "platform/linux/sway/SwayTree.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
-
-// sway answers within milliseconds; a compositor that does not within this is stuck.
-constexpr int kAnswerTimeoutMs = 3000;
-
-std::unique_ptr<QLocalSocket> connected(const QString &path)
+ActiveWindowsSway::ActiveWindowsSway(SwaySession session, std::chrono::milliseconds answerTimeout)
+    : m_session(std::move(session)),
+      m_commands(std::make_unique<SwayIpcConnection>(m_session.socketPath(), answerTimeout)),
+      m_events(std::make_unique<SwayIpcConnection>(m_session.socketPath(), answerTimeout)),
+      m_ownPid(QCoreApplication::applicationPid())
 {
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(path);
-    if (!socket->waitForConnected(kAnswerTimeoutMs))
-        return nullptr;
-    return socket;
-}
-
-} // namespace
-
-ActiveWindowsSway::ActiveWindowsSway(QString socketPath) : m_ownPid(QCoreApplication::applicationPid())
-{
-    if (socketPath.isEmpty())
-        return;
-    m_commands = connected(socketPath);
-    if (!m_commands)
-        return;
-    m_events = connected(socketPath);
-    if (m_events) {
-        m_events->write(SwayIpcFrames::encode(SwayIpc::subscribe, QByteArrayLiteral("[\"window\"]")));
-        QObject::connect(m_events.get(), &QLocalSocket::readyRead, m_events.get(), [this] { drainEvents(); });
-    }
-    // The window in front now is the first one the user worked in.
-    if (const auto tree = exchange(SwayIpc::getTree, {}))
-        if (const auto window = SwayTree::focused(*tree); window && window->pid != m_ownPid)
-            m_lastOther = WindowId(window->id);
+    QObject::connect(m_events.get(), &SwayIpcConnection::event, m_events.get(),
+                     [this](const SwayIpcMessage &message) { handleEvent(message); });
 }
 
 ActiveWindowsSway::~ActiveWindowsSway()
 {
-    if (m_events) {
-        m_events->disconnect();
-        m_events->abort();
-    }
+    m_lifetime.end();
 }
 
-bool ActiveWindowsSway::isAvailable() const
+QCoro::Task<Problem> ActiveWindowsSway::open()
 {
-    return m_commands && m_commands->state() == QLocalSocket::ConnectedState;
+    const LifetimeToken alive = m_lifetime.token();
+    if (!m_session.isRunning())
+        co_return Problem::because(QStringLiteral("kein sway"));
+    Problem problem = co_await m_commands->open();
+    if (!alive)
+        co_return Problem::because(QStringLiteral("beendet"));
+    if (!problem)
+        problem = co_await m_events->open();
+    if (!alive)
+        co_return Problem::because(QStringLiteral("beendet"));
+    if (problem)
+        co_return Problem::because(QStringLiteral("nicht erreichbar"));
+    // The subscription's answer is not waited for: a window event can only follow it.
+    m_events->tell(SwayIpc::subscribe, QByteArrayLiteral("[\"window\"]"));
+    // The window in front now is the first one the user worked in.
+    QCoro::Task<SwayIpcConnection::Reply> asking = m_commands->ask(SwayIpc::getTree, {});
+    const SwayIpcConnection::Reply tree = co_await asking;
+    if (!alive)
+        co_return Problem::because(QStringLiteral("beendet"));
+    if (const QByteArray *payload = std::get_if<QByteArray>(&tree)) {
+        if (const auto window = SwayTree::focused(*payload); window && window->pid != m_ownPid && !m_lastOther)
+            m_lastOther = WindowId(window->id);
+    } else {
+        co_return Problem::because(QStringLiteral("nicht erreichbar"));
+    }
+    m_open = true;
+    co_return Problem::none();
 }
 
 std::optional<QByteArray> ActiveWindowsSway::exchange(std::uint32_t type, const QByteArray &payload) const
 {
-    if (!isAvailable())
+    if (!m_open)
         return std::nullopt;
-    m_commands->write(SwayIpcFrames::encode(type, payload));
-    const QDeadlineTimer deadline(kAnswerTimeoutMs);
-    for (;;) {
-        if (auto message = m_commandFrames.next())
-            return message->payload;
-        if (!m_commandFrames.error().isEmpty()) {
-            m_commands->abort();
-            return std::nullopt;
-        }
-        if (deadline.hasExpired() || !m_commands->waitForReadyRead(int(deadline.remainingTime())))
-            return std::nullopt;
-        m_commandFrames.append(m_commands->readAll());
-    }
+    const SwayIpcConnection::Reply reply = m_commands->askNow(type, payload);
+    if (const QByteArray *answer = std::get_if<QByteArray>(&reply))
+        return *answer;
+    return std::nullopt;
 }
 
 std::optional<ActiveWindows::WindowId> ActiveWindowsSway::active() const
@@ -116,14 +105,7 @@ bool ActiveWindowsSway::requestActivation(WindowId window) const
 
 void ActiveWindowsSway::drainEvents() const
 {
-    if (!m_events)
-        return;
-    m_eventFrames.append(m_events->readAll());
-    while (auto message = m_eventFrames.next())
-        handleEvent(*message);
-    // A broken frame ends the stream: the last other window stays as last seen.
-    if (!m_eventFrames.error().isEmpty() && m_events->state() != QLocalSocket::UnconnectedState)
-        m_events->abort();
+    m_events->readWaiting();
 }
 
 void ActiveWindowsSway::handleEvent(const SwayIpcMessage &message) const

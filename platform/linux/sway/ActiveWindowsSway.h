@@ -1,23 +1,32 @@
 #pragma once
 
+#include "platform/core/Lifetime.h"
+#include "platform/core/Problem.h"
 #include "platform/linux/ActiveWindows.h"
-#include "platform/linux/sway/SwayIpcFrames.h"
+#include "platform/linux/sway/SwayIpcConnection.h"
+#include "platform/linux/sway/SwaySession.h"
 
-#include <QLocalSocket>
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
 // The active window on sway, over its IPC socket: get_tree's focused node, followed through the
 // window events (change "focus") to remember the last window of another process; activation by
-// "[con_id=N] focus". Windows are sway's container ids. Main thread only.
+// "[con_id=N] focus". Windows are sway's container ids. The questions of the interface are
+// answered at once, each waiting for its own reply at most the answer timeout. Main thread only.
 class ActiveWindowsSway final : public ActiveWindows {
 public:
-    explicit ActiveWindowsSway(QString socketPath);
+    explicit ActiveWindowsSway(SwaySession session,
+                               std::chrono::milliseconds answerTimeout = SwayIpcConnection::defaultAnswerTimeout);
     ~ActiveWindowsSway() override;
     ActiveWindowsSway(const ActiveWindowsSway &) = delete;
     ActiveWindowsSway &operator=(const ActiveWindowsSway &) = delete;
 
-    bool isAvailable() const override;
+    // Connects, follows the window events and reads the window in front now, without blocking;
+    // the reason when sway is not there or does not answer.
+    QCoro::Task<Problem> open();
+
+    bool isAvailable() const override { return m_open; }
     std::optional<WindowId> active() const override;
     std::optional<WindowId> lastOther() const override;
     std::optional<WindowFacts> facts(WindowId window) const override;
@@ -32,10 +41,11 @@ private:
     std::optional<QByteArray> exchange(std::uint32_t type, const QByteArray &payload) const;
     void handleEvent(const SwayIpcMessage &message) const;
 
-    std::unique_ptr<QLocalSocket> m_commands;
-    std::unique_ptr<QLocalSocket> m_events;
-    mutable SwayIpcFrames m_commandFrames;
-    mutable SwayIpcFrames m_eventFrames;
+    SwaySession m_session;
+    std::unique_ptr<SwayIpcConnection> m_commands;
+    std::unique_ptr<SwayIpcConnection> m_events;
     mutable std::optional<WindowId> m_lastOther;
     qint64 m_ownPid = 0;
+    bool m_open = false;
+    Lifetime m_lifetime;
 };

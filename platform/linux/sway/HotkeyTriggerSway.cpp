@@ -1,21 +1,22 @@
 #include "platform/linux/sway/HotkeyTriggerSway.h"
 
+#include "platform/linux/sway/SwayIpcConnection.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 
 namespace {
 
-// sway answers a command within milliseconds; a compositor that does not within this is stuck.
-constexpr int kAnswerTimeoutMs = 3000;
+Problem overtaken()
+{
+    return Problem::because(QStringLiteral("Durch einen neueren Start ersetzt"));
+}
 
 } // namespace
 
-HotkeyTriggerSway::HotkeyTriggerSway(QString socketPath, QObject *parent)
-    : HotkeyTrigger(parent), m_socketPath(std::move(socketPath)),
+HotkeyTriggerSway::HotkeyTriggerSway(SwaySession session, QObject *parent)
+    : HotkeyTrigger(parent), m_session(std::move(session)),
       m_word(QStringLiteral("quillmar-") + QString::number(QCoreApplication::applicationPid()))
 {
 }
@@ -23,119 +24,97 @@ HotkeyTriggerSway::HotkeyTriggerSway(QString socketPath, QObject *parent)
 HotkeyTriggerSway::~HotkeyTriggerSway()
 {
     stop();
+    m_lifetime.end();
 }
 
-QString HotkeyTriggerSway::socketPathFromEnvironment()
-{
-    return qEnvironmentVariable("SWAYSOCK");
-}
-
-Problem HotkeyTriggerSway::start(const TriggerHotkey &hotkey)
+QCoro::Task<Problem> HotkeyTriggerSway::start(TriggerHotkey hotkey)
 {
     stop();
-    if (m_socketPath.isEmpty())
-        return Problem::because(QStringLiteral("Kein sway-IPC-Socket (SWAYSOCK ist nicht gesetzt)"));
-    if (const Problem problem = connectSockets()) {
-        closeSockets();
-        return problem;
+    const quint64 run = m_run;
+    const LifetimeToken alive = m_lifetime.token();
+    if (!m_session.isRunning())
+        co_return Problem::because(QStringLiteral("Kein sway-IPC-Socket (SWAYSOCK ist nicht gesetzt)"));
+    m_commands = std::make_unique<SwayIpcConnection>(m_session.socketPath());
+    m_events = std::make_unique<SwayIpcConnection>(m_session.socketPath());
+    const auto current = [&] { return alive && run == m_run; };
+
+    Problem problem = co_await m_commands->open();
+    if (!current())
+        co_return overtaken();
+    if (!problem)
+        problem = co_await m_events->open();
+    if (!current())
+        co_return overtaken();
+    if (!problem) {
+        connect(m_events.get(), &SwayIpcConnection::event, this, &HotkeyTriggerSway::handleEvent);
+        // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<SwayIpcConnection::Reply> subscribing =
+            m_events->ask(SwayIpc::subscribe, QByteArrayLiteral("[\"binding\",\"workspace\"]"));
+        const SwayIpcConnection::Reply reply = co_await subscribing;
+        if (!current())
+            co_return overtaken();
+        if (const QString *reason = std::get_if<QString>(&reply))
+            problem = Problem::because(*reason == SwayIpcConnection::noAnswer()
+                                           ? QStringLiteral("sway beantwortete das Abonnement nicht")
+                                           : *reason);
+        else if (!QJsonDocument::fromJson(std::get<QByteArray>(reply)).object().value(QLatin1String("success")).toBool())
+            problem = Problem::because(QStringLiteral("sway lehnte das Abonnement der Tastenereignisse ab"));
     }
-    SwayHotkeyBindings bindings(hotkey, m_word);
-    if (const Problem problem = runCommands(bindings.bindCommands())) {
-        closeSockets();
-        return problem;
+    if (problem) {
+        closeConnections();
+        co_return problem;
     }
-    m_bindings = std::move(bindings);
-    return Problem::none();
+    // Held from the first command on, so that a stop() meanwhile removes what sway took.
+    m_bindings = SwayHotkeyBindings(hotkey, m_word);
+    QCoro::Task<Problem> binding = runCommands(m_bindings->bindCommands(), run);
+    problem = co_await binding;
+    if (!current())
+        co_return overtaken();
+    if (problem) {
+        // The first of the two may have been taken.
+        stop();
+        co_return problem;
+    }
+    connect(m_events.get(), &SwayIpcConnection::ended, this,
+            [this] { lose(QStringLiteral("Verbindung zu sway beendet")); });
+    m_bound = true;
+    co_return Problem::none();
 }
 
 void HotkeyTriggerSway::stop()
 {
+    ++m_run;
     // A binding sway no longer holds (a reload came first) is refused; either way it is gone.
-    if (m_bindings && m_commands && m_commands->state() == QLocalSocket::ConnectedState)
-        (void)runCommands(m_bindings->unbindCommands());
+    // Waited for (sway answers within microseconds, bounded by the answer timeout), so that the
+    // next start's binding of the same key, on a connection of its own, cannot come first.
+    if (m_bindings && m_commands && m_commands->isOpen()) {
+        for (const QString &command : m_bindings->unbindCommands())
+            (void)m_commands->askNow(SwayIpc::runCommand, command.toUtf8());
+    }
     m_bindings.reset();
-    closeSockets();
+    m_bound = false;
+    closeConnections();
 }
 
-Problem HotkeyTriggerSway::connectSockets()
+QCoro::Task<Problem> HotkeyTriggerSway::runCommands(QStringList commands, quint64 run)
 {
-    m_commandFrames = {};
-    m_eventFrames = {};
-    m_commands = std::make_unique<QLocalSocket>();
-    m_commands->connectToServer(m_socketPath);
-    if (!m_commands->waitForConnected(kAnswerTimeoutMs))
-        return Problem::because(QStringLiteral("sway-IPC nicht erreichbar: ") + m_commands->errorString());
-
-    m_events = std::make_unique<QLocalSocket>();
-    m_events->connectToServer(m_socketPath);
-    if (!m_events->waitForConnected(kAnswerTimeoutMs))
-        return Problem::because(QStringLiteral("sway-IPC nicht erreichbar: ") + m_events->errorString());
-    m_events->write(SwayIpcFrames::encode(SwayIpc::subscribe, QByteArrayLiteral("[\"binding\",\"workspace\"]")));
-    const QDeadlineTimer deadline(kAnswerTimeoutMs);
-    std::optional<SwayIpcMessage> reply;
-    while (!(reply = m_eventFrames.next())) {
-        if (!m_eventFrames.error().isEmpty())
-            return Problem::because(m_eventFrames.error());
-        if (deadline.hasExpired() || !m_events->waitForReadyRead(int(deadline.remainingTime())))
-            return Problem::because(QStringLiteral("sway beantwortete das Abonnement nicht"));
-        m_eventFrames.append(m_events->readAll());
-    }
-    if (reply->type != SwayIpc::subscribe
-        || !QJsonDocument::fromJson(reply->payload).object().value(QLatin1String("success")).toBool())
-        return Problem::because(QStringLiteral("sway lehnte das Abonnement der Tastenereignisse ab"));
-
-    connect(m_events.get(), &QLocalSocket::readyRead, this, &HotkeyTriggerSway::readEvents);
-    connect(m_events.get(), &QLocalSocket::disconnected, this,
-            [this] { lose(QStringLiteral("Verbindung zu sway beendet")); });
-    // Events that came with the answer.
-    readEvents();
-    return Problem::none();
-}
-
-std::variant<SwayIpcMessage, QString> HotkeyTriggerSway::exchange(std::uint32_t type, const QByteArray &payload)
-{
-    m_commands->write(SwayIpcFrames::encode(type, payload));
-    const QDeadlineTimer deadline(kAnswerTimeoutMs);
-    while (true) {
-        if (auto message = m_commandFrames.next())
-            return *message;
-        if (!m_commandFrames.error().isEmpty())
-            return m_commandFrames.error();
-        if (deadline.hasExpired() || !m_commands->waitForReadyRead(int(deadline.remainingTime())))
-            return QStringLiteral("sway antwortete nicht");
-        m_commandFrames.append(m_commands->readAll());
-    }
-}
-
-Problem HotkeyTriggerSway::runCommands(const QStringList &commands)
-{
+    const LifetimeToken alive = m_lifetime.token();
     for (const QString &command : commands) {
-        const auto answer = exchange(SwayIpc::runCommand, command.toUtf8());
-        if (const QString *reason = std::get_if<QString>(&answer))
-            return Problem::because(*reason);
-        if (const Problem problem = SwayHotkeyBindings::commandResult(std::get<SwayIpcMessage>(answer).payload))
-            return problem;
+        if (!alive || run != m_run || !m_commands)
+            co_return overtaken();
+        QCoro::Task<SwayIpcConnection::Reply> asking = m_commands->ask(SwayIpc::runCommand, command.toUtf8());
+        const SwayIpcConnection::Reply reply = co_await asking;
+        if (const QString *reason = std::get_if<QString>(&reply))
+            co_return Problem::because(*reason);
+        if (const Problem problem = SwayHotkeyBindings::commandResult(std::get<QByteArray>(reply)))
+            co_return problem;
     }
-    return Problem::none();
-}
-
-void HotkeyTriggerSway::readEvents()
-{
-    if (!m_events)
-        return;
-    m_eventFrames.append(m_events->readAll());
-    while (auto message = m_eventFrames.next()) {
-        handleEvent(*message);
-        if (!m_events)
-            return;
-    }
-    if (!m_eventFrames.error().isEmpty())
-        lose(m_eventFrames.error());
+    co_return Problem::none();
 }
 
 void HotkeyTriggerSway::handleEvent(const SwayIpcMessage &message)
 {
-    if (!m_bindings)
+    if (!m_bound)
         return;
     if (message.type == SwayIpc::bindingEvent) {
         switch (m_bindings->edge(message.payload)) {
@@ -151,33 +130,42 @@ void HotkeyTriggerSway::handleEvent(const SwayIpcMessage &message)
         return;
     }
     // A reload reads the configuration again and drops the bindings added over IPC.
-    if (message.type == SwayIpc::workspaceEvent && SwayHotkeyBindings::isReload(message.payload)) {
-        if (const Problem problem = runCommands(m_bindings->bindCommands()))
-            lose(QStringLiteral("Nach dem Neuladen von sway: ") + problem.reason());
-    }
+    if (message.type == SwayIpc::workspaceEvent && SwayHotkeyBindings::isReload(message.payload))
+        bindAgain(m_run);
+}
+
+QCoro::Task<> HotkeyTriggerSway::bindAgain(quint64 run)
+{
+    const LifetimeToken alive = m_lifetime.token();
+    QCoro::Task<Problem> binding = runCommands(m_bindings->bindCommands(), run);
+    const Problem problem = co_await binding;
+    if (!alive || run != m_run)
+        co_return;
+    if (problem)
+        lose(QStringLiteral("Nach dem Neuladen von sway: ") + problem.reason());
 }
 
 void HotkeyTriggerSway::lose(const QString &reason)
 {
-    if (!m_bindings)
+    if (!m_bound)
         return;
+    ++m_run;
     m_bindings.reset();
-    // Closing from inside the socket's own signal: let it finish first.
-    if (m_events)
-        m_events.release()->deleteLater();
-    if (m_commands)
-        m_commands.release()->deleteLater();
+    m_bound = false;
+    closeConnections();
     emit registrationLost(reason);
 }
 
-void HotkeyTriggerSway::closeSockets()
+void HotkeyTriggerSway::closeConnections()
 {
+    // Often inside one of their own signals: they go in a later turn.
     if (m_events) {
         m_events->disconnect(this);
-        m_events->abort();
+        m_events->close();
+        m_events.release()->deleteLater();
     }
-    m_events.reset();
-    if (m_commands)
-        m_commands->abort();
-    m_commands.reset();
+    if (m_commands) {
+        m_commands->close();
+        m_commands.release()->deleteLater();
+    }
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/KeyPosterVirtualKeyboard.h"
 
+#include "platform/core/UniqueFd.h"
+
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandKeyState.h"
 #include "platform/linux/wayland/WaylandKeymap.h"
@@ -22,18 +24,6 @@ constexpr char managerInterface[] = "zwp_virtual_keyboard_manager_v1";
 constexpr std::uint32_t keyReleased = 0;
 constexpr std::uint32_t keyPressed = 1;
 constexpr std::uint32_t keymapFormatXkbV1 = 1;
-
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-};
 
 std::uint32_t nowMs()
 {
@@ -88,12 +78,12 @@ Problem KeyPosterVirtualKeyboard::open()
         zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard->manager.get(), keyboard->seat.get()));
 
     const QByteArray text = keyboard->keymap.text();
-    const FileDescriptor file(::memfd_create("quillmar-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (file.fd < 0 || ::write(file.fd, text.constData(), size_t(text.size())) != text.size())
+    const UniqueFd file(::memfd_create("quillmar-keymap", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!file || ::write(file.get(), text.constData(), size_t(text.size())) != text.size())
         return Problem::because(QStringLiteral("Die Tastenbelegung ließ sich nicht an den Compositor geben."));
     // The compositor maps the file; sealed, nobody can shrink it under its feet.
-    ::fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    zwp_virtual_keyboard_v1_keymap(keyboard->keyboard.get(), keymapFormatXkbV1, file.fd, std::uint32_t(text.size()));
+    ::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    zwp_virtual_keyboard_v1_keymap(keyboard->keyboard.get(), keymapFormatXkbV1, file.get(), std::uint32_t(text.size()));
     // A refusal (unauthorized) comes back as a protocol error that ends the connection.
     if (const Problem problem = m_display.roundtrip())
         return problem;

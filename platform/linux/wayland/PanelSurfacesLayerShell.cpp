@@ -1,11 +1,11 @@
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 
-#include "platform/linux/wayland/LayerShellCalls.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
 #include "platform/linux/wayland/WaylandProxy.h"
 
 #include <wayland-client.h>
+#include <wlr-layer-shell-unstable-v1-client-protocol.h>
 
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -19,7 +19,23 @@
 namespace {
 
 using SurfaceProxy = WaylandProxy<wl_surface, wl_surface_destroy>;
-using LayerProxy = WaylandProxy<zwlr_layer_surface_v1, quillmar_layer_surface_destroy>;
+using LayerProxy = WaylandProxy<zwlr_layer_surface_v1, zwlr_layer_surface_v1_destroy>;
+
+void destroyLayerShell(zwlr_layer_shell_v1 *shell)
+{
+    // Before version 3 the global has no destructor request: the proxy alone goes.
+    if (zwlr_layer_shell_v1_get_version(shell) >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION)
+        zwlr_layer_shell_v1_destroy(shell);
+    else
+        wl_proxy_destroy(reinterpret_cast<wl_proxy *>(shell));
+}
+
+// Size and distance from the bottom edge, applied at the surface's next commit.
+void place(zwlr_layer_surface_v1 *layer, QSize size, int bottomMargin)
+{
+    zwlr_layer_surface_v1_set_size(layer, std::uint32_t(size.width()), std::uint32_t(size.height()));
+    zwlr_layer_surface_v1_set_margin(layer, 0, 0, bottomMargin, 0);
+}
 using BufferProxy = WaylandProxy<wl_buffer, wl_buffer_destroy>;
 
 Qt::MouseButton mouseButton(std::uint32_t code)
@@ -48,7 +64,7 @@ class LayerSurface;
 struct PanelSurfacesLayerShell::Globals {
     WaylandProxy<wl_compositor, wl_compositor_destroy> compositor;
     WaylandProxy<wl_shm, wl_shm_destroy> shm;
-    WaylandProxy<zwlr_layer_shell_v1, quillmar_layer_shell_destroy> layerShell;
+    WaylandProxy<zwlr_layer_shell_v1, destroyLayerShell> layerShell;
     WaylandProxy<wl_seat, wl_seat_destroy> seat;
     WaylandProxy<wl_pointer, wl_pointer_destroy> pointer;
     bool argb = false;
@@ -120,9 +136,6 @@ public:
     LayerSurface(WaylandDisplay &display, std::shared_ptr<PanelSurfacesLayerShell::Globals> globals, Clicks clicks)
         : m_display(display), m_globals(std::move(globals)), m_clicks(clicks)
     {
-        m_events.configure = &LayerSurface::configured;
-        m_events.closed = &LayerSurface::closed;
-        m_events.data = this;
         if (m_clicks == Clicks::accepted)
             m_globals->clickable.push_back(this);
     }
@@ -147,8 +160,7 @@ public:
             return;
         }
         if (m_pending.size() != m_placedSize || bottomMargin != m_placedMargin) {
-            quillmar_layer_surface_place(m_layer.get(), std::uint32_t(m_pending.width()),
-                                         std::uint32_t(m_pending.height()), bottomMargin);
+            place(m_layer.get(), m_pending.size(), bottomMargin);
             m_placedSize = m_pending.size();
             m_placedMargin = bottomMargin;
         }
@@ -181,10 +193,17 @@ private:
             WaylandProxy<wl_region, wl_region_destroy> nothing(wl_compositor_create_region(m_globals->compositor.get()));
             wl_surface_set_input_region(m_surface.get(), nothing.get());
         }
-        m_layer.reset(quillmar_layer_surface_create(m_globals->layerShell.get(), m_surface.get(),
-                                                    PanelSurfacesLayerShell::surfaceNamespace, &m_events));
-        quillmar_layer_surface_place(m_layer.get(), std::uint32_t(size.width()), std::uint32_t(size.height()),
-                                     bottomMargin);
+        // On the overlay layer of the output the compositor picks, anchored to the bottom edge (so
+        // centred horizontally), never taking the keyboard.
+        m_layer.reset(zwlr_layer_shell_v1_get_layer_surface(m_globals->layerShell.get(), m_surface.get(), nullptr,
+                                                            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                            PanelSurfacesLayerShell::surfaceNamespace));
+        zwlr_layer_surface_v1_add_listener(m_layer.get(), &layerListener, this);
+        zwlr_layer_surface_v1_set_anchor(m_layer.get(), ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM);
+        // Zero: kept clear of panels that reserve space, and moving nothing itself.
+        zwlr_layer_surface_v1_set_exclusive_zone(m_layer.get(), 0);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(m_layer.get(), ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        place(m_layer.get(), size, bottomMargin);
         m_placedSize = size;
         m_placedMargin = bottomMargin;
         m_configured = false;
@@ -248,11 +267,11 @@ private:
         m_display.flush();
     }
 
-    static void configured(void *data, std::uint32_t serial, std::uint32_t, std::uint32_t)
+    static void configured(void *data, zwlr_layer_surface_v1 *, std::uint32_t serial, std::uint32_t, std::uint32_t)
     {
         // We asked for our size; the compositor's is the same or zero (ours to choose).
         auto *self = static_cast<LayerSurface *>(data);
-        quillmar_layer_surface_ack_configure(self->m_layer.get(), serial);
+        zwlr_layer_surface_v1_ack_configure(self->m_layer.get(), serial);
         const bool first = !self->m_configured;
         self->m_configured = true;
         if (first)
@@ -260,7 +279,7 @@ private:
         self->draw();
     }
 
-    static void closed(void *data)
+    static void closed(void *data, zwlr_layer_surface_v1 *)
     {
         // The compositor took it away (its output went): made again at the next show.
         auto *self = static_cast<LayerSurface *>(data);
@@ -271,7 +290,7 @@ private:
     WaylandDisplay &m_display;
     std::shared_ptr<PanelSurfacesLayerShell::Globals> m_globals;
     const Clicks m_clicks;
-    quillmar_layer_surface_events m_events{};
+    static constexpr zwlr_layer_surface_v1_listener layerListener{&LayerSurface::configured, &LayerSurface::closed};
     SurfaceProxy m_surface;
     LayerProxy m_layer;
     std::array<std::unique_ptr<ShmBuffer>, 2> m_buffers;
@@ -392,7 +411,7 @@ Problem PanelSurfacesLayerShell::open()
         return Problem::none();
     if (!m_display.isOpen())
         return Problem::because(QStringLiteral("Keine Wayland-Verbindung."));
-    const char *layerShellName = quillmar_layer_shell_interface()->name;
+    const char *layerShellName = zwlr_layer_shell_v1_interface.name;
     if (!m_display.offers(layerShellName))
         return Problem::because(QStringLiteral("Der Compositor bietet kein %1 an.").arg(QLatin1String(layerShellName)));
     if (!m_display.offers("wl_compositor") || !m_display.offers("wl_shm"))
@@ -401,7 +420,7 @@ Problem PanelSurfacesLayerShell::open()
     globals->compositor.reset(static_cast<wl_compositor *>(m_display.bind(&wl_compositor_interface, 4)));
     globals->shm.reset(static_cast<wl_shm *>(m_display.bind(&wl_shm_interface, 1)));
     wl_shm_add_listener(globals->shm.get(), &ShmEvents::listener, globals.get());
-    globals->layerShell.reset(static_cast<zwlr_layer_shell_v1 *>(m_display.bind(quillmar_layer_shell_interface(), 3)));
+    globals->layerShell.reset(static_cast<zwlr_layer_shell_v1 *>(m_display.bind(&zwlr_layer_shell_v1_interface, 3)));
     // Without a pointer the cards still show; they only take no clicks.
     globals->seat.reset(static_cast<wl_seat *>(m_display.bind(&wl_seat_interface, 3)));
     if (globals->seat)

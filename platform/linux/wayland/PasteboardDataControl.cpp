@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -183,33 +184,57 @@ std::vector<QStringList> PasteboardDataControl::itemTypes() const
 
 std::optional<QByteArray> PasteboardDataControl::data(int item, const QString &type) const
 {
-    if (item != 0 || !isOpen())
+    PasteboardRead read = this->read(item, type, {});
+    if (read.ending != PasteboardRead::Ending::read)
         return std::nullopt;
+    return std::move(read.bytes);
+}
+
+PasteboardRead PasteboardDataControl::read(int item, const QString &type, const PasteboardReadBudget &budget) const
+{
+    if (item != 0 || !isOpen())
+        return {};
     if (const Device::Source *source = m_device->source.get()) {
         // Our own selection: from memory, not through the compositor back to ourselves.
         const auto found = source->item.find(type);
-        return found == source->item.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+        if (found == source->item.end())
+            return {};
+        if (found->second.size() > budget.bytes)
+            return {PasteboardRead::Ending::tooLarge, {}};
+        return {PasteboardRead::Ending::read, found->second};
     }
     Device::Offer *offer = m_device->selection.get();
     if (!offer || offer->unresponsive || !offer->types.contains(type))
-        return std::nullopt;
+        return {};
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) < 0)
-        return std::nullopt;
+        return {};
     UniqueFd readEnd(ends[0]);
     UniqueFd writeEnd(ends[1]);
     zwlr_data_control_offer_v1_receive(offer->proxy.get(), type.toUtf8().constData(), writeEnd.get());
     m_display.flush();
     // Ours closed, the owner's copy is the only writer left: its close is the end of the data.
     writeEnd.reset();
+    // The tighter of our own bounds and what the capture has left.
+    const std::chrono::milliseconds bound = std::min(readBound, budget.time);
+    const qsizetype limit = std::min(readLimit, budget.bytes);
     // The connection is served meanwhile: events keep arriving, and the offer may be replaced.
-    const BoundedPipeReader::Result result = BoundedPipeReader::read(
-        readEnd.get(), readBound, readLimit, m_display.fd(), [this] { m_display.dispatchFor(std::chrono::milliseconds(0)); });
-    if (result.ending == BoundedPipeReader::Ending::timedOut && m_device->selection.get() == offer)
+    BoundedPipeReader::Result result = BoundedPipeReader::read(
+        readEnd.get(), bound, limit, m_display.fd(), [this] { m_display.dispatchFor(std::chrono::milliseconds(0)); });
+    // Only an owner that used our own whole bound is taken for one that does not answer.
+    if (result.ending == BoundedPipeReader::Ending::timedOut && bound == readBound && m_device->selection.get() == offer)
         offer->unresponsive = true;
-    if (result.ending != BoundedPipeReader::Ending::finished)
-        return std::nullopt;
-    return result.bytes;
+    switch (result.ending) {
+    case BoundedPipeReader::Ending::finished:
+        return {PasteboardRead::Ending::read, std::move(result.bytes)};
+    case BoundedPipeReader::Ending::tooLarge:
+        return {PasteboardRead::Ending::tooLarge, {}};
+    case BoundedPipeReader::Ending::timedOut:
+        return {PasteboardRead::Ending::timedOut, {}};
+    case BoundedPipeReader::Ending::failed:
+        break;
+    }
+    return {};
 }
 
 void PasteboardDataControl::clear()

@@ -35,6 +35,8 @@ public:
     bool isAvailable() const override;
     std::vector<QStringList> itemTypes() const override;
     std::optional<QByteArray> data(int item, const QString &type) const override;
+    // Within the tighter of readBound and readLimit and the budget.
+    PasteboardRead read(int item, const QString &type, const PasteboardReadBudget &budget) const override;
     void clear() override;
     void writeItems(const std::vector<PasteboardItem> &items) override;
     void setString(const QString &text) override;

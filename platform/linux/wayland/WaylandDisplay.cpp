@@ -57,13 +57,13 @@ WaylandDisplay::~WaylandDisplay()
     m_writable.reset();
     m_registry.reset();
     // The destroy requests of the backends' objects leave before the connection closes.
-    if (m_display && !m_lost)
-        wl_display_flush(m_display);
+    if (get() && !m_lost)
+        wl_display_flush(get());
 }
 
 Problem WaylandDisplay::open()
 {
-    if (m_display)
+    if (get())
         return m_lost ? Problem::because(QStringLiteral("Die Wayland-Verbindung ist abgebrochen.")) : Problem::none();
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return Problem::because(QStringLiteral("Keine Wayland-Sitzung (WAYLAND_DISPLAY ist nicht gesetzt)."));
@@ -73,22 +73,20 @@ Problem WaylandDisplay::open()
         return Problem::because(QStringLiteral("Keine Verbindung zum Wayland-Compositor: ") +
                                 QString::fromLocal8Bit(std::strerror(errno)));
     m_connection = std::move(connection);
-    m_display = m_connection.get();
-    m_registry.reset(wl_display_get_registry(m_display));
+    m_registry.reset(wl_display_get_registry(get()));
     wl_registry_add_listener(m_registry.get(), &WaylandRegistryEvents::listener, this);
     if (const Problem problem = roundtrip()) {
         m_registry.reset();
         m_connection.reset();
-        m_display = nullptr;
         m_globals.clear();
         m_lost = false;
         return problem;
     }
 
-    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
+    m_readable = std::make_unique<QSocketNotifier>(wl_display_get_fd(get()), QSocketNotifier::Read);
     connect(m_readable.get(), &QSocketNotifier::activated, this, &WaylandDisplay::readAndDispatch);
     // A full socket buffer (a large keymap, many offers) takes the rest when it can be written.
-    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Write);
+    m_writable = std::make_unique<QSocketNotifier>(wl_display_get_fd(get()), QSocketNotifier::Write);
     m_writable->setEnabled(false);
     connect(m_writable.get(), &QSocketNotifier::activated, this, &WaylandDisplay::flush);
     // Requests made anywhere on the main thread go out before the loop sleeps.
@@ -107,12 +105,6 @@ std::optional<WaylandDisplay::Global> WaylandDisplay::global(std::string_view in
     return std::nullopt;
 }
 
-std::uint32_t WaylandDisplay::boundVersion(std::string_view interface, std::uint32_t maxVersion) const
-{
-    const auto found = global(interface);
-    return found ? std::min(found->version, maxVersion) : 0;
-}
-
 void *WaylandDisplay::bind(const wl_interface *interface, std::uint32_t maxVersion)
 {
     if (!isOpen())
@@ -125,14 +117,14 @@ void *WaylandDisplay::bind(const wl_interface *interface, std::uint32_t maxVersi
 
 int WaylandDisplay::fd() const
 {
-    return m_display ? wl_display_get_fd(m_display) : -1;
+    return get() ? wl_display_get_fd(get()) : -1;
 }
 
 void WaylandDisplay::flush()
 {
     if (!isOpen())
         return;
-    if (wl_display_flush(m_display) < 0) {
+    if (wl_display_flush(get()) < 0) {
         if (errno == EAGAIN) {
             if (m_writable)
                 m_writable->setEnabled(true);
@@ -150,14 +142,14 @@ void WaylandDisplay::readAndDispatch()
     if (!isOpen())
         return;
     // Events already queued (read by a roundtrip) go first: prepare_read refuses until they are.
-    while (wl_display_prepare_read(m_display) != 0)
-        wl_display_dispatch_pending(m_display);
+    while (wl_display_prepare_read(get()) != 0)
+        wl_display_dispatch_pending(get());
     // The notifier said readable, and libwayland reads without blocking.
-    if (wl_display_read_events(m_display) < 0) {
+    if (wl_display_read_events(get()) < 0) {
         checkError();
         return;
     }
-    wl_display_dispatch_pending(m_display);
+    wl_display_dispatch_pending(get());
     flush();
     checkError();
 }
@@ -166,31 +158,31 @@ void WaylandDisplay::dispatchFor(std::chrono::milliseconds bound)
 {
     if (!isOpen())
         return;
-    while (wl_display_prepare_read(m_display) != 0)
-        wl_display_dispatch_pending(m_display);
+    while (wl_display_prepare_read(get()) != 0)
+        wl_display_dispatch_pending(get());
     flush();
-    pollfd socket{wl_display_get_fd(m_display), POLLIN, 0};
+    pollfd socket{wl_display_get_fd(get()), POLLIN, 0};
     if (::poll(&socket, 1, int(bound.count())) > 0) {
-        if (wl_display_read_events(m_display) < 0) {
+        if (wl_display_read_events(get()) < 0) {
             checkError();
             return;
         }
     } else {
-        wl_display_cancel_read(m_display);
+        wl_display_cancel_read(get());
     }
-    wl_display_dispatch_pending(m_display);
+    wl_display_dispatch_pending(get());
     checkError();
 }
 
 Problem WaylandDisplay::roundtrip(std::chrono::milliseconds bound)
 {
-    if (!m_display || m_lost)
+    if (!get() || m_lost)
         return Problem::because(QStringLiteral("Keine Wayland-Verbindung."));
     // wl_display_roundtrip would wait for ever on a compositor that stopped answering.
     bool done = false;
     static constexpr wl_callback_listener listener{
         [](void *data, wl_callback *, std::uint32_t) { *static_cast<bool *>(data) = true; }};
-    std::unique_ptr<wl_callback, decltype(&wl_callback_destroy)> callback(wl_display_sync(m_display), &wl_callback_destroy);
+    std::unique_ptr<wl_callback, decltype(&wl_callback_destroy)> callback(wl_display_sync(get()), &wl_callback_destroy);
     wl_callback_add_listener(callback.get(), &listener, &done);
     const auto deadline = Clock::now() + bound;
     while (!done && !m_lost) {
@@ -205,9 +197,9 @@ Problem WaylandDisplay::roundtrip(std::chrono::milliseconds bound)
 
 void WaylandDisplay::checkError()
 {
-    if (m_lost || !m_display)
+    if (m_lost || !get())
         return;
-    const int error = wl_display_get_error(m_display);
+    const int error = wl_display_get_error(get());
     if (error == 0)
         return;
     m_lost = true;
@@ -219,7 +211,7 @@ void WaylandDisplay::checkError()
     const wl_interface *interface = nullptr;
     std::uint32_t id = 0;
     if (error == EPROTO) {
-        const std::uint32_t code = wl_display_get_protocol_error(m_display, &interface, &id);
+        const std::uint32_t code = wl_display_get_protocol_error(get(), &interface, &id);
         reason = QStringLiteral("Der Wayland-Compositor hat eine Anfrage abgelehnt (%1, Fehler %2).")
                      .arg(interface ? QString::fromUtf8(interface->name) : QStringLiteral("?"))
                      .arg(code);

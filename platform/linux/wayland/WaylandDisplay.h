@@ -39,17 +39,14 @@ public:
     // Connects and waits (bounded) for the registry's first list of globals. Again after success:
     // nothing happens.
     Problem open();
-    bool isOpen() const { return m_display != nullptr && !m_lost; }
-    wl_display *get() const { return m_display; }
+    bool isOpen() const { return m_connection != nullptr && !m_lost; }
+    wl_display *get() const { return m_connection.get(); }
 
-    const std::vector<Global> &globals() const { return m_globals; }
     std::optional<Global> global(std::string_view interface) const;
     bool offers(std::string_view interface) const { return global(interface).has_value(); }
     // Binds the first global of the interface at the lower of its version and `maxVersion`; null
     // when it is not offered. The caller owns the proxy.
     void *bind(const wl_interface *interface, std::uint32_t maxVersion);
-    // The version `bind` used or would use.
-    std::uint32_t boundVersion(std::string_view interface, std::uint32_t maxVersion) const;
 
     // Sends the requests so far and waits until the compositor has answered them, dispatching
     // what arrives; for set-up, never on a path the user waits on for long.
@@ -80,7 +77,6 @@ private:
     // Declared in this order so that the registry goes before the connection.
     std::unique_ptr<wl_display, DisplayDisconnect> m_connection;
     std::unique_ptr<wl_registry, RegistryDestroy> m_registry;
-    wl_display *m_display = nullptr;
     std::vector<Global> m_globals;
     std::unique_ptr<QSocketNotifier> m_readable;
     std::unique_ptr<QSocketNotifier> m_writable;

@@ -7,6 +7,9 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,172 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr),
         &std::free);
     return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// One read of the CLIPBOARD in one target, on a connection and a window of its own, within a time
+// and a size: the conversion, then the property whole or in INCR chunks (ICCCM 2.4–2.7). Qt's own
+// reader waits up to 5 s for every chunk and takes whatever size the owner sends.
+class SelectionReader {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SelectionReader() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection.get()))
+            return;
+        const xcb_setup_t *setup = xcb_get_setup(m_connection.get());
+        const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+        if (!screen.rem)
+            return;
+        m_window = xcb_generate_id(m_connection.get());
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection.get(), XCB_COPY_FROM_PARENT, m_window, screen.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        m_clipboard = atom("CLIPBOARD");
+        m_property = atom("QUILLMAR_CLIPBOARD_COPY");
+        m_incr = atom("INCR");
+    }
+
+    bool isOpen() const
+    {
+        return !xcb_connection_has_error(m_connection.get()) && m_window && m_clipboard != XCB_ATOM_NONE
+            && m_property != XCB_ATOM_NONE && m_incr != XCB_ATOM_NONE;
+    }
+
+    PasteboardRead read(const QByteArray &target, Clock::time_point deadline, qsizetype limit)
+    {
+        const xcb_atom_t wanted = atom(target.constData());
+        if (wanted == XCB_ATOM_NONE)
+            return {};
+        xcb_connection_t *connection = m_connection.get();
+        xcb_delete_property(connection, m_window, m_property);
+        xcb_convert_selection(connection, m_window, m_clipboard, wanted, m_property, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        const auto notified = next(deadline, [this](const xcb_generic_event_t *event) {
+            return (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY
+                && reinterpret_cast<const xcb_selection_notify_event_t *>(event)->requestor == m_window;
+        });
+        if (!notified)
+            return {PasteboardRead::Ending::timedOut, {}};
+        if (reinterpret_cast<const xcb_selection_notify_event_t *>(notified.get())->property == XCB_ATOM_NONE)
+            return {};
+        // Only the type and the length first: a property larger than the limit is never fetched.
+        const XcbReply<xcb_get_property_reply_t> head(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+                                   nullptr),
+            &std::free);
+        if (!head)
+            return {};
+        if (head->type == m_incr)
+            return readIncrementally(deadline, limit);
+        if (qint64(head->bytes_after) > limit) {
+            xcb_delete_property(connection, m_window, m_property);
+            return {PasteboardRead::Ending::tooLarge, {}};
+        }
+        QByteArray bytes;
+        if (!take(bytes, limit))
+            return {PasteboardRead::Ending::tooLarge, {}};
+        return {PasteboardRead::Ending::read, bytes};
+    }
+
+private:
+    struct Disconnect {
+        void operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
+    };
+    using Event = XcbReply<xcb_generic_event_t>;
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_connection_t *connection = m_connection.get();
+        const XcbReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The next event that `wanted` accepts (others are dropped), or none by the deadline.
+    template <typename Wanted>
+    Event next(Clock::time_point deadline, Wanted wanted)
+    {
+        xcb_connection_t *connection = m_connection.get();
+        for (;;) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+                Event owned(event, &std::free);
+                if (wanted(event))
+                    return owned;
+            }
+            if (xcb_connection_has_error(connection))
+                return Event(nullptr, &std::free);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return Event(nullptr, &std::free);
+            pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
+            ::poll(&ready, 1, int(std::min<long long>(left, 60'000)));
+        }
+    }
+
+    // Appends the property's value and deletes it; false when it would pass `limit`.
+    bool take(QByteArray &bytes, qsizetype limit)
+    {
+        xcb_connection_t *connection = m_connection.get();
+        const qint64 room = limit - bytes.size();
+        // In 32-bit units; one more than the room shows a value that does not fit.
+        const std::uint32_t units = std::uint32_t(std::min<qint64>(room / 4 + 1, UINT32_MAX / 4));
+        const XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection, xcb_get_property(connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, units),
+                                   nullptr),
+            &std::free);
+        if (!reply)
+            return false;
+        const int length = xcb_get_property_value_length(reply.get());
+        if (reply->bytes_after > 0 || length > room)
+            return false;
+        bytes.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+        return true;
+    }
+
+    PasteboardRead readIncrementally(Clock::time_point deadline, qsizetype limit)
+    {
+        xcb_connection_t *connection = m_connection.get();
+        // Deleting the announcement starts the transfer; each chunk is a new value, an empty one the end.
+        xcb_delete_property(connection, m_window, m_property);
+        xcb_flush(connection);
+        QByteArray bytes;
+        for (;;) {
+            const auto changed = next(deadline, [this](const xcb_generic_event_t *event) {
+                if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+                return property->window == m_window && property->atom == m_property && property->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            if (!changed)
+                return {PasteboardRead::Ending::timedOut, {}};
+            const qsizetype before = bytes.size();
+            if (!take(bytes, limit))
+                return {PasteboardRead::Ending::tooLarge, {}};
+            xcb_flush(connection);
+            if (bytes.size() == before)
+                return {PasteboardRead::Ending::read, bytes};
+        }
+    }
+
+    std::unique_ptr<xcb_connection_t, Disconnect> m_connection;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_property = XCB_ATOM_NONE;
+    xcb_atom_t m_incr = XCB_ATOM_NONE;
+};
+
+// The X11 targets that carry a format Qt names, in the order tried: Qt names UTF8_STRING and
+// STRING "text/plain"; every other format is a target of its own name.
+QList<QByteArray> targetsOf(const QString &format)
+{
+    if (format == QLatin1String("text/plain"))
+        return {QByteArrayLiteral("UTF8_STRING"), QByteArrayLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("STRING")};
+    return {format.toUtf8()};
 }
 
 } // namespace
@@ -106,9 +275,16 @@ std::vector<QStringList> PasteboardX11::itemTypes() const
 {
     auto *board = clipboard();
     const QMimeData *mime = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!mime || mime->formats().isEmpty())
+    if (!mime)
         return {};
-    return {mime->formats()};
+    // Qt lists the selection protocol's own targets among the formats; they hold no contents.
+    static const QStringList protocol = {QStringLiteral("TARGETS"), QStringLiteral("MULTIPLE"), QStringLiteral("TIMESTAMP"),
+                                         QStringLiteral("SAVE_TARGETS")};
+    QStringList formats = mime->formats();
+    formats.removeIf([](const QString &format) { return protocol.contains(format); });
+    if (formats.isEmpty())
+        return {};
+    return {formats};
 }
 
 std::optional<QByteArray> PasteboardX11::data(int item, const QString &type) const
@@ -122,6 +298,42 @@ std::optional<QByteArray> PasteboardX11::data(int item, const QString &type) con
     if (bytes.isEmpty())
         return std::nullopt;
     return bytes;
+}
+
+PasteboardRead PasteboardX11::read(int item, const QString &type, const PasteboardReadBudget &budget) const
+{
+    auto *board = clipboard();
+    if (item != 0 || !board)
+        return {};
+    const qsizetype limit = std::min(readLimit, budget.bytes);
+    // Our own contents are in memory; asking over X11 would wait for ourselves.
+    if (board->ownsClipboard()) {
+        const QMimeData *mime = board->mimeData(QClipboard::Clipboard);
+        if (!mime || !mime->hasFormat(type))
+            return {};
+        const QByteArray bytes = mime->data(type);
+        if (bytes.isEmpty())
+            return {};
+        if (bytes.size() > limit)
+            return {PasteboardRead::Ending::tooLarge, {}};
+        return {PasteboardRead::Ending::read, bytes};
+    }
+    SelectionReader reader;
+    if (!reader.isOpen())
+        return {};
+    const auto deadline = SelectionReader::Clock::now() + std::min(readBound, budget.time);
+    for (const QByteArray &target : targetsOf(type)) {
+        PasteboardRead read = reader.read(target, deadline, limit);
+        if (read.ending == PasteboardRead::Ending::unreadable)
+            continue;
+        // X11 answers a type it cannot convert with nothing rather than an error.
+        if (read.ending == PasteboardRead::Ending::read && read.bytes.isEmpty())
+            return {};
+        if (read.ending == PasteboardRead::Ending::read && target == "STRING")
+            read.bytes = QString::fromLatin1(read.bytes).toUtf8();
+        return read;
+    }
+    return {};
 }
 
 void PasteboardX11::clear()

@@ -2,6 +2,7 @@
 
 #include "platform/services/Pasteboard.h"
 
+#include <chrono>
 #include <memory>
 
 // The X11 CLIPBOARD through QClipboard, so only while Qt runs on xcb (on a Wayland desktop through
@@ -10,6 +11,10 @@
 // several items merges them (an earlier item's type wins).
 class PasteboardX11 final : public Pasteboard {
 public:
+    // How long one read waits for the clipboard's owner, and how much it takes.
+    static constexpr std::chrono::milliseconds readBound{1000};
+    static constexpr qsizetype readLimit = 64 * 1024 * 1024;
+
     PasteboardX11();
     ~PasteboardX11() override;
     PasteboardX11(const PasteboardX11 &) = delete;
@@ -18,6 +23,9 @@ public:
     bool isAvailable() const override;
     std::vector<QStringList> itemTypes() const override;
     std::optional<QByteArray> data(int item, const QString &type) const override;
+    // Another program's contents on a connection of our own, bounded by readBound, readLimit
+    // and the budget; our own from memory.
+    PasteboardRead read(int item, const QString &type, const PasteboardReadBudget &budget) const override;
     void clear() override;
     void writeItems(const std::vector<PasteboardItem> &items) override;
     void setString(const QString &text) override;
