@@ -9,6 +9,7 @@
 //   first decode         a final decode (1 s of speech, whisper's full window) on a state made just
 //                        before against one on a state that has decoded before, in alternating
 //                        rounds: the pages of a new state's buffers are touched for the first time
+//                        (the minor page faults of each decode beside it)
 //
 // The decode is the program's (WhisperDecode) at the token limit, without the temperature
 // fallback, at 4 threads. QUILLMAR_BENCH_ROUNDS sets the rounds (default 5); arguments name the
@@ -28,6 +29,7 @@
 #include <QProcess>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -96,17 +98,30 @@ double millisecondsOf(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double decode(whisper_context *context, whisper_state *state)
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+struct Decode {
+    double ms = 0;
+    double faults = 0;
+};
+
+Decode decode(whisper_context *context, whisper_state *state)
 {
     WhisperDecode::Settings settings;
     settings.threads = kThreads;
     settings.maxTokensPerSecond = 4.0;
     settings.temperatureFallback = false;
     const std::atomic<bool> never{false};
+    const long faultsBefore = minorFaults();
     QElapsedTimer timer;
     timer.start();
     WhisperDecode::text(context, state, utterance(1), QStringLiteral("de"), {}, settings, {&never, &never, false});
-    return millisecondsOf(timer);
+    return {millisecondsOf(timer), double(minorFaults() - faultsBefore)};
 }
 
 int measure(const QString &size, int rounds)
@@ -125,7 +140,7 @@ int measure(const QString &size, int rounds)
     }
     malloc_trim(0);
     const double loaded = residentMegabytes();
-    std::vector<double> made, freed, withState, afterDecode, afterFree, fresh, kept;
+    std::vector<double> made, freed, withState, afterDecode, afterFree, fresh, kept, freshFaults, keptFaults;
     // Decoded once first, so that what the first decode of all allocates beside the state counts
     // in neither row.
     whisper_state *warm = whisper_init_state(context);
@@ -142,13 +157,18 @@ int measure(const QString &size, int rounds)
         }
         withState.push_back(residentMegabytes());
         // Alternating which goes first, so that a change of the machine's load falls on both.
+        Decode onNew, onKept;
         if (r % 2 == 0) {
-            fresh.push_back(decode(context, state));
-            kept.push_back(decode(context, warm));
+            onNew = decode(context, state);
+            onKept = decode(context, warm);
         } else {
-            kept.push_back(decode(context, warm));
-            fresh.push_back(decode(context, state));
+            onKept = decode(context, warm);
+            onNew = decode(context, state);
         }
+        fresh.push_back(onNew.ms);
+        kept.push_back(onKept.ms);
+        freshFaults.push_back(onNew.faults);
+        keptFaults.push_back(onKept.faults);
         afterDecode.push_back(residentMegabytes());
         timer.restart();
         whisper_free_state(state);
@@ -163,10 +183,10 @@ int measure(const QString &size, int rounds)
     for (std::size_t i = 0; i < std::min(fresh.size(), kept.size()); ++i)
         ratios.push_back(fresh[i] / kept[i]);
     std::printf("%-20s made in %.1f ms, freed and trimmed in %.1f ms; first decode %.0f ms on a new state, %.0f ms on "
-                "one that decoded before (%.2f×); resident: the model %.0f MB, a state that decoded %+.0f MB; beside it "
+                "one that decoded before (%.2f×; page faults %.0f against %.0f); resident: the model %.0f MB, a state that decoded %+.0f MB; beside it "
                 "a new state %+.0f, after its decode %+.0f, freed %+.0f MB; both freed %+.0f MB over the model "
                 "(%zu rounds, load %.0f)\n",
-                qPrintable(size), median(made), median(freed), median(fresh), median(kept), median(ratios), loaded,
+                qPrintable(size), median(made), median(freed), median(fresh), median(kept), median(ratios), median(freshFaults), median(keptFaults), loaded,
                 withKept - loaded, median(withState) - withKept, median(afterDecode) - withKept, median(afterFree) - withKept,
                 alone - loaded, made.size(), loadAverage());
     whisper_free(context);

@@ -639,6 +639,24 @@ TEST_F(WhisperAnalyzerTest, EveryDictationMakesItsStatesOnTheModelsThreadAndFree
     EXPECT_EQ(model->stateThreads(), 1u);
 }
 
+TEST_F(WhisperAnalyzerTest, AStateDroppedLastOnAnotherThreadEndsTheModelThereAfterItsStateIsFreed)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    const WhisperModelCatalog catalog({folder->path()});
+    std::shared_ptr<WhisperModel> model = WhisperModel::load(folder->filePath(QStringLiteral("ggml-tiny.bin")), catalog, {});
+    ASSERT_TRUE(model->isLoaded()) << model->error().toStdString();
+    WhisperModel::Lease lease = model->lease();
+    ASSERT_NE(lease.state(), nullptr);
+
+    // A lease holding the model's last reference, dropped on a thread of its own: the model's
+    // thread frees the state, then the model ends on the dropping thread.
+    const std::weak_ptr<WhisperModel> watched = model;
+    model.reset();
+    ASSERT_FALSE(watched.expired());
+    std::thread([held = std::move(lease)]() mutable { held = {}; }).join();
+    EXPECT_TRUE(watched.expired());
+}
+
 TEST_F(WhisperAnalyzerTest, AKeyPressReadsNoModelFileAndTheWorkerChecksAFileNotSeenBefore)
 {
     // Cut short: the check refuses it; the start's look names the refusal in the log once.

@@ -67,6 +67,11 @@ whisper_state *WhisperModel::Lease::state()
     return m_made.valid() ? m_made.get() : nullptr;
 }
 
+bool WhisperModel::Lease::isMade() const
+{
+    return !m_made.valid() || m_made.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void WhisperModel::Lease::giveBack()
 {
     if (!m_model)

@@ -44,6 +44,8 @@ public:
 
         // Waits until the model's thread has made it; null when whisper.cpp could not make one.
         whisper_state *state();
+        // Whether state() would return at once.
+        bool isMade() const;
         explicit operator bool() const { return m_model != nullptr; }
 
     private:

@@ -189,7 +189,8 @@ bool WhisperWorker::decodePreview(std::size_t taken, bool inputEnded)
     const bool caughtUp = taken < kCatchUpSamples;
     if (inputEnded || !grown || !caughtUp || now < m_nextPreview)
         return false;
-    if (!m_previewState.state())
+    // A preview never waits for its state: the model's thread may still be making it.
+    if (!m_previewState.isMade() || !m_previewState.state())
         return false;
     m_decodedOpenLength = m_cutter.openUtterance().size();
     chooseThreads();
