@@ -13,7 +13,10 @@
 //                        the analyzer, previews on, then the time from the key's release to the
 //                        text; the CLI: the whole file after the model is loaded
 //   memory               resident memory through 50 dictations of 3 s at the pace of a
-//                        microphone with previews, the program's own settings; the CLI's peak
+//                        microphone with previews, the program's own settings, each figure half a
+//                        second after a dictation; the peak over them against the CLI's; then 50
+//                        more, every other one cut by its bound at once, so that its abandoned
+//                        decode overlaps the next
 //   idle CPU             the program's CPU time per second in the 5 s after the last dictation
 //   thread rule          the rule's choice with busy processes beside it, and the time per token
 //
@@ -81,6 +84,22 @@ double statusMegabytes(const char *field)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// The kernel's peak of resident memory starts again from what is resident now.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Resident memory between two dictations: the states of the last one are freed on the model's
+// thread just after its text has come, and a user takes a breath before the next.
+double betweenDictations()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return statusMegabytes("VmRSS");
 }
 
 double processCpuSeconds()
@@ -238,11 +257,12 @@ QCoro::Task<> finishInto(StreamingTranscriber *transcriber, QString *text, bool 
 }
 
 // A dictation through the analyzer at the pace of a microphone; the seconds from the release to
-// the text.
-double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio)
+// the text. By default no bound on the final text: on a busy machine it would cut the runs
+// measured here.
+double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio,
+               std::chrono::milliseconds bound = std::chrono::minutes(30))
 {
-    // No bound on the final text: on a busy machine it would cut the runs measured here.
-    auto transcriber = SpeechAnalyzerTranscriber::create(whisper, std::chrono::minutes(30));
+    auto transcriber = SpeechAnalyzerTranscriber::create(whisper, bound);
     transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
     const AudioFormat format{double(kSampleRate), 1};
     const std::size_t block = kSampleRate / 10;
@@ -493,23 +513,32 @@ int main(int argc, char **argv)
                 continue;
             // The load in the background ends before the idle figure is taken.
             std::this_thread::sleep_for(std::chrono::seconds(3));
+            // The peak from here on: the figures before are the bench's own decodes beside the program.
+            resetPeakMemory();
             const double idle = statusMegabytes("VmRSS");
             dictate(*analyzer, utterance(3));
-            const double first = statusMegabytes("VmRSS");
+            const double first = betweenDictations();
             double atTen = 0;
             for (int i = 1; i < kDictationsForMemory; ++i) {
                 dictate(*analyzer, utterance(3));
                 if (i == 9)
-                    atTen = statusMegabytes("VmRSS");
+                    atTen = betweenDictations();
             }
-            const double last = statusMegabytes("VmRSS");
+            const double last = betweenDictations();
             const double peakProgram = statusMegabytes("VmHWM");
             std::printf("%-6s %2s  %-30s %9.0f %9s MB  loaded %.0f, after 1: %.0f, after 10: %.0f, after %d: %.0f "
-                        "(+%.0f over loaded, +%.0f over the first) (load %.0f)\n",
+                        "(%+.0f over loaded, %+.0f over the first) (load %.0f)\n",
                         "base", "r", "memory after 50 dictations", last, "", idle, first, atTen, kDictationsForMemory, last,
                         last - idle, last - first, loadAverage());
             std::printf("%-6s %2s  %-30s %9.0f %9.0f MB %+6.0f MB\n", "base", "r", "peak memory", peakProgram, cli.peakMegabytes,
                         peakProgram - cli.peakMegabytes);
+            // Every other dictation cut by its bound at once, so that its abandoned decode lets go
+            // while the next one begins.
+            for (int i = 0; i < kDictationsForMemory; ++i)
+                dictate(*analyzer, utterance(3), i % 2 ? std::chrono::minutes(30) : std::chrono::milliseconds(1));
+            const double afterCut = betweenDictations();
+            std::printf("%-6s %2s  %-30s %9.0f %9s MB  %+.0f over loaded (load %.0f)\n", "base", "r", "+50, every other cut",
+                        afterCut, "", afterCut - idle, loadAverage());
             const double cpuBefore = processCpuSeconds();
             std::this_thread::sleep_for(std::chrono::seconds(5));
             const double cpuMs = (processCpuSeconds() - cpuBefore) / 5 * 1000;

@@ -5,6 +5,8 @@
 #include "platform/core/MainThread.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
+#include "platform/linux/whisper/WhisperSession.h"
+#include "platform/linux/whisper/WhisperWorker.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
 
 #include "TranscriberTestSupport.h"
@@ -574,54 +576,85 @@ TEST_F(WhisperAnalyzerTest, TheBoundOnTheFinalTextAbandonsWhatIsLeftAndKeepsWhat
     EXPECT_LE(notes.count(QStringLiteral("Whisper: Äußerung ")), 1);
 }
 
-TEST_F(WhisperAnalyzerTest, DictationsReuseTheTwoKeptStatesAndOneMadeBesideAnAbandonedDecodeGoesAgain)
+TEST_F(WhisperAnalyzerTest, EveryDictationMakesItsStatesOnTheModelsThreadAndFreesThemWhenItEnds)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    const QString path = folder->filePath(QStringLiteral("ggml-tiny.bin"));
+    auto models = std::make_shared<WhisperModelCache>(NoteSink{}, WhisperModelCatalog({folder->path()}));
+    const std::shared_ptr<WhisperModel> model = models->load(path).get();
+    ASSERT_TRUE(model->isLoaded()) << model->error().toStdString();
+    // The load made one to see that it can, and freed it.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 0; }, kDecodeDeadline));
+    EXPECT_EQ(model->statesMade(), 1u);
+
+    // A dictation's worker on a thread of its own, as the service runs it.
+    struct Dictation {
+        std::shared_ptr<WhisperSession> session = std::make_shared<WhisperSession>();
+        std::thread thread;
+        ~Dictation()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    const auto begin = [&](Dictation &dictation, const std::vector<float> &audio) {
+        dictation.session->modelPath = path;
+        dictation.session->language = QStringLiteral("de");
+        dictation.session->input = std::make_shared<AnalyzerInputStream>();
+        dictation.session->input->yield(AudioBufferCopy(audio, kWhisperFormat));
+        WhisperWorker::Settings settings;
+        settings.decode.threads = 2;
+        settings.decode.temperatureFallback = false;
+        auto worker = std::make_shared<WhisperWorker>(dictation.session, models, settings, WhisperWorker::NextModel{}, notes.sink());
+        dictation.thread = std::thread([worker] { worker->run(); });
+    };
+
+    // One held after its first utterance, its states in hand, as a decode abandoned at the bound.
+    Dictation abandoned;
+    std::vector<float> backlog;
+    for (int i = 0; i < 10; ++i)
+        append(backlog, utterances({1.0}));
+    notes.holdAt(QStringLiteral("Whisper: Äußerung 1 "));
+    begin(abandoned, backlog);
+    ASSERT_TRUE(notes.waitUntilHeld());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 2u; }, kDecodeDeadline));
+
+    // The next one does not wait for them: it has its own, and they go when it ends.
+    Dictation next;
+    begin(next, utterances({1.0}));
+    next.session->input->finish();
+    next.session->finalizeRequested = true;
+    next.session->notify();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(next.session->done); }, kDecodeDeadline));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 2u; }, kDecodeDeadline));
+    EXPECT_EQ(model->statesMade(), 5u);
+
+    // The abandoned one lets go: its states go too.
+    abandoned.session->cancelled = true;
+    abandoned.session->notify();
+    notes.release();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(abandoned.session->done); }, kDecodeDeadline));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 0; }, kDecodeDeadline));
+    // Three threads asked for states; one made and freed every one of them.
+    EXPECT_EQ(model->stateThreads(), 1u);
+}
+
+TEST_F(WhisperAnalyzerTest, AStateDroppedLastOnAnotherThreadEndsTheModelThereAfterItsStateIsFreed)
 {
     install(QStringLiteral("ggml-tiny.bin"));
     const WhisperModelCatalog catalog({folder->path()});
-    const auto model = WhisperModel::load(folder->filePath(QStringLiteral("ggml-tiny.bin")), catalog, {});
+    std::shared_ptr<WhisperModel> model = WhisperModel::load(folder->filePath(QStringLiteral("ggml-tiny.bin")), catalog, {});
     ASSERT_TRUE(model->isLoaded()) << model->error().toStdString();
-    // The finals' state is made with the model.
-    EXPECT_EQ(model->stateCount(), 1u);
+    WhisperModel::Lease lease = model->lease();
+    ASSERT_NE(lease.state(), nullptr);
 
-    whisper_state *finals = nullptr;
-    whisper_state *previews = nullptr;
-    for (int dictation = 0; dictation < 3; ++dictation) {
-        SCOPED_TRACE(dictation);
-        WhisperModel::Lease forFinals = model->lease(WhisperModel::Use::finals);
-        WhisperModel::Lease forPreviews = model->lease(WhisperModel::Use::previews);
-        ASSERT_TRUE(forFinals && forPreviews);
-        EXPECT_NE(forFinals.state(), forPreviews.state());
-        if (dictation == 0) {
-            finals = forFinals.state();
-            previews = forPreviews.state();
-        }
-        EXPECT_EQ(forFinals.state(), finals);
-        EXPECT_EQ(forPreviews.state(), previews);
-        EXPECT_EQ(model->stateCount(), 2u);
-    }
-
-    // A decode that does not let go: the next dictation waits its while, then makes one of its own,
-    // which goes again once both are back.
-    WhisperModel::Lease abandoned = model->lease(WhisperModel::Use::finals);
-    WhisperModel::Lease next = model->lease(WhisperModel::Use::finals, 10ms);
-    ASSERT_TRUE(next);
-    EXPECT_NE(next.state(), abandoned.state());
-    EXPECT_EQ(model->stateCount(), 3u);
-    abandoned = {};
-    next = {};
-    EXPECT_EQ(model->stateCount(), 2u);
-    EXPECT_EQ(model->lease(WhisperModel::Use::finals).state(), finals);
-
-    // One that lets go while the next waits is lent to it.
-    WhisperModel::Lease late = model->lease(WhisperModel::Use::finals);
-    std::thread letsGo([&late] {
-        std::this_thread::sleep_for(20ms);
-        late = {};
-    });
-    WhisperModel::Lease waited = model->lease(WhisperModel::Use::finals, kDecodeDeadline);
-    letsGo.join();
-    EXPECT_EQ(waited.state(), finals);
-    EXPECT_EQ(model->stateCount(), 2u);
+    // A lease holding the model's last reference, dropped on a thread of its own: the model's
+    // thread frees the state, then the model ends on the dropping thread.
+    const std::weak_ptr<WhisperModel> watched = model;
+    model.reset();
+    ASSERT_FALSE(watched.expired());
+    std::thread([held = std::move(lease)]() mutable { held = {}; }).join();
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST_F(WhisperAnalyzerTest, AKeyPressReadsNoModelFileAndTheWorkerChecksAFileNotSeenBefore)

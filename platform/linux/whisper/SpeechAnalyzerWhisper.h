@@ -19,10 +19,11 @@ struct WhisperSession;
 
 // The speech analyzer on whisper.cpp, on the device. A language is served when a whisper model
 // for it is installed (WhisperModelCatalog). Each analyzer runs one worker thread
-// (WhisperWorker) on the model's kept decoding states; a cancelled one stops at whisper.cpp's next
-// abort check, after the node of its graph under way, and gives the states back for the next
-// dictation. The main thread never waits for a decode and reads no model file at a key press; a
-// model is loaded once, on a background thread, and kept (WhisperModelCache).
+// (WhisperWorker) on decoding states of its own, made and freed on the model's thread; a cancelled
+// one stops at whisper.cpp's next abort check, after the node of its graph under way, and drops
+// its states, while the next dictation already has its own. The main thread never waits for a
+// decode and reads no model file at a key press; a model is loaded once, on a background thread,
+// and kept (WhisperModelCache).
 class SpeechAnalyzerWhisper final : public SpeechAnalyzerService {
 public:
     struct Settings {

@@ -11,7 +11,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <exception>
 
 namespace {
@@ -41,46 +40,54 @@ void WhisperModel::ContextDeleter::operator()(whisper_context *context) const
     whisper_free(context);
 }
 
-void WhisperModel::StateDeleter::operator()(whisper_state *state) const
-{
-    whisper_free_state(state);
-}
-
-WhisperModel::Lease::Lease(std::shared_ptr<WhisperModel> model, whisper_state *state, Use use)
-    : m_model(std::move(model)), m_state(state), m_use(use)
+WhisperModel::Lease::Lease(std::shared_ptr<WhisperModel> model, std::shared_future<whisper_state *> made)
+    : m_model(std::move(model)), m_made(std::move(made))
 {
 }
 
-WhisperModel::Lease::Lease(Lease &&other) noexcept
-    : m_model(std::move(other.m_model)), m_state(std::exchange(other.m_state, nullptr)), m_use(other.m_use)
-{
-}
+WhisperModel::Lease::Lease(Lease &&other) noexcept : m_model(std::move(other.m_model)), m_made(std::move(other.m_made)) {}
 
 WhisperModel::Lease &WhisperModel::Lease::operator=(Lease &&other) noexcept
 {
     if (this != &other) {
-        if (m_model && m_state)
-            m_model->giveBack(m_state, m_use);
+        giveBack();
         m_model = std::move(other.m_model);
-        m_state = std::exchange(other.m_state, nullptr);
-        m_use = other.m_use;
+        m_made = std::move(other.m_made);
     }
     return *this;
 }
 
 WhisperModel::Lease::~Lease()
 {
-    if (m_model && m_state)
-        m_model->giveBack(m_state, m_use);
+    giveBack();
+}
+
+whisper_state *WhisperModel::Lease::state()
+{
+    return m_made.valid() ? m_made.get() : nullptr;
+}
+
+bool WhisperModel::Lease::isMade() const
+{
+    return !m_made.valid() || m_made.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void WhisperModel::Lease::giveBack()
+{
+    if (!m_model)
+        return;
+    // After the job that makes it, so the state is there (or null) when this one runs.
+    m_model->post([model = m_model.get(), made = std::move(m_made)] { model->freeState(made.get()); }, true);
+    // The model may go with this, on this thread: it runs the job before its thread ends.
+    m_model.reset();
 }
 
 WhisperModel::WhisperModel(QString name) : m_name(std::move(name)) {}
 
-// The states go before the context they were made on.
 WhisperModel::~WhisperModel()
 {
-    m_idle.clear();
-    m_lent.clear();
+    stopStates();
+    m_context.reset();
     malloc_trim(0);
 }
 
@@ -99,18 +106,19 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Whis
     try {
         model->m_context.reset(
             whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), contextParameters()));
-        // Made now, so that a state whisper.cpp cannot allocate shows at the load, not in a dictation.
-        if (model->m_context) {
-            model->m_idle[Use::finals].reset(whisper_init_state(model->m_context.get()));
-            model->m_made[Use::finals] = model->m_idle[Use::finals] ? 1 : 0;
-        }
     } catch (const std::exception &) {
         // whisper.cpp throws where its containers cannot grow (a file it cannot hold).
-        model->m_idle.clear();
         model->m_context.reset();
     }
-    if (!model->m_context || !model->m_idle[Use::finals]) {
-        model->m_idle.clear();
+    bool stateMade = false;
+    if (model->m_context) {
+        model->m_thread = std::thread([raw = model.get()] { raw->runStates(); });
+        // One made and freed now, so that a state whisper.cpp cannot make shows at the load, not
+        // in a dictation.
+        stateMade = model->lease().state() != nullptr;
+    }
+    if (!stateMade) {
+        model->stopStates();
         model->m_context.reset();
         model->m_error = refused;
         // Also when no dictation asks for it yet (the load at start): the log says why.
@@ -123,65 +131,110 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Whis
     return model;
 }
 
-std::size_t WhisperModel::stateCount() const
-{
-    std::lock_guard guard(m_lock);
-    std::size_t count = 0;
-    for (const auto &[use, made] : m_made)
-        count += std::size_t(made);
-    return count;
-}
-
-WhisperModel::Lease WhisperModel::lease(Use use, std::chrono::milliseconds wait)
+WhisperModel::Lease WhisperModel::lease()
 {
     if (!m_context)
         return {};
-    std::unique_lock guard(m_lock);
-    // A kept state still lent to an abandoned decode comes back at its next abort check.
-    if (!m_idle[use] && m_made[use] > 0)
-        m_returned.wait_for(guard, wait, [&] { return m_idle[use] != nullptr; });
-    OwnedState state = std::move(m_idle[use]);
-    if (!state) {
-        guard.unlock();
-        try {
-            state.reset(whisper_init_state(m_context.get()));
-        } catch (const std::exception &) {
-            state.reset();
-        }
-        if (!state)
-            return {};
-        guard.lock();
-        ++m_made[use];
-    }
-    whisper_state *raw = state.get();
-    m_lent.push_back(std::move(state));
-    return Lease(shared_from_this(), raw, use);
+    auto made = std::make_shared<std::promise<whisper_state *>>();
+    std::shared_future<whisper_state *> future = made->get_future().share();
+    post([this, made] { made->set_value(makeState()); });
+    return Lease(shared_from_this(), std::move(future));
 }
 
-void WhisperModel::giveBack(whisper_state *state, Use use)
+std::size_t WhisperModel::stateCount() const
 {
-    OwnedState surplus;
+    std::lock_guard guard(m_lock);
+    return m_stateCount;
+}
+
+std::size_t WhisperModel::statesMade() const
+{
+    std::lock_guard guard(m_lock);
+    return m_statesMade;
+}
+
+std::size_t WhisperModel::stateThreads() const
+{
+    std::lock_guard guard(m_lock);
+    return m_stateThreads.size();
+}
+
+whisper_state *WhisperModel::makeState()
+{
+    whisper_state *state = nullptr;
+    try {
+        state = whisper_init_state(m_context.get());
+    } catch (const std::exception &) {
+        state = nullptr;
+    }
+    std::lock_guard guard(m_lock);
+    m_stateThreads.insert(std::this_thread::get_id());
+    if (state) {
+        ++m_stateCount;
+        ++m_statesMade;
+    }
+    return state;
+}
+
+void WhisperModel::freeState(whisper_state *state)
+{
+    if (state)
+        whisper_free_state(state);
+    bool trim = false;
     {
         std::lock_guard guard(m_lock);
-        const auto found = std::find_if(m_lent.begin(), m_lent.end(), [state](const OwnedState &lent) { return lent.get() == state; });
-        if (found == m_lent.end())
-            return;
-        OwnedState back = std::move(*found);
-        m_lent.erase(found);
-        if (!m_idle[use]) {
-            m_idle[use] = std::move(back);
-        } else {
-            // One made beside a decode that let go too late.
-            surplus = std::move(back);
-            --m_made[use];
+        --m_freesAsked;
+        if (state) {
+            m_stateThreads.insert(std::this_thread::get_id());
+            --m_stateCount;
+            m_trimOwed = true;
         }
+        // A dictation's two states go one after the other: the memory goes back once for both.
+        trim = m_trimOwed && m_freesAsked == 0;
+        if (trim)
+            m_trimOwed = false;
     }
-    m_returned.notify_all();
-    if (surplus) {
-        surplus.reset();
-        // The allocator keeps freed pages of the thread that made the state otherwise.
+    // The freed buffers would stay with the allocator otherwise.
+    if (trim)
         malloc_trim(0);
+}
+
+void WhisperModel::post(std::function<void()> job, bool frees)
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_jobs.push_back(std::move(job));
+        if (frees)
+            ++m_freesAsked;
     }
+    m_posted.notify_one();
+}
+
+void WhisperModel::runStates()
+{
+    std::unique_lock guard(m_lock);
+    for (;;) {
+        m_posted.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        guard.unlock();
+        job();
+        guard.lock();
+    }
+}
+
+void WhisperModel::stopStates()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_posted.notify_one();
+    m_thread.join();
 }
 
 WhisperModelCache::WhisperModelCache(NoteSink note, WhisperModelCatalog catalog)

@@ -7,32 +7,32 @@
 #include <QDateTime>
 #include <QString>
 
-#include <chrono>
 #include <condition_variable>
-
+#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <vector>
+#include <set>
+#include <thread>
 
 struct whisper_context;
 struct whisper_state;
 
-// A model loaded once, and the decoding states lent out on it. A dictation takes two: one for its
-// finals, one for its previews, whose shorter encoder context would slow the next full-window
-// decode on a shared state. Both are kept between dictations and lent again: a state made and
-// freed in every dictation, each time on another thread, left its memory with the allocator
-// (45–50 MB more resident memory per dictation). A dictation abandoned in mid-decode keeps its
-// state until whisper.cpp returns at its next abort check, within milliseconds; the next dictation
-// waits that long for it, and only when it does not come makes one of its own, freed again when
-// both are back.
+// A model loaded once, and the decoding states of its dictations. A dictation asks for two at its
+// start, one for its finals and one for its previews (whose shorter encoder context would slow the
+// next full-window decode on a shared state); they are made on the model's own thread while the
+// user speaks, freed there when the dictation drops them, and the memory goes back to the system
+// (malloc_trim). One long-lived thread, because the allocator keeps a pool per thread: states made
+// and freed on every dictation's own thread left their memory in that thread's pool (45–50 MB more
+// resident memory per dictation); and not kept, because two kept states held 140 MB resident
+// between dictations (base). A dictation abandoned in mid-decode keeps its states until
+// whisper.cpp returns at its next abort check, within milliseconds; the next one does not wait for
+// them, it has its own.
 class WhisperModel : public std::enable_shared_from_this<WhisperModel> {
 public:
-    enum class Use { finals, previews };
-
-    // One decoding state, handed back to its model when dropped.
+    // A decoding state asked of the model's thread, freed there when dropped.
     class Lease {
     public:
         Lease() = default;
@@ -42,15 +42,18 @@ public:
         Lease &operator=(const Lease &) = delete;
         ~Lease();
 
-        whisper_state *state() const { return m_state; }
-        explicit operator bool() const { return m_state != nullptr; }
+        // Waits until the model's thread has made it; null when whisper.cpp could not make one.
+        whisper_state *state();
+        // Whether state() would return at once.
+        bool isMade() const;
+        explicit operator bool() const { return m_model != nullptr; }
 
     private:
         friend class WhisperModel;
-        Lease(std::shared_ptr<WhisperModel> model, whisper_state *state, Use use);
+        Lease(std::shared_ptr<WhisperModel> model, std::shared_future<whisper_state *> made);
+        void giveBack();
         std::shared_ptr<WhisperModel> m_model;
-        whisper_state *m_state = nullptr;
-        Use m_use = Use::finals;
+        std::shared_future<whisper_state *> m_made;
     };
 
     explicit WhisperModel(QString name);
@@ -65,34 +68,45 @@ public:
     const QString &error() const { return m_error; }
     bool isLoaded() const { return m_context != nullptr; }
     whisper_context *context() const { return m_context.get(); }
-    // The states made so far and not freed, for the tests.
-    std::size_t stateCount() const;
 
-    // The kept state for a use, once an abandoned decode has let go of it (at most `wait`); else
-    // one made now. Empty when whisper.cpp could not make one.
-    Lease lease(Use use, std::chrono::milliseconds wait = std::chrono::milliseconds(500));
+    // A state for one dictation, made on the model's thread after what was asked of it before;
+    // returns at once. Empty when the model is not loaded.
+    Lease lease();
+
+    // For the tests: the states made so far and not freed, how many were made in all, and on how
+    // many threads states were made or freed.
+    std::size_t stateCount() const;
+    std::size_t statesMade() const;
+    std::size_t stateThreads() const;
 
 private:
     struct ContextDeleter {
         void operator()(whisper_context *context) const;
     };
-    struct StateDeleter {
-        void operator()(whisper_state *state) const;
-    };
-    using OwnedState = std::unique_ptr<whisper_state, StateDeleter>;
 
-    void giveBack(whisper_state *state, Use use);
+    // On the model's thread.
+    whisper_state *makeState();
+    void freeState(whisper_state *state);
+    void runStates();
+    void post(std::function<void()> job, bool frees = false);
+    // Runs what was asked of the thread and ends it.
+    void stopStates();
 
     QString m_name;
     QString m_error;
     std::unique_ptr<whisper_context, ContextDeleter> m_context;
+
     mutable std::mutex m_lock;
-    std::condition_variable m_returned;
-    // The kept state of each use, when it is not lent out.
-    std::map<Use, OwnedState> m_idle;
-    // How many states of each use exist (idle or lent).
-    std::map<Use, int> m_made;
-    std::vector<OwnedState> m_lent;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::size_t m_freesAsked = 0;
+    bool m_trimOwed = false;
+    std::size_t m_stateCount = 0;
+    std::size_t m_statesMade = 0;
+    std::set<std::thread::id> m_stateThreads;
+    // Started once the context is loaded; ended before the context goes.
+    std::thread m_thread;
 };
 
 // The models of one service, each loaded once on a background thread and kept.

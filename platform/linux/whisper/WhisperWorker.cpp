@@ -4,8 +4,6 @@
 
 #include <QElapsedTimer>
 
-#include <malloc.h>
-
 #include <algorithm>
 
 namespace {
@@ -74,13 +72,16 @@ void WhisperWorker::run()
     else
         m_model = std::get<std::shared_ptr<WhisperModel>>(std::move(loaded));
     if (m_model) {
-        m_state = m_model->lease(WhisperModel::Use::finals);
-        if (!m_state) {
+        // Both made on the model's thread while the user speaks; the preview's is needed about a
+        // second from now.
+        m_state = m_model->lease();
+        m_previewState = m_model->lease();
+        if (!m_state.state()) {
             error = QStringLiteral("Für das Whisper-Modell „%1“ reicht der Arbeitsspeicher gerade nicht.").arg(m_model->name());
             note(error);
         }
     }
-    if (!m_state) {
+    if (!m_state.state()) {
         finishWith([error](WhisperTranscriberModule &module) { module.fail(error); });
         session.done = true;
         return;
@@ -121,8 +122,9 @@ void WhisperWorker::run()
             if (session.cancelled)
                 break;
             note(QStringLiteral("Whisper: %1 s Audio, %2 Äußerungen.").arg(seconds(double(m_heard) / sampleRate)).arg(m_utterances));
-            finishWith([](WhisperTranscriberModule &module) { module.end(); });
+            // Before the end is told: the next dictation's states are then made after these are freed.
             release();
+            finishWith([](WhisperTranscriberModule &module) { module.end(); });
             session.done = true;
             return;
         }
@@ -145,8 +147,6 @@ void WhisperWorker::release()
 {
     m_state = {};
     m_previewState = {};
-    // What a dictation's decodes allocated beside the kept states goes back to the system.
-    malloc_trim(0);
 }
 
 void WhisperWorker::chooseThreads()
@@ -189,11 +189,8 @@ bool WhisperWorker::decodePreview(std::size_t taken, bool inputEnded)
     const bool caughtUp = taken < kCatchUpSamples;
     if (inputEnded || !grown || !caughtUp || now < m_nextPreview)
         return false;
-    if (!m_previewStateTried) {
-        m_previewStateTried = true;
-        m_previewState = m_model->lease(WhisperModel::Use::previews);
-    }
-    if (!m_previewState)
+    // A preview never waits for its state: the model's thread may still be making it.
+    if (!m_previewState.isMade() || !m_previewState.state())
         return false;
     m_decodedOpenLength = m_cutter.openUtterance().size();
     chooseThreads();

@@ -45,7 +45,7 @@ private:
     // Decodes the open utterance as a preview when it is time; true when it did.
     bool decodePreview(std::size_t taken, bool inputEnded);
     void finishWith(std::function<void(WhisperTranscriberModule &)> last);
-    // Hands the states back and the memory the decodes freed to the system.
+    // Drops the states: the model's thread frees them and gives the memory back.
     void release();
     // Chooses the threads before the first decode, from the load since the dictation began.
     void chooseThreads();
@@ -59,9 +59,8 @@ private:
 
     std::shared_ptr<WhisperModel> m_model;
     WhisperModel::Lease m_state;
-    // Made at the first preview; empty when whisper.cpp could not make it (no preview then).
+    // Without a state (whisper.cpp could not make it) the dictation has no previews.
     WhisperModel::Lease m_previewState;
-    bool m_previewStateTried = false;
     QByteArray m_prompt;
     UtteranceCutter m_cutter;
     int m_utterances = 0;
