@@ -25,6 +25,7 @@
 // decides to stop and runs to its limit on both sides. QUILLMAR_BENCH_ROUNDS sets the rounds
 // (default 3); arguments name the models ("base", "small"; default base).
 
+#include "bench/BusyMachine.h"
 #include "platform/linux/audio/AudioFilesSndfile.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "platform/linux/whisper/WhisperBackend.h"
@@ -371,48 +372,6 @@ void row(const QString &model, int threads, const QString &measure, const std::v
                 qPrintable(measure), median(program) * scale, median(cli) * scale, unit, median(ratios), ratios.size(), load);
 }
 
-// Processes that spin, as other programs on a busy machine do: the thread rule leaves this
-// process's own CPU time out, so the load has to come from others.
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                volatile double x = 1;
-                for (;;)
-                    x = x * 1.0000001 + 1e-9;
-            }
-            if (child > 0)
-                m_children.push_back(child);
-        }
-    }
-    ~BusyProcesses()
-    {
-        for (pid_t child : m_children)
-            kill(child, SIGKILL);
-        for (pid_t child : m_children)
-            waitpid(child, nullptr, 0);
-    }
-    BusyProcesses(const BusyProcesses &) = delete;
-    BusyProcesses &operator=(const BusyProcesses &) = delete;
-
-private:
-    std::vector<pid_t> m_children;
-};
-
-// The rule as a dictation's worker applies it: over a second, the runnable tasks counted as it
-// waits for audio.
-WhisperThreads::Choice choiceOverASecond()
-{
-    WhisperThreads::Load load;
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        load.count();
-    }
-    return WhisperThreads::since(load);
-}
 
 } // namespace
 
@@ -551,8 +510,8 @@ int main(int argc, char **argv)
         DirectModel program(model);
         const int fixed = std::clamp(cores - 1, 1, WhisperThreads::kMost);
         for (const int busy : {0, cores / 2, cores, cores * 8 / 5}) {
-            BusyProcesses load(busy);
-            const WhisperThreads::Choice chosen = choiceOverASecond();
+            BusyMachine::BusyProcesses load(busy);
+            const WhisperThreads::Choice chosen = BusyMachine::choiceOverASecond();
             const Timing byRule = program.decode(utterance(10), chosen.threads);
             const Timing byFixed = program.decode(utterance(10), fixed);
             std::printf("%-14d %-8d %-14.1f %-8d %-14.1f %-8.2f (others busy %.1f, runnable %.1f, load %.0f)\n", busy, chosen.threads,

@@ -9,6 +9,7 @@
 // through them (a fixed part and a part per second of speech), with the load average.
 // Arguments name the models (default: all three).
 
+#include "bench/BusyMachine.h"
 #include "platform/linux/whisper/WhisperBackend.h"
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelFile.h"
@@ -70,48 +71,6 @@ std::vector<float> utterance(double seconds)
     return out;
 }
 
-// Processes that spin, as other programs on a busy machine do: the thread rule leaves this
-// process's own CPU time out, so the load has to come from others.
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                volatile double x = 1;
-                for (;;)
-                    x = x * 1.0000001 + 1e-9;
-            }
-            if (child > 0)
-                m_children.push_back(child);
-        }
-    }
-    ~BusyProcesses()
-    {
-        for (pid_t child : m_children)
-            kill(child, SIGKILL);
-        for (pid_t child : m_children)
-            waitpid(child, nullptr, 0);
-    }
-    BusyProcesses(const BusyProcesses &) = delete;
-    BusyProcesses &operator=(const BusyProcesses &) = delete;
-
-private:
-    std::vector<pid_t> m_children;
-};
-
-// The rule as a dictation's worker applies it: over a second, the runnable tasks counted as it
-// waits for audio.
-WhisperThreads::Choice choiceOverASecond()
-{
-    WhisperThreads::Load load;
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        load.count();
-    }
-    return WhisperThreads::since(load);
-}
 
 } // namespace
 
@@ -154,8 +113,8 @@ int main(int argc, char **argv)
             continue;
         }
         for (const int busy : {0, cores}) {
-            BusyProcesses beside(busy);
-            const WhisperThreads::Choice choice = choiceOverASecond();
+            BusyMachine::BusyProcesses beside(busy);
+            const WhisperThreads::Choice choice = BusyMachine::choiceOverASecond();
             WhisperDecode::Settings settings;
             settings.threads = choice.threads;
             settings.temperatureFallback = false;
