@@ -215,7 +215,7 @@ TEST_F(PocketSphinxRecognitionTest, AModelFolderInTheProgramFolderInstallsALangu
     EXPECT_TRUE(recognizer->isAvailable());
     EXPECT_TRUE(recognizer->supportsOnDeviceRecognition());
 
-    auto transcriber = ClassicTranscriber::create(service);
+    auto transcriber = ClassicTranscriber::create(service, kRecognitionDeadline);
     // Hints the model's dictionary lacks are noted and ignored.
     transcriber->setContextualStrings({QStringLiteral("forward"), QStringLiteral("Betreuungsgericht"), QStringLiteral("ten meters")});
     transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
@@ -240,7 +240,7 @@ TEST_F(PocketSphinxRecognitionTest, AudioThatEndsWithoutSpeechGivesAnEmptyText)
     SpeechRecognizerPocketSphinx service;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto transcriber = ClassicTranscriber::create(service);
+        auto transcriber = ClassicTranscriber::create(service, kRecognitionDeadline);
         transcriber->begin(kEnglish, true);
         if (!c.audio.empty())
             transcriber->append(AudioBuffer(c.audio.data(), std::uint32_t(c.audio.size()), kRecordingFormat));
