@@ -25,7 +25,7 @@
 // decides to stop and runs to its limit on both sides. QUILLMAR_BENCH_ROUNDS sets the rounds
 // (default 3); arguments name the models ("base", "small"; default base).
 
-#include "bench/BusyMachine.h"
+#include "bench/WhisperBenchSupport.h"
 #include "platform/linux/audio/AudioFilesSndfile.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 #include "platform/linux/whisper/WhisperBackend.h"
@@ -61,6 +61,8 @@
 #include <memory>
 #include <thread>
 
+using namespace WhisperBenchSupport;
+
 namespace {
 
 constexpr int kSampleRate = 16000;
@@ -68,12 +70,6 @@ constexpr double kTokensPerSecond = 4.0;
 constexpr int kDictationsForMemory = 50;
 const WhisperDecode::Settings kBudget{.threads = 1, .fallbackCandidates = 1, .maxTokensPerSecond = kTokensPerSecond,
                                       .temperatureFallback = false};
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 double statusMegabytes(const char *field)
 {
@@ -108,29 +104,6 @@ double processCpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-QString modelPath(const QString &size)
-{
-    const QString folder = QStringLiteral(QUILLMAR_BENCH_MODELS "/") + size;
-    const QString path = folder + QStringLiteral("/ggml-") + size + QStringLiteral(".bin");
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(folder);
-        QProcess tool;
-        tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), {path + QStringLiteral(".part"), QStringLiteral("--size"), size});
-        if (!tool.waitForFinished(1200000) || tool.exitCode() != 0 || !QFile::rename(path + QStringLiteral(".part"), path))
-            return {};
-    }
-    return path;
 }
 
 // One utterance: a voiced sound with the rhythm of syllables and no pause long enough to close it.
@@ -510,8 +483,8 @@ int main(int argc, char **argv)
         DirectModel program(model);
         const int fixed = std::clamp(cores - 1, 1, WhisperThreads::kMost);
         for (const int busy : {0, cores / 2, cores, cores * 8 / 5}) {
-            BusyMachine::BusyProcesses load(busy);
-            const WhisperThreads::Choice chosen = BusyMachine::choiceOverASecond();
+            BusyProcesses load(busy);
+            const WhisperThreads::Choice chosen = choiceOverASecond();
             const Timing byRule = program.decode(utterance(10), chosen.threads);
             const Timing byFixed = program.decode(utterance(10), fixed);
             std::printf("%-14d %-8d %-14.1f %-8d %-14.1f %-8.2f (others busy %.1f, runnable %.1f, load %.0f)\n", busy, chosen.threads,

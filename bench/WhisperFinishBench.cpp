@@ -9,7 +9,7 @@
 // through them (a fixed part and a part per second of speech), with the load average.
 // Arguments name the models (default: all three).
 
-#include "bench/BusyMachine.h"
+#include "bench/WhisperBenchSupport.h"
 #include "platform/linux/whisper/WhisperBackend.h"
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelFile.h"
@@ -37,39 +37,11 @@
 #include <thread>
 #include <vector>
 
+using namespace WhisperBenchSupport;
+
 namespace {
 
 constexpr int kSampleRate = 16000;
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
-QString modelPath(const QString &size)
-{
-    const QString folder = QStringLiteral(QUILLMAR_BENCH_MODELS "/") + size;
-    const QString path = folder + QStringLiteral("/ggml-") + size + QStringLiteral(".bin");
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(folder);
-        QProcess tool;
-        tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), {path + QStringLiteral(".part"), QStringLiteral("--size"), size});
-        if (!tool.waitForFinished(1200000) || tool.exitCode() != 0 || !QFile::rename(path + QStringLiteral(".part"), path))
-            return {};
-    }
-    return path;
-}
-
-std::vector<float> utterance(double seconds)
-{
-    std::vector<float> out(std::size_t(seconds * kSampleRate));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = double(i) / kSampleRate;
-        out[i] = float((0.6 + 0.4 * std::sin(2 * M_PI * 4 * t)) * 0.15 * std::sin(2 * M_PI * 180 * t));
-    }
-    return out;
-}
 
 
 } // namespace
@@ -113,19 +85,19 @@ int main(int argc, char **argv)
             continue;
         }
         for (const int busy : {0, cores}) {
-            BusyMachine::BusyProcesses beside(busy);
-            const WhisperThreads::Choice choice = BusyMachine::choiceOverASecond();
+            BusyProcesses beside(busy);
+            const WhisperThreads::Choice choice = choiceOverASecond();
             WhisperDecode::Settings settings;
             settings.threads = choice.threads;
             settings.temperatureFallback = false;
             const std::atomic<bool> never{false};
             std::vector<double> seconds;
             // A first decode makes whisper's buffers resident.
-            WhisperDecode::text(context, state, utterance(1), QStringLiteral("de"), {}, settings, {&never, &never, false});
+            WhisperDecode::text(context, state, syllableSound(1), QStringLiteral("de"), {}, settings, {&never, &never, false});
             for (double length : lengths) {
                 QElapsedTimer timer;
                 timer.start();
-                WhisperDecode::text(context, state, utterance(length), QStringLiteral("de"), {}, settings, {&never, &never, false});
+                WhisperDecode::text(context, state, syllableSound(length), QStringLiteral("de"), {}, settings, {&never, &never, false});
                 seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
             }
             // Least squares through the points.

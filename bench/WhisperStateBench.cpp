@@ -16,6 +16,7 @@
 // models (default all three), each measured in its own process so that one's pages do not count
 // in the next one's figures.
 
+#include "bench/WhisperBenchSupport.h"
 #include "platform/linux/whisper/WhisperBackend.h"
 #include "platform/linux/whisper/WhisperDecode.h"
 
@@ -38,16 +39,12 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace WhisperBenchSupport;
+
 namespace {
 
 constexpr int kSampleRate = 16000;
 constexpr int kThreads = 4;
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 double residentMegabytes()
 {
@@ -58,39 +55,6 @@ double residentMegabytes()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-QString modelPath(const QString &size)
-{
-    const QString folder = QStringLiteral(QUILLMAR_BENCH_MODELS "/") + size;
-    const QString path = folder + QStringLiteral("/ggml-") + size + QStringLiteral(".bin");
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(folder);
-        QProcess tool;
-        tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), {path + QStringLiteral(".part"), QStringLiteral("--size"), size});
-        if (!tool.waitForFinished(1200000) || tool.exitCode() != 0 || !QFile::rename(path + QStringLiteral(".part"), path))
-            return {};
-    }
-    return path;
-}
-
-std::vector<float> utterance(double seconds)
-{
-    std::vector<float> out(std::size_t(seconds * kSampleRate));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = double(i) / kSampleRate;
-        out[i] = float((0.6 + 0.4 * std::sin(2 * M_PI * 4 * t)) * 0.15 * std::sin(2 * M_PI * 180 * t));
-    }
-    return out;
 }
 
 double millisecondsOf(const QElapsedTimer &timer)
@@ -120,7 +84,7 @@ Decode decode(whisper_context *context, whisper_state *state)
     const long faultsBefore = minorFaults();
     QElapsedTimer timer;
     timer.start();
-    WhisperDecode::text(context, state, utterance(1), QStringLiteral("de"), {}, settings, {&never, &never, false});
+    WhisperDecode::text(context, state, syllableSound(1), QStringLiteral("de"), {}, settings, {&never, &never, false});
     return {millisecondsOf(timer), double(minorFaults() - faultsBefore)};
 }
 
