@@ -18,6 +18,7 @@
 #include "system/CorrectionSuggestion.h"
 
 #include "shell/ShellFixture.h"
+#include "SwayFocus.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"
 #include "support/TestSupport.h"
@@ -200,23 +201,6 @@ bool showsAt(QColor colour, QRect place, const QString &name, QRect *seen = null
     return shown;
 }
 
-std::optional<qint64> swayFocusedPid()
-{
-    const auto tree = DesktopHarness::run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
-    std::vector<QJsonObject> nodes{QJsonDocument::fromJson(tree.value_or(QString()).toUtf8()).object()};
-    while (!nodes.empty()) {
-        const QJsonObject node = nodes.back();
-        nodes.pop_back();
-        if (node.value(QStringLiteral("focused")).toBool())
-            return node.value(QStringLiteral("pid")).toInteger();
-        for (const char *children : {"nodes", "floating_nodes"}) {
-            for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
-                nodes.push_back(child.toObject());
-        }
-    }
-    return std::nullopt;
-}
-
 // A mouse of the test's own on sway's seat (the headless seat has no pointer of its own, so no
 // client would get pointer events), clicked at a point of the output as a user's mouse would.
 class VirtualPointer {
@@ -315,7 +299,7 @@ protected:
         EXPECT_TRUE(target.waitForValue(field, text)) << "focus moved: " << qPrintable(field) << " got \""
                                                       << qPrintable(target.lastChange(field)) << '"';
         if (desktop() == QLatin1String("sway")) {
-            EXPECT_EQ(swayFocusedPid(), target.pid()) << "sway's focused window";
+            EXPECT_EQ(swayFocusedProcess(), target.pid()) << "sway's focused window";
         }
     }
 

@@ -7,6 +7,7 @@
 #include "platform/core/SettingsDomain.h"
 
 #include "support/DesktopNeeds.h"
+#include "SwayFocus.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopWindows.h"
 #include "support/LogReader.h"
@@ -24,24 +25,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// The process of sway's focused window; none elsewhere.
-std::optional<qint64> swayFocusedProcess()
-{
-    const auto tree = DesktopHarness::run(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
-    std::vector<QJsonObject> nodes{QJsonDocument::fromJson(tree.value_or(QString()).toUtf8()).object()};
-    while (!nodes.empty()) {
-        const QJsonObject node = nodes.back();
-        nodes.pop_back();
-        if (node.value(QStringLiteral("focused")).toBool())
-            return node.value(QStringLiteral("pid")).toInteger();
-        for (const char *children : {"nodes", "floating_nodes"}) {
-            for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
-                nodes.push_back(child.toObject());
-        }
-    }
-    return std::nullopt;
-}
 
 // As the desktop's menu starts it: Qt chooses its platform itself.
 void startAsFromTheMenu(QProcess &process)
