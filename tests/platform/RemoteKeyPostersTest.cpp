@@ -41,7 +41,7 @@ constexpr uint kNoAnswer = 0xffff;
 
 
 // A desktop's remote-input service: records each call as a line, answers as told. It runs on a
-// thread of its own, since the backend blocks its thread while it waits for a reply.
+// thread of its own, so that a backend that blocked its thread on a reply would still be answered.
 class FakeDesktop final : public QDBusVirtualObject {
 public:
     using Answerer = std::function<void(FakeDesktop &, const QDBusMessage &)>;
@@ -253,7 +253,7 @@ TEST_F(RemoteKeyPostersTest, PortalOpensAKeyboardSessionPastesByKeysymsAndCloses
         } cases[] = {{KeyPoster::PasteKeys::controlV, kControlV}, {KeyPoster::PasteKeys::controlShiftV, kControlShiftV}};
         for (const auto &c : cases) {
             desktop->clearCalls();
-            EXPECT_FALSE(poster.postPaste(c.keys));
+            EXPECT_FALSE(QCoro::waitFor(poster.postPaste(c.keys)));
             EXPECT_EQ(desktop->calls(), keys(QStringLiteral("Keysym"), c.sent));
         }
         desktop->clearCalls();
@@ -286,7 +286,7 @@ TEST_F(RemoteKeyPostersTest, PortalSaysWhyItCouldNotOpen)
         EXPECT_TRUE(problem.reason().contains(c.reason)) << problem.reason().toStdString();
         EXPECT_FALSE(poster.isAvailable());
         desktop->clearCalls();
-        EXPECT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_TRUE(QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlV)));
         // The refused session's Close is sent, not waited for.
         EXPECT_EQ(desktop->calls().filter(QStringLiteral("Key")), QStringList()) << "no key without a session";
     }
@@ -303,7 +303,7 @@ TEST_F(RemoteKeyPostersTest, PortalThatRefusesKeysymsGetsEvdevCodes)
     ASSERT_FALSE(QCoro::waitFor(poster.open()));
     for (int paste = 0; paste < 2; ++paste) {
         desktop->clearCalls();
-        EXPECT_FALSE(poster.postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_FALSE(QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlV)));
         const QStringList codes = keys(QStringLiteral("Keycode"), {QStringLiteral("0x1d down"), QStringLiteral("0x2f down"),
                                                                     QStringLiteral("0x2f up"), QStringLiteral("0x1d up")});
         EXPECT_EQ(desktop->calls(), paste == 0 ? QStringList{QStringLiteral("Keysym 0xffe3 down")} + codes : codes);
@@ -348,18 +348,18 @@ TEST_F(RemoteKeyPostersTest, ASessionTheDesktopEndsIsOpenedAgainAtOnceOncePerEnd
         c.close();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !poster->isAvailable(); }));
         const int createsMeanwhile = int(desktop->calls().count(c.create));
-        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "no session to paste into";
+        EXPECT_TRUE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV))) << "no session to paste into";
         ASSERT_TRUE(TestSupport::waitUntil([&] { return poster->isAvailable(); })) << "the paste asked for a new one";
         EXPECT_EQ(createsMeanwhile, 0) << "not asked in a loop";
-        EXPECT_FALSE(poster->postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_FALSE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV)));
 
         c.breakDesktop();
         desktop->clearCalls();
         c.close();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return desktop->calls().count(c.create) == 1 && !poster->isAvailable(); }))
             << desktop->calls().join(QLatin1Char(',')).toStdString();
-        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "the desktop refuses a new session";
-        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_TRUE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV))) << "the desktop refuses a new session";
+        EXPECT_TRUE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV)));
         EXPECT_EQ(desktop->calls(), QStringList{c.create}) << "tried once, not at every paste";
     }
 }
@@ -375,7 +375,7 @@ TEST_F(RemoteKeyPostersTest, MutterStartsWithAWarmUpShiftAndPastesByKeysyms)
         for (const auto &[pasteKeys, sent] : {std::pair{KeyPoster::PasteKeys::controlV, kControlV},
                                               std::pair{KeyPoster::PasteKeys::controlShiftV, kControlShiftV}}) {
             desktop->clearCalls();
-            EXPECT_FALSE(poster.postPaste(pasteKeys));
+            EXPECT_FALSE(QCoro::waitFor(poster.postPaste(pasteKeys)));
             EXPECT_EQ(desktop->calls(), keys(QStringLiteral("Keysym"), sent));
         }
         desktop->clearCalls();
@@ -390,7 +390,7 @@ TEST_F(RemoteKeyPostersTest, MutterReleasesOnlyTheKeysItPressed)
     ASSERT_FALSE(QCoro::waitFor(poster.open()));
     refusedKeysym = 0x76;
     desktop->clearCalls();
-    const Problem problem = poster.postPaste(KeyPoster::PasteKeys::controlShiftV);
+    const Problem problem = QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlShiftV));
     ASSERT_TRUE(problem);
     EXPECT_TRUE(problem.reason().contains(QStringLiteral("abgelehnt"))) << problem.reason().toStdString();
     EXPECT_EQ(desktop->calls(), keys(QStringLiteral("Keysym"), {QStringLiteral("0xffe3 down"), QStringLiteral("0xffe1 down"),
