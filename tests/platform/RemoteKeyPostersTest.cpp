@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -36,6 +37,8 @@ const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/RemoteDesktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString kMutterSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
 constexpr auto kShortTimeout = 300ms;
+// Long beside a turn of the event loop on a busy machine, so that a key that blocked would show.
+constexpr auto kHeldTimeout = 1500ms;
 // A request the fake portal takes and never answers.
 constexpr uint kNoAnswer = 0xffff;
 
@@ -397,6 +400,47 @@ TEST_F(RemoteKeyPostersTest, MutterReleasesOnlyTheKeysItPressed)
                                                                QStringLiteral("0x76 down"), QStringLiteral("0xffe1 up"),
                                                                QStringLiteral("0xffe3 up")}));
     EXPECT_TRUE(mutterDown.isEmpty()) << "nothing left down";
+}
+
+// A desktop that takes the key calls and never answers them: the paste is awaited, so the thread
+// serves meanwhile, and the answer timeout ends it with the reason.
+TEST_F(RemoteKeyPostersTest, ADesktopThatNeverAnswersAKeyLeavesTheThreadFree)
+{
+    servePortal();
+    serveMutter();
+    const auto silent = [this](const QString &interface, const QString &member) {
+        desktop->answer(interface, member, [](FakeDesktop &fake, const QDBusMessage &) { fake.record(QStringLiteral("held")); });
+    };
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<RemoteKeyPoster>()> make;
+        std::function<void()> hush;
+    } cases[] = {
+        {"portal", [&] { return std::make_unique<KeyPosterRemoteDesktopPortal>(*client, NoteSink{}, kHeldTimeout); },
+         [&] {
+             silent(kRemoteDesktop, QStringLiteral("NotifyKeyboardKeysym"));
+             silent(kRemoteDesktop, QStringLiteral("NotifyKeyboardKeycode"));
+         }},
+        {"mutter", [&] { return std::make_unique<KeyPosterMutter>(*client, NoteSink{}, kHeldTimeout); },
+         [&] { silent(kMutterSession, QStringLiteral("NotifyKeyboardKeysym")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RemoteKeyPoster> poster = c.make();
+        ASSERT_FALSE(QCoro::waitFor(poster->open()));
+        c.hush();
+        desktop->clearCalls();
+        QCoro::Task<Problem> pasting = poster->postPaste(KeyPoster::PasteKeys::controlV);
+        bool served = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { served = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return served; }));
+        EXPECT_FALSE(pasting.isReady()) << "the key still waits for its answer while the thread serves";
+        const Problem problem = QCoro::waitFor(pasting);
+        ASSERT_TRUE(problem) << "a key without an answer is a key not sent";
+        EXPECT_TRUE(problem.reason().contains(QStringLiteral("abgelehnt"))) << problem.reason().toStdString();
+        EXPECT_EQ(desktop->calls().filter(QStringLiteral("held")).size(), c.name == std::string("portal") ? 2 : 1)
+            << "the first press each way, and nothing released that was not pressed";
+    }
 }
 
 } // namespace
