@@ -111,7 +111,10 @@ QCoro::Task<TextInserter::Outcome> TextInserter::insert(QString text, double res
         DiagnosticsLog::note(insertCategory, QStringLiteral("Terminal im Vordergrund – eingefügt wird mit Strg+Umschalt+V."));
     // A keystroke that was not sent pasted nothing, whether the field can be read or not: the text
     // stays on the clipboard, and the caller rescues it.
-    if (const Problem posted = m_keyPoster.postPaste(pasteKeys)) {
+    // Awaited: a desktop's service on the bus may keep the keys waiting up to its bound, and the
+    // overlay, the tray and the hotkey go on meanwhile.
+    QCoro::Task<Problem> posting = m_keyPoster.postPaste(pasteKeys);
+    if (const Problem posted = co_await posting) {
         DiagnosticsLog::note(insertCategory, QStringLiteral("Tastendruck zum Einfügen nicht gesendet: ") + posted.reason()
                                                  + QStringLiteral(" – Text bleibt in der Zwischenablage."));
         co_return Outcome::notInserted;

@@ -10,14 +10,14 @@
 class FakeKeyPoster final : public KeyPoster {
 public:
     bool isAvailable() const override { return true; }
-    Problem postPaste(PasteKeys keys) override
+    QCoro::Task<Problem> postPaste(PasteKeys keys) override
     {
         m_transcript << (keys == PasteKeys::controlShiftV ? QStringLiteral("paste(Control+Shift+V)")
                                                           : QStringLiteral("paste(Control+V)"));
         if (m_fails)
-            return Problem::because(QStringLiteral("Tastendruck nicht erzeugt"));
+            co_return Problem::because(QStringLiteral("Tastendruck nicht erzeugt"));
         pasted.fire();
-        return Problem::none();
+        co_return Problem::none();
     }
 
     bool keyboardHeldElsewhere() override { return keyboardHeld; }

@@ -42,20 +42,20 @@ public:
         return it == running.end() ? std::nullopt : std::optional<RunningApplication>(it->second);
     }
 
-    bool openUrl(const QUrl &url) override
+    QCoro::Task<bool> openUrl(QUrl url) override
     {
         m_transcript << QStringLiteral("openUrl(%1)").arg(url.toString());
-        return opens;
+        co_return opens;
     }
-    bool openFile(const QString &path) override
+    QCoro::Task<bool> openFile(QString path) override
     {
         m_transcript << QStringLiteral("openFile(%1)").arg(path);
-        return opens;
+        co_return opens;
     }
-    bool revealFile(const QString &path) override
+    QCoro::Task<bool> revealFile(QString path) override
     {
         m_transcript << QStringLiteral("revealFile(%1)").arg(path);
-        return opens;
+        co_return opens;
     }
 
     void keepOnEveryDesktop(quintptr) override { m_transcript << QStringLiteral("keepOnEveryDesktop"); }

@@ -158,7 +158,7 @@ class NoKeyPoster final : public KeyPoster {
 public:
     explicit NoKeyPoster(QString reason) : m_reason(std::move(reason)) {}
     bool isAvailable() const override { return false; }
-    Problem postPaste(PasteKeys) override { return Problem::because(m_reason); }
+    QCoro::Task<Problem> postPaste(PasteKeys) override { co_return Problem::because(m_reason); }
     bool keyboardHeldElsewhere() override { return false; }
 
 private:
@@ -171,11 +171,12 @@ class ChosenKeyPoster final : public KeyPoster {
 public:
     void choose(KeyPoster *chosen) { m_chosen = chosen; }
     bool isAvailable() const override { return m_chosen && m_chosen->isAvailable(); }
-    Problem postPaste(PasteKeys keys) override
+    QCoro::Task<Problem> postPaste(PasteKeys keys) override
     {
         if (!m_chosen)
-            return Problem::because(QStringLiteral("Der Weg für die Tasten zum Einfügen wird noch gesucht"));
-        return m_chosen->postPaste(keys);
+            co_return Problem::because(QStringLiteral("Der Weg für die Tasten zum Einfügen wird noch gesucht"));
+        QCoro::Task<Problem> posting = m_chosen->postPaste(keys);
+        co_return co_await posting;
     }
     bool keyboardHeldElsewhere() override { return m_chosen && m_chosen->keyboardHeldElsewhere(); }
     bool detectsKeyboardHeldElsewhere() const override { return m_chosen && m_chosen->detectsKeyboardHeldElsewhere(); }

@@ -5,6 +5,7 @@
 #include "platform/linux/freedesktop/FileRevealDBus.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroProcess>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -185,68 +186,82 @@ std::optional<RunningApplication> WorkspaceLinux::runningApplication(qint32 pid)
     return app;
 }
 
-std::optional<QString> WorkspaceLinux::defaultHandler(const QString &mimeType)
+QCoro::Task<std::optional<QString>> WorkspaceLinux::defaultHandler(QString mimeType)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (tool.isEmpty())
-        return std::nullopt;
-    QProcess query;
-    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForFinished(int(handlerQueryTimeout.count())) || query.exitStatus() != QProcess::NormalExit)
-        return std::nullopt;
-    return QString::fromLocal8Bit(query.readAllStandardOutput().trimmed());
+        co_return std::nullopt;
+    // Owned by the frame: the helper ends with it, however the wait ends.
+    auto query = std::make_unique<QProcess>();
+    query->start(tool, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    auto process = qCoro(*query);
+    QCoro::Task<bool> finishing = process.waitForFinished(handlerQueryTimeout);
+    const bool finished = co_await finishing;
+    if (!finished || query->exitStatus() != QProcess::NormalExit)
+        co_return std::nullopt;
+    co_return QString::fromLocal8Bit(query->readAllStandardOutput().trimmed());
 }
 
-bool WorkspaceLinux::hasHandler(const QString &mimeType)
+QCoro::Task<bool> WorkspaceLinux::hasHandler(QString mimeType)
 {
-    const std::optional<QString> handler = defaultHandler(mimeType);
-    return !handler || !handler->isEmpty();
+    QCoro::Task<std::optional<QString>> asking = defaultHandler(std::move(mimeType));
+    const std::optional<QString> handler = co_await asking;
+    co_return !handler || !handler->isEmpty();
 }
 
 // xdg-open starts at once even when no program handles the type, and then fails unseen: ask first.
-bool WorkspaceLinux::openUrl(const QUrl &url)
+QCoro::Task<bool> WorkspaceLinux::openUrl(QUrl url)
 {
     if (!url.isValid())
-        return false;
-    if (url.isLocalFile())
-        return openFile(url.toLocalFile());
-    return hasHandler(QStringLiteral("x-scheme-handler/") + url.scheme()) && QDesktopServices::openUrl(url);
+        co_return false;
+    if (url.isLocalFile()) {
+        QCoro::Task<bool> opening = openFile(url.toLocalFile());
+        co_return co_await opening;
+    }
+    QCoro::Task<bool> asking = hasHandler(QStringLiteral("x-scheme-handler/") + url.scheme());
+    co_return co_await asking && QDesktopServices::openUrl(url);
 }
 
-bool WorkspaceLinux::openFile(const QString &path)
+QCoro::Task<bool> WorkspaceLinux::openFile(QString path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return false;
-    if (info.isDir())
-        return hasHandler(QStringLiteral("inode/directory")) && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        co_return false;
+    if (info.isDir()) {
+        QCoro::Task<bool> asking = hasHandler(QStringLiteral("inode/directory"));
+        co_return co_await asking && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
     // The file's own type, then the types it belongs to (the log's text/x-log is text/plain), as
     // GNOME and KDE choose a program for it; many desktops name one for text/plain only.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
     const QStringList types = QStringList{type.name()} + type.allAncestors();
     for (const QString &candidate : types) {
-        const std::optional<QString> handler = defaultHandler(candidate);
+        QCoro::Task<std::optional<QString>> asking = defaultHandler(candidate);
+        const std::optional<QString> handler = co_await asking;
         if (!handler)
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            co_return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         if (handler->isEmpty())
             continue;
         if (candidate == type.name())
-            return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            co_return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         // xdg-open itself looks at the file's own type alone on most desktops: start the program
         // named for the parent type ourselves.
-        return DesktopEntryLaunch::launch(handler->section(u';', 0, 0), info.absoluteFilePath());
+        co_return DesktopEntryLaunch::launch(handler->section(u';', 0, 0), info.absoluteFilePath());
     }
-    return false;
+    co_return false;
 }
 
-bool WorkspaceLinux::revealFile(const QString &path)
+QCoro::Task<bool> WorkspaceLinux::revealFile(QString path)
 {
     // A file manager on the bus shows the file; without one, the folder opens with the program
     // named for folders, and without either there is nothing to show it with. The bus is asked
-    // only when no program is named for folders: the answer must be known now, for the menu.
-    if (QFileInfo::exists(path) && !hasHandler(QStringLiteral("inode/directory")) && !FileRevealDBus::hasFileManager())
-        return false;
-    return FileRevealDBus::reveal(path);
+    // only when no program is named for folders.
+    if (QFileInfo::exists(path)) {
+        QCoro::Task<bool> asking = hasHandler(QStringLiteral("inode/directory"));
+        if (!co_await asking && !FileRevealDBus::hasFileManager())
+            co_return false;
+    }
+    co_return FileRevealDBus::reveal(path);
 }
 
 bool WorkspaceLinux::hasCompositor() const

@@ -30,17 +30,17 @@ public:
     QCoro::Task<bool> activate(RunningApplication application) override;
     std::optional<RunningApplication> runningApplication(qint32 pid) const override;
 
-    bool openUrl(const QUrl &url) override;
-    bool openFile(const QString &path) override;
-    bool revealFile(const QString &path) override;
+    QCoro::Task<bool> openUrl(QUrl url) override;
+    QCoro::Task<bool> openFile(QString path) override;
+    QCoro::Task<bool> revealFile(QString path) override;
     void keepOnEveryDesktop(quintptr nativeWindow) override;
     bool hasCompositor() const override;
 
-    // The desktop-file id the desktop names for the MIME type (xdg-mime), empty for none; none when
-    // it cannot be asked.
-    static std::optional<QString> defaultHandler(const QString &mimeType);
+    // The desktop-file id the desktop names for the MIME type (xdg-mime, awaited within
+    // handlerQueryTimeout), empty for none; none when it cannot be asked or does not answer.
+    static QCoro::Task<std::optional<QString>> defaultHandler(QString mimeType);
     // Whether the desktop names a program for the MIME type; true when it cannot be asked.
-    static bool hasHandler(const QString &mimeType);
+    static QCoro::Task<bool> hasHandler(QString mimeType);
     static constexpr std::chrono::milliseconds handlerQueryTimeout{3000};
 
     // The application a window's facts name, among these desktop entries; flatpakId is the

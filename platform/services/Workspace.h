@@ -48,11 +48,12 @@ public:
     // A running process by id; none when it has ended.
     virtual std::optional<RunningApplication> runningApplication(qint32 pid) const = 0;
 
-    // Opens the URL with the user's default handler; false when nothing could open it.
-    virtual bool openUrl(const QUrl &url) = 0;
-    virtual bool openFile(const QString &path) = 0;
+    // Opens the URL with the user's default handler; false when nothing could open it. Awaited:
+    // which program serves a type is asked of a helper of the desktop, which may take its time.
+    virtual QCoro::Task<bool> openUrl(QUrl url) = 0;
+    virtual QCoro::Task<bool> openFile(QString path) = 0;
     // Shows the file selected in the file manager (or its folder when no file manager can select).
-    virtual bool revealFile(const QString &path) = 0;
+    virtual QCoro::Task<bool> revealFile(QString path) = 0;
 
     // Asks the window manager to show the not yet shown window on every virtual desktop and to keep
     // it out of the task bar and the pager (a floating panel). Call before each show: the window

@@ -4,17 +4,33 @@
 #include "base/DiagnosticsLog.h"
 #include "platform/services/Workspace.h"
 
+#include <QCoro/QCoroTask>
 #include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+// The opening is awaited (the desktop's helper names the program); the notice goes to the window
+// that asked only while it is still there.
+QCoro::Task<> openOrTell(QCoro::Task<bool> opening, QString text, QPointer<QWidget> parent, bool parented)
+{
+    const bool opened = co_await opening;
+    if (opened || (parented && !parent))
+        co_return;
+    CannotOpenNotice::tell(text, parent);
+}
+
+} // namespace
 
 namespace CannotOpenNotice {
 
 void openLink(Workspace &workspace, const QUrl &url, QWidget *parent)
 {
-    if (workspace.openUrl(url))
-        return;
-    tell(QStringLiteral("Auf diesem Rechner ist kein Browser eingerichtet, der „%1“ öffnen könnte.")
-             .arg(url.toDisplayString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2)),
-         parent);
+    QCoro::Task<bool> opening = workspace.openUrl(url);
+    openOrTell(std::move(opening),
+               QStringLiteral("Auf diesem Rechner ist kein Browser eingerichtet, der „%1“ öffnen könnte.")
+                   .arg(url.toDisplayString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2)),
+               parent, parent != nullptr);
 }
 
 void tell(const QString &text, QWidget *parent)
@@ -34,10 +50,19 @@ QString logLocationText(const QString &reason, const QString &path)
 void openLog(Workspace &workspace, const QString &finished, QWidget *parent)
 {
     const QString path = DiagnosticsLog::filePath();
-    if (workspace.openFile(path))
-        return;
+    QCoro::Task<bool> opening = workspace.openFile(path);
     const QString reason = QStringLiteral("Kein Programm ist eingerichtet, das das Protokoll öffnen könnte.");
-    tell(logLocationText(finished.isEmpty() ? reason : finished + QLatin1Char(' ') + reason, path), parent);
+    openOrTell(std::move(opening), logLocationText(finished.isEmpty() ? reason : finished + QLatin1Char(' ') + reason, path),
+               parent, parent != nullptr);
+}
+
+void revealLog(Workspace &workspace, const QString &finished)
+{
+    const QString path = DiagnosticsLog::filePath();
+    QCoro::Task<bool> revealing = workspace.revealFile(path);
+    openOrTell(std::move(revealing),
+               logLocationText(finished + QStringLiteral(" Kein Dateimanager ist eingerichtet, der es zeigen könnte."), path),
+               nullptr, false);
 }
 
 } // namespace CannotOpenNotice

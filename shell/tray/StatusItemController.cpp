@@ -205,10 +205,7 @@ void StatusItemController::perform(Action action)
         break;
     case Action::writeDiagnostics:
         m_controller.writeDiagnostics();
-        if (!workspace.revealFile(DiagnosticsLog::filePath()))
-            CannotOpenNotice::tell(CannotOpenNotice::logLocationText(
-                QStringLiteral("Die Diagnose steht im Protokoll. Kein Dateimanager ist eingerichtet, der es zeigen könnte."),
-                DiagnosticsLog::filePath()));
+        CannotOpenNotice::revealLog(workspace, QStringLiteral("Die Diagnose steht im Protokoll."));
         break;
     case Action::runBenchmark:
         if (m_selfTests)

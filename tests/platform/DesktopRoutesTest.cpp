@@ -93,7 +93,7 @@ TEST(DesktopRoutes, WhereNoRouteServesEachNeedSaysWhyInTheLogAndTheReport)
     EXPECT_EQ(lines[5], QStringLiteral("Vordergrund-Programm: Barrierefreiheit (AT-SPI; sway-IPC: kein sway; KWin-Skript: "
                                        "Keine Verbindung zum Sitzungsbus)"));
 
-    EXPECT_EQ(made.routes->keyPoster().postPaste(KeyPoster::PasteKeys::controlV), Problem::because(noKeys));
+    EXPECT_EQ(QCoro::waitFor(made.routes->keyPoster().postPaste(KeyPoster::PasteKeys::controlV)), Problem::because(noKeys));
     EXPECT_FALSE(made.routes->keyPoster().isAvailable());
     EXPECT_FALSE(made.routes->pasteboard().isAvailable());
 

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
@@ -420,16 +422,34 @@ TEST(WorkspaceHandlers, APageOrFolderWithoutAProgramForItIsNotOpened)
 
     const QString web = QStringLiteral("x-scheme-handler/https");
     const QString folder = QStringLiteral("inode/directory");
-    EXPECT_FALSE(WorkspaceLinux::hasHandler(web));
-    EXPECT_FALSE(WorkspaceLinux::hasHandler(folder));
+    EXPECT_FALSE(QCoro::waitFor(WorkspaceLinux::hasHandler(web)));
+    EXPECT_FALSE(QCoro::waitFor(WorkspaceLinux::hasHandler(folder)));
     WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
-    EXPECT_FALSE(workspace.openUrl(QUrl(QStringLiteral("https://www.marrowgate.de"))));
+    EXPECT_FALSE(QCoro::waitFor(workspace.openUrl(QUrl(QStringLiteral("https://www.marrowgate.de")))));
 
     writeFile(data + QStringLiteral("/applications/browser.desktop"),
               "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %u\nMimeType=x-scheme-handler/https;\n");
     writeFile(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=browser.desktop\n");
-    EXPECT_TRUE(WorkspaceLinux::hasHandler(web));
-    EXPECT_FALSE(WorkspaceLinux::hasHandler(folder));
+    EXPECT_TRUE(QCoro::waitFor(WorkspaceLinux::hasHandler(web)));
+    EXPECT_FALSE(QCoro::waitFor(WorkspaceLinux::hasHandler(folder)));
+}
+
+// The helper that names a type's program is awaited: one that hangs costs the opening its bound,
+// never the main thread, and counts as a desktop that cannot be asked.
+TEST(WorkspaceHandlers, AHelperThatHangsIsAwaitedWithinItsBound)
+{
+    QTemporaryDir bin;
+    writeFile(bin.filePath(QStringLiteral("xdg-mime")), "#!/bin/sh\nexec sleep 60\n", true);
+    const ScopedEnvironment path("PATH", QFile::encodeName(bin.path()) + ':' + qgetenv("PATH"));
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::Task<bool> asking = WorkspaceLinux::hasHandler(QStringLiteral("x-scheme-handler/https"));
+    qint64 servedAfter = -1;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { servedAfter = clock.elapsed(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return servedAfter >= 0; }));
+    EXPECT_LT(servedAfter, WorkspaceLinux::handlerQueryTimeout.count() / 2) << "the main thread went on meanwhile";
+    EXPECT_TRUE(QCoro::waitFor(asking)) << "a helper that does not answer names no refusal";
 }
 
 // Many desktops name a program for text/plain only. The log (text/x-log) opens with it all the
@@ -453,14 +473,14 @@ TEST(WorkspaceHandlers, AFileOpensWithTheProgramOfItsParentType)
     const QString editor = dir.filePath(QStringLiteral("editor"));
     writeFile(editor, "#!/bin/sh\nprintf '%s|' \"$@\" > " + QFile::encodeName(opened) + "\n", true);
     WorkspaceLinux workspace{std::make_unique<ActiveWindowX11>()};
-    EXPECT_FALSE(workspace.openFile(log)) << "no program for text/plain yet";
+    EXPECT_FALSE(QCoro::waitFor(workspace.openFile(log))) << "no program for text/plain yet";
 
     writeFile(data + QStringLiteral("/applications/editor.desktop"),
               "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"" + QFile::encodeName(editor)
                   + "\" --neues-fenster %F\nMimeType=text/plain;\n");
     writeFile(config + QStringLiteral("/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop;\n");
-    EXPECT_FALSE(WorkspaceLinux::hasHandler(QStringLiteral("text/x-log")));
-    EXPECT_TRUE(workspace.openFile(log));
+    EXPECT_FALSE(QCoro::waitFor(WorkspaceLinux::hasHandler(QStringLiteral("text/x-log"))));
+    EXPECT_TRUE(QCoro::waitFor(workspace.openFile(log)));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return QFileInfo(opened).size() > 0; }));
     QFile written(opened);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

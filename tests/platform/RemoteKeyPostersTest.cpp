@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -36,12 +37,14 @@ const QString kMutterPath = QStringLiteral("/org/gnome/Mutter/RemoteDesktop");
 const QString kRemoteDesktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
 const QString kMutterSession = QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session");
 constexpr auto kShortTimeout = 300ms;
+// Long beside a turn of the event loop on a busy machine, so that a key that blocked would show.
+constexpr auto kHeldTimeout = 1500ms;
 // A request the fake portal takes and never answers.
 constexpr uint kNoAnswer = 0xffff;
 
 
 // A desktop's remote-input service: records each call as a line, answers as told. It runs on a
-// thread of its own, since the backend blocks its thread while it waits for a reply.
+// thread of its own, so that a backend that blocked its thread on a reply would still be answered.
 class FakeDesktop final : public QDBusVirtualObject {
 public:
     using Answerer = std::function<void(FakeDesktop &, const QDBusMessage &)>;
@@ -253,7 +256,7 @@ TEST_F(RemoteKeyPostersTest, PortalOpensAKeyboardSessionPastesByKeysymsAndCloses
         } cases[] = {{KeyPoster::PasteKeys::controlV, kControlV}, {KeyPoster::PasteKeys::controlShiftV, kControlShiftV}};
         for (const auto &c : cases) {
             desktop->clearCalls();
-            EXPECT_FALSE(poster.postPaste(c.keys));
+            EXPECT_FALSE(QCoro::waitFor(poster.postPaste(c.keys)));
             EXPECT_EQ(desktop->calls(), keys(QStringLiteral("Keysym"), c.sent));
         }
         desktop->clearCalls();
@@ -286,7 +289,7 @@ TEST_F(RemoteKeyPostersTest, PortalSaysWhyItCouldNotOpen)
         EXPECT_TRUE(problem.reason().contains(c.reason)) << problem.reason().toStdString();
         EXPECT_FALSE(poster.isAvailable());
         desktop->clearCalls();
-        EXPECT_TRUE(poster.postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_TRUE(QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlV)));
         // The refused session's Close is sent, not waited for.
         EXPECT_EQ(desktop->calls().filter(QStringLiteral("Key")), QStringList()) << "no key without a session";
     }
@@ -303,7 +306,7 @@ TEST_F(RemoteKeyPostersTest, PortalThatRefusesKeysymsGetsEvdevCodes)
     ASSERT_FALSE(QCoro::waitFor(poster.open()));
     for (int paste = 0; paste < 2; ++paste) {
         desktop->clearCalls();
-        EXPECT_FALSE(poster.postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_FALSE(QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlV)));
         const QStringList codes = keys(QStringLiteral("Keycode"), {QStringLiteral("0x1d down"), QStringLiteral("0x2f down"),
                                                                     QStringLiteral("0x2f up"), QStringLiteral("0x1d up")});
         EXPECT_EQ(desktop->calls(), paste == 0 ? QStringList{QStringLiteral("Keysym 0xffe3 down")} + codes : codes);
@@ -348,18 +351,18 @@ TEST_F(RemoteKeyPostersTest, ASessionTheDesktopEndsIsOpenedAgainAtOnceOncePerEnd
         c.close();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return !poster->isAvailable(); }));
         const int createsMeanwhile = int(desktop->calls().count(c.create));
-        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "no session to paste into";
+        EXPECT_TRUE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV))) << "no session to paste into";
         ASSERT_TRUE(TestSupport::waitUntil([&] { return poster->isAvailable(); })) << "the paste asked for a new one";
         EXPECT_EQ(createsMeanwhile, 0) << "not asked in a loop";
-        EXPECT_FALSE(poster->postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_FALSE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV)));
 
         c.breakDesktop();
         desktop->clearCalls();
         c.close();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return desktop->calls().count(c.create) == 1 && !poster->isAvailable(); }))
             << desktop->calls().join(QLatin1Char(',')).toStdString();
-        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV)) << "the desktop refuses a new session";
-        EXPECT_TRUE(poster->postPaste(KeyPoster::PasteKeys::controlV));
+        EXPECT_TRUE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV))) << "the desktop refuses a new session";
+        EXPECT_TRUE(QCoro::waitFor(poster->postPaste(KeyPoster::PasteKeys::controlV)));
         EXPECT_EQ(desktop->calls(), QStringList{c.create}) << "tried once, not at every paste";
     }
 }
@@ -375,7 +378,7 @@ TEST_F(RemoteKeyPostersTest, MutterStartsWithAWarmUpShiftAndPastesByKeysyms)
         for (const auto &[pasteKeys, sent] : {std::pair{KeyPoster::PasteKeys::controlV, kControlV},
                                               std::pair{KeyPoster::PasteKeys::controlShiftV, kControlShiftV}}) {
             desktop->clearCalls();
-            EXPECT_FALSE(poster.postPaste(pasteKeys));
+            EXPECT_FALSE(QCoro::waitFor(poster.postPaste(pasteKeys)));
             EXPECT_EQ(desktop->calls(), keys(QStringLiteral("Keysym"), sent));
         }
         desktop->clearCalls();
@@ -390,13 +393,54 @@ TEST_F(RemoteKeyPostersTest, MutterReleasesOnlyTheKeysItPressed)
     ASSERT_FALSE(QCoro::waitFor(poster.open()));
     refusedKeysym = 0x76;
     desktop->clearCalls();
-    const Problem problem = poster.postPaste(KeyPoster::PasteKeys::controlShiftV);
+    const Problem problem = QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlShiftV));
     ASSERT_TRUE(problem);
     EXPECT_TRUE(problem.reason().contains(QStringLiteral("abgelehnt"))) << problem.reason().toStdString();
     EXPECT_EQ(desktop->calls(), keys(QStringLiteral("Keysym"), {QStringLiteral("0xffe3 down"), QStringLiteral("0xffe1 down"),
                                                                QStringLiteral("0x76 down"), QStringLiteral("0xffe1 up"),
                                                                QStringLiteral("0xffe3 up")}));
     EXPECT_TRUE(mutterDown.isEmpty()) << "nothing left down";
+}
+
+// A desktop that takes the key calls and never answers them: the paste is awaited, so the thread
+// serves meanwhile, and the answer timeout ends it with the reason.
+TEST_F(RemoteKeyPostersTest, ADesktopThatNeverAnswersAKeyLeavesTheThreadFree)
+{
+    servePortal();
+    serveMutter();
+    const auto silent = [this](const QString &interface, const QString &member) {
+        desktop->answer(interface, member, [](FakeDesktop &fake, const QDBusMessage &) { fake.record(QStringLiteral("held")); });
+    };
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<RemoteKeyPoster>()> make;
+        std::function<void()> hush;
+    } cases[] = {
+        {"portal", [&] { return std::make_unique<KeyPosterRemoteDesktopPortal>(*client, NoteSink{}, kHeldTimeout); },
+         [&] {
+             silent(kRemoteDesktop, QStringLiteral("NotifyKeyboardKeysym"));
+             silent(kRemoteDesktop, QStringLiteral("NotifyKeyboardKeycode"));
+         }},
+        {"mutter", [&] { return std::make_unique<KeyPosterMutter>(*client, NoteSink{}, kHeldTimeout); },
+         [&] { silent(kMutterSession, QStringLiteral("NotifyKeyboardKeysym")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RemoteKeyPoster> poster = c.make();
+        ASSERT_FALSE(QCoro::waitFor(poster->open()));
+        c.hush();
+        desktop->clearCalls();
+        QCoro::Task<Problem> pasting = poster->postPaste(KeyPoster::PasteKeys::controlV);
+        bool served = false;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { served = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return served; }));
+        EXPECT_FALSE(pasting.isReady()) << "the key still waits for its answer while the thread serves";
+        const Problem problem = QCoro::waitFor(pasting);
+        ASSERT_TRUE(problem) << "a key without an answer is a key not sent";
+        EXPECT_TRUE(problem.reason().contains(QStringLiteral("abgelehnt"))) << problem.reason().toStdString();
+        EXPECT_EQ(desktop->calls().filter(QStringLiteral("held")).size(), c.name == std::string("portal") ? 2 : 1)
+            << "the first press each way, and nothing released that was not pressed";
+    }
 }
 
 } // namespace

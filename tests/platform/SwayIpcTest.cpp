@@ -1,3 +1,4 @@
+#include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/sway/SwayHotkeyBindings.h"
 #include "platform/linux/sway/SwayIpcConnection.h"
 #include "platform/linux/sway/SwayIpcFrames.h"
@@ -7,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -377,4 +381,185 @@ TEST(SwayIpcConnection, AReplyOfAnotherTypeEndsTheConnectionAndTheNextQuestionCo
     EXPECT_TRUE(std::get<QString>(mistyped).contains(QStringLiteral("andere Anfrage")));
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(payloadOf(connection.askNow(SwayIpc::getTree, {})), QStringLiteral("answer 2"));
+}
+
+namespace {
+
+QByteArray treeFocusing(qint64 id, qint32 pid, const QString &appId)
+{
+    return QStringLiteral(R"({"type":"root","nodes":[{"type":"output","nodes":[{"type":"workspace","nodes":[)"
+                          R"({"type":"con","id":%1,"pid":%2,"app_id":"%3","focused":true,"nodes":[],"floating_nodes":[]}]}]}]})")
+        .arg(id)
+        .arg(pid)
+        .arg(appId)
+        .toUtf8();
+}
+
+// A sway of the test's own for the active window: get_tree answers with the tree it is given, and
+// while it is told to be late it holds each get_tree unanswered until it is told to answer again;
+// commands are recorded. On a thread of its own, as another process.
+class LateSway final : public QObject {
+public:
+    LateSway()
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~LateSway() override
+    {
+        QMetaObject::invokeMethod(this, [this] { m_sockets.clear(); m_server.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString path() const { return m_path; }
+    void setTree(const QByteArray &tree)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_tree = tree;
+    }
+    void beLate() { m_late = true; }
+    // Answers what it held, with the tree it has now, and every question from then on.
+    void answerAgain()
+    {
+        QMetaObject::invokeMethod(this, [this] {
+            m_late = false;
+            QMutexLocker lock(&m_mutex);
+            for (QLocalSocket *socket : std::exchange(m_held, {}))
+                socket->write(SwayIpcFrames::encode(SwayIpc::getTree, m_tree));
+        }, Qt::BlockingQueuedConnection);
+    }
+    // An event to the connection that subscribed.
+    void sendEvent(std::uint32_t type, const QByteArray &payload)
+    {
+        QMetaObject::invokeMethod(this, [this, type, payload] {
+            if (m_subscriber)
+                m_subscriber->write(SwayIpcFrames::encode(type, payload));
+        }, Qt::BlockingQueuedConnection);
+    }
+    int held() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return int(m_held.size());
+    }
+    QStringList commands() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_commands;
+    }
+
+private:
+    void listen()
+    {
+        m_server = std::make_unique<QLocalServer>();
+        m_path = TestSupport::homeFolder() + QStringLiteral("/tmp/sway-late.%1.sock").arg(reinterpret_cast<quintptr>(this));
+        QLocalServer::removeServer(m_path);
+        m_server->listen(m_path);
+        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
+            while (QLocalSocket *socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+    }
+    void serve(QLocalSocket *socket)
+    {
+        auto frames = std::make_shared<SwayIpcFrames>();
+        m_sockets.emplace_back(socket);
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, frames] {
+            frames->append(socket->readAll());
+            while (auto message = frames->next()) {
+                QMutexLocker lock(&m_mutex);
+                if (message->type == SwayIpc::getTree) {
+                    if (m_late)
+                        m_held.push_back(socket);
+                    else
+                        socket->write(SwayIpcFrames::encode(SwayIpc::getTree, m_tree));
+                } else if (message->type == SwayIpc::runCommand) {
+                    m_commands << QString::fromUtf8(message->payload);
+                    socket->write(SwayIpcFrames::encode(SwayIpc::runCommand, QByteArrayLiteral("[{\"success\":true}]")));
+                } else {
+                    if (message->type == SwayIpc::subscribe)
+                        m_subscriber = socket;
+                    socket->write(SwayIpcFrames::encode(message->type, QByteArrayLiteral("{\"success\":true}")));
+                }
+            }
+        });
+    }
+
+    QThread m_thread;
+    QString m_path;
+    std::unique_ptr<QLocalServer> m_server;
+    std::vector<std::unique_ptr<QLocalSocket>> m_sockets;
+    mutable QMutex m_mutex;
+    QByteArray m_tree = treeFocusing(1, 1, QStringLiteral("foot"));
+    std::vector<QLocalSocket *> m_held;
+    QLocalSocket *m_subscriber = nullptr;
+    QStringList m_commands;
+    std::atomic<bool> m_late{false};
+};
+
+// Long beside any turn of the test's own, so that a question that waited for sway would show.
+constexpr std::chrono::milliseconds kSwayBound{3000};
+
+} // namespace
+
+// At the start sway answers after the bound: the window route is not lost for the session; once
+// sway answers, the next question finds the window in front.
+TEST(ActiveWindowsSway, ASwayThatAnswersLateAtTheStartIsAskedAgainWhenNextNeeded)
+{
+    LateSway sway;
+    sway.setTree(treeFocusing(7, 4711, QStringLiteral("org.gnome.gedit")));
+    sway.beLate();
+    ActiveWindowsSway windows(SwaySession(sway.path()), kShortAnswerTimeout);
+    EXPECT_FALSE(QCoro::waitFor(windows.open())) << "late is no refusal: the route stays";
+    EXPECT_FALSE(windows.isAvailable());
+    EXPECT_EQ(windows.active(), std::nullopt);
+
+    sway.answerAgain();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windows.active() == ActiveWindows::WindowId(7); }))
+        << "asked again when next needed";
+    EXPECT_TRUE(windows.isAvailable());
+    EXPECT_EQ(windows.facts(7)->appId, QStringLiteral("org.gnome.gedit"));
+    EXPECT_EQ(windows.lastOther(), ActiveWindows::WindowId(7));
+}
+
+// While sway holds its answers, the questions of an insertion answer at once from what sway said
+// last, and the activation is sent without waiting; the late tree then serves.
+TEST(ActiveWindowsSway, TheQuestionsOfAnInsertionDoNotWaitForSway)
+{
+    LateSway sway;
+    sway.setTree(treeFocusing(7, 4711, QStringLiteral("org.gnome.gedit")));
+    ActiveWindowsSway windows(SwaySession(sway.path()), kSwayBound);
+    ASSERT_FALSE(QCoro::waitFor(windows.open()));
+    ASSERT_EQ(windows.active(), ActiveWindows::WindowId(7));
+
+    // The focus goes to another workspace; sway holds the tree the source asks for then.
+    sway.beLate();
+    sway.setTree(treeFocusing(9, 4712, QStringLiteral("foot")));
+    sway.sendEvent(SwayIpc::workspaceEvent, QByteArrayLiteral("{\"change\":\"focus\"}"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        (void)windows.active();
+        return sway.held() == 1;
+    })) << "the tree is asked for again";
+
+    QElapsedTimer asked;
+    asked.start();
+    const struct {
+        const char *name;
+        std::function<bool()> answers;
+    } questions[] = {
+        {"active", [&] { return windows.active() == ActiveWindows::WindowId(7); }},
+        {"facts", [&] { return windows.facts(7) && windows.facts(7)->pid == 4711; }},
+        {"requestActivation", [&] { return windows.requestActivation(9); }},
+    };
+    for (const auto &question : questions)
+        EXPECT_TRUE(question.answers()) << question.name;
+    EXPECT_LT(asked.elapsed(), kSwayBound.count() / 2) << "none waited for sway's answer";
+    EXPECT_EQ(sway.held(), 1);
+
+    sway.answerAgain();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return windows.active() == ActiveWindows::WindowId(9); }))
+        << "the late tree serves";
+    EXPECT_EQ(windows.facts(9)->appId, QStringLiteral("foot"));
+    EXPECT_TRUE(sway.commands().contains(QStringLiteral("[con_id=9] focus")));
 }

@@ -236,7 +236,7 @@ TEST_F(KeyboardDesktopTest, PasteKeystrokeCarriesControlAloneWhileAModifierIsHel
         pasteboard.setString(QString::fromUtf8(c.text));
         // The server has made us the clipboard's owner before the keys reach the target.
         roundTripOnQtsConnection();
-        ASSERT_FALSE(poster.postPaste(KeyPoster::PasteKeys::controlV));
+        ASSERT_FALSE(poster.pasteNow(KeyPoster::PasteKeys::controlV));
         expected += QString::fromUtf8(c.text);
         EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), expected))
             << target.lastChange(QStringLiteral("line")).toStdString();

@@ -220,7 +220,7 @@ TEST_F(TextInsertionDesktopTest, ClipboardComesBackWithItsPreviousContents)
     EXPECT_EQ(pasteboard.data(0, QStringLiteral("text/plain")), QByteArray("vorher"));
     EXPECT_EQ(pasteboard.data(0, QStringLiteral("text/html")), QByteArray("<b>vorher</b>"));
     // And another application pastes the old contents again.
-    ASSERT_FALSE(poster.postPaste(KeyPoster::PasteKeys::controlV));
+    ASSERT_FALSE(poster.pasteNow(KeyPoster::PasteKeys::controlV));
     EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), QStringLiteral("diktiert vorher")))
         << target.lastChange(QStringLiteral("line")).toStdString();
 }

@@ -311,7 +311,7 @@ TEST_F(VirtualKeyboard, PastesIntoGeditWithOurOwnKeymap)
     pasteboard.setString(text);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_FALSE(keyboard.postPaste(KeyPoster::PasteKeys::controlV));
+    ASSERT_FALSE(keyboard.pasteNow(KeyPoster::PasteKeys::controlV));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return title().startsWith(QLatin1Char('*')); }, 10s))
         << "the paste did not change the text: " << title().toStdString();
     measured("paste into gedit (key to its title's change mark, through sway IPC)", msSince(timer));
@@ -342,7 +342,7 @@ TEST_F(VirtualKeyboard, PastesIntoAQtFieldAndTypesWithTheTestTool)
         pasteboard.setString(text);
         QElapsedTimer timer;
         timer.start();
-        ASSERT_FALSE(keyboard.postPaste(keys));
+        ASSERT_FALSE(keyboard.pasteNow(keys));
         EXPECT_TRUE(target.waitForValue(QStringLiteral("line"), before + text)) << target.lastChange(QStringLiteral("line")).toStdString();
         measured("paste into a Qt field (key to changed text)", msSince(timer));
     }
@@ -433,7 +433,7 @@ TEST_F(VirtualKeyboard, PastesIntoATerminalWithControlShiftV)
     pasteboard.setString(text);
     QElapsedTimer timer;
     timer.start();
-    ASSERT_FALSE(keyboard.postPaste(KeyPoster::PasteKeys::controlShiftV));
+    ASSERT_FALSE(keyboard.pasteNow(KeyPoster::PasteKeys::controlShiftV));
     constexpr std::uint32_t keyEnter = 28;
     ASSERT_FALSE(keyboard.sendKey(keyEnter, true));
     ASSERT_FALSE(keyboard.sendKey(keyEnter, false));

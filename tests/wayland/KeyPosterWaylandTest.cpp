@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -196,7 +197,7 @@ protected:
                 ASSERT_TRUE(target.setValue(QStringLiteral("line"), QString()));
                 QElapsedTimer clock;
                 clock.start();
-                const Problem posted = poster.postPaste(KeyPoster::PasteKeys::controlV);
+                const Problem posted = QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlV));
                 ASSERT_FALSE(posted) << posted.reason().toStdString();
                 if (target.waitForValue(QStringLiteral("line"), text, 3s)) {
                     ++arrived;
@@ -217,7 +218,7 @@ protected:
                 expected += text;
                 QElapsedTimer clock;
                 clock.start();
-                const Problem posted = poster.postPaste(KeyPoster::PasteKeys::controlV);
+                const Problem posted = QCoro::waitFor(poster.postPaste(KeyPoster::PasteKeys::controlV));
                 ASSERT_FALSE(posted) << posted.reason().toStdString();
                 if (TestSupport::waitUntil([&] { return gedit.text(accessibility) == expected; }, 3s)) {
                     ++arrived;

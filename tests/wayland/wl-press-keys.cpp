@@ -83,7 +83,7 @@ int main(int argc, char **argv)
             text.replace(QStringLiteral("\\n"), QStringLiteral("\n")).replace(QStringLiteral("\\t"), QStringLiteral("\t"));
             problem = keyboard.typeText(text);
         } else {
-            problem = keyboard.postPaste(verb == QLatin1String("paste") ? KeyPoster::PasteKeys::controlV
+            problem = keyboard.pasteNow(verb == QLatin1String("paste") ? KeyPoster::PasteKeys::controlV
                                                                         : KeyPoster::PasteKeys::controlShiftV);
         }
         if (problem)

@@ -59,13 +59,14 @@ QCoro::Task<> RemoteKeyPoster::reopen()
         note(problem.reason());
 }
 
-Problem RemoteKeyPoster::postPaste(PasteKeys keys)
+QCoro::Task<Problem> RemoteKeyPoster::postPaste(PasteKeys keys)
 {
     m_reopenedUnused = false;
     if (!hasSession()) {
         if (m_reopenOwed && !m_opening)
             reopen();
-        return Problem::because(noSessionReason());
+        co_return Problem::because(noSessionReason());
     }
-    return postEvents(RemoteKeySequence::paste(keys));
+    QCoro::Task<Problem> posting = postEvents(RemoteKeySequence::paste(keys));
+    co_return co_await posting;
 }

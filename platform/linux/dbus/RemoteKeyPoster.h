@@ -17,8 +17,8 @@
 // (its own "stop sharing" control, a restart of its service): it is opened again at once, once
 // per ending; a session that ends again before a paste used it is opened again only when the next
 // paste asks, so a desktop that closes every session at once is not asked in a loop. A paste posts
-// its keys one call after the other, each waited for (bounded, without an event loop), since the
-// text inserter takes the paste as one step.
+// its keys one call after the other, each awaited within the answer timeout: a desktop that does
+// not answer costs the paste, never the main thread.
 //
 // Like every remote keyboard, the keys join what the user still holds: post the paste only after
 // the hotkey has been released.
@@ -31,7 +31,7 @@ public:
 
     // An open session; false again once the desktop ended it, until it is open again.
     bool isAvailable() const override;
-    Problem postPaste(PasteKeys keys) override;
+    QCoro::Task<Problem> postPaste(PasteKeys keys) override;
     // Wayland tells no client who holds the keyboard; the compositor sends the keys to the focus.
     bool keyboardHeldElsewhere() override { return false; }
 
@@ -41,8 +41,9 @@ protected:
     // The desktop's own steps. openSession() reports a later end through sessionEnded().
     virtual QCoro::Task<Problem> openSession() = 0;
     virtual bool hasSession() const = 0;
-    // The events in order, each waited for; the first problem.
-    virtual Problem postEvents(const std::vector<RemoteKeyEvent> &events) = 0;
+    // The events in order, each awaited; the first problem. Touches the poster after a wait only
+    // while it lives.
+    virtual QCoro::Task<Problem> postEvents(std::vector<RemoteKeyEvent> events) = 0;
     // "Keine Fernsteuerungssitzung …": a paste without a session, in the desktop's words.
     virtual QString noSessionReason() const = 0;
     // The log line of a session opened.

@@ -18,8 +18,9 @@ std::vector<RemoteKeyEvent> paste(KeyPoster::PasteKeys keys)
     return events;
 }
 
-Problem send(const std::vector<RemoteKeyEvent> &events, const std::function<Problem(const RemoteKeyEvent &)> &post)
+QCoro::Task<Sent> send(std::vector<RemoteKeyEvent> events, PostKey post)
 {
+    Sent sent;
     std::vector<RemoteKey> down;
     Problem failedRelease;
     for (const RemoteKeyEvent &event : events) {
@@ -29,18 +30,29 @@ Problem send(const std::vector<RemoteKeyEvent> &events, const std::function<Prob
                 continue;
             down.erase(held);
             // A release that failed still lets the other keys go.
-            if (Problem problem = post(event); problem && !failedRelease)
-                failedRelease = std::move(problem);
+            QCoro::Task<Problem> releasing = post(event);
+            if (Problem problem = co_await releasing; problem) {
+                if (!failedRelease)
+                    failedRelease = std::move(problem);
+            } else {
+                ++sent.accepted;
+            }
             continue;
         }
-        if (Problem problem = post(event)) {
-            for (auto key = down.rbegin(); key != down.rend(); ++key)
-                (void)post({*key, false});
-            return problem;
+        QCoro::Task<Problem> pressing = post(event);
+        if (Problem problem = co_await pressing) {
+            for (auto key = down.rbegin(); key != down.rend(); ++key) {
+                QCoro::Task<Problem> letGo = post({*key, false});
+                sent.accepted += (co_await letGo) ? 0 : 1;
+            }
+            sent.problem = std::move(problem);
+            co_return sent;
         }
+        ++sent.accepted;
         down.push_back(event.key);
     }
-    return failedRelease;
+    sent.problem = std::move(failedRelease);
+    co_return sent;
 }
 
 } // namespace RemoteKeySequence

@@ -3,6 +3,7 @@
 #include "platform/core/Problem.h"
 #include "platform/services/KeyPoster.h"
 
+#include <QCoro/QCoroTask>
 #include <QtGlobal>
 
 #include <functional>
@@ -34,9 +35,20 @@ namespace RemoteKeySequence {
 // Modifiers down, V down and up, modifiers up in reverse order.
 std::vector<RemoteKeyEvent> paste(KeyPoster::PasteKeys keys);
 
-// Sends the events in order. When a press fails, only the keys already pressed are released (in
-// reverse order) and the press's problem is returned: Mutter refuses the release of a key that is
-// not down ("Invalid key event"), and a modifier left down would spoil the user's next key.
-Problem send(const std::vector<RemoteKeyEvent> &events, const std::function<Problem(const RemoteKeyEvent &)> &post);
+// What a sequence sent: the first problem, and how many calls the desktop took.
+struct Sent {
+    Problem problem;
+    int accepted = 0;
+};
+
+// One key event to the desktop, awaited. It must not touch its poster once that has ended: it
+// holds what it needs itself.
+using PostKey = std::function<QCoro::Task<Problem>(RemoteKeyEvent)>;
+
+// Sends the events in order, each awaited. When a press fails, only the keys already pressed are
+// released (in reverse order) and the press's problem is returned: Mutter refuses the release of a
+// key that is not down ("Invalid key event"), and a modifier left down would spoil the user's next
+// key.
+QCoro::Task<Sent> send(std::vector<RemoteKeyEvent> events, PostKey post);
 
 } // namespace RemoteKeySequence

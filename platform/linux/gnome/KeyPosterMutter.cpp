@@ -30,7 +30,7 @@ KeyPosterMutter::KeyPosterMutter(QDBusConnection bus, NoteSink note, std::chrono
 KeyPosterMutter::~KeyPosterMutter()
 {
     m_lifetime.end();
-    stop();
+    stop(true);
 }
 
 QString KeyPosterMutter::noSessionReason() const
@@ -81,10 +81,16 @@ QCoro::Task<Problem> KeyPosterMutter::openSession()
     if (started.type() != QDBusMessage::ReplyMessage)
         problem = Problem::because(QStringLiteral("GNOME startet die Fernsteuerung nicht: %1").arg(errorText(started)));
     // Mutter drops the first key after Start; a Shift alone changes nothing where it lands.
-    if (!problem)
-        problem = postEvents({{RemoteKey::shift(), true}, {RemoteKey::shift(), false}});
+    if (!problem) {
+        QCoro::Task<Problem> warming = postEvents({{RemoteKey::shift(), true}, {RemoteKey::shift(), false}});
+        problem = co_await warming;
+        if (!alive)
+            co_return Problem::because(noSessionReason());
+        if (!problem && m_session != session)
+            problem = Problem::because(QStringLiteral("GNOME hat die Fernsteuerungssitzung beendet."));
+    }
     if (problem)
-        stop();
+        stop(false);
     else
         m_started = true;
     co_return problem;
@@ -101,7 +107,7 @@ void KeyPosterMutter::ended(const QString &why)
     sessionEnded(why);
 }
 
-void KeyPosterMutter::stop()
+void KeyPosterMutter::stop(bool waits)
 {
     if (m_session.isEmpty())
         return;
@@ -109,23 +115,32 @@ void KeyPosterMutter::stop()
     const QDBusMessage call = QDBusMessage::createMethodCall(kMutter, m_session, kSession, QStringLiteral("Stop"));
     m_session.clear();
     m_started = false;
-    // Waited for, without an event loop, so that the message leaves before the program ends.
-    (void)m_bus.call(call, QDBus::Block, int(m_answerTimeout.count()));
+    // At the end of the program waited for, without an event loop, so that the message leaves
+    // before the process ends; otherwise only sent.
+    if (waits)
+        (void)m_bus.call(call, QDBus::Block, int(m_answerTimeout.count()));
+    else
+        m_bus.asyncCall(call, int(m_answerTimeout.count()));
 }
 
-Problem KeyPosterMutter::postKeysym(quint32 keysym, bool pressed)
+QCoro::Task<Problem> KeyPosterMutter::postKeysym(QDBusConnection bus, QString session, std::chrono::milliseconds timeout,
+                                                 quint32 keysym, bool pressed)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kMutter, m_session, kSession, QStringLiteral("NotifyKeyboardKeysym"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kMutter, session, kSession, QStringLiteral("NotifyKeyboardKeysym"));
     call << keysym << pressed;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(m_answerTimeout.count()));
+    const QDBusPendingCall pending = bus.asyncCall(call, int(timeout.count()));
+    const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ReplyMessage)
-        return Problem::none();
-    return Problem::because(QStringLiteral("GNOME hat den Tastendruck abgelehnt: %1").arg(errorText(reply)));
+        co_return Problem::none();
+    co_return Problem::because(QStringLiteral("GNOME hat den Tastendruck abgelehnt: %1").arg(errorText(reply)));
 }
 
-Problem KeyPosterMutter::postEvents(const std::vector<RemoteKeyEvent> &events)
+QCoro::Task<Problem> KeyPosterMutter::postEvents(std::vector<RemoteKeyEvent> events)
 {
-    return RemoteKeySequence::send(events, [this](const RemoteKeyEvent &event) {
-        return postKeysym(event.key.keysym, event.pressed);
-    });
+    RemoteKeySequence::PostKey post = [bus = m_bus, session = m_session, timeout = m_answerTimeout](RemoteKeyEvent event) {
+        return postKeysym(bus, session, timeout, event.key.keysym, event.pressed);
+    };
+    QCoro::Task<RemoteKeySequence::Sent> sending = RemoteKeySequence::send(std::move(events), std::move(post));
+    RemoteKeySequence::Sent sent = co_await sending;
+    co_return std::move(sent.problem);
 }

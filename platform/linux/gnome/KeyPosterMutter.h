@@ -26,14 +26,17 @@ protected:
     // after Start. The reason when Mutter is not there or refuses.
     QCoro::Task<Problem> openSession() override;
     bool hasSession() const override { return m_started; }
-    Problem postEvents(const std::vector<RemoteKeyEvent> &events) override;
+    QCoro::Task<Problem> postEvents(std::vector<RemoteKeyEvent> events) override;
     QString noSessionReason() const override;
     QString openedNote() const override;
 
 private:
-    Problem postKeysym(quint32 keysym, bool pressed);
+    // One key to the session, awaited; holds its own bus and session, so the poster may end meanwhile.
+    static QCoro::Task<Problem> postKeysym(QDBusConnection bus, QString session, std::chrono::milliseconds timeout,
+                                           quint32 keysym, bool pressed);
     void ended(const QString &why);
-    void stop();
+    // Stops the session; `waits` at the end of the program only, so that the message leaves first.
+    void stop(bool waits);
 
     QDBusConnection m_bus;
     std::chrono::milliseconds m_answerTimeout;

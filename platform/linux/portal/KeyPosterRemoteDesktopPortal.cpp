@@ -1,7 +1,9 @@
 #include "platform/linux/portal/KeyPosterRemoteDesktopPortal.h"
 
+#include <QCoro/QCoroDBusPendingCall>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 
 namespace {
 
@@ -106,40 +108,47 @@ QCoro::Task<Problem> KeyPosterRemoteDesktopPortal::openSession()
     co_return Problem::none();
 }
 
-Problem KeyPosterRemoteDesktopPortal::postKey(bool keysym, int code, bool pressed)
+QCoro::Task<Problem> KeyPosterRemoteDesktopPortal::postKey(QDBusConnection bus, QString session,
+                                                           std::chrono::milliseconds timeout, bool keysym, int code,
+                                                           bool pressed)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         PortalSession::service, PortalSession::objectPath, kRemoteDesktop,
         keysym ? QStringLiteral("NotifyKeyboardKeysym") : QStringLiteral("NotifyKeyboardKeycode"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session.handle())) << QVariantMap() << code << uint(pressed ? 1 : 0);
-    // Waited for without an event loop: the keys go one after the other, and the inserter takes
-    // the paste as one step.
-    const QDBusMessage reply = m_session.bus().call(call, QDBus::Block, int(m_session.answerTimeout().count()));
+    call << QVariant::fromValue(QDBusObjectPath(session)) << QVariantMap() << code << uint(pressed ? 1 : 0);
+    const QDBusPendingCall pending = bus.asyncCall(call, int(timeout.count()));
+    const QDBusMessage reply = co_await pending;
     if (reply.type() == QDBusMessage::ReplyMessage)
-        return Problem::none();
-    return Problem::because(
+        co_return Problem::none();
+    co_return Problem::because(
         QStringLiteral("Das RemoteDesktop-Portal hat den Tastendruck abgelehnt: %1").arg(PortalSession::errorText(reply)));
 }
 
-Problem KeyPosterRemoteDesktopPortal::postEvents(const std::vector<RemoteKeyEvent> &events)
+QCoro::Task<RemoteKeySequence::Sent> KeyPosterRemoteDesktopPortal::sendAs(std::vector<RemoteKeyEvent> events, bool keysyms)
 {
-    int accepted = 0;
-    const auto send = [&](bool keysyms) {
-        return RemoteKeySequence::send(events, [&](const RemoteKeyEvent &event) {
-            Problem problem = postKey(keysyms, keysyms ? int(event.key.keysym) : event.key.evdevCode, event.pressed);
-            accepted += problem ? 0 : 1;
-            return problem;
-        });
+    RemoteKeySequence::PostKey post = [bus = m_session.bus(), session = m_session.handle(),
+                                       timeout = m_session.answerTimeout(), keysyms](RemoteKeyEvent event) {
+        return postKey(bus, session, timeout, keysyms, keysyms ? int(event.key.keysym) : event.key.evdevCode,
+                       event.pressed);
     };
+    return RemoteKeySequence::send(std::move(events), std::move(post));
+}
+
+QCoro::Task<Problem> KeyPosterRemoteDesktopPortal::postEvents(std::vector<RemoteKeyEvent> events)
+{
+    const LifetimeToken alive = m_lifetime.token();
     // Keysyms say which key is meant on any layout to a portal that maps them (KWin 5.27 places
     // them as on a US layout, the same as the evdev codes). Evdev codes only where the portal
     // took no key at all: after a part of the chord, a second try could paste twice.
     if (!m_keycodesOnly) {
-        Problem problem = send(true);
-        if (!problem || accepted > 0)
-            return problem;
+        QCoro::Task<RemoteKeySequence::Sent> sending = sendAs(events, true);
+        RemoteKeySequence::Sent sent = co_await sending;
+        if (!sent.problem || sent.accepted > 0 || !alive)
+            co_return std::move(sent.problem);
         m_keycodesOnly = true;
-        note(problem.reason() + QStringLiteral(" – weiter mit Tastencodes"));
+        note(sent.problem.reason() + QStringLiteral(" – weiter mit Tastencodes"));
     }
-    return send(false);
+    QCoro::Task<RemoteKeySequence::Sent> sending = sendAs(std::move(events), false);
+    RemoteKeySequence::Sent sent = co_await sending;
+    co_return std::move(sent.problem);
 }

@@ -28,13 +28,16 @@ protected:
     // portal, answers with a refusal (sway advertises the interface and answers code 2) or too late.
     QCoro::Task<Problem> openSession() override;
     bool hasSession() const override { return m_started; }
-    Problem postEvents(const std::vector<RemoteKeyEvent> &events) override;
+    QCoro::Task<Problem> postEvents(std::vector<RemoteKeyEvent> events) override;
     QString noSessionReason() const override;
     QString openedNote() const override;
 
 private:
     static Problem problemOf(const QString &method, const PortalAnswer &answer);
-    Problem postKey(bool keysym, int code, bool pressed);
+    // One key to the session, awaited; holds its own bus and handle, so the poster may end meanwhile.
+    static QCoro::Task<Problem> postKey(QDBusConnection bus, QString session, std::chrono::milliseconds timeout,
+                                        bool keysym, int code, bool pressed);
+    QCoro::Task<RemoteKeySequence::Sent> sendAs(std::vector<RemoteKeyEvent> events, bool keysyms);
 
     PortalSession m_session;
     bool m_started = false;

@@ -42,8 +42,9 @@ public:
 
     // Sends the request and waits for its reply without blocking the thread.
     QCoro::Task<Reply> ask(std::uint32_t type, QByteArray payload);
-    // The same for a caller that must answer at once (the active window): blocks this thread until
-    // the reply comes, at most the answer timeout. Connects again first where the connection was
+    // The same for a caller that must have the reply before it goes on (the hotkey's unbinding at
+    // its stop, before the next binding): blocks this thread until the reply comes, at most the
+    // answer timeout. Connects again first where the connection was
     // given up.
     Reply askNow(std::uint32_t type, const QByteArray &payload);
     // Sends the request without waiting; its reply is dropped when it comes.

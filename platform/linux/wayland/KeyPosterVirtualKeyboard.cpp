@@ -115,7 +115,12 @@ Problem KeyPosterVirtualKeyboard::sendKey(std::uint32_t evdevCode, bool pressed)
     return Problem::none();
 }
 
-Problem KeyPosterVirtualKeyboard::postPaste(PasteKeys keys)
+QCoro::Task<Problem> KeyPosterVirtualKeyboard::postPaste(PasteKeys keys)
+{
+    co_return pasteNow(keys);
+}
+
+Problem KeyPosterVirtualKeyboard::pasteNow(PasteKeys keys)
 {
     if (!isOpen())
         return Problem::because(QStringLiteral("Die virtuelle Tastatur ist nicht bereit."));

@@ -26,7 +26,9 @@ public:
 
     // True when the compositor offers virtual keyboards (before open() too).
     bool isAvailable() const override;
-    Problem postPaste(PasteKeys keys) override;
+    QCoro::Task<Problem> postPaste(PasteKeys keys) override;
+    // The same at once: nothing here waits for an answer.
+    Problem pasteNow(PasteKeys keys);
     // A virtual keyboard reaches the focused surface even while another keyboard is grabbed.
     bool keyboardHeldElsewhere() override { return false; }
 

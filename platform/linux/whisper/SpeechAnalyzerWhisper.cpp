@@ -138,10 +138,13 @@ Problem SpeechAnalyzerWhisper::knownUnavailableReason(const QString &localeIdent
 
 void SpeechAnalyzerWhisper::preload(const QString &localeIdentifier)
 {
-    if (m_preload.valid())
-        m_preload.wait();
     const std::shared_ptr<WhisperModelCache> models = m_models;
-    m_preload = std::async(std::launch::async, [catalog = m_catalog, models, language = languageCode(localeIdentifier)] {
+    // The previous scan is waited for on the new one's thread, not here: a slow disk must not hold
+    // the main thread, and the scans still run one after the other.
+    m_preload = std::async(std::launch::async, [previous = std::move(m_preload), catalog = m_catalog, models,
+                                                language = languageCode(localeIdentifier)]() mutable {
+        if (previous.valid())
+            previous.wait();
         const auto refused = [models](const QString &path) { return models->refusal(path); };
         // Every candidate ahead of the one that serves is checked, and the log names its refusal.
         const auto model = catalog.modelFor(language, refused, WhisperModelCatalog::Reading::here);

@@ -62,7 +62,12 @@ bool KeyPosterX11::keyboardHeldElsewhere()
     return status == AlreadyGrabbed || status == GrabFrozen;
 }
 
-Problem KeyPosterX11::postPaste(PasteKeys pasteKeys)
+QCoro::Task<Problem> KeyPosterX11::postPaste(PasteKeys keys)
+{
+    co_return pasteNow(keys);
+}
+
+Problem KeyPosterX11::pasteNow(PasteKeys pasteKeys)
 {
     if (!connect())
         return Problem::because(QStringLiteral("Keine Verbindung zum X-Server für den Tastendruck"));

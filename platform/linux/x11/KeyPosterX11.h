@@ -11,7 +11,9 @@ public:
     ~KeyPosterX11() override;
 
     bool isAvailable() const override;
-    Problem postPaste(PasteKeys keys) override;
+    QCoro::Task<Problem> postPaste(PasteKeys keys) override;
+    // The same at once: nothing here waits for an answer.
+    Problem pasteNow(PasteKeys keys);
     bool keyboardHeldElsewhere() override;
     bool detectsKeyboardHeldElsewhere() const override { return true; }
 
