@@ -187,18 +187,66 @@ std::optional<QString> readLaw(const Tokens &tokens, qsizetype &index, qsizetype
     return std::nullopt;
 }
 
+namespace {
+
+// What stands after the letter of a one-letter word ("." of "f.", "" of "a").
+QStringView afterTheLetter(QStringView raw)
+{
+    qsizetype end = raw.size();
+    while (end > 0 && !raw[end - 1].isLetter())
+        --end;
+    return raw.sliced(end);
+}
+
+// The first letter or digit of a word, or none.
+QChar firstLetterOrDigit(QStringView raw)
+{
+    for (const QChar c : raw) {
+        if (c.isLetterOrNumber())
+            return c;
+    }
+    return QChar();
+}
+
+bool isLetterWithPoint(const Word &word)
+{
+    return word.normalized.size() == 1 && word.normalized[0].isLetter() && afterTheLetter(word.raw) == u".";
+}
+
+// The one letter after a section number is the section's ("1835 a BGB") unless a full stop of its
+// own makes it an abbreviation: "1835 f. BGB" (folgende), "1906 i. V. m.", "1835 a. F.". A full
+// stop that ends the sentence leaves the letter to the section ("… nach § 1814 a. Die Frist …"),
+// but "f." is "folgende" wherever it stands.
+bool isSectionLetter(const Tokens &tokens, qsizetype index, qsizetype limit)
+{
+    const Word &word = tokens[index];
+    if (word.normalized.size() != 1 || !word.normalized[0].isLetter())
+        return false;
+    qsizetype trial = index;
+    if (readLaw(tokens, trial, limit))
+        return false;
+    const QStringView after = afterTheLetter(word.raw);
+    if (!after.startsWith(u'.'))
+        return true;
+    if (after.size() > 1 || word.normalized == u"f")
+        return false;
+    const qsizetype next = index + 1;
+    if (next >= limit || tokens[next].normalized.isEmpty())
+        return true;
+    if (!firstLetterOrDigit(tokens[next].raw).isUpper() || isLetterWithPoint(tokens[next]))
+        return false;
+    trial = next;
+    return !readLaw(tokens, trial, limit);
+}
+
+} // namespace
+
 void parseAfterNumber(const Tokens &tokens, const NumberRuns &runs, qsizetype &index, qsizetype limit,
                       LawReference &reference, qsizetype *lawStart)
 {
-    if (index < limit) {
-        const QStringView next = tokens[index].normalized;
-        if (next.size() == 1 && next[0].isLetter()) {
-            qsizetype trial = index;
-            if (!readLaw(tokens, trial, limit)) {
-                reference.sectionID += next.toString().toLower();
-                ++index;
-            }
-        }
+    if (index < limit && isSectionLetter(tokens, index, limit)) {
+        reference.sectionID += tokens[index].normalized.toString().toLower();
+        ++index;
     }
 
     while (index < limit) {

@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace DictationCommands {
 
 namespace {
@@ -155,6 +157,25 @@ bool matchesAt(const QList<Word> &words, qsizetype i, const QStringList &phrase)
     for (qsizetype k = 0; k < phrase.size(); ++k) {
         if (words[i + k].normalized != phrase[k])
             return false;
+    }
+    return true;
+}
+
+// Whether nothing but spoken punctuation and layout stands from word `from` to the end. A discard
+// phrase is a command only there: inside a sentence ("möchte alles löschen lassen") it is words.
+bool onlyMarksFrom(const QList<Word> &words, qsizetype from, const Tables &t)
+{
+    qsizetype i = from;
+    while (i < words.size()) {
+        if (words[i].normalized.isEmpty()) {
+            ++i;
+            continue;
+        }
+        const auto command = std::find_if(t.commands.cbegin(), t.commands.cend(),
+                                          [&](const Command &c) { return matchesAt(words, i, c.phrase); });
+        if (command == t.commands.cend())
+            return false;
+        i += command->phrase.size();
     }
     return true;
 }
@@ -343,6 +364,7 @@ QString tidy(const QString &text, Mode mode)
         return SpacingRules::collapseHorizontalRuns(text).trimmed();
     QString out = SpacingRules::removeBlankBeforeMark(text);
     out = SpacingRules::addBlankAfterSeparator(out);
+    out = SpacingRules::joinColonBetweenDigits(out);
     out = SpacingRules::addBlankAfterSentenceEnd(out);
     out = SpacingRules::removeBlankAfter(out, u'(');
     out = SpacingRules::removeBlankBefore(out, u')');
@@ -378,7 +400,7 @@ Outcome apply(const QString &text, Mode mode)
             continue;
         }
         for (const QStringList &phrase : t.discardAll) {
-            if (matchesAt(words, i, phrase)) {
+            if (matchesAt(words, i, phrase) && onlyMarksFrom(words, i + phrase.size(), t)) {
                 applied.append(discardEntry);
                 return {QString(), true, applied};
             }

@@ -14,7 +14,8 @@ enum class Mode { prose, compact };
 
 struct Outcome {
     QString text;
-    // True only when a discard phrase was spoken; `text` is then empty.
+    // True only when a discard phrase ended the dictation (spoken punctuation aside); `text` is then
+    // empty.
     bool discardedEverything = false;
     // One entry per command carried out, in order ("komma", "neue zeile", "streiche das", …).
     QStringList appliedCommands;

@@ -45,6 +45,7 @@ QString tidySpacing(const QString &text)
 {
     QString out = SpacingRules::removeBlankBeforeMark(text);
     out = SpacingRules::addBlankAfterSeparator(out);
+    out = SpacingRules::joinColonBetweenDigits(out);
     out = SpacingRules::addBlankAfterSentenceEnd(out);
     out = SpacingRules::collapseHorizontalRuns(out);
     out = SpacingRules::removeBlanksBeforeLineFeed(out);

@@ -188,6 +188,7 @@ QString tidyPunctuation(const QString &text)
 {
     QString out = SpacingRules::removeBlankBeforeMark(text);
     out = SpacingRules::addBlankAfterSeparator(out);
+    out = SpacingRules::joinColonBetweenDigits(out);
     out = SpacingRules::addBlankAfterSentenceEnd(out);
     out = SpacingRules::collapseHorizontalRuns(out);
     out = SpacingRules::collapseRepeatedMarks(out);

@@ -256,6 +256,35 @@ QString addBlankAfterSeparator(const QString &text)
     return addBlankAfter(text, findAny<u',', u';', u':'>, needsBlankAfterSeparator);
 }
 
+QString joinColonBetweenDigits(const QString &text)
+{
+    const qsizetype n = text.size();
+    const auto joinsAt = [&](qsizetype colon) {
+        if (!isDecimalDigit(codePointBefore(text, colon)))
+            return qsizetype(-1);
+        qsizetype next = colon + 1;
+        while (next < n && (text[next] == u' ' || text[next] == u'\t'))
+            ++next;
+        return next > colon + 1 && isDecimalDigit(codePointAt(text, next)) ? next : qsizetype(-1);
+    };
+    qsizetype colon = text.indexOf(u':');
+    while (colon >= 0 && joinsAt(colon) < 0)
+        colon = text.indexOf(u':', colon + 1);
+    if (colon < 0)
+        return text;
+    Writer out(n);
+    qsizetype copied = 0;
+    for (; colon >= 0; colon = text.indexOf(u':', colon + 1)) {
+        const qsizetype next = joinsAt(colon);
+        if (next < 0)
+            continue;
+        out.put(QStringView(text).mid(copied, colon + 1 - copied));
+        copied = next;
+    }
+    out.put(QStringView(text).mid(copied));
+    return out.finish();
+}
+
 QString addBlankAfterSentenceEnd(const QString &text)
 {
     return addBlankAfter(text, findAny<u'!', u'?', u'.'>, needsBlankAfterSentenceEnd);

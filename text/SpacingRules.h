@@ -15,6 +15,10 @@ QString removeBlankBeforeMark(const QString &text);
 // or colon stands between two digits: amounts and times ("1.500,50", "14:30") must stay whole.
 QString addBlankAfterSeparator(const QString &text);
 
+// Blanks and tabs after a colon between two digits go: a spoken or written time stays whole
+// ("9: 45" → "9:45").
+QString joinColonBetweenDigits(const QString &text);
+
 // A blank after a sentence mark that touches the next letter, except for a full stop inside a word
 // that goes on in lower case: host names and e-mail addresses ("info@betreuung.de") stay whole.
 QString addBlankAfterSentenceEnd(const QString &text);

@@ -12,12 +12,42 @@ namespace URLFormatting {
 
 namespace {
 
+// A host label; a spoken hyphen leaves a blank after it inside the label ("kreis- verein").
+const QString &label()
+{
+    static const QString pattern = QStringLiteral(R"([\w\-]+(?:-\s+[\w\-]+)*)");
+    return pattern;
+}
+
+const QString &moreLabels()
+{
+    static const QString pattern = QStringLiteral(R"((?:\s*\.\s*)") + label() + QStringLiteral(")");
+    return pattern;
+}
+
+const QString &schemeStart()
+{
+    static const QString pattern = QStringLiteral(R"((?i)\bhttps?\s*:\s*/\s*/\s*)");
+    return pattern;
+}
+
+const QString &wwwStart()
+{
+    static const QString pattern = QStringLiteral(R"((?i)\bwww\s*\.\s*)");
+    return pattern;
+}
+
+const QString &path()
+{
+    static const QString pattern = QStringLiteral(R"((?:\s*/\s*[\w\-.]*)*)");
+    return pattern;
+}
+
 const QList<QRegularExpression> &addressPatterns()
 {
     static const QList<QRegularExpression> patterns = {
-        PatternReplace::compile(QStringLiteral(
-            R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
-        PatternReplace::compile(QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+)")),
+        PatternReplace::compile(schemeStart() + label() + moreLabels() + QStringLiteral("+") + path()),
+        PatternReplace::compile(wwwStart() + label() + moreLabels() + QStringLiteral("+")),
     };
     return patterns;
 }
@@ -27,12 +57,29 @@ const QList<QRegularExpression> &addressPatterns()
 const QList<QRegularExpression> &wholeAddressPatterns()
 {
     static const QList<QRegularExpression> patterns = {
-        PatternReplace::compile(QStringLiteral(
-            R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)*(?:\s*/\s*[\w\-.]*)*)")),
-        PatternReplace::compile(
-            QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
+        PatternReplace::compile(schemeStart() + label() + moreLabels() + QStringLiteral("*") + path()),
+        PatternReplace::compile(wwwStart() + label() + moreLabels() + QStringLiteral("+") + path()),
     };
     return patterns;
+}
+
+// A spoken address up to its first label after "www." or "//": a top level can only come later.
+const QRegularExpression &firstLabel()
+{
+    static const QRegularExpression re = PatternReplace::compile(
+        QStringLiteral(R"((?i)^(?:www\s*\.|https?\s*:\s*/\s*/)\s*)") + label());
+    return re;
+}
+
+// A top-level label that a full stop, white space and a further word follow: in "de. Bis bald"
+// the address ends and the next sentence begins. Only top levels that do not also stand inside
+// German hosts ("justiz.nrw.de", "service.bayern.de").
+const QRegularExpression &topLevelBeforeSentence()
+{
+    static const QRegularExpression re = PatternReplace::compile(QStringLiteral(
+        R"((?i)\s*\.\s*(?:de|at|ch|li|lu|eu|nl|be|fr|it|es|pt|pl|cz|dk|se|no|fi|uk|ie|com|org|net|info|biz|gov|edu))"
+        R"((?=\s*\.\s+[\w\-]))"));
+    return re;
 }
 
 // An address that was already written as one word ("www.gericht.de", "https://gericht.de").
@@ -59,7 +106,8 @@ bool isLineBreak(QChar c)
 // The length of the address at the start of a match of `pattern`, 0 for none. An address never
 // reaches across a line break, and one that was written as one word ends where a full stop and
 // whitespace follow it: what comes after is the next sentence, not another host part
-// ("www.gericht.de. Bitte").
+// ("www.gericht.de. Bitte"). A spoken one ends at its top level before such a full stop
+// ("www. Kreisverein. De. Bis bald").
 qsizetype addressLength(const QRegularExpression &pattern, QString matched)
 {
     const auto lineBreak = std::find_if(matched.cbegin(), matched.cend(), isLineBreak);
@@ -72,11 +120,18 @@ qsizetype addressLength(const QRegularExpression &pattern, QString matched)
         matched = before.captured();
     }
     const QRegularExpressionMatch host = compactHost().match(matched);
-    if (!host.hasMatch())
-        return matched.size();
+    if (!host.hasMatch()) {
+        const QRegularExpressionMatch first = firstLabel().match(matched);
+        if (!first.hasMatch())
+            return matched.size();
+        const QRegularExpressionMatch top = topLevelBeforeSentence().match(matched, first.capturedEnd());
+        return top.hasMatch() ? top.capturedEnd() : matched.size();
+    }
     const qsizetype end = host.capturedEnd();
-    if (spacedHostPart().match(matched, end, QRegularExpression::NormalMatch,
-                               QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+    // "www.gericht.de- und" is a written address before a word, not a spoken hyphen.
+    if (matched[end - 1] == u'-'
+        || spacedHostPart().match(matched, end, QRegularExpression::NormalMatch,
+                                  QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
         return end;
     return matched.size();
 }

@@ -179,7 +179,7 @@ public:
             .notifier = notifier,
             .sessionEvents = sessionEvents,
             .sounds = sounds,
-            .corpus = corpus,
+            .corpus = *lawCorpus,
             .languageModel = *languageModel,
             .clock = clock,
             .captureContext = [this] { return context; },
@@ -298,6 +298,16 @@ public:
     std::unique_ptr<LanguageModel> otherModel;
     LanguageModel *languageModel = &model;
     std::unique_ptr<DictationController> controller;
+
+    // The corpus the controller reads; the empty one unless a test puts another in.
+    LegalCorpus *lawCorpus = &corpus;
+
+    void useCorpus(LegalCorpus &replacement)
+    {
+        controller.reset();
+        lawCorpus = &replacement;
+        controller = std::make_unique<DictationController>(settings, windows, statistics, services());
+    }
 
     void useLanguageModel(std::unique_ptr<LanguageModel> replacement)
     {

@@ -76,6 +76,39 @@ TEST(SpokenLawReference, SpokenReferencesBecomeCitations)
     }
 }
 
+// A one-letter word after the section number is the section's letter; with a full stop of its own
+// it begins an abbreviation and the section stays as it is.
+TEST(SpokenLawReference, ALetterWithItsOwnPointIsNoSectionLetter)
+{
+    struct Case {
+        const char *spoken;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"Paragraf 1835 a BGB", "§ 1835a BGB"},
+        {"Paragraf 1835 A BGB", "§ 1835a BGB"},
+        {"nach Paragraf 1814 a, dann", "nach § 1814a, dann"},
+        {"Paragraf 1835 a Absatz 2 BGB", "§ 1835a Abs. 2 BGB"},
+        // The full stop ends the sentence: the letter is still the section's.
+        {"Das regelt Paragraf 1814 a.", "Das regelt § 1814a."},
+        {"nach Paragraf 1814 a. Die Frist läuft", "nach § 1814a. Die Frist läuft"},
+        {"Paragraf 1906 i. V. m. Paragraf 1831 BGB", "§ 1906 i. V. m. § 1831 BGB"},
+        {"Paragraf 1835 f. BGB", "§ 1835 f. BGB"},
+        {"siehe Paragraf 1835 f.", "siehe § 1835 f."},
+        {"Paragraf 1835 f. und Paragraf 1836 BGB", "§ 1835 f. und § 1836 BGB"},
+        {"Paragraf 1835 f., 1836", "§ 1835 f., 1836"},
+        {"Paragraf 1835 ff. BGB", "§ 1835 ff. BGB"},
+        {"Paragraf 1835 a. F.", "§ 1835 a. F."},
+        {"Paragraf 1835 i. d. F. vom", "§ 1835 i. d. F. vom"},
+        {"Paragraf 1835 a. BGB", "§ 1835 a. BGB"},
+        {"Paragraf 1835 u. a. der", "§ 1835 u. a. der"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spoken);
+        EXPECT_EQ(SpokenLawReference::normalizeReferences(QString::fromUtf8(c.spoken)), QString::fromUtf8(c.written));
+    }
+}
+
 TEST(SpokenLawReference, SgbWithoutAKnownBookIsTraced)
 {
     clearLog();

@@ -121,20 +121,43 @@ TEST(DictationCommands, DeletesTheLastSentence)
         EXPECT_EQ(DictationCommands::apply(c.input, Mode::prose).text, c.prose) << c.input.toStdString();
 }
 
-TEST(DictationCommands, DiscardPhraseEndsTheWholeDictation)
+// A discard phrase is a command where it ends the dictation, spoken punctuation aside; inside a
+// sentence its words are ordinary words.
+TEST(DictationCommands, DiscardPhraseOnlyAtTheEndOfTheDictation)
 {
-    for (const QString &input : {QStringLiteral("Hallo Welt alles verwerfen punkt"),
-                                 QStringLiteral("Diktat verwerfen"), QStringLiteral("eins komma alles löschen zwei")}) {
+    struct DiscardCase {
+        QString input;
+        // The prose text when the dictation goes on; empty for a discard.
+        QString prose;
+        QStringList applied;
+    };
+    const QStringList discarded{QStringLiteral("alles verwerfen")};
+    const DiscardCase cases[] = {
+        {QStringLiteral("Hallo Welt alles verwerfen punkt"), QString(), discarded},
+        {QStringLiteral("Diktat verwerfen"), QString(), discarded},
+        {QStringLiteral("das war nichts alles löschen."), QString(), discarded},
+        {QStringLiteral("eins komma alles löschen neuer absatz"), QString(), {QStringLiteral("komma"), discarded[0]}},
+        {QStringLiteral("Alles verwerfen ausrufezeichen –"), QString(), discarded},
+        {QStringLiteral("erst alles löschen dann diktat verwerfen"), QString(), discarded},
+        {QStringLiteral("eins komma alles löschen zwei"), QStringLiteral("Eins, alles löschen zwei"), {QStringLiteral("komma")}},
+        {QStringLiteral("Die Betreute möchte alles löschen lassen Komma was auf dem Handy ist"),
+         QStringLiteral("Die Betreute möchte alles löschen lassen, was auf dem Handy ist"), {QStringLiteral("komma")}},
+        {QStringLiteral("Bitte nicht alles verwerfen punkt Danke"), QStringLiteral("Bitte nicht alles verwerfen. Danke"),
+         {QStringLiteral("punkt")}},
+        {QStringLiteral("Das Gericht wird das Diktat verwerfen und neu anhören"),
+         QStringLiteral("Das Gericht wird das Diktat verwerfen und neu anhören"), {}},
+        {QStringLiteral("alles gut"), QStringLiteral("Alles gut"), {}},
+    };
+    for (const DiscardCase &c : cases) {
         for (const Mode mode : {Mode::prose, Mode::compact}) {
-            const auto outcome = DictationCommands::apply(input, mode);
-            EXPECT_TRUE(outcome.text.isEmpty()) << input.toStdString();
-            EXPECT_TRUE(outcome.discardedEverything) << input.toStdString();
-            EXPECT_EQ(outcome.appliedCommands.last(), QStringLiteral("alles verwerfen"));
+            const auto outcome = DictationCommands::apply(c.input, mode);
+            EXPECT_EQ(outcome.discardedEverything, c.prose.isEmpty()) << c.input.toStdString();
+            EXPECT_EQ(outcome.appliedCommands, c.applied) << c.input.toStdString();
+            if (mode == Mode::prose) {
+                EXPECT_EQ(outcome.text, c.prose) << c.input.toStdString();
+            }
         }
     }
-    EXPECT_EQ(DictationCommands::apply(QStringLiteral("eins komma alles löschen zwei"), Mode::prose).appliedCommands,
-              (QStringList{"komma", "alles verwerfen"}));
-    EXPECT_FALSE(DictationCommands::apply(QStringLiteral("alles gut"), Mode::prose).discardedEverything);
 }
 
 // Amounts, times and addresses that the recogniser writes as one word survive the prose rules.
@@ -144,6 +167,19 @@ TEST(DictationCommands, ProseKeepsNumbersAndAddressesWhole)
         {"amount", QStringLiteral("es kostet 1.500,50 € punkt"), QStringLiteral("Es kostet 1.500,50 €."),
          QStringLiteral("es kostet 1.500,50 €.")},
         {"time", QStringLiteral("um 14:30 uhr"), QStringLiteral("Um 14:30 uhr"), QStringLiteral("um 14:30 uhr")},
+        {"spoken time", QStringLiteral("um 9 Doppelpunkt 45 Uhr"), QStringLiteral("Um 9:45 Uhr"),
+         QStringLiteral("um 9:45 Uhr")},
+        {"time written with a blank", QStringLiteral("um 10: 15 Uhr"), QStringLiteral("Um 10:15 Uhr"),
+         QStringLiteral("um 10:15 Uhr")},
+        {"score", QStringLiteral("es stand 2 doppelpunkt 1"), QStringLiteral("Es stand 2:1"), QStringLiteral("es stand 2:1")},
+        {"colon before a number keeps its blank", QStringLiteral("Termin doppelpunkt 9 Uhr"),
+         QStringLiteral("Termin: 9 Uhr"), QStringLiteral("Termin:9 Uhr")},
+        {"colon after a number before a word", QStringLiteral("Anlage 3 doppelpunkt Kontoauszüge"),
+         QStringLiteral("Anlage 3: Kontoauszüge"), QStringLiteral("Anlage 3:Kontoauszüge")},
+        {"a line break after the colon stays", QStringLiteral("Punkte 1 doppelpunkt neue zeile 2"),
+         QStringLiteral("Punkte 1:\n2"), QStringLiteral("Punkte 1:\n2")},
+        {"spoken address before a sentence", QStringLiteral("unter www Punkt kreisverein Punkt de Punkt bis bald"),
+         QStringLiteral("Unter www. Kreisverein. De. Bis bald"), QStringLiteral("unter www.kreisverein.de.bis bald")},
         {"e-mail", QStringLiteral("schreiben Sie an info@betreuung.de punkt danke"),
          QStringLiteral("Schreiben Sie an info@betreuung.de. Danke"),
          QStringLiteral("schreiben Sie an info@betreuung.de.danke")},

@@ -51,12 +51,16 @@ TEST(DictationPreprocessor, KeepsNumbersAndAddressesWhole)
     const Case cases[] = {
         {"amount", QStringLiteral("Es kostet 1.500,50 € Punkt"), QStringLiteral("Es kostet 1.500,50 €.")},
         {"time", QStringLiteral("Termin um 14:30 Uhr"), QStringLiteral("Termin um 14:30 Uhr")},
+        {"spoken time", QStringLiteral("um 9 Doppelpunkt 45 Uhr"), QStringLiteral("um 9:45 Uhr")},
+        {"time written with a blank", QStringLiteral("um 9 : 45 Uhr"), QStringLiteral("um 9:45 Uhr")},
         {"e-mail", QStringLiteral("Mail an info@betreuung.de Punkt"), QStringLiteral("Mail an info@betreuung.de.")},
         {"host", QStringLiteral("siehe gericht.nrw.de komma danke"), QStringLiteral("siehe gericht.nrw.de, danke")},
         // Still split: a mark before a capitalised word, and separators that do not stand between digits.
         {"sentence without blank", QStringLiteral("Ende.Neuer Satz"), QStringLiteral("Ende. Neuer Satz")},
         {"comma before a word", QStringLiteral("1,zwei"), QStringLiteral("1, zwei")},
         {"colon before a digit", QStringLiteral("Zeit:14"), QStringLiteral("Zeit: 14")},
+        {"spoken colon after a digit", QStringLiteral("Anlage 3 Doppelpunkt Kontoauszüge"),
+         QStringLiteral("Anlage 3: Kontoauszüge")},
         {"semicolon between digits", QStringLiteral("1;2"), QStringLiteral("1; 2")},
         {"question mark", QStringLiteral("wer?du"), QStringLiteral("wer? du")},
     };

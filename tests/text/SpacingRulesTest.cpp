@@ -40,6 +40,8 @@ TEST(SpacingRules, EveryRuleGivesWhatItsPatternGives)
         {"blank before mark", QStringLiteral(R"(\s+([,.;:!?]))"), QStringLiteral("$1"), SpacingRules::removeBlankBeforeMark},
         {"blank after separator", QStringLiteral(R"(([,;:])(?=\S)(?!(?<=\d[,:])\d))"), QStringLiteral("$1 "),
          SpacingRules::addBlankAfterSeparator},
+        {"colon between digits", QStringLiteral(R"((?<=\d):[ \t]+(?=\d))"), QStringLiteral(":"),
+         SpacingRules::joinColonBetweenDigits},
         {"blank after sentence end", QStringLiteral(R"(([!?]|\.(?!(?<=[\p{L}\p{N}]\.)\p{Ll}))(?=\p{L}))"),
          QStringLiteral("$1 "), SpacingRules::addBlankAfterSentenceEnd},
         {"horizontal runs", QStringLiteral(R"([ \t]{2,})"), QStringLiteral(" "), SpacingRules::collapseHorizontalRuns},
@@ -60,7 +62,7 @@ TEST(SpacingRules, EveryRuleGivesWhatItsPatternGives)
     std::mt19937 random(24);
     std::uniform_int_distribution<int> length(0, 12);
     std::uniform_int_distribution<int> pick(0, int(alphabet().size()) - 1);
-    QList<QString> texts = {QString(), QStringLiteral("Wort , und 1.500,50 um 14:30 ; ja.nein! Ende"),
+    QList<QString> texts = {QString(), QStringLiteral("Wort , und 1.500,50 um 14:30 ; ja.nein! Ende um 9: 45 und 10:\t 15"),
                             QStringLiteral("( Klammer )  „ Zitat “ \n\n\n\n Absatz ,,, ..")};
     for (int n = 0; n < 20000; ++n) {
         QString text;

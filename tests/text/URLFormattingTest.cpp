@@ -45,6 +45,30 @@ TEST(URLFormatting, CompactsAddressesInRunningText)
         {"line break right after www", QStringLiteral("Www.\nGericht. De"), QStringLiteral("Www.\nGericht. De")},
         {"spoken parts after a short compact start are still joined", QStringLiteral("www.gericht. Nrw. De"),
          QStringLiteral("www.gericht.nrw.de")},
+        // A spoken address ends at its top level before the next sentence, which keeps its capital.
+        {"next sentence after a spoken address", QStringLiteral("Unter www. Kreisverein. De. Bis bald."),
+         QStringLiteral("Unter www.kreisverein.de. Bis bald.")},
+        {"next sentence in lower case", QStringLiteral("www. kreisverein. de. bis bald"),
+         QStringLiteral("www.kreisverein.de. bis bald")},
+        {"next sentence after a spoken scheme address", QStringLiteral("https : // Kreisverein . org. Dort steht es"),
+         QStringLiteral("https://kreisverein.org. Dort steht es")},
+        {"a top level inside the host", QStringLiteral("Siehe Www. Example. Co. Uk. Bitte"),
+         QStringLiteral("Siehe www.example.co.uk. Bitte")},
+        {"a regional top level inside a German host", QStringLiteral("Siehe Www. Justiz. Nrw. De. Danke"),
+         QStringLiteral("Siehe www.justiz.nrw.de. Danke")},
+        {"a spoken address at the end", QStringLiteral("unter Www. Kreisverein. De."),
+         QStringLiteral("unter www.kreisverein.de.")},
+        // A spoken hyphen leaves a blank after it; inside an address the label is one word.
+        {"hyphen in a spoken address", QStringLiteral("Unter www. Kreis- verein. De. Bis bald."),
+         QStringLiteral("Unter www.kreis-verein.de. Bis bald.")},
+        {"hyphen in a spoken address mid-sentence", QStringLiteral("Die Seite Www. Kreis- verein. De ist neu"),
+         QStringLiteral("Die Seite www.kreis-verein.de ist neu")},
+        {"hyphen in a spoken scheme address", QStringLiteral("https : // Betreuungs- verein . de / Formulare"),
+         QStringLiteral("https://betreuungs-verein.de/formulare")},
+        {"a written address before a word with a hyphen", QStringLiteral("www.gericht.de- und www.amt.de"),
+         QStringLiteral("www.gericht.de- und www.amt.de")},
+        {"a hyphen outside an address stays", QStringLiteral("Eltern- und Kindergeld, www. Amt. De"),
+         QStringLiteral("Eltern- und Kindergeld, www.amt.de")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(URLFormatting::compactURLs(c.input), c.expected) << c.name;
@@ -84,6 +108,9 @@ TEST(URLFormatting, DecidesWhetherTheWholeTextIsOneAddress)
         {QStringLiteral("http://localhost"), true, true},
         {QStringLiteral("http : // localhost / test."), false, true},
         {QStringLiteral("http : // localhost für Details"), true, false},
+        {QStringLiteral("Www. Kreis- verein. De."), true, true},
+        {QStringLiteral("Www. Kreisverein. De. Bis bald."), true, false},
+        {QStringLiteral("Www. Kreisverein. De. Bis bald."), false, false},
     };
     for (const AddressCase &c : cases)
         EXPECT_EQ(URLFormatting::looksLikeAddress(c.text, c.strict), c.expected)
@@ -108,15 +135,24 @@ namespace {
 // found address without its blanks and in lower case.
 QString compactURLsByPatterns(const QString &text)
 {
+    const QString label = QStringLiteral(R"([\w\-]+(?:-\s+[\w\-]+)*)");
     static const QList<QRegularExpression> patterns = {
-        PatternReplace::compile(QStringLiteral(
-            R"((?i)\bhttps?\s*:\s*/\s*/\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+(?:\s*/\s*[\w\-.]*)*)")),
-        PatternReplace::compile(QStringLiteral(R"((?i)\bwww\s*\.\s*[\w\-]+(?:\s*\.\s*[\w\-]+)+)")),
+        PatternReplace::compile(QStringLiteral(R"((?i)\bhttps?\s*:\s*/\s*/\s*)") + label + QStringLiteral(R"((?:\s*\.\s*)")
+                                + label + QStringLiteral(R"()+(?:\s*/\s*[\w\-.]*)*)")),
+        PatternReplace::compile(QStringLiteral(R"((?i)\bwww\s*\.\s*)") + label + QStringLiteral(R"((?:\s*\.\s*)") + label
+                                + QStringLiteral(")+")),
     };
     static const QRegularExpression compactHost =
         PatternReplace::compile(QStringLiteral(R"((?i)^(?:www(?:\.[\w\-]+){2,}|https?://[\w\-]+(?:\.[\w\-]+)+))"));
     static const QRegularExpression spacedHostPart =
         PatternReplace::compile(QStringLiteral(R"((?:\s+\.\s*|\.\s+)[\w\-])"));
+    // The address up to its first top level after the first label that a spaced full stop and a
+    // word follow.
+    static const QRegularExpression spokenHostBeforeSentence = PatternReplace::compile(
+        QStringLiteral(R"((?i)^(?:www\s*\.|https?\s*:\s*/\s*/)\s*)") + label
+        + QStringLiteral(R"((?:\s*\.\s*)") + label + QStringLiteral(R"()*?)")
+        + QStringLiteral(R"(\s*\.\s*(?:de|at|ch|li|lu|eu|nl|be|fr|it|es|pt|pl|cz|dk|se|no|fi|uk|ie|com|org|net|info|biz|gov|edu))")
+        + QStringLiteral(R"((?=\s*\.\s+[\w\-]))"));
     const auto addressLength = [](const QRegularExpression &pattern, QString matched) -> qsizetype {
         static const QRegularExpression lineBreak(QStringLiteral("[\n\r\v\f\u0085\u2028\u2029]"));
         const qsizetype broken = matched.indexOf(lineBreak);
@@ -128,12 +164,15 @@ QString compactURLsByPatterns(const QString &text)
             matched = before.captured();
         }
         const QRegularExpressionMatch host = compactHost.match(matched);
-        if (!host.hasMatch())
-            return matched.size();
-        if (spacedHostPart
-                .match(matched, host.capturedEnd(), QRegularExpression::NormalMatch,
-                       QRegularExpression::AnchorAtOffsetMatchOption)
-                .hasMatch())
+        if (!host.hasMatch()) {
+            const QRegularExpressionMatch spoken = spokenHostBeforeSentence.match(matched);
+            return spoken.hasMatch() ? spoken.capturedEnd() : matched.size();
+        }
+        if (matched.at(host.capturedEnd() - 1) == u'-'
+            || spacedHostPart
+                   .match(matched, host.capturedEnd(), QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption)
+                   .hasMatch())
             return host.capturedEnd();
         return matched.size();
     };
