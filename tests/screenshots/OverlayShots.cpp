@@ -52,8 +52,10 @@ std::unique_ptr<QWidget> overlay(std::function<void(FakeDictationController &)> 
 // The tray item's menu as the tray host shows it, rendered as a widget.
 class TrayMenuShot final : public QWidget {
 public:
-    TrayMenuShot()
+    explicit TrayMenuShot(HotkeyUse use = HotkeyUse::held)
     {
+        // Reaches the menu on a later turn of the event loop, as in the program.
+        controller.hotkeyUse = use;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         QMenu &menu = status.menu();
@@ -120,6 +122,17 @@ const ShotRegistration shots({
              c.inputLevel = 0.5f;
          });
      }},
+    // GNOME 43: the key toggles, so a second press ends the dictation.
+    {QStringLiteral("overlay-recording-toggling"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.hotkeyUse = HotkeyUse::toggled;
+             c.phase = DictationPhase::recording();
+             c.elapsedDescription = QStringLiteral("0:04");
+             c.recordedSeconds = 4.2;
+             c.inputLevel = 0.5f;
+         });
+     }},
     {QStringLiteral("overlay-recording-into-a-program"),
      [] {
          return overlay([](FakeDictationController &c) {
@@ -165,6 +178,8 @@ const ShotRegistration shots({
          });
      }},
     {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},
+    // GNOME 43: each press of the key starts or ends the dictation.
+    {QStringLiteral("tray-menu-toggling"), [] { return std::make_unique<TrayMenuShot>(HotkeyUse::toggled); }},
 });
 
 } // namespace
