@@ -25,8 +25,7 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     switch (state.phase.kind()) {
     case DictationPhase::Kind::idle:
         return QStringLiteral("Bereit");
-    case DictationPhase::Kind::recording:
-    {
+    case DictationPhase::Kind::recording: {
         if (state.hotkeyBlocked || state.hotkeyUse == HotkeyUse::unbound)
             return QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden");
         const QString toEnd = state.hotkeyUse == HotkeyUse::toggled ? QStringLiteral("Taste drücken zum Beenden")

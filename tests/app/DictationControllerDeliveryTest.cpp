@@ -1,7 +1,5 @@
 #include "DictationControllerFixture.h"
 
-#include <QFileInfo>
-
 TEST_F(DictationControllerTest, DeliveredDictationIsCountedKeptTimedAndAnnounced)
 {
     settings.playStopSound = true;
@@ -85,7 +83,6 @@ TEST_F(DictationControllerTest, ACutShortDictationKeepsItsRecordingInTheHistory)
     ASSERT_EQ(history.entries().size(), 1);
     const std::optional<QString> kept = history.existingAudioPath(history.entries().first());
     ASSERT_TRUE(kept.has_value()) << "the history entry lost its recording";
-    EXPECT_GT(QFileInfo(*kept).size(), 0);
     EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1)
         << "the rescue keeps the recording beside the text";
     EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());

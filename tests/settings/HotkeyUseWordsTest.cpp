@@ -13,6 +13,8 @@
 
 #include "support/TestSupport.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,10 +126,16 @@ TEST(HotkeyUseWords, TheKeyboardDevicesMakeItHeldAndTheMenuFollowsTheChange)
 
     ShellModels models;
     StatusItemController status{*models.link, models.settings, models.windows, models.permissions};
-    for (const auto &[use, line] : {std::pair{HotkeyUse::toggled, QStringLiteral("Hotkey: AltGr (rechte Alt-Taste) drücken (ein/aus)")},
-                                    std::pair{HotkeyUse::held, QStringLiteral("Hotkey: AltGr (rechte Alt-Taste) halten")}}) {
-        models.controller.hotkeyUse = use;
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return status.menuModel().items.value(1).title == line; }))
+    const struct {
+        HotkeyUse use;
+        QString line;
+    } changes[] = {
+        {HotkeyUse::toggled, QStringLiteral("Hotkey: AltGr (rechte Alt-Taste) drücken (ein/aus)")},
+        {HotkeyUse::held, QStringLiteral("Hotkey: AltGr (rechte Alt-Taste) halten")},
+    };
+    for (const auto &change : changes) {
+        models.controller.hotkeyUse = change.use;
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return status.menuModel().items.value(1).title == change.line; }))
             << status.menuModel().items.value(1).title.toStdString();
     }
 }

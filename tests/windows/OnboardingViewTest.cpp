@@ -142,8 +142,10 @@ TEST(OnboardingDownloadTest, AFailedDownloadsLineIsScrolledIntoView)
     view.show();
     auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("onboardingScroll"));
     ASSERT_NE(scroll, nullptr);
-    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("onboardingStep2Button")), Qt::LeftButton);
-    QTest::mouseClick(view.findChild<QPushButton *>(QStringLiteral("modelDownloadStart")), Qt::LeftButton);
+    // Pressed wherever the buttons are scrolled to.
+    view.findChild<QPushButton *>(QStringLiteral("onboardingStep2Button"))->click();
+    view.findChild<QPushButton *>(QStringLiteral("modelDownloadStart"))->click();
+    ASSERT_EQ(download.phase(), SpeechModelDownload::Phase::downloading);
     ASSERT_TRUE(TestSupport::waitForPostedEvents());
     // The user reads on below the step while it loads.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -156,8 +158,8 @@ TEST(OnboardingDownloadTest, AFailedDownloadsLineIsScrolledIntoView)
     ASSERT_FALSE(inView()) << "the step is above the part in view";
 
     downloader.finish(Problem::because(QStringLiteral("Der Datenträger ist voll.")));
-    EXPECT_TRUE(TestSupport::waitUntil(inView)) << "the line is out of view";
     EXPECT_EQ(status->text(), QStringLiteral("Download fehlgeschlagen: Der Datenträger ist voll."));
+    EXPECT_TRUE(TestSupport::waitUntil(inView)) << "the line is out of view";
 }
 
 TEST_F(OnboardingViewTest, AtTheWindowsWidthNothingScrollsSidewaysAndTheTextsWrap)
