@@ -54,18 +54,19 @@ class TrayMenuShot final : public QWidget {
 public:
     explicit TrayMenuShot(HotkeyUse use = HotkeyUse::held)
     {
-        // Reaches the menu on a later turn of the event loop, as in the program.
+        // Before the menu is made: an embedded menu keeps the width of its first rows.
         controller.hotkeyUse = use;
+        status = std::make_unique<StatusItemController>(*link, settings, windows, permissions);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        QMenu &menu = status.menu();
+        QMenu &menu = status->menu();
         // A menu is a popup; embedded here it draws the same rows.
         menu.setWindowFlags(Qt::Widget);
         menu.setParent(this);
         layout->addWidget(&menu);
         layout->setSizeConstraint(QLayout::SetFixedSize);
     }
-    ~TrayMenuShot() override { status.menu().setParent(nullptr); }
+    ~TrayMenuShot() override { status->menu().setParent(nullptr); }
 
 private:
     MemorySettingsDomain domain;
@@ -81,7 +82,7 @@ private:
     FakeDictationController controller;
     std::unique_ptr<DictationControllerLink> link = makeDictationControllerLink(controller);
     WindowCoordinator windows{settings, statistics, legalUpdates, workspace, clock};
-    StatusItemController status{*link, settings, windows, permissions};
+    std::unique_ptr<StatusItemController> status;
 };
 
 const QString kNoGermanModel = QStringLiteral(
