@@ -66,6 +66,11 @@ DictationController::DictationController(AppSettings &settings, WindowCoordinati
     });
     // A desktop that reports presses only: the hotkey works as the status menu's toggle.
     QObject::connect(hotkey, &HotkeyManager::toggled, [later, this] { later([this] { toggleDictation(); }); });
+    // Told only when it changes: a refused retry every 2 s would rebuild the status menu, open or not.
+    QObject::connect(hotkey, &HotkeyManager::useChanged, [this] {
+        if (hotkeyUse() != m_hotkeyManager->use())
+            hotkeyUse = m_hotkeyManager->use();
+    });
     // The desktop dropped the hotkey: blocked, and tried again as after a failed start.
     QObject::connect(hotkey, &HotkeyManager::lost, [later, this](const QString &) { later([this] { installHotkey(); }); });
 

@@ -80,6 +80,9 @@ struct DictationServices {
     std::function<Problem(const QString &localeIdentifier)> analyzerUnavailableReason = {};
     // What this desktop serves of each need, for the diagnostics; unset: the block names none.
     std::function<DesktopReport()> desktopReport = {};
+    // Why this desktop takes no paste keys from the program (no route serves them); none where one
+    // does. Unset: the desktop takes them.
+    std::function<Problem()> pasteKeysRefusal = {};
 };
 
 // Drives each dictation from the hotkey press through recording, recognition, the text passes and
@@ -144,6 +147,8 @@ private:
     QCoro::Task<> insertLegalTextTask(QString text);
     QCoro::Task<> returnToIdleAfter(std::chrono::milliseconds delay, DictationPhase::Kind kind);
     void rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason);
+    // Why a text that did not arrive is rescued: once per run, that the desktop takes no paste keys.
+    QString notArrivedReason();
     // No text came of the recording, though speech may be in it: the recording goes to the rescue
     // folder with `reason`, and the error `message` takes the overlay.
     void failKeepingRecording(const QString &message, const QString &reason);
@@ -170,6 +175,9 @@ private:
     // The fallback the overlay last told of: the same one is not told again until the model
     // has answered in between.
     QString m_toldFallback;
+    // This run has said once that the desktop takes no paste keys; later rescues say what they
+    // always say.
+    bool m_toldNoPasteKeys = false;
     double m_lastRecordingDuration = 0;
     std::vector<QMetaObject::Connection> m_interruptionObservers;
     std::vector<QMetaObject::Connection> m_componentConnections;

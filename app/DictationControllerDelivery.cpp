@@ -37,17 +37,18 @@ QCoro::Task<> DictationController::deliver(std::shared_ptr<Run> run, QString tex
 {
     // A stale run's recording was deleted by the cancel, or the recorder serves the next dictation.
     const bool current = isCurrent(run);
+    lastInsertedText = text;
+    m_statistics.record(text, run->recordingDuration);
+    // The history copies the recording before a rescue below moves it away.
+    if (m_settings.historyEnabled()) {
+        m_services.history.record(text, run->context.appName, run->engineName,
+                                  current && m_settings.historyKeepAudio() ? m_recorder->filePath() : std::nullopt);
+    }
     if (run->endMayBeMissing && current) {
         // Inserted all the same, but not silently short: the recording is kept beside the text,
         // and the clipboard stays the user's, as the inserter put it back.
         m_services.rescue.keepInserted(text, m_recorder->detachRecording(),
                                        QStringLiteral("Das Ende des Diktats fehlt möglicherweise, die Aufnahme ist aufbewahrt"));
-    }
-    lastInsertedText = text;
-    m_statistics.record(text, run->recordingDuration);
-    if (m_settings.historyEnabled()) {
-        m_services.history.record(text, run->context.appName, run->engineName,
-                                  current && m_settings.historyKeepAudio() ? m_recorder->filePath() : std::nullopt);
     }
     if (m_settings.learnFromCorrections())
         m_services.correctionWatcher.watch(text, run->context.appName);
@@ -68,6 +69,17 @@ QCoro::Task<> DictationController::deliver(std::shared_ptr<Run> run, QString tex
     co_await m_services.clock.sleep(kOverlayHideDelay);
     if (alive && phase().kind() == DictationPhase::Kind::idle)
         m_windows.hideOverlay();
+}
+
+QString DictationController::notArrivedReason()
+{
+    const Problem refusal = m_services.pasteKeysRefusal ? m_services.pasteKeysRefusal() : Problem::none();
+    if (!refusal || m_toldNoPasteKeys)
+        return QStringLiteral("Der Text kam im Zielfeld nicht an");
+    m_toldNoPasteKeys = true;
+    DiagnosticsLog::note(LogCategory::insert, QStringLiteral("Kein Tastendruck zum Einfügen möglich: ") + refusal.reason());
+    return QStringLiteral("Dieser Desktop nimmt von Quillmar keinen Tastendruck zum Einfügen an; Strg+V im Zielfeld "
+                          "fügt den Text ein");
 }
 
 void DictationController::rescueAndFinish(const std::shared_ptr<Run> &run, const QString &text, const QString &reason)

@@ -215,7 +215,7 @@ QCoro::Task<std::optional<TextInserter::Outcome>> DictationController::insert(st
     const TextInserter::Outcome outcome = std::get<TextInserter::Outcome>(inserted);
     switch (outcome) {
     case TextInserter::Outcome::notInserted:
-        rescueAndFinish(run, text, QStringLiteral("Der Text kam im Zielfeld nicht an"));
+        rescueAndFinish(run, text, notArrivedReason());
         co_return std::nullopt;
     case TextInserter::Outcome::unconfirmed:
         DiagnosticsLog::trace(LogCategory::insert, QStringLiteral("Einfügen nicht überprüfbar."));

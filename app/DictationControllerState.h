@@ -2,6 +2,7 @@
 
 #include "app/DictationPhase.h"
 #include "platform/core/Published.h"
+#include "system/TriggerHotkeys.h"
 #include "text/DictationContext.h"
 #include "text/EffectiveStyle.h"
 #include "text/WritingStyle.h"
@@ -26,6 +27,9 @@ struct DictationControllerState {
     Published<EffectiveStyle> effectiveStyle{
         EffectiveStyle{WritingStyle::aktenstil, true, QStringLiteral("–"), false}, &changed};
     Published<bool> hotkeyBlocked{false, &changed};
+    // What the hotkey does now (held, toggled, or nothing where no route binds it), for the words
+    // of the overlay and the status menu.
+    Published<HotkeyUse> hotkeyUse{HotkeyUse::held, &changed};
     Published<float> inputLevel{0.0f, &changed};
     Published<bool> isLongDictation{false, &changed};
     // The overlay's short line when the polish fell back to the rules; empty otherwise.

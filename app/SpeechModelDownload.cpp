@@ -65,8 +65,8 @@ QString SpeechModelDownload::sizeText(qint64 bytes)
 {
     const double mebibytes = double(bytes) / double(kMiB);
     if (mebibytes >= 1000)
-        return german().toString(mebibytes / 1024, 'f', 1) + QStringLiteral(" GB");
-    return german().toString(qRound64(mebibytes)) + QStringLiteral(" MB");
+        return german().toString(mebibytes / 1024, 'f', 1) + QStringLiteral(" GiB");
+    return german().toString(qRound64(mebibytes)) + QStringLiteral(" MiB");
 }
 
 QString SpeechModelDownload::label(int index) const

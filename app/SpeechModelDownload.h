@@ -59,7 +59,7 @@ public:
     Published<int> selected{0, &changed};
 
     const QList<Choice> &choices() const { return m_choices; }
-    // "small – 465 MB"
+    // "small – 465 MiB"
     QString label(int index) const;
     // What the model costs here: recognition time, memory, and whether it fits at all.
     QString costLine(int index) const;

@@ -159,6 +159,7 @@ DictationServices LinuxServices::dictationServices()
         .hotkeyTrigger = p.routes.hotkeyTrigger(),
         .analyzerUnavailableReason = [&p](const QString &localeIdentifier) { return p.analyzer.knownUnavailableReason(localeIdentifier); },
         .desktopReport = [this] { return desktopReport(); },
+        .pasteKeysRefusal = [&p] { return p.routes.pasteKeysRefusal(); },
     };
 }
 

@@ -25,7 +25,8 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
     auto *modesLayout = new QVBoxLayout(modes);
     modesLayout->setContentsMargins(0, 0, 0, 0);
     auto *modeGroup = new QButtonGroup(modes);
-    const auto modeOptions = GeneralTabModel::modeOptions();
+    const HotkeyUse use = model.use(settings.hotkeyReadsInputDevices());
+    const auto modeOptions = GeneralTabModel::modeOptions(use);
     for (int i = 0; i < modeOptions.size(); ++i) {
         auto *button = new QRadioButton(modeOptions[i].label, modes);
         button->setObjectName(QStringLiteral("hotkeyMode_") + rawValue(modeOptions[i].value));
@@ -52,9 +53,18 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
         hotkey->addRow(FormPage::caption(model.inputDevicesExplanationText(),
                                          QStringLiteral("hotkeyReadsInputDevicesExplanation")));
         m_bindings.push_back(SettingsBinding::toggle(readsDevices, settings.hotkeyReadsInputDevices));
-        m_bindings.push_back(settings.hotkeyReadsInputDevices.subscribe([hotkey, active, model, &settings](bool reads) {
+        m_bindings.push_back(settings.hotkeyReadsInputDevices.subscribe([hotkey, active, modeGroup, combo, model,
+                                                                          &settings](bool reads) {
             hotkey->setFooter(model.footerFor(reads));
             active->setText(model.activeText(settings.hotkey(), reads));
+            // The choices say what they do, and reading the devices changes that.
+            const HotkeyUse now = model.use(reads);
+            const auto modes = GeneralTabModel::modeOptions(now);
+            for (int i = 0; i < modes.size(); ++i)
+                modeGroup->button(i)->setText(modes[i].label);
+            const auto combos = GeneralTabModel::comboOptions(now);
+            for (int i = 0; i < combos.size() && i < combo->count(); ++i)
+                combo->setItemText(i, combos[i].label);
         }));
     }
 
@@ -78,7 +88,7 @@ GeneralSettingsTab::GeneralSettingsTab(AppSettings &settings, GeneralTabModel mo
         modifier, GeneralTabModel::modifierOptions(), settings.hotkey, [](const HotkeyConfig &c) { return c.modifier; },
         [&settings](const ModifierKey &key) { settings.hotkey = GeneralTabModel::withModifier(settings.hotkey(), key); }));
     m_bindings.push_back(SettingsBinding::picker<ComboHotkey, HotkeyConfig>(
-        combo, GeneralTabModel::comboOptions(), settings.hotkey, [](const HotkeyConfig &c) { return c.combo; },
+        combo, GeneralTabModel::comboOptions(use), settings.hotkey, [](const HotkeyConfig &c) { return c.combo; },
         [&settings](const ComboHotkey &chosen) { settings.hotkey = GeneralTabModel::withCombo(settings.hotkey(), chosen); }));
     m_bindings.push_back(settings.hotkey.subscribe([modifierRow, comboRow, active, model, &settings](const HotkeyConfig &config) {
         const bool modifierMode = GeneralTabModel::showsModifierPicker(config);

@@ -58,19 +58,53 @@ QString GeneralTabModel::inputDevicesExplanationText() const
     return hotkeyUnbound ? unboundInputDevicesExplanation : inputDevicesExplanation;
 }
 
-QString GeneralTabModel::activeText(const HotkeyConfig &config, bool readsInputDevices) const
+HotkeyUse GeneralTabModel::use(bool readsInputDevices) const
 {
     if (readsInputDevices && offersInputDevicesChoice())
-        return config.displayName();
+        return HotkeyUse::held;
     if (hotkeyUnbound)
-        return QStringLiteral("keiner – dieser Desktop bindet den Hotkey nicht");
-    return hotkeyName(config, hotkeyReports);
+        return HotkeyUse::unbound;
+    return hotkeyUse(hotkeyReports);
 }
 
-QList<PickerOption<HotkeyConfig::Mode>> GeneralTabModel::modeOptions()
+QString GeneralTabModel::activeText(const HotkeyConfig &config, bool readsInputDevices) const
 {
-    return {{QStringLiteral("Modifier-Taste halten"), HotkeyConfig::Mode::holdModifier},
-            {QStringLiteral("Tastenkombination halten"), HotkeyConfig::Mode::holdCombo}};
+    const HotkeyUse now = use(readsInputDevices);
+    if (now == HotkeyUse::unbound)
+        return QStringLiteral("keiner – dieser Desktop bindet den Hotkey nicht");
+    return hotkeyName(config, now);
+}
+
+namespace {
+
+// "Modifier-Taste" + " halten": the verb of what the key does here, none where it does nothing.
+QString withVerb(const QString &keys, HotkeyUse use)
+{
+    switch (use) {
+    case HotkeyUse::held:
+        return keys + QStringLiteral(" halten");
+    case HotkeyUse::toggled:
+        return keys + QStringLiteral(" drücken");
+    case HotkeyUse::unbound:
+        return keys;
+    }
+    return keys;
+}
+
+} // namespace
+
+QList<PickerOption<HotkeyConfig::Mode>> GeneralTabModel::modeOptions(HotkeyUse use)
+{
+    return {{withVerb(QStringLiteral("Modifier-Taste"), use), HotkeyConfig::Mode::holdModifier},
+            {withVerb(QStringLiteral("Tastenkombination"), use), HotkeyConfig::Mode::holdCombo}};
+}
+
+QList<PickerOption<ComboHotkey>> GeneralTabModel::comboOptions(HotkeyUse use)
+{
+    QList<PickerOption<ComboHotkey>> options = enumOptions<ComboHotkey>();
+    for (PickerOption<ComboHotkey> &option : options)
+        option.label = withVerb(keysName(option.value), use);
+    return options;
 }
 
 HotkeyConfig GeneralTabModel::withMode(HotkeyConfig config, HotkeyConfig::Mode mode)

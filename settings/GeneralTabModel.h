@@ -4,6 +4,7 @@
 #include "settings/PickerOption.h"
 #include "platform/services/HotkeyTrigger.h"
 #include "system/HotkeyConfig.h"
+#include "system/TriggerHotkeys.h"
 
 #include <QString>
 
@@ -26,9 +27,14 @@ struct GeneralTabModel {
         return (hotkeyReports == HotkeyTrigger::Reports::pressOnly || hotkeyUnbound) && inputDevicesReadable;
     }
 
-    static QList<PickerOption<HotkeyConfig::Mode>> modeOptions();
+    // What the key does here: held, pressed to start and to end where the desktop reports presses
+    // only, nothing where no route binds it; held once the user chose the keyboard devices.
+    HotkeyUse use(bool readsInputDevices) const;
+    // The choices named by what they do here: "… halten", "… drücken", or the keys alone where
+    // nothing binds them.
+    static QList<PickerOption<HotkeyConfig::Mode>> modeOptions(HotkeyUse use = HotkeyUse::held);
     static QList<PickerOption<ModifierKey>> modifierOptions() { return enumOptions<ModifierKey>(); }
-    static QList<PickerOption<ComboHotkey>> comboOptions() { return enumOptions<ComboHotkey>(); }
+    static QList<PickerOption<ComboHotkey>> comboOptions(HotkeyUse use = HotkeyUse::held);
     static QList<PickerOption<DictationLanguage>> languageOptions() { return enumOptions<DictationLanguage>(); }
 
     static HotkeyConfig withMode(HotkeyConfig config, HotkeyConfig::Mode mode);

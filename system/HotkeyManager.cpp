@@ -117,6 +117,7 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
     if (const QString *reason = std::get_if<QString>(&mapped)) {
         m_startProblem = Problem::because(*reason);
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: ") + *reason);
+        emit useChanged();
         co_return false;
     }
     TriggerHotkey hotkey = std::get<TriggerHotkey>(mapped);
@@ -130,6 +131,7 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
     if (problem) {
         m_startProblem = problem;
         DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Desktop hat den Hotkey nicht gebunden: ") + problem.reason());
+        emit useChanged();
         co_return false;
     }
     m_startProblem = Problem::none();
@@ -140,6 +142,7 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
                              + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly
                                     ? QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")
                                     : QStringLiteral("Drücken und Loslassen gemeldet")));
+    emit useChanged();
     co_return true;
 }
 
@@ -246,6 +249,7 @@ void HotkeyManager::triggerLost(const QString &reason)
     DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Desktop hat den Hotkey verloren: ") + reason);
     m_isRunning = false;
     m_startProblem = Problem::because(reason);
+    emit useChanged();
     if (m_isHotkeyDown) {
         m_isHotkeyDown = false;
         m_holdInterrupted = false;
@@ -343,11 +347,21 @@ bool HotkeyManager::hotkeyHeldNow() const
     return state.keysDown.contains(keyCode(m_config.combo));
 }
 
+HotkeyUse HotkeyManager::use() const
+{
+    if (!m_trigger)
+        return HotkeyUse::held;
+    if (m_isRunning)
+        return ::hotkeyUse(m_trigger->reports());
+    // A route that is not bound yet may still be one that toggles: named as held until then.
+    return m_startProblem ? HotkeyUse::unbound : HotkeyUse::held;
+}
+
 QString HotkeyManager::hotkeyName(const HotkeyConfig &config) const
 {
-    // A route that is not bound yet may still be one that toggles: named as held until then.
-    const bool toggles = m_trigger && m_isRunning && m_trigger->reports() == HotkeyTrigger::Reports::pressOnly;
-    return ::hotkeyName(config, toggles ? HotkeyTrigger::Reports::pressOnly : HotkeyTrigger::Reports::pressAndRelease);
+    // Where nothing binds the key, the log still names the key that was chosen.
+    const HotkeyUse now = use();
+    return now == HotkeyUse::unbound ? config.keysName() : ::hotkeyName(config, now);
 }
 
 void HotkeyManager::setDown(bool down)
@@ -368,18 +382,25 @@ void HotkeyManager::reportLater(void (HotkeyManager::*signal)())
 QString HotkeyManager::diagnosticsSummary() const
 {
     QStringList lines;
-    lines << QStringLiteral("Hotkey: ") + hotkeyName(m_config);
+    const bool unbound = use() == HotkeyUse::unbound;
+    lines << QStringLiteral("Hotkey: ") + ::hotkeyName(m_config, use());
     lines << QStringLiteral("Modus: ") + rawValue(m_config.mode) + QStringLiteral(", ") + keyText(keyCode(m_config.modifier))
                  + QStringLiteral(" (gespeichert als ") + rawValue(m_config.modifier) + QStringLiteral(", Maske ")
                  + hex(flagMask(m_config.modifier)) + QStringLiteral(")");
     lines << QStringLiteral("AT-SPI aktiv: ") + boolText(m_permissions.isAccessibilityTrusted());
     const QString route = m_trigger ? m_trigger->backendName() : QString();
-    if (m_trigger) {
+    if (m_trigger && unbound) {
+        // No route to name, and none that reports anything.
+        lines << QStringLiteral("Anbindung: keine – nichts bindet den Hotkey");
+        lines << QStringLiteral("Gemeldet: nichts");
+        lines << QStringLiteral("Letzter Fehler: ") + m_startProblem.reason();
+    } else if (m_trigger) {
         lines << QStringLiteral("Anbindung: ") + route + QStringLiteral(", gebunden: ")
                 + boolText(m_trigger->isActive()) + QStringLiteral(", läuft: ") + boolText(m_isRunning);
         lines << QStringLiteral("Gemeldet: ")
-                + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly ? QStringLiteral("nur Drücken (Umschalten)")
-                                                                             : QStringLiteral("Drücken und Loslassen"));
+                + (!m_isRunning ? QStringLiteral("noch nichts (der Hotkey wird gebunden)")
+                   : m_trigger->reports() == HotkeyTrigger::Reports::pressOnly ? QStringLiteral("nur Drücken (Umschalten)")
+                                                                               : QStringLiteral("Drücken und Loslassen"));
         if (m_startProblem)
             lines << QStringLiteral("Letzter Fehler: ") + m_startProblem.reason();
     } else {
@@ -388,7 +409,10 @@ QString HotkeyManager::diagnosticsSummary() const
         if (m_tap->exists())
             lines << QStringLiteral("Tap aktiviert: ") + boolText(m_tap->isEnabled());
     }
-    if (m_trigger) {
+    if (m_trigger && unbound) {
+        lines << QStringLiteral("Vom Desktop gemeldete Ereignisse: ") + QString::number(m_observedEventCount);
+        lines << QStringLiteral("Gegenprobe: keine (der Desktop bindet den Hotkey nicht)");
+    } else if (m_trigger) {
         // The desktop shows the program its hotkey alone: nothing to cross-check it with.
         lines << QStringLiteral("Vom Desktop gemeldete Ereignisse (") + route + QStringLiteral("): ")
                 + QString::number(m_observedEventCount);

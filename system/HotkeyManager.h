@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/HotkeyConfig.h"
+#include "system/TriggerHotkeys.h"
 
 #include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
@@ -49,6 +50,10 @@ public:
     int monitorEventCount() const { return m_monitorEventCount; }
     bool isHotkeyDown() const { return m_isHotkeyDown; }
     const HotkeyConfig &config() const { return m_config; }
+    // What the key does now: held (the tap, or a route that reports its release), toggled (a
+    // route that reports presses only), or unbound (the desktop refused it or dropped it). Named
+    // as held while a route is still being bound.
+    HotkeyUse use() const;
 
     // The event types the tap listens for: key down, key up, flags changed.
     static constexpr std::uint64_t eventMask = 0x1C00;
@@ -64,6 +69,8 @@ signals:
     void toggled();
     // The desktop dropped the hotkey and it could not be bound again; the manager is stopped.
     void lost(const QString &reason);
+    // use() may have changed: a route bound the hotkey, refused it or dropped it.
+    void useChanged();
 
 private:
     void handle(const KeyEvent &event);

@@ -61,10 +61,26 @@ QString triggerDescription(HotkeyTrigger::Reports reports)
                                                         : QStringLiteral(": Diktat (gedrückt halten)"));
 }
 
+HotkeyUse hotkeyUse(HotkeyTrigger::Reports reports)
+{
+    return reports == HotkeyTrigger::Reports::pressOnly ? HotkeyUse::toggled : HotkeyUse::held;
+}
+
 QString hotkeyName(const HotkeyConfig &config, HotkeyTrigger::Reports reports)
 {
-    if (reports == HotkeyTrigger::Reports::pressOnly)
+    return hotkeyName(config, hotkeyUse(reports));
+}
+
+QString hotkeyName(const HotkeyConfig &config, HotkeyUse use)
+{
+    switch (use) {
+    case HotkeyUse::held:
+        return config.displayName();
+    case HotkeyUse::toggled:
         return config.keysName() + QStringLiteral(" drücken (ein/aus)");
+    case HotkeyUse::unbound:
+        return QStringLiteral("keiner");
+    }
     return config.displayName();
 }
 

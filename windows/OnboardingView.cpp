@@ -14,11 +14,13 @@
 #include "shell/style/SymbolIcon.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -129,7 +131,7 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     m_hero = new BrandHeroView(10, 30, this);
     column->addWidget(m_hero);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("onboardingScroll"));
     scroll->setWidgetResizable(true);
     // The content follows the window's width and its texts wrap; only the height may scroll.
@@ -175,7 +177,17 @@ OnboardingView::OnboardingView(OnboardingModel &model, AppSettings &settings, Wo
     m_subscriptions.push_back(m_model.hint.subscribe([this](const std::optional<QString> &hint) {
         m_hint->setText(hint.value_or(QString()));
         m_hint->setVisible(hint.has_value());
+        if (hint)
+            keepInView(m_hint);
     }));
+    if (SpeechModelDownload *download = m_model.download()) {
+        m_subscriptions.push_back(download->status.subscribeToChanges([this](const QString &line) {
+            if (line.isEmpty() || !m_download)
+                return;
+            if (auto *status = m_download->findChild<QWidget *>(QStringLiteral("modelDownloadStatus")))
+                keepInView(status);
+        }));
+    }
     m_subscriptions.push_back(m_settings.cleanupMode.subscribe([this](CleanupMode) { refreshCleanup(); }));
     m_subscriptions.push_back(m_model.subscribeModelAnswers([this] { refreshCleanup(); }));
     m_subscriptions.push_back(m_settings.hotkey.subscribe([this](const HotkeyConfig &) { refreshHotkey(); }));
@@ -219,6 +231,22 @@ void OnboardingView::hideEvent(QHideEvent *event)
 {
     m_ticker.stop();
     QWidget::hideEvent(event);
+}
+
+void OnboardingView::keepInView(QWidget *message)
+{
+    QPointer<QWidget> shown(message);
+    // Later: the message's own view fills in its text on the same change, and the layout follows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown] {
+            if (!shown || !shown->isVisibleTo(m_scroll->widget()))
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            constexpr int kMargin = 16;
+            m_scroll->ensureWidgetVisible(shown, 0, kMargin);
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget *OnboardingView::makeContent(Workspace &)

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class Workspace;
 
 // The set-up window's content: what stays local, the three permissions, the clean-up choice,
@@ -50,6 +51,9 @@ private:
     void refreshSteps();
     void refreshCleanup();
     void refreshHotkey();
+    // Scrolls a message that just appeared into view once the layout has made room for it: a
+    // failed download's line grows the step, and the scroll position stayed where it was.
+    void keepInView(QWidget *message);
 
     std::unique_ptr<OnboardingModel> m_ownedModel;
     OnboardingModel &m_model;
@@ -57,6 +61,7 @@ private:
     QTimer m_ticker;
     std::array<StepRow, 3> m_steps;
     BrandHeroView *m_hero = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_download = nullptr;
     BrandNotice *m_desktopGaps = nullptr;
     BrandNotice *m_hint = nullptr;

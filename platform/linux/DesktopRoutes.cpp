@@ -160,6 +160,7 @@ public:
     bool isAvailable() const override { return false; }
     QCoro::Task<Problem> postPaste(PasteKeys) override { co_return Problem::because(m_reason); }
     bool keyboardHeldElsewhere() override { return false; }
+    const QString &reason() const { return m_reason; }
 
 private:
     QString m_reason;
@@ -170,6 +171,7 @@ private:
 class ChosenKeyPoster final : public KeyPoster {
 public:
     void choose(KeyPoster *chosen) { m_chosen = chosen; }
+    const KeyPoster *chosen() const { return m_chosen; }
     bool isAvailable() const override { return m_chosen && m_chosen->isAvailable(); }
     QCoro::Task<Problem> postPaste(PasteKeys keys) override
     {
@@ -575,9 +577,22 @@ std::unique_ptr<WorkspaceLinux> DesktopRoutes::makeWorkspace(const Accessibility
     return std::make_unique<WorkspaceLinux>(std::move(source));
 }
 
+Problem DesktopRoutes::pasteKeysRefusal() const
+{
+    if (const auto *none = dynamic_cast<const NoKeyPoster *>(m_parts->keyPoster.chosen()))
+        return Problem::because(none->reason());
+    return Problem::none();
+}
+
 bool DesktopRoutes::isSettled() const
 {
     return m_parts->paste->isChosen() && (!m_parts->frontmost || m_parts->frontmost->isChosen());
+}
+
+QString DesktopRoutes::hotkeyToggleLimit(bool inputDevicesOffered)
+{
+    return inputDevicesOffered ? QStringLiteral("nur Umschalten; Halten über die Tastatur-Geräte (Einstellungen → Allgemein)")
+                               : QStringLiteral("nur Umschalten");
 }
 
 DesktopReport DesktopRoutes::report(const AccessibilityAtspi &accessibility) const
@@ -588,8 +603,9 @@ DesktopReport DesktopRoutes::report(const AccessibilityAtspi &accessibility) con
         hotkey.route = QStringLiteral("XInput2 (X11)");
     } else if (!p.hotkey->routeName().isEmpty()) {
         hotkey.route = p.hotkey->routeName();
+        // The keyboard devices are offered in the settings only where this account may read them.
         if (p.hotkey->reports() == HotkeyTrigger::Reports::pressOnly)
-            hotkey.missing = QStringLiteral("nur Umschalten; Halten über die Tastatur-Geräte (Einstellungen → Allgemein)");
+            hotkey.missing = hotkeyToggleLimit(HotkeyTriggerEvdev::keyboardsReadable());
     } else if (!p.hotkey->hasStarted()) {
         hotkey.missing = QStringLiteral("noch nicht eingerichtet");
     } else {

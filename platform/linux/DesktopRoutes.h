@@ -84,11 +84,17 @@ public:
 
     // Whether every awaited choice has been made.
     bool isSettled() const;
+    // Why no route of this desktop takes the paste keys; none while one does, and while their
+    // route is still sought.
+    Problem pasteKeysRefusal() const;
     // What this desktop serves of each need and what is missing, the hotkey as it is bound now, the
     // tray and the field reading as they are now.
     DesktopReport report(const AccessibilityAtspi &accessibility) const;
     // The tray's row now; a change is logged.
     DesktopReport::Need tray() const;
+    // What the hotkey's row says of a route that only toggles; it points to holding through the
+    // keyboard devices only where the settings offer that.
+    static QString hotkeyToggleLimit(bool inputDevicesOffered);
 
 private:
     struct Parts;

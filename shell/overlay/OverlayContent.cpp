@@ -25,15 +25,18 @@ QString OverlayContent::subtitleFor(const OverlayState &state)
     switch (state.phase.kind()) {
     case DictationPhase::Kind::idle:
         return QStringLiteral("Bereit");
-    case DictationPhase::Kind::recording:
-        if (state.hotkeyBlocked)
+    case DictationPhase::Kind::recording: {
+        if (state.hotkeyBlocked || state.hotkeyUse == HotkeyUse::unbound)
             return QStringLiteral("Hotkey inaktiv – über das Symbol im Infobereich beenden");
+        const QString toEnd = state.hotkeyUse == HotkeyUse::toggled ? QStringLiteral("Taste drücken zum Beenden")
+                                                                    : QStringLiteral("Taste loslassen zum Beenden");
         // The long-dictation warning wins over the style line.
         if (state.isLongDictation)
-            return QStringLiteral("Langes Diktat – Taste loslassen zum Beenden");
+            return QStringLiteral("Langes Diktat – ") + toEnd;
         if (!state.livePartialText.isEmpty())
             return displayName(state.style.style) + QStringLiteral(" · ") + state.style.reason;
-        return QStringLiteral("Sprechen Sie – Taste loslassen zum Beenden");
+        return QStringLiteral("Sprechen Sie – ") + toEnd;
+    }
     case DictationPhase::Kind::transcribing:
         return QStringLiteral("Erkennung wird abgeschlossen");
     case DictationPhase::Kind::enhancing:

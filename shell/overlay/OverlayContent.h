@@ -2,6 +2,7 @@
 
 #include "app/DictationPhase.h"
 #include "base/Brand.h"
+#include "system/TriggerHotkeys.h"
 #include "text/DictationContext.h"
 #include "text/WritingStyle.h"
 
@@ -34,6 +35,8 @@ struct OverlayState {
     // No hotkey runs (no route binds it, or the tap may not listen): the dictation was started
     // from the status menu and ends there, not with the key.
     bool hotkeyBlocked = false;
+    // What the key does: where it toggles, the dictation ends with a second press, not a release.
+    HotkeyUse hotkeyUse = HotkeyUse::held;
 };
 
 struct OverlayContent {

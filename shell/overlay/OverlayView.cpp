@@ -301,6 +301,10 @@ OverlayView::OverlayView(DictationControllerLink &controller, AppSettings &setti
         m_state.hotkeyBlocked = blocked;
         refresh();
     }));
+    m_subscriptions.push_back(controller.state().hotkeyUse.subscribe([this](HotkeyUse use) {
+        m_state.hotkeyUse = use;
+        refresh();
+    }));
     m_subscriptions.push_back(settings.showLevelMeter.subscribe([this](bool show) {
         m_state.showLevelMeter = show;
         refresh();

@@ -15,6 +15,7 @@
 #include "shell/style/CannotOpenNotice.h"
 #include "shell/style/Look.h"
 #include "system/PermissionsManager.h"
+#include "system/TriggerHotkeys.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,6 +60,8 @@ StatusItemController::StatusItemController(DictationControllerLink &controller, 
     }));
     m_cancellables.push_back(
         m_controller.state().hotkeyBlocked.subscribe([this](bool) { MainThread::post(this, [this] { rebuildMenu(); }); }));
+    m_cancellables.push_back(m_controller.state().hotkeyUse.subscribeToChanges(
+        [this](HotkeyUse) { MainThread::post(this, [this] { rebuildMenu(); }); }));
     m_cancellables.push_back(m_windows.lastNotice.subscribe(
         [this](const std::optional<QString> &) { MainThread::post(this, [this] { rebuildMenu(); }); }));
     m_cancellables.push_back(
@@ -118,7 +121,7 @@ void StatusItemController::rebuildMenu()
         if (!hotkey.isServed())
             hotkeyUnbound = hotkey.missing;
     }
-    m_model = StatusMenuModel::of({state.phase(), m_settings.hotkey().displayName(), state.hotkeyBlocked(),
+    m_model = StatusMenuModel::of({state.phase(), hotkeyName(m_settings.hotkey(), state.hotkeyUse()), state.hotkeyBlocked(),
                                    m_windows.lastNotice(), state.lastInsertedText(), selfTestStep(),
                                    std::move(hotkeyUnbound)});
     // One menu object refilled: the tray host keeps the menu it was given. clear() deletes the

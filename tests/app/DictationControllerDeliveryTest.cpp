@@ -70,6 +70,65 @@ TEST_F(DictationControllerTest, ATextWhoseEndMayBeMissingIsInsertedAndKeptWithIt
     EXPECT_EQ(history.entries().size(), 1) << "delivered as any dictation";
 }
 
+// With the recording kept in the history, a dictation cut short keeps its audio there as well as
+// in the rescue folder: the history copies the file before the rescue moves it.
+TEST_F(DictationControllerTest, ACutShortDictationKeepsItsRecordingInTheHistory)
+{
+    settings.historyKeepAudio = true;
+    dictate(1200ms);
+    ASSERT_TRUE(transcriber);
+    transcriber->cut = true;
+    transcriber->complete(QStringLiteral("Der Betreute wurde heute besucht"));
+    ASSERT_TRUE(waitForIdleAfterInsert());
+    ASSERT_EQ(history.entries().size(), 1);
+    const std::optional<QString> kept = history.existingAudioPath(history.entries().first());
+    ASSERT_TRUE(kept.has_value()) << "the history entry lost its recording";
+    EXPECT_EQ(QDir(folder.path() + QStringLiteral("/rescue")).entryList({QStringLiteral("*.caf")}).size(), 1)
+        << "the rescue keeps the recording beside the text";
+    EXPECT_TRUE(QDir(AudioRecorder::recordingsFolder()).entryList({QStringLiteral("*.caf")}).isEmpty());
+}
+
+// Where no route takes the paste keys (KDE without the RemoteDesktop portal), the first text
+// rescued says why and where it is, once a run; the route's reason goes to the log. Later ones
+// say what every text that did not arrive says.
+TEST_F(DictationControllerTest, WhereTheDesktopTakesNoPasteKeysTheFirstRescueSaysSo)
+{
+    realInserter = std::make_unique<TextInserter>(pasteboard, keyPoster, contextDetector, workspace, permissionsManager, clock);
+    const auto field = accessibility.makeElement(QStringLiteral("field"));
+    field->setField(AccessibleRole::textArea, QString());
+    accessibility.setFocus(field);
+    keyPoster.setFails(true);
+    const QString route = QStringLiteral("Dieser Desktop nimmt keine Tasten zum Einfügen an (RemoteDesktop-Portal: nicht "
+                                         "auf dem Sitzungsbus)");
+    pasteKeysRefusal = Problem::because(route);
+    const struct {
+        const char *spoken;
+        QString reason;
+    } dictations[] = {
+        {"frau müller war heute beim amtsgericht",
+         QStringLiteral("Dieser Desktop nimmt von Quillmar keinen Tastendruck zum Einfügen an; Strg+V im Zielfeld fügt "
+                        "den Text ein")},
+        {"der antrag auf genehmigung ist gestellt", QStringLiteral("Der Text kam im Zielfeld nicht an")},
+    };
+    for (const auto &d : dictations) {
+        QDir(folder.path() + QStringLiteral("/rescue")).removeRecursively();
+        const qsizetype before = notifications.posted.size();
+        dictateAndFinish(QString::fromUtf8(d.spoken));
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            clock.advance(50ms);
+            return notifications.posted.size() > before && controller->phase() == DictationPhase::idle();
+        })) << d.spoken;
+        EXPECT_TRUE(notifications.posted.last().body.startsWith(
+            d.reason + QStringLiteral(". Der Text liegt in der Zwischenablage und im Rettungsordner.")))
+            << notifications.posted.last().body.toStdString();
+        ASSERT_EQ(rescuedTexts().size(), 1) << d.spoken;
+        EXPECT_EQ(clipboard, rescuedTexts().first()) << "on the clipboard for Strg+V";
+    }
+    EXPECT_EQ(LogReader::messages(QStringLiteral("insert")).filter(QStringLiteral("Kein Tastendruck zum Einfügen möglich: ")),
+              QStringList{QStringLiteral("Kein Tastendruck zum Einfügen möglich: ") + route});
+    EXPECT_EQ(statistics.dictationCount(), 0);
+}
+
 TEST_F(DictationControllerTest, InsertionErrorRescuesTheText)
 {
     insertError = true;

@@ -194,6 +194,7 @@ public:
             .correctionWatcher = watcher,
             .history = history,
             .desktopReport = [this] { return desktop; },
+            .pasteKeysRefusal = [this] { return pasteKeysRefusal; },
         };
     }
 
@@ -289,6 +290,8 @@ public:
     std::unique_ptr<TextInserter> realInserter;
     // What the diagnostics are told of the desktop.
     DesktopReport desktop;
+    // Why no route takes the paste keys here; none: one does.
+    Problem pasteKeysRefusal;
     QStringList inserted;
     TextInserter::Outcome insertOutcome = TextInserter::Outcome::inserted;
     bool insertError = false;

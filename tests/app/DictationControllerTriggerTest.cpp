@@ -61,6 +61,8 @@ TEST_F(DictationControllerTriggerTest, ASecondPressWithoutAReleaseDropsTheHoldAn
 TEST_F(DictationControllerTriggerTest, WherePressesAloneAreReportedEachPressToggles)
 {
     useTrigger(HotkeyTrigger::Reports::pressOnly);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return controller->hotkeyUse() == HotkeyUse::toggled; }))
+        << "the overlay and the menu say toggling";
     trigger->press();
     ASSERT_TRUE(becomes(DictationPhase::Kind::recording));
     clock.advance(1200ms);
@@ -77,8 +79,10 @@ TEST_F(DictationControllerTriggerTest, ALostBindingBlocksTheHotkeyUntilTheRetryB
     trigger->setRefusal(QStringLiteral("sway neu gestartet"));
     trigger->lose(QStringLiteral("Verbindung zu sway beendet"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return controller->hotkeyBlocked(); }));
+    EXPECT_EQ(controller->hotkeyUse(), HotkeyUse::unbound);
     trigger->setRefusal({});
     // The retry runs every 2 s.
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !controller->hotkeyBlocked(); }));
+    EXPECT_EQ(controller->hotkeyUse(), HotkeyUse::held);
     EXPECT_TRUE(trigger->isActive());
 }

@@ -28,9 +28,9 @@ TEST(SpeechModelDownloadTest, OffersTheThreeModelsOfWhisperCppWithTheirPublished
     Fixture f;
     const auto &choices = f.download.choices();
     ASSERT_EQ(choices.size(), 3);
-    EXPECT_EQ(f.download.label(0), QStringLiteral("base – 141 MB"));
-    EXPECT_EQ(f.download.label(1), QStringLiteral("small – 465 MB"));
-    EXPECT_EQ(f.download.label(2), QStringLiteral("large-v3-turbo (q5_0) – 547 MB"));
+    EXPECT_EQ(f.download.label(0), QStringLiteral("base – 141 MiB"));
+    EXPECT_EQ(f.download.label(1), QStringLiteral("small – 465 MiB"));
+    EXPECT_EQ(f.download.label(2), QStringLiteral("large-v3-turbo (q5_0) – 547 MiB"));
     for (const auto &choice : choices) {
         EXPECT_EQ(choice.sha1.size(), 40) << choice.fileName.toStdString();
         EXPECT_TRUE(choice.fileName.startsWith(QStringLiteral("ggml-")) && choice.fileName.endsWith(QStringLiteral(".bin")));
@@ -75,10 +75,10 @@ TEST(SpeechModelDownloadTest, DownloadGoesIntoTheModelFolderFromWhisperCppsHost)
 
     f.downloader.progress(233 << 20, 466 << 20);
     EXPECT_EQ(f.download.percent(), 50);
-    EXPECT_EQ(f.download.status(), QStringLiteral("Lädt ggml-small.bin … 50 % (233 MB von 466 MB)"));
+    EXPECT_EQ(f.download.status(), QStringLiteral("Lädt ggml-small.bin … 50 % (233 MiB von 466 MiB)"));
     f.downloader.progress(10 << 20, 0);
     EXPECT_EQ(f.download.percent(), -1);
-    EXPECT_EQ(f.download.status(), QStringLiteral("Lädt ggml-small.bin … 10 MB"));
+    EXPECT_EQ(f.download.status(), QStringLiteral("Lädt ggml-small.bin … 10 MiB"));
 }
 
 TEST(SpeechModelDownloadTest, FinishedDownloadSwitchesToWhisper)

@@ -52,18 +52,21 @@ std::unique_ptr<QWidget> overlay(std::function<void(FakeDictationController &)> 
 // The tray item's menu as the tray host shows it, rendered as a widget.
 class TrayMenuShot final : public QWidget {
 public:
-    TrayMenuShot()
+    explicit TrayMenuShot(HotkeyUse use = HotkeyUse::held)
     {
+        // Before the menu is made: an embedded menu keeps the width of its first rows.
+        controller.hotkeyUse = use;
+        status = std::make_unique<StatusItemController>(*link, settings, windows, permissions);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        QMenu &menu = status.menu();
+        QMenu &menu = status->menu();
         // A menu is a popup; embedded here it draws the same rows.
         menu.setWindowFlags(Qt::Widget);
         menu.setParent(this);
         layout->addWidget(&menu);
         layout->setSizeConstraint(QLayout::SetFixedSize);
     }
-    ~TrayMenuShot() override { status.menu().setParent(nullptr); }
+    ~TrayMenuShot() override { status->menu().setParent(nullptr); }
 
 private:
     MemorySettingsDomain domain;
@@ -79,7 +82,7 @@ private:
     FakeDictationController controller;
     std::unique_ptr<DictationControllerLink> link = makeDictationControllerLink(controller);
     WindowCoordinator windows{settings, statistics, legalUpdates, workspace, clock};
-    StatusItemController status{*link, settings, windows, permissions};
+    std::unique_ptr<StatusItemController> status;
 };
 
 const QString kNoGermanModel = QStringLiteral(
@@ -117,6 +120,17 @@ const ShotRegistration shots({
              c.hotkeyBlocked = true;
              c.elapsedDescription = QStringLiteral("0:03");
              c.recordedSeconds = 3.1;
+             c.inputLevel = 0.5f;
+         });
+     }},
+    // GNOME 43: the key toggles, so a second press ends the dictation.
+    {QStringLiteral("overlay-recording-toggling"),
+     [] {
+         return overlay([](FakeDictationController &c) {
+             c.hotkeyUse = HotkeyUse::toggled;
+             c.phase = DictationPhase::recording();
+             c.elapsedDescription = QStringLiteral("0:04");
+             c.recordedSeconds = 4.2;
              c.inputLevel = 0.5f;
          });
      }},
@@ -165,6 +179,8 @@ const ShotRegistration shots({
          });
      }},
     {QStringLiteral("tray-menu"), [] { return std::make_unique<TrayMenuShot>(); }},
+    // GNOME 43: each press of the key starts or ends the dictation.
+    {QStringLiteral("tray-menu-toggling"), [] { return std::make_unique<TrayMenuShot>(HotkeyUse::toggled); }},
 });
 
 } // namespace

@@ -49,6 +49,10 @@ const ShotRegistration shots({
              config.mode = HotkeyConfig::Mode::holdCombo;
              f.settings.hotkey = config;
          }),
+    // GNOME 43 where this account may not read the keyboard devices: the key toggles, and the
+    // choices say so.
+    shot("settings-general-toggling", SettingsSection::general,
+         [](SettingsFixture &f) { f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressOnly, false}; }),
     shot("settings-general-input-devices", SettingsSection::general,
          [](SettingsFixture &f) { f.generalTab = GeneralTabModel{HotkeyTrigger::Reports::pressOnly, true}; }),
     // Chosen: the footer no longer says holding is impossible.

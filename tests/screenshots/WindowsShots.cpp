@@ -325,7 +325,7 @@ const ShotRegistration onboardingShots({
                                                  [](SpeechModelDownload &d, FakeModelDownloader &fake, FakePermissions &) {
                                                      d.start();
                                                      fake.finish(Problem::because(QStringLiteral(
-                                                         "Zu wenig freier Speicher: Das Modell braucht 206 MB, frei sind 80 MB.")));
+                                                         "Zu wenig freier Speicher: Das Modell braucht 206 MiB, frei sind 80 MiB.")));
                                                  });
      }},
 });

@@ -173,8 +173,8 @@ TEST(TranscriptionTabModel, ModelLinesNameTheFilePerLanguageOrTheWayToOne)
     models.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-small.bin"), 466LL << 20, QStringLiteral("small")};
     models.models[QStringLiteral("en-US")] = {QStringLiteral("ggml-test.bin"), 3LL << 20, QString()};
     EXPECT_EQ(TranscriptionTabModel::modelLines(models),
-              (QStringList{QStringLiteral("Deutsch: ggml-small.bin (small, 466 MB)"),
-                           QStringLiteral("Englisch: ggml-test.bin (eigene Größe, 3 MB)")}));
+              (QStringList{QStringLiteral("Deutsch: ggml-small.bin (small, 466 MiB)"),
+                           QStringLiteral("Englisch: ggml-test.bin (eigene Größe, 3 MiB)")}));
 }
 
 TEST(EnhancementTabModel, StatusBoxFollowsTheModeAndTheModelsAvailability)

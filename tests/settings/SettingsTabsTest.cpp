@@ -381,13 +381,13 @@ TEST(TranscriptionTab, ModelDownloadShowsEachPhaseAndTheNewModel)
 
     f.downloader.progress(233LL << 20, 466LL << 20);
     EXPECT_EQ(progress->value(), 50);
-    EXPECT_EQ(status->text(), QStringLiteral("Lädt ggml-small.bin … 50 % (233 MB von 466 MB)"));
+    EXPECT_EQ(status->text(), QStringLiteral("Lädt ggml-small.bin … 50 % (233 MiB von 466 MiB)"));
 
     f.speechModels.models[QStringLiteral("de-DE")] = {QStringLiteral("ggml-small.bin"), 466LL << 20, QStringLiteral("small")};
     f.downloader.finish();
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(offer->isVisible());
-    EXPECT_TRUE(lines->text().startsWith(QStringLiteral("Deutsch: ggml-small.bin (small, 466 MB)")));
+    EXPECT_TRUE(lines->text().startsWith(QStringLiteral("Deutsch: ggml-small.bin (small, 466 MiB)")));
     EXPECT_EQ(shown.find<QComboBox>(QStringLiteral("engine"))->currentText(), displayName(TranscriptionEngine::speechAnalyzer));
 
     // A failure says why and offers the download again; cancel keeps the part for later.

@@ -119,6 +119,49 @@ TEST(OnboardingDownloadTest, TheSpeechStepOffersTheDownloadWithOneButton)
 }
 
 // At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
+// A failed download's line appears in the speech step wherever the window is scrolled: the
+// window brings it into view whole, its first line not under the header.
+TEST(OnboardingDownloadTest, AFailedDownloadsLineIsScrolledIntoView)
+{
+    MemorySettingsDomain domain;
+    AppSettings settings{domain};
+    FakePermissions permissions;
+    permissions.speech = AuthorizationStatus::denied;
+    FakeAccessibility accessibility;
+    FakeWorkspace workspace;
+    PermissionsManager manager{permissions, accessibility, workspace};
+    FakeLanguageModel languageModel;
+    FakeModelDownloader downloader;
+    FakeSpeechModels models;
+    SpeechModelDownload download(downloader, models, settings, SpeechModelDownload::Machine{9, 16'000'000'000});
+    OnboardingModel model(settings, manager, languageModel, &download);
+    OnboardingView view(model, settings, workspace);
+    // Short enough that the content scrolls.
+    constexpr QSize kShortWindow(620, 420);
+    view.resize(kShortWindow);
+    view.show();
+    auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("onboardingScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // Pressed wherever the buttons are scrolled to.
+    view.findChild<QPushButton *>(QStringLiteral("onboardingStep2Button"))->click();
+    view.findChild<QPushButton *>(QStringLiteral("modelDownloadStart"))->click();
+    ASSERT_EQ(download.phase(), SpeechModelDownload::Phase::downloading);
+    ASSERT_TRUE(TestSupport::waitForPostedEvents());
+    // The user reads on below the step while it loads.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    auto *status = view.findChild<QLabel *>(QStringLiteral("modelDownloadStatus"));
+    ASSERT_NE(status, nullptr);
+    const auto inView = [&] {
+        const QRect shown(status->mapTo(scroll->viewport(), QPoint(0, 0)), status->size());
+        return status->isVisible() && scroll->viewport()->rect().contains(shown);
+    };
+    ASSERT_FALSE(inView()) << "the step is above the part in view";
+
+    downloader.finish(Problem::because(QStringLiteral("Der Datenträger ist voll.")));
+    EXPECT_EQ(status->text(), QStringLiteral("Download fehlgeschlagen: Der Datenträger ist voll."));
+    EXPECT_TRUE(TestSupport::waitUntil(inView)) << "the line is out of view";
+}
+
 TEST_F(OnboardingViewTest, AtTheWindowsWidthNothingScrollsSidewaysAndTheTextsWrap)
 {
     view.setFixedSize(620, 720);

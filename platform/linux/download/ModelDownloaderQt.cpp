@@ -28,8 +28,8 @@ QString sizeText(qint64 bytes)
     const QLocale german(QLocale::German, QLocale::Germany);
     const double mebibytes = double(bytes) / double(1 << 20);
     if (mebibytes >= 1024)
-        return german.toString(mebibytes / 1024, 'f', 1) + QStringLiteral(" GB");
-    return german.toString(qRound64(mebibytes)) + QStringLiteral(" MB");
+        return german.toString(mebibytes / 1024, 'f', 1) + QStringLiteral(" GiB");
+    return german.toString(qRound64(mebibytes)) + QStringLiteral(" MiB");
 }
 
 QString byteCount(qint64 bytes)
