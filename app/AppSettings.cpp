@@ -54,48 +54,153 @@ const QString marrowHintDismissals = QStringLiteral("marrowHintDismissals");
 const QString marrowLinkOpened = QStringLiteral("marrowLinkOpened");
 } // namespace Key
 
-// Reading "taken when it is a boolean": an integer in a boolean key counts as absent.
-bool readBool(const SettingsDomain &d, const QString &key, bool fallback)
+// A value that cannot be read gives the key's default; the log says which key, not its value,
+// which may be the user's own words.
+void noteUnreadable(const QString &key, const QString &expected)
 {
-    const QVariant v = d.value(key);
-    return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
+    DiagnosticsLog::note(LogCategory::settings, QStringLiteral("Einstellung „") + key + QStringLiteral("“ nicht lesbar (erwartet: ")
+                                                    + expected + QStringLiteral(") – es gilt der Standardwert."));
 }
 
-// Reading "taken when it is an integer": a whole floating-point number counts as one, text does not.
+const QString kBooleanExpected = QStringLiteral("true oder false");
+const QString kIntegerExpected = QStringLiteral("eine ganze Zahl");
+
+// A value written into the file by hand has no type tag and reaches us as text: where the key
+// holds a boolean or a number, plain "true", "false" or digits are that value.
+std::optional<bool> plainBool(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+// A whole number that fits: an integer, or a floating-point number without a fraction.
+std::optional<qint64> wholeNumber(double x)
+{
+    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
+        return qint64(x);
+    return std::nullopt;
+}
+
+std::optional<qint64> plainInteger(const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    bool ok = false;
+    if (const qint64 n = text.toLongLong(&ok); ok)
+        return n;
+    if (const double x = text.toDouble(&ok); ok)
+        return wholeNumber(x);
+    return std::nullopt;
+}
+
+// Reading "taken when it is a boolean": an integer in a boolean key counts as unreadable.
+bool readBool(const SettingsDomain &d, const QString &key, bool fallback, bool noteIfUnreadable = true)
+{
+    const QVariant v = d.value(key);
+    if (!v.isValid())
+        return fallback;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (const std::optional<bool> plain = plainBool(v))
+        return *plain;
+    if (noteIfUnreadable)
+        noteUnreadable(key, kBooleanExpected);
+    return fallback;
+}
+
+// Reading "the boolean, false when absent": the domain's own reading, which takes integers too.
+bool readFlag(const SettingsDomain &d, const QString &key)
+{
+    const QVariant v = d.value(key);
+    if (!v.isValid())
+        return false;
+    if (const std::optional<bool> typed = d.boolean(key))
+        return *typed;
+    if (const std::optional<bool> plain = plainBool(v))
+        return *plain;
+    noteUnreadable(key, kBooleanExpected);
+    return false;
+}
+
+// Reading "taken when it is an integer": a whole floating-point number counts as one.
 qint64 readInteger(const SettingsDomain &d, const QString &key, qint64 fallback)
 {
     const QVariant v = d.value(key);
+    std::optional<qint64> read;
     switch (v.typeId()) {
+    case QMetaType::UnknownType:
+        return fallback;
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::Double: {
-        const double x = v.toDouble();
-        if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < 9.0e15)
-            return qint64(x);
-        return fallback;
-    }
+        read = v.toLongLong();
+        break;
+    case QMetaType::Double:
+        read = wholeNumber(v.toDouble());
+        break;
     default:
-        return fallback;
+        read = plainInteger(v);
+        break;
     }
+    if (!read)
+        noteUnreadable(key, kIntegerExpected);
+    return read.value_or(fallback);
+}
+
+// Reading "the integer, 0 when absent": the domain's own reading, which takes booleans too.
+qint64 readCount(const SettingsDomain &d, const QString &key)
+{
+    const QVariant v = d.value(key);
+    if (!v.isValid())
+        return 0;
+    std::optional<qint64> read = d.integer(key);
+    if (!read)
+        read = plainInteger(v);
+    if (!read)
+        noteUnreadable(key, kIntegerExpected);
+    return read.value_or(0);
+}
+
+std::optional<QDateTime> readDate(const SettingsDomain &d, const QString &key)
+{
+    std::optional<QDateTime> date = d.date(key);
+    if (!date && d.contains(key))
+        noteUnreadable(key, QStringLiteral("ein Datum"));
+    return date;
 }
 
 template <typename E>
 std::optional<E> readEnum(const SettingsDomain &d, const QString &key)
 {
     const std::optional<QString> text = d.string(key);
-    if (!text)
-        return std::nullopt;
-    return fromRawValue<E>(*text);
+    std::optional<E> value = text ? fromRawValue<E>(*text) : std::nullopt;
+    if (!value && d.contains(key))
+        noteUnreadable(key, QStringLiteral("einer der bekannten Werte"));
+    return value;
+}
+
+std::optional<QByteArray> readJson(const SettingsDomain &d, const QString &key)
+{
+    std::optional<QByteArray> bytes = d.data(key);
+    if (!bytes && d.contains(key))
+        noteUnreadable(key, QStringLiteral("JSON-Daten"));
+    return bytes;
 }
 
 HotkeyConfig readHotkey(const SettingsDomain &d)
 {
-    if (const auto bytes = d.data(Key::hotkey)) {
+    if (const auto bytes = readJson(d, Key::hotkey)) {
         if (auto config = HotkeyConfig::fromJson(*bytes))
             return config->withUnchosenComboReplaced();
+        noteUnreadable(Key::hotkey, QStringLiteral("ein Hotkey als JSON"));
     }
     return HotkeyConfig::defaultConfig();
 }
@@ -109,20 +214,38 @@ WritingStyle readWritingStyle(const SettingsDomain &d)
 
 QList<AppProfile> readAppProfiles(const SettingsDomain &d)
 {
-    if (const auto bytes = d.data(Key::appProfiles)) {
+    if (const auto bytes = readJson(d, Key::appProfiles)) {
         if (auto list = AppProfile::decodeList(*bytes))
             return *list;
+        noteUnreadable(Key::appProfiles, QStringLiteral("eine Liste von Profilen als JSON"));
     }
     return AppProfile::builtIn();
 }
 
 QList<TextBlock> readTextBlocks(const SettingsDomain &d)
 {
-    if (const auto bytes = d.data(Key::textBlocks)) {
+    if (const auto bytes = readJson(d, Key::textBlocks)) {
         if (auto list = TextBlock::decodeList(*bytes))
             return *list;
+        noteUnreadable(Key::textBlocks, QStringLiteral("eine Liste von Textbausteinen als JSON"));
     }
     return TextBlock::builtIn();
+}
+
+std::optional<QString> readText(const SettingsDomain &d, const QString &key)
+{
+    std::optional<QString> text = d.string(key);
+    if (!text && d.contains(key))
+        noteUnreadable(key, QStringLiteral("ein Text"));
+    return text;
+}
+
+QStringList readTerms(const SettingsDomain &d, const QString &key)
+{
+    std::optional<QStringList> list = d.stringList(key);
+    if (!list && d.contains(key))
+        noteUnreadable(key, QStringLiteral("eine Liste von Wörtern"));
+    return list.value_or(QStringList{});
 }
 
 TranscriptionEngine readEngine(const SettingsDomain &d)
@@ -131,9 +254,10 @@ TranscriptionEngine readEngine(const SettingsDomain &d)
                                                                       : TranscriptionEngine::pocketSphinx;
 }
 
-bool legacySounds(const SettingsDomain &d)
+// Read for both sound settings: said once.
+bool legacySounds(const SettingsDomain &d, bool noteIfUnreadable)
 {
-    return readBool(d, Key::playFeedbackSounds, true);
+    return readBool(d, Key::playFeedbackSounds, true, noteIfUnreadable);
 }
 
 // Two terms are the same term when their composed forms compare equal without regard to case;
@@ -171,16 +295,16 @@ AppSettings::AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *
     , appProfiles(readAppProfiles(m_defaults), &changed)
     , engine(readEngine(m_defaults), &changed)
     , onDeviceRecognitionOnly(readBool(m_defaults, Key::onDeviceRecognitionOnly, true), &changed)
-    , playStartSound(readBool(m_defaults, Key::playStartSound, legacySounds(m_defaults)), &changed)
-    , playStopSound(readBool(m_defaults, Key::playStopSound, legacySounds(m_defaults)), &changed)
-    , inputDeviceUID(m_defaults.string(Key::inputDeviceUID), &changed)
+    , playStartSound(readBool(m_defaults, Key::playStartSound, legacySounds(m_defaults, true)), &changed)
+    , playStopSound(readBool(m_defaults, Key::playStopSound, legacySounds(m_defaults, false)), &changed)
+    , inputDeviceUID(readText(m_defaults, Key::inputDeviceUID), &changed)
     , showLevelMeter(readBool(m_defaults, Key::showLevelMeter, true), &changed)
     , maxDictationMinutes(readInteger(m_defaults, Key::maxDictationMinutes, 15), &changed)
-    , hasCompletedOnboarding(m_defaults.boolOrFalse(Key::hasCompletedOnboarding), &changed)
+    , hasCompletedOnboarding(readFlag(m_defaults, Key::hasCompletedOnboarding), &changed)
     , cleanupMode(readEnum<CleanupMode>(m_defaults, Key::cleanupMode).value_or(CleanupMode::rules),
                   &changed)
-    , hasChosenCleanupMode(m_defaults.boolOrFalse(Key::hasChosenCleanupMode), &changed)
-    , userDictionary(m_defaults.stringList(Key::userDictionary).value_or(QStringList{}), &changed)
+    , hasChosenCleanupMode(readFlag(m_defaults, Key::hasChosenCleanupMode), &changed)
+    , userDictionary(readTerms(m_defaults, Key::userDictionary), &changed)
     , contextualLimit(readInteger(m_defaults, Key::contextualLimit, 250), &changed)
     , legalVocabularyEnabled(readBool(m_defaults, Key::legalVocabularyEnabled, true), &changed)
     , dictationCommandsEnabled(readBool(m_defaults, Key::dictationCommandsEnabled, true), &changed)
@@ -191,11 +315,11 @@ AppSettings::AppSettings(std::unique_ptr<SettingsDomain> owned, SettingsDomain *
     , learnFromCorrections(readBool(m_defaults, Key::learnFromCorrections, false), &changed)
     , checkForUpdatesAtLaunch(readBool(m_defaults, Key::checkForUpdatesAtLaunch, true), &changed)
     , updateLawsAutomatically(readBool(m_defaults, Key::updateLawsAutomatically, true), &changed)
-    , lawsLastChecked(m_defaults.date(Key::lawsLastChecked), &changed)
-    , installedAt(m_defaults.date(Key::installedAt), &changed)
-    , marrowHintLastShown(m_defaults.date(Key::marrowHintLastShown), &changed)
-    , marrowHintDismissals(std::max<qint64>(m_defaults.integerOrZero(Key::marrowHintDismissals), 0), &changed)
-    , marrowLinkOpened(m_defaults.boolOrFalse(Key::marrowLinkOpened), &changed)
+    , lawsLastChecked(readDate(m_defaults, Key::lawsLastChecked), &changed)
+    , installedAt(readDate(m_defaults, Key::installedAt), &changed)
+    , marrowHintLastShown(readDate(m_defaults, Key::marrowHintLastShown), &changed)
+    , marrowHintDismissals(std::max<qint64>(readCount(m_defaults, Key::marrowHintDismissals), 0), &changed)
+    , marrowLinkOpened(readFlag(m_defaults, Key::marrowLinkOpened), &changed)
 {
     installWriteBack();
 }

@@ -28,6 +28,8 @@ namespace {
 
 constexpr auto kElapsedInterval = 500ms;
 constexpr auto kHotkeyRetryInterval = 2s;
+// A hotkey that stays blocked for the same reason is said again this often, in one short line.
+constexpr auto kStillBlockedNoteInterval = std::chrono::milliseconds(5min);
 constexpr auto kErrorDuration = 2200ms;
 constexpr auto kNoticeDuration = 1600ms;
 constexpr auto kHeldErrorRecheck = 200ms;
@@ -183,13 +185,14 @@ void DictationController::installHotkey()
     installHotkeyNow();
 }
 
-QCoro::Task<std::optional<bool>> DictationController::startHotkeyOnce()
+QCoro::Task<std::optional<bool>> DictationController::startHotkeyOnce(bool retrying)
 {
     const LifetimeToken alive = m_lifetime.token();
     const quint64 attempt = ++m_hotkeyAttempt;
     m_hotkeyStarting = true;
     // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    QCoro::Task<bool> starting = m_hotkeyManager->start();
+    QCoro::Task<bool> starting =
+        m_hotkeyManager->start(retrying ? HotkeyManager::StartNotes::whenChanged : HotkeyManager::StartNotes::all);
     const bool running = co_await starting;
     if (!alive || attempt != m_hotkeyAttempt)
         co_return std::nullopt;
@@ -199,7 +202,7 @@ QCoro::Task<std::optional<bool>> DictationController::startHotkeyOnce()
 
 QCoro::Task<> DictationController::installHotkeyNow()
 {
-    QCoro::Task<std::optional<bool>> starting = startHotkeyOnce();
+    QCoro::Task<std::optional<bool>> starting = startHotkeyOnce(false);
     const std::optional<bool> started = co_await starting;
     if (!started)
         co_return;
@@ -207,7 +210,7 @@ QCoro::Task<> DictationController::installHotkeyNow()
     hotkeyBlocked = !running;
     DiagnosticsLog::note(LogCategory::controller,
                          QStringLiteral("installHotkey → ") + (running ? QStringLiteral("OK") : QStringLiteral("fehlgeschlagen")));
-    m_permissionRetryTimer.stop();
+    const quint64 retry = ++m_hotkeyRetry;
     if (running)
         co_return;
     if (m_hotkeyManager->usesTrigger())
@@ -216,22 +219,51 @@ QCoro::Task<> DictationController::installHotkeyNow()
                                                                + QStringLiteral("), prüfe alle 2 s…"));
     else
         DiagnosticsLog::note(LogCategory::controller, QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…"));
-    m_permissionRetryTimer.start(kHotkeyRetryInterval, [this] {
-        // The desktop that binds the hotkey needs no accessibility bus.
-        const bool mayStart = m_hotkeyManager->usesTrigger() || m_services.permissions.isAccessibilityTrusted();
-        if (mayStart && !m_hotkeyStarting)
-            retryHotkey();
-    });
+    m_hotkeyBlockedReason = m_hotkeyManager->startProblem().reason();
+    m_hotkeyBlockedSinceMs = m_hotkeyBlockedNotedMs = m_services.clock.monotonicMs();
+    retryHotkey(retry);
 }
 
-QCoro::Task<> DictationController::retryHotkey()
+QCoro::Task<> DictationController::retryHotkey(quint64 retry)
 {
-    QCoro::Task<std::optional<bool>> starting = startHotkeyOnce();
-    const std::optional<bool> started = co_await starting;
-    if (started && *started) {
-        hotkeyBlocked = false;
-        m_permissionRetryTimer.stop();
+    const LifetimeToken alive = m_lifetime.token();
+    for (;;) {
+        co_await m_services.clock.sleep(kHotkeyRetryInterval);
+        if (!alive || retry != m_hotkeyRetry)
+            co_return;
+        // The desktop that binds the hotkey needs no accessibility bus.
+        const bool mayStart = m_hotkeyManager->usesTrigger() || m_services.permissions.isAccessibilityTrusted();
+        if (!mayStart || m_hotkeyStarting)
+            continue;
+        QCoro::Task<std::optional<bool>> starting = startHotkeyOnce(true);
+        const std::optional<bool> started = co_await starting;
+        if (!alive || retry != m_hotkeyRetry || !started)
+            co_return;
+        if (*started) {
+            hotkeyBlocked = false;
+            ++m_hotkeyRetry;
+            co_return;
+        }
+        noteRetryFailed();
     }
+}
+
+void DictationController::noteRetryFailed()
+{
+    const QString reason = m_hotkeyManager->startProblem().reason();
+    const qint64 now = m_services.clock.monotonicMs();
+    // A new reason: the hotkey manager has written the try's lines.
+    if (reason != m_hotkeyBlockedReason) {
+        m_hotkeyBlockedReason = reason;
+        m_hotkeyBlockedNotedMs = now;
+        return;
+    }
+    if (now - m_hotkeyBlockedNotedMs < kStillBlockedNoteInterval.count())
+        return;
+    m_hotkeyBlockedNotedMs = now;
+    const qint64 minutes = (now - m_hotkeyBlockedSinceMs) / 60'000;
+    DiagnosticsLog::note(LogCategory::controller,
+                         QStringLiteral("Hotkey seit %1 min nicht gebunden, prüfe weiter alle 2 s…").arg(minutes));
 }
 
 void DictationController::beginDictation()
@@ -455,7 +487,7 @@ void DictationController::shutdown()
 {
     m_elapsedTimer.stop();
     m_services.correctionWatcher.stop();
-    m_permissionRetryTimer.stop();
+    ++m_hotkeyRetry;
     m_hotkeyManager->stop();
     removeInterruptionObservers();
     if (m_streamingTranscriber)

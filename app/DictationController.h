@@ -125,9 +125,14 @@ private:
     void installInterruptionObservers();
     void removeInterruptionObservers();
     QCoro::Task<> installHotkeyNow();
-    QCoro::Task<> retryHotkey();
-    // One start of the hotkey; empty when a later start or the controller's end came first.
-    QCoro::Task<std::optional<bool>> startHotkeyOnce();
+    // Tries the hotkey again every 2 s by the clock until it runs, or until a later install, the
+    // end or the controller's end calls retry `retry` off.
+    QCoro::Task<> retryHotkey(quint64 retry);
+    // A try of the retry failed: said when its reason is new, and otherwise now and then.
+    void noteRetryFailed();
+    // One start of the hotkey; empty when a later start or the controller's end came first. A
+    // retry's start writes its lines only when its outcome differs from the try before.
+    QCoro::Task<std::optional<bool>> startHotkeyOnce(bool retrying);
     // The pipeline of one run, step by step. Each step hands the next its text, or none when the
     // run has ended in it (shown, kept or dropped as the step says).
     QCoro::Task<> runPipeline(std::shared_ptr<Run> run);
@@ -165,7 +170,13 @@ private:
     std::unique_ptr<HotkeyManager> m_hotkeyManager;
     std::shared_ptr<StreamingTranscriber> m_streamingTranscriber;
     std::vector<Subscription> m_cancellables;
-    RepeatingTimer m_permissionRetryTimer;
+    // Each failed install begins a retry of its own; one that is no longer the latest ends.
+    quint64 m_hotkeyRetry = 0;
+    // A blocked hotkey is tried every 2 s for as long as it stays blocked (hours, on a desktop
+    // without the portal): the log tells a reason once, and then a short line now and then.
+    QString m_hotkeyBlockedReason;
+    qint64 m_hotkeyBlockedSinceMs = 0;
+    qint64 m_hotkeyBlockedNotedMs = 0;
     // The desktop answers a hotkey's start later: only the latest attempt's answer counts, and a
     // retry waits while one is open.
     quint64 m_hotkeyAttempt = 0;

@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QString>> DictationController::recognise(std::shared_p
     // A crafted model can make a recognizer write control and escape sequences.
     if (const QString heard = InsertableText::cleaned(text); heard.size() != text.size()) {
         DiagnosticsLog::note(LogCategory::pipeline, QStringLiteral("%1 Steuerzeichen aus dem erkannten Text entfernt.")
-                                                        .arg(text.size() - heard.size()));
+                                                        .arg(text.toUcs4().size() - heard.toUcs4().size()));
         text = heard.trimmed();
     }
     if (!text.isEmpty())

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -69,24 +70,33 @@ QByteArray bootId()
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
-// Field 22 of /proc/<pid>/stat, counted after the command name (which may hold blanks and parentheses).
-QByteArray startTime(qint64 pid)
+// What /proc/<pid>/stat tells of a process: its state (field 3) and its start time (field 22),
+// counted after the command name (which may hold blanks and parentheses).
+struct ProcessStat {
+    char state = 0;
+    QByteArray startTime;
+};
+
+std::optional<ProcessStat> processStat(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     const QByteArray stat = file.read(kMaximumNoteBytes);
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
-        return {};
+        return std::nullopt;
     const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-    // Field 3 (the state) is the first after the name; the start time is field 22.
-    return fields.size() > 19 ? fields[19] : QByteArray();
+    // Field 3 is the first after the name; the start time is field 22.
+    if (fields.size() <= 19 || fields[0].size() != 1)
+        return std::nullopt;
+    return ProcessStat{fields[0][0], fields[19]};
 }
 
 QByteArray noteOf(qint64 pid)
 {
-    return QByteArray::number(pid) + ' ' + startTime(pid) + ' ' + bootId() + '\n';
+    const std::optional<ProcessStat> stat = processStat(pid);
+    return QByteArray::number(pid) + ' ' + (stat ? stat->startTime : QByteArray()) + ' ' + bootId() + '\n';
 }
 
 } // namespace
@@ -221,9 +231,13 @@ bool ownerRuns(const QString &recording)
     const qint64 pid = fields[0].toLongLong(&numeric);
     if (!numeric || pid <= 0)
         return false;
-    const QByteArray now = noteOf(pid).trimmed();
-    // Gone when the number is free, or names a process that started later, or in another boot.
-    return !startTime(pid).isEmpty() && now == fields.join(' ');
+    // Gone when the number is free, or names a process that started later or in another boot, or
+    // one that has ended and waits to be reaped (killed, its parent not yet told): a recording of a
+    // copy killed a moment ago is rescued at once, not at the start after this one.
+    const std::optional<ProcessStat> stat = processStat(pid);
+    if (!stat || stat->startTime.isEmpty() || stat->state == 'Z' || stat->state == 'X' || stat->state == 'x')
+        return false;
+    return QByteArray::number(pid) + ' ' + stat->startTime + ' ' + bootId() == fields.join(' ');
 }
 
 int removeStrayNotes(const QString &folder)

@@ -60,10 +60,11 @@ private:
 Server *server = nullptr;
 LanguageModelHttp *model = nullptr;
 
-bool isForbidden(char16_t c)
+bool isForbidden(char32_t c)
 {
-    return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e)
-           || (c >= 0x2066 && c <= 0x2069);
+    return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e
+           || c == 0x200f || (c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff
+           || (c >= 0xe0000 && c <= 0xe007f);
 }
 
 } // namespace
@@ -92,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (outcome.engineName.startsWith(QStringLiteral("Lokal"))) {
         if (outcome.text.size() > LocalModelEnhancer::maximumAnswerLength(dictation.size()))
             std::abort();
-        for (const QChar c : outcome.text)
-            if (isForbidden(c.unicode()))
+        for (const char32_t c : outcome.text.toUcs4())
+            if (isForbidden(c))
                 std::abort();
     }
     return 0;

@@ -34,10 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString polished = DictationPasses::afterPolish(outcome.text, style, *corpus);
     // Whatever the transcript held, no control character leaves the passes.
     for (const QString &text : {outcome.text, polished}) {
-        for (const QChar c : text) {
-            if (InsertableText::isForbidden(c.unicode()))
-                __builtin_trap();
-        }
+        if (InsertableText::firstForbidden(text))
+            __builtin_trap();
     }
     Q_UNUSED(GermanNumberWords::parseWord(raw.left(200)));
     return 0;

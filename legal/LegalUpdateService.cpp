@@ -41,6 +41,12 @@ private:
     QString m_text;
 };
 
+// The check has passed its bound: it ends here, whichever request was next or under way.
+class CheckOverdue : public QuillmarError {
+public:
+    QString errorDescription() const override { return QStringLiteral("Zeit der Prüfung abgelaufen."); }
+};
+
 class FileError : public QuillmarError {
 public:
     explicit FileError(QString text) : m_text(std::move(text)) {}
@@ -209,6 +215,13 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
 {
     if (m_stopped)
         throw NetworkError(QStringLiteral("Das Programm wird beendet."));
+    const std::chrono::milliseconds left = checkTimeLeft();
+    if (left <= std::chrono::milliseconds::zero())
+        throw CheckOverdue();
+    // The check's end bounds the request too; where it comes before the request's own bounds, a
+    // time-out is the check's.
+    const bool boundByCheck = left < m_timeouts.total;
+    const bool checkEndsFirst = boundByCheck && left <= timeout;
     HttpRequest request;
     request.verb = verb;
     request.url = url;
@@ -216,15 +229,20 @@ QCoro::Task<LegalUpdateService::Answer> LegalUpdateService::send(QByteArray verb
     // As long as the portal keeps sending, the download goes on.
     request.timeout = timeout;
     request.timeoutRestartsOnData = true;
-    request.totalTimeout = m_timeouts.total;
+    request.totalTimeout = boundByCheck ? left : m_timeouts.total;
     request.maximumBodyBytes = maximumDownloadBytes;
     request.maximumRedirects = kMaximumRedirects;
     request.redirectRefusal = [url](const QUrl &target) { return redirectRefusal(url, target); };
     QCoro::Task<HttpResult> exchange = m_http.run(std::move(request), m_requests.get());
     HttpResult result = co_await std::move(exchange);
     // The status is never looked at: only a failure on the way fails the request.
-    if (const auto *failure = std::get_if<HttpFailure>(&result))
+    if (const auto *failure = std::get_if<HttpFailure>(&result)) {
+        const bool overdue = (checkEndsFirst && failure->kind == HttpFailure::Kind::timedOut)
+            || checkTimeLeft() <= std::chrono::milliseconds::zero();
+        if (overdue && !m_stopped)
+            throw CheckOverdue();
         throw NetworkError(failure->reason);
+    }
     HttpAnswer &answer = std::get<HttpAnswer>(result);
     // The raw text, kept verbatim and compared as it is.
     co_return Answer{std::move(answer.body), QString::fromUtf8(answer.header("Last-Modified").value_or(QByteArray()))};
@@ -304,6 +322,7 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         finish(Stage::failed(QStringLiteral("Kein Gesetzesmanifest gefunden.")));
         co_return;
     }
+    m_checkDeadlineMs = m_clock.monotonicMs() + m_timeouts.wholeCheck.count();
     const int n = int(manifest->laws.size());
     stage = Stage::checking(0, n);
     DiagnosticsLog::note(kCategory, QStringLiteral("Prüfe %1 Gesetze auf neue Fassungen…").arg(n));
@@ -320,6 +339,11 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
         QString value;
         try {
             value = co_await lastModified(entry.source);
+        } catch (const CheckOverdue &) {
+            // The pass is not whole: no check to record, and nothing is fetched on half the answers.
+            DiagnosticsLog::note(kCategory, overdueText());
+            finish(Stage::failed(overdueText()));
+            co_return;
         } catch (const std::exception &error) {
             if (m_stopped) {
                 finish(Stage::idle());
@@ -396,12 +420,18 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     QList<LegalLaw> corpusLaws = corpus->laws;
     QStringList renewed;
     const int m = int(changed.size());
-    for (int j = 0; j < m; ++j) {
+    bool overdue = false;
+    for (int j = 0; j < m && !overdue; ++j) {
         const LegalManifestEntry &entry = changed[j];
         stage = Stage::downloading(entry.abbr, j, m);
         Download result;
         try {
             result = co_await download(entry);
+        } catch (const CheckOverdue &) {
+            // The laws renewed so far are kept; the others keep their stamps and come next time.
+            DiagnosticsLog::note(kCategory, overdueText());
+            overdue = true;
+            continue;
         } catch (const std::exception &error) {
             if (m_stopped) {
                 finish(Stage::idle());
@@ -426,28 +456,48 @@ QCoro::Task<> LegalUpdateService::check(bool userInitiated)
     }
 
     if (renewed.isEmpty()) {
-        finish(Stage::failed(QStringLiteral("Keine der neuen Fassungen ließ sich laden.")));
+        finish(Stage::failed(overdue ? overdueText() : QStringLiteral("Keine der neuen Fassungen ließ sich laden.")));
         co_return;
     }
+    if (const std::optional<QString> failure = apply(LegalCorpusFile{corpus->generated, corpusLaws}, entries)) {
+        finish(Stage::failed(*failure));
+        co_return;
+    }
+    const QString list = renewed.join(QStringLiteral(", "));
+    DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisiert: ") + list);
+    finish(overdue ? Stage::failed(overdueText() + QStringLiteral(" Erneuert: ") + list + QStringLiteral("."))
+                   : Stage::updated(renewed));
+}
 
+std::chrono::milliseconds LegalUpdateService::checkTimeLeft() const
+{
+    return std::chrono::milliseconds(m_checkDeadlineMs - m_clock.monotonicMs());
+}
+
+QString LegalUpdateService::overdueText() const
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(m_timeouts.wholeCheck).count();
+    return QStringLiteral("Die Prüfung dauerte länger als %1 Minuten und wurde abgebrochen.").arg(minutes);
+}
+
+std::optional<QString> LegalUpdateService::apply(const LegalCorpusFile &corpus, const QList<LegalManifestEntry> &entries)
+{
     stage = Stage::applying();
     try {
-        write(LegalCorpusFile{corpus->generated, corpusLaws}, LegalManifest{QString(), entries});
+        write(corpus, LegalManifest{QString(), entries});
     } catch (const std::exception &error) {
         // The copies already in the folder stay: they are a complete earlier update, or none.
         const QString text = QStringLiteral("Speichern fehlgeschlagen: ") + describe(error);
         DiagnosticsLog::note(kCategory, text);
-        finish(Stage::failed(text));
-        co_return;
+        return text;
     }
-    if (!reloadShows(corpusLaws)) {
-        DiagnosticsLog::note(kCategory, QStringLiteral("Der neue Gesetzesbestand ließ sich nicht laden."));
-        finish(Stage::failed(QStringLiteral("Der neue Gesetzesbestand ließ sich nicht laden.")));
-        co_return;
+    if (!reloadShows(corpus.laws)) {
+        const QString text = QStringLiteral("Der neue Gesetzesbestand ließ sich nicht laden.");
+        DiagnosticsLog::note(kCategory, text);
+        return text;
     }
     laws = entries;
-    DiagnosticsLog::note(kCategory, QStringLiteral("Aktualisiert: ") + renewed.join(QStringLiteral(", ")));
-    finish(Stage::updated(renewed));
+    return std::nullopt;
 }
 
 bool LegalUpdateService::reloadShows(const QList<LegalLaw> &written)

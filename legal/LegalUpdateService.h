@@ -63,11 +63,14 @@ public:
     };
 
     // Each request waits this long for its next byte; a portal that keeps sending is still cut
-    // off after `total`, so that a trickle of bytes cannot hold a check for ever.
+    // off after `total`, so that a trickle of bytes cannot hold a check for ever. A check makes a
+    // request per law and a download per changed one: the whole of it ends after `wholeCheck`
+    // (by the service's clock), failed, keeping the laws it renewed by then.
     struct Timeouts {
         std::chrono::milliseconds versionQuery;
         std::chrono::milliseconds download;
         std::chrono::milliseconds total = std::chrono::minutes(10);
+        std::chrono::milliseconds wholeCheck = std::chrono::minutes(30);
     };
     static const Timeouts portalTimeouts;
 
@@ -118,6 +121,11 @@ private:
     QCoro::Task<QString> lastModified(QString source);
     QCoro::Task<Download> download(LegalManifestEntry entry);
     QCoro::Task<Answer> send(QByteArray verb, QUrl url, std::chrono::milliseconds timeout);
+    // The time the running check has left by its bound; none or less once it has passed.
+    std::chrono::milliseconds checkTimeLeft() const;
+    QString overdueText() const;
+    // Writes the renewed laws and reloads the corpus; the failure's text, or none.
+    std::optional<QString> apply(const LegalCorpusFile &corpus, const QList<LegalManifestEntry> &entries);
     void write(const LegalCorpusFile &corpus, LegalManifest manifest);
     bool reloadShows(const QList<LegalLaw> &written);
     void finish(Stage result);
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<QObject> m_requests;
     bool m_running = false;
     bool m_stopped = false;
+    // When the running check passes its bound (the clock's monotonic milliseconds).
+    qint64 m_checkDeadlineMs = 0;
     // Shared with the pool thread that reads a download, which may outlive the service.
     std::shared_ptr<std::atomic<bool>> m_stopReading = std::make_shared<std::atomic<bool>>(false);
 };

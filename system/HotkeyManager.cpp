@@ -63,21 +63,42 @@ HotkeyManager::~HotkeyManager()
     stop();
 }
 
-QCoro::Task<bool> HotkeyManager::start()
+void HotkeyManager::StartLog::note(const QString &line)
 {
-    stop();
-    if (m_trigger)
-        co_return co_await startTrigger();
-    co_return startTap();
+    if (holding)
+        held << line;
+    else
+        DiagnosticsLog::note(hotkeyCategory, line);
 }
 
-bool HotkeyManager::startTap()
+QCoro::Task<bool> HotkeyManager::start(StartNotes notes)
+{
+    stop();
+    const Problem before = m_startProblem;
+    StartLog log;
+    log.holding = notes == StartNotes::whenChanged;
+    bool running = false;
+    if (m_trigger) {
+        // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<bool> starting = startTrigger(log);
+        running = co_await starting;
+    } else {
+        running = startTap(log);
+    }
+    if (running || m_startProblem != before) {
+        for (const QString &line : std::as_const(log.held))
+            DiagnosticsLog::note(hotkeyCategory, line);
+    }
+    co_return running;
+}
+
+bool HotkeyManager::startTap(StartLog &log)
 {
     const bool trusted = m_permissions.isAccessibilityTrusted();
-    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – AT-SPI aktiv=") + boolText(trusted)
-                                             + QStringLiteral(", Hotkey=") + m_config.displayName());
+    log.note(QStringLiteral("start() – AT-SPI aktiv=") + boolText(trusted) + QStringLiteral(", Hotkey=") + m_config.displayName());
     if (!trusted) {
-        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung."));
+        m_startProblem = Problem::because(QStringLiteral("keine Bedienungshilfen-Berechtigung"));
+        log.note(QStringLiteral("Abbruch: keine Bedienungshilfen-Berechtigung."));
         return false;
     }
     if (m_permissions.detectsSecureInput() && m_permissions.isSecureInputEnabled()) {
@@ -85,38 +106,36 @@ bool HotkeyManager::startTap()
         if (const auto owner = m_permissions.secureInputOwner())
             line += QStringLiteral(" (durch ") + owner->name + QStringLiteral(")");
         // The XInput2 tap (2.2) sees the keys through a grab; the paste would go to the grabbing program.
-        DiagnosticsLog::note(hotkeyCategory,
-                             line + QStringLiteral(" – ein anderes Programm hält die Tastatur; solange wird nichts eingefügt."));
+        log.note(line + QStringLiteral(" – ein anderes Programm hält die Tastatur; solange wird nichts eingefügt."));
     }
     if (!m_tap->start()) {
-        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
+        m_startProblem = Problem::because(QStringLiteral("XInput2-Tap ließ sich nicht anlegen"));
+        log.note(QStringLiteral("XInput2-Tap ließ sich nicht anlegen – Tap nicht angelegt."));
         return false;
     }
+    m_startProblem = Problem::none();
     m_isRunning = true;
     m_observedEventCount = 0;
-    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Tap aktiv=") + boolText(m_tap->isEnabled())
-                                             + QStringLiteral(", Maske=") + hex(eventMask));
+    log.note(QStringLiteral("Tap aktiv=") + boolText(m_tap->isEnabled()) + QStringLiteral(", Maske=") + hex(eventMask));
 
     if (m_monitor) {
         m_monitor->stop();
         m_monitorInstalled = m_monitor->start();
     }
-    DiagnosticsLog::note(hotkeyCategory, m_monitorInstalled ? QStringLiteral("XInput2-Gegenprobe aktiv")
-                                                            : QStringLiteral("XInput2-Gegenprobe NICHT aktiv"));
+    log.note(m_monitorInstalled ? QStringLiteral("XInput2-Gegenprobe aktiv") : QStringLiteral("XInput2-Gegenprobe NICHT aktiv"));
     return true;
 }
 
-QCoro::Task<bool> HotkeyManager::startTrigger()
+QCoro::Task<bool> HotkeyManager::startTrigger(StartLog &log)
 {
     const quint64 attempt = m_attempt;
     const LifetimeToken alive = m_lifetime.token();
     // Whether the key is held or toggles is known once a route has bound it.
-    DiagnosticsLog::note(hotkeyCategory, QStringLiteral("start() – Anbindung=") + m_trigger->backendName()
-                                             + QStringLiteral(", Hotkey=") + m_config.keysName());
+    log.note(QStringLiteral("start() – Anbindung=") + m_trigger->backendName() + QStringLiteral(", Hotkey=") + m_config.keysName());
     auto mapped = triggerHotkey(m_config);
     if (const QString *reason = std::get_if<QString>(&mapped)) {
         m_startProblem = Problem::because(*reason);
-        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Abbruch: ") + *reason);
+        log.note(QStringLiteral("Abbruch: ") + *reason);
         emit useChanged();
         co_return false;
     }
@@ -130,18 +149,17 @@ QCoro::Task<bool> HotkeyManager::startTrigger()
     m_triggerStarting = false;
     if (problem) {
         m_startProblem = problem;
-        DiagnosticsLog::note(hotkeyCategory, QStringLiteral("Desktop hat den Hotkey nicht gebunden: ") + problem.reason());
+        log.note(QStringLiteral("Desktop hat den Hotkey nicht gebunden: ") + problem.reason());
         emit useChanged();
         co_return false;
     }
     m_startProblem = Problem::none();
     m_isRunning = true;
     m_observedEventCount = 0;
-    DiagnosticsLog::note(hotkeyCategory,
-                         QStringLiteral("Hotkey gebunden: ") + hotkeyName(m_config) + QStringLiteral(", ")
-                             + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly
-                                    ? QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")
-                                    : QStringLiteral("Drücken und Loslassen gemeldet")));
+    log.note(QStringLiteral("Hotkey gebunden: ") + hotkeyName(m_config) + QStringLiteral(", ")
+             + (m_trigger->reports() == HotkeyTrigger::Reports::pressOnly
+                    ? QStringLiteral("nur Drücken gemeldet – jeder Druck schaltet das Diktat um")
+                    : QStringLiteral("Drücken und Loslassen gemeldet")));
     emit useChanged();
     co_return true;
 }
@@ -191,7 +209,10 @@ QCoro::Task<> HotkeyManager::rebindNow()
     const LifetimeToken alive = m_lifetime.token();
     // The binding in force stays until the new one answers; this attempt is the latest now.
     const quint64 attempt = ++m_attempt;
-    const bool bound = co_await startTrigger();
+    StartLog log;
+    // Made outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<bool> binding = startTrigger(log);
+    const bool bound = co_await binding;
     if (!alive || attempt != m_attempt || bound)
         co_return;
     m_trigger->stop();

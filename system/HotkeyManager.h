@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class HotkeyTrigger;
 class KeyEventTap;
@@ -30,10 +31,13 @@ public:
                   QObject *parent = nullptr);
     ~HotkeyManager() override;
 
+    // What a start writes to the log: every line, or, for a start tried again and again, only
+    // those of a start that runs or fails for another reason than the start before it.
+    enum class StartNotes { all, whenChanged };
     // Starts the tap, or binds the hotkey through the trigger, whose desktop answers later; true
     // when it runs. A stop() or a later start() meanwhile wins: this one then ends false and
     // changes nothing.
-    QCoro::Task<bool> start();
+    QCoro::Task<bool> start(StartNotes notes = StartNotes::all);
     void stop();
     void update(const HotkeyConfig &config);
     // Binds the same hotkey again through the trigger, whose route may have changed (the user
@@ -73,9 +77,15 @@ signals:
     void useChanged();
 
 private:
+    // The lines of one start: written at once, or held until its outcome is known.
+    struct StartLog {
+        bool holding = false;
+        QStringList held;
+        void note(const QString &line);
+    };
     void handle(const KeyEvent &event);
-    bool startTap();
-    QCoro::Task<bool> startTrigger();
+    bool startTap(StartLog &log);
+    QCoro::Task<bool> startTrigger(StartLog &log);
     QCoro::Task<> rebindNow();
     void triggerPressed();
     void triggerReleased();

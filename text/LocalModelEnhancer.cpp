@@ -16,11 +16,10 @@ Problem LocalModelEnhancer::refusalOf(const QString &answer, qsizetype dictation
                                                "höchstens %2 Zeichen) und wird nicht eingefügt.")
                                     .arg(answer.size())
                                     .arg(bound));
-    for (const QChar c : answer)
-        if (InsertableText::isForbidden(c.unicode()))
-            return Problem::because(
-                QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+%1) und wird nicht eingefügt.")
-                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    if (const std::optional<char32_t> c = InsertableText::firstForbidden(answer))
+        return Problem::because(
+            QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+%1) und wird nicht eingefügt.")
+                .arg(QString::number(*c, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     return Problem::none();
 }
 

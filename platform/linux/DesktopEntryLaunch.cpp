@@ -16,6 +16,7 @@ struct Keys {
     QString name;
     QString icon;
     bool terminal = false;
+    std::optional<bool> hidden;
 };
 
 // The string escapes of a desktop entry's values (\s \n \t \r \\); Exec's own quoting comes after.
@@ -64,6 +65,8 @@ Keys keysOf(const QString &text)
             keys.icon = unescaped(value);
         else if (key == QLatin1String("Terminal"))
             keys.terminal = value == QLatin1String("true");
+        else if (key == QLatin1String("Hidden") && !keys.hidden)
+            keys.hidden = value == QLatin1String("true");
     }
     return keys;
 }
@@ -110,7 +113,9 @@ std::optional<QList<std::pair<QString, bool>>> split(const QString &exec)
 std::optional<Command> command(const QString &entryText, const QString &entryPath, const QString &file)
 {
     const Keys keys = keysOf(entryText);
-    if (!keys.exec)
+    // Hidden=true is how an entry is deleted (a user's own copy hides the system's); NoDisplay
+    // only keeps it out of the menus, and such an entry still opens files.
+    if (!keys.exec || keys.hidden.value_or(false))
         return std::nullopt;
     const std::optional<QList<std::pair<QString, bool>>> words = split(*keys.exec);
     if (!words || words->isEmpty())

@@ -6,6 +6,7 @@
 
 #include "platform/fakes/FakeNotifications.h"
 #include "platform/fakes/MemorySettingsDomain.h"
+#include "support/LogReader.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
@@ -148,12 +149,16 @@ TEST(AppSettings, ReadingRulesAndLegacyFallbacks)
          [](const AppSettings &s) {
              return s.maxDictationMinutes() == 0 && s.contextualLimit() == -4 && s.historyRetentionDays() == -1;
          }},
-        {"integer stored as text counts as absent", text("maxDictationMinutes", "20"),
+        {"integer stored as plain text is read", text("maxDictationMinutes", "20"),
+         [](const AppSettings &s) { return s.maxDictationMinutes() == 20; }},
+        {"integer stored as other text counts as absent", text("maxDictationMinutes", "zwanzig"),
          [](const AppSettings &s) { return s.maxDictationMinutes() == 15; }},
         {"boolean stored as integer counts as absent",
          [](SettingsDomain &d) { d.setInteger(QStringLiteral("showLevelMeter"), 0); },
          [](const AppSettings &s) { return s.showLevelMeter(); }},
-        {"boolean stored as text counts as absent", text("historyEnabled", "false"),
+        {"boolean stored as plain text is read", text("historyEnabled", "false"),
+         [](const AppSettings &s) { return !s.historyEnabled(); }},
+        {"boolean stored as other text counts as absent", text("historyEnabled", "nein"),
          [](const AppSettings &s) { return s.historyEnabled(); }},
         {"hotkey of another type", text("hotkeyConfig", "{\"mode\":\"holdCombo\"}"),
          [](const AppSettings &s) { return s.hotkey() == HotkeyConfig::defaultConfig(); }},
@@ -209,6 +214,61 @@ TEST(AppSettings, UnreadableValueNeverOverwritesStoredValues)
     QVariantMap expected = before;
     expected.insert(QStringLiteral("dictationLanguage"), QStringLiteral("en-US"));
     EXPECT_EQ(snapshot(domain), expected);
+}
+
+// A user who edits the file writes values without their type tag. Where the key's type is known,
+// plain true, false and numbers are that value; anything else is said in the log with its key
+// (never its value) and the default holds.
+TEST(AppSettings, ValuesWrittenByHandAreReadAndUnreadableOnesAreLogged)
+{
+    const QString path = TestSupport::homeFolder() + QStringLiteral("/.config/settings-by-hand.conf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\n"
+               "updateLawsAutomatically=false\n"
+               "checkForUpdatesAtLaunch = FALSE\n"
+               "historyKeepAudio=True\n"
+               "hasCompletedOnboarding=true\n"
+               "maxDictationMinutes=20\n"
+               "contextualLimit= 120 \n"
+               "marrowHintDismissals=2\n"
+               "dictationLanguage=en-US\n"
+               "inputDeviceUID=alsa_input.usb\n"
+               "showLevelMeter=nein\n"
+               "historyRetentionDays=zwölf Tage\n"
+               "lawsLastChecked=gestern\n"
+               "cleanupMode=Regeln\n"
+               "learnFromCorrections=bool:vielleicht\n");
+    file.close();
+    LogReader::clear();
+
+    SettingsDomainIni domain(path);
+    const AppSettings s(domain);
+    EXPECT_FALSE(s.updateLawsAutomatically()) << "the user turned the law portal off";
+    EXPECT_FALSE(s.checkForUpdatesAtLaunch());
+    EXPECT_TRUE(s.historyKeepAudio());
+    EXPECT_TRUE(s.hasCompletedOnboarding());
+    EXPECT_EQ(s.maxDictationMinutes(), 20);
+    EXPECT_EQ(s.contextualLimit(), 120);
+    EXPECT_EQ(s.marrowHintDismissals(), 2);
+    EXPECT_EQ(s.language(), DictationLanguage::english);
+    EXPECT_EQ(s.inputDeviceUID(), QStringLiteral("alsa_input.usb"));
+
+    EXPECT_TRUE(s.showLevelMeter());
+    EXPECT_EQ(s.historyRetentionDays(), 30);
+    EXPECT_FALSE(s.lawsLastChecked().has_value());
+    EXPECT_EQ(s.cleanupMode(), CleanupMode::rules);
+    EXPECT_FALSE(s.learnFromCorrections());
+    const auto unreadable = [](const char *key, const char *expected) {
+        return QStringLiteral("Einstellung „%1“ nicht lesbar (erwartet: %2) – es gilt der Standardwert.")
+            .arg(QString::fromUtf8(key), QString::fromUtf8(expected));
+    };
+    EXPECT_EQ(LogReader::messages(QStringLiteral("settings")),
+              (QStringList{unreadable("showLevelMeter", "true oder false"), unreadable("cleanupMode", "einer der bekannten Werte"),
+                           unreadable("historyRetentionDays", "eine ganze Zahl"), unreadable("learnFromCorrections", "true oder false"),
+                           unreadable("lawsLastChecked", "ein Datum")}))
+        << LogReader::text().toStdString();
+    EXPECT_FALSE(LogReader::text().contains(QStringLiteral("zwölf"))) << "the value itself stays out of the log";
 }
 
 TEST(AppSettings, EverySettingRoundTripsThroughAnIniFileWithItsType)

@@ -220,8 +220,7 @@ TEST_F(DictationControllerTest, ControlCharactersNeverReachTheFieldOrTheHistory)
     }));
     const QString arrived = field->text.valueOr(QString());
     EXPECT_EQ(arrived, QStringLiteral("Guten Tag ]0; x\nHeute Mit\tfreundlichen Grüßen"));
-    for (const QChar c : arrived)
-        EXPECT_FALSE(InsertableText::isForbidden(c.unicode())) << "U+" << QString::number(c.unicode(), 16).toStdString();
+    EXPECT_FALSE(InsertableText::firstForbidden(arrived).has_value());
     ASSERT_EQ(history.entries().size(), 1);
     EXPECT_EQ(history.entries().first().text, arrived);
     EXPECT_TRUE(LogReader::text().contains(QStringLiteral("[pipeline] 5 Steuerzeichen aus dem erkannten Text entfernt.")));

@@ -407,3 +407,39 @@ TEST_F(DictationControllerTest, PressDuringAnErrorStartsADictationThatThePending
     EXPECT_EQ(controller->phase(), DictationPhase::recording());
     EXPECT_TRUE(windows.overlayShown);
 }
+
+// The key tap is tried again every 2 s while the accessibility bus lets it; a try that fails as
+// the one before writes nothing, and a missing accessibility bus is not tried at all.
+TEST_F(DictationControllerTest, AKeyTapThatCannotStartIsTriedEveryTwoSecondsWithoutFloodingTheLog)
+{
+    constexpr auto kRetry = 2s;
+    const auto taps = [this] { return tap.transcript().filter(QStringLiteral("start")).size(); };
+    const auto logged = [] { return LogReader::messages(QStringLiteral("hotkey")).size() + LogReader::messages(QStringLiteral("controller")).size(); };
+    tap.setStartFails(true);
+    LogReader::clear();
+    controller->start();
+    ASSERT_TRUE(controller->hotkeyBlocked());
+    EXPECT_EQ(LogReader::messages(QStringLiteral("controller")),
+              (QStringList{QStringLiteral("installHotkey → fehlgeschlagen"), QStringLiteral("Warte auf Bedienungshilfen, prüfe alle 2 s…")}));
+    const qsizetype lines = logged();
+
+    accessibility.trusted = false;
+    const qsizetype untrusted = taps();
+    clock.advance(1min);
+    EXPECT_EQ(taps(), untrusted) << "without the accessibility bus the tap is not tried";
+
+    accessibility.trusted = true;
+    clock.advance(1min);
+    EXPECT_EQ(taps() - untrusted, 1min / kRetry);
+    EXPECT_EQ(logged(), lines);
+    EXPECT_TRUE(controller->hotkeyBlocked());
+
+    tap.setStartFails(false);
+    clock.advance(kRetry);
+    EXPECT_FALSE(controller->hotkeyBlocked());
+    EXPECT_TRUE(LogReader::messages(QStringLiteral("hotkey")).last().startsWith(QStringLiteral("XInput2-Gegenprobe")))
+        << "the start that ran is told in full";
+    const qsizetype running = taps();
+    clock.advance(1min);
+    EXPECT_EQ(taps(), running);
+}

@@ -565,6 +565,86 @@ TEST_F(DictationRescueTest, RescuedFilesAndTheFolderAreTheUsersAlone)
     EXPECT_EQ(mode(*result.textFile), 0600u);
 }
 
+namespace {
+
+// A child that sleeps until it is killed and is reaped only when this ends: between the kill and
+// the reaping it is a zombie, as a copy killed during a dictation is until its parent looks.
+class SleepingChild {
+public:
+    SleepingChild() : m_pid(::fork())
+    {
+        if (m_pid == 0) {
+            for (;;)
+                ::pause();
+        }
+    }
+    ~SleepingChild()
+    {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    SleepingChild(const SleepingChild &) = delete;
+    SleepingChild &operator=(const SleepingChild &) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Fields 3 (the state) and 22 (the start time) of its /proc stat, after the command name.
+    QList<QByteArray> stat() const
+    {
+        const QByteArray line = readFile(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        return line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    }
+    QByteArray state() const { return stat().value(0); }
+    QByteArray startTime() const { return stat().value(19); }
+    // The note this process writes beside its recording, with its start time as given.
+    QByteArray note(const QByteArray &startTime) const
+    {
+        return QByteArray::number(m_pid) + ' ' + startTime + ' ' + readFile(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    }
+    void killWithoutReaping() const { ::kill(m_pid, SIGKILL); }
+
+private:
+    pid_t m_pid;
+};
+
+} // namespace
+
+// Killed during a dictation (SIGKILL) and started again at once: the killed copy is not reaped
+// yet, but it records nothing any more, so its recording is rescued now and not at the start
+// after this one. A live process under the note's number that started at another time is no
+// owner either.
+TEST_F(DictationRescueTest, ARecordingOfACopyKilledAMomentAgoIsRescuedAtOnce)
+{
+    const QString recordings = m_dir.path() + QStringLiteral("/state/Quillmar/recordings");
+    ASSERT_FALSE(RecordingsFolder::prepare(recordings));
+    const QString audio = recordings + QStringLiteral("/dictation-k.caf");
+    const auto leaveRecording = [&](const QByteArray &note) {
+        writeFile(audio, "caff-bytes");
+        writeFile(AudioRecorder::liveTextPath(audio), "Der Betreute wünscht");
+        writeFile(RecordingsFolder::ownerNotePath(audio), note);
+    };
+    const SleepingChild child;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !child.startTime().isEmpty(); }));
+    const QByteArray started = child.startTime();
+
+    leaveRecording(child.note(QByteArray::number(started.toLongLong() + 1)));
+    EXPECT_FALSE(RecordingsFolder::ownerRuns(audio)) << "a process of that number that started later";
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 1);
+
+    leaveRecording(child.note(started));
+    EXPECT_TRUE(RecordingsFolder::ownerRuns(audio));
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 0) << "its owner still records";
+    EXPECT_TRUE(QFileInfo::exists(audio));
+
+    child.killWithoutReaping();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return child.state() == "Z"; })) << child.state().toStdString();
+    EXPECT_EQ(child.startTime(), started) << "a zombie keeps its number and start time";
+    EXPECT_FALSE(RecordingsFolder::ownerRuns(audio));
+    EXPECT_EQ(rescuer().rescueLeftBehind(recordings), 1);
+    EXPECT_FALSE(QFileInfo::exists(audio));
+    EXPECT_FALSE(QFileInfo::exists(RecordingsFolder::ownerNotePath(audio)));
+}
+
 // A full disk can leave notes of recordings that never came to be: the next start removes those
 // whose process has ended, and keeps the note of a recording that runs.
 TEST_F(DictationRescueTest, StrayOwnerNotesOfEndedProcessesAreRemovedAtTheNextStart)

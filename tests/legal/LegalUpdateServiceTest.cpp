@@ -468,6 +468,79 @@ TEST_F(LegalUpdateServiceTest, TimedOutRequestsCountAsFailedWhileTheMainThreadSt
     }
 }
 
+// One check asks for every law and downloads each changed one: a portal that answers each
+// request slowly, within its own bounds, must still not hold the check for hours. The check ends
+// at its bound, failed, and keeps what it renewed by then.
+TEST_F(LegalUpdateServiceTest, ACheckEndsAtItsBoundAndKeepsTheLawsRenewedByThen)
+{
+    const std::chrono::milliseconds bound = kPatient.wholeCheck;
+    // A download that comes to its end just then, but whose last bytes never come.
+    constexpr auto kLeftForTheTrickle = 300ms;
+    const QString overdue = QStringLiteral("Die Prüfung dauerte länger als 30 Minuten und wurde abgebrochen.");
+    struct Case {
+        const char *what;
+        QByteArray slowRequest;
+        std::chrono::milliseconds takes;
+        bool trickles;
+        std::vector<Stage> stages;
+        QStringList renewed;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"while the laws are asked", "HEAD /bgb.zip", bound, false, askedTwoLaws({Stage::failed(overdue)}), {}, false},
+        {"after the first download",
+         "GET /bgb.zip",
+         bound,
+         false,
+         askedTwoLaws({Stage::downloading(QStringLiteral("BGB"), 0, 2), Stage::downloading(QStringLiteral("FamFG"), 1, 2),
+                       Stage::applying(), Stage::failed(overdue + QStringLiteral(" Erneuert: BGB."))}),
+         {QStringLiteral("BGB")},
+         true},
+        {"during a download that trickles",
+         "HEAD /famfg.zip",
+         bound - kLeftForTheTrickle,
+         true,
+         askedTwoLaws({Stage::downloading(QStringLiteral("BGB"), 0, 2), Stage::failed(overdue)}),
+         {},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.portal.serve("HEAD", "/bgb.zip", head(kNew));
+        w.portal.serve("HEAD", "/famfg.zip", head(kNew));
+        Response bgb = archive(zipOf(lawXml("BGB", "BGB", {"§ 1", "§ 2", "§ 3"})));
+        bgb.stallMidBody = c.trickles;
+        w.portal.serve("GET", "/bgb.zip", bgb);
+        w.portal.serve("GET", "/famfg.zip", archive(zipOf(lawXml("FamFG", "FamFG", {"§ 1", "§ 2"}))));
+        w.portal.onRequest = [&](const PortalServer::Request &r) {
+            if (r.method + ' ' + r.path == c.slowRequest)
+                w.clock.advance(c.takes);
+        };
+        w.install();
+        const QByteArray manifestBefore = readBytes(LegalCorpusStore::updatedManifestPath());
+
+        EXPECT_EQ(w.check(), c.stages);
+        EXPECT_TRUE(gesetzeLog().contains(overdue)) << gesetzeLog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(w.portal.count("GET"), c.renewed.size() + (c.trickles ? 1 : 0)) << "no request after the bound";
+        EXPECT_EQ(w.settings.lawsLastChecked().has_value(), c.recorded) << "a pass that was cut short is no check";
+        const auto written = corpusOnDisk();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->laws[1], w.corpusFile.laws[1]) << "FamFG was not fetched";
+        if (c.renewed.isEmpty()) {
+            EXPECT_EQ(written->laws[0], w.corpusFile.laws[0]);
+            EXPECT_EQ(readBytes(LegalCorpusStore::updatedManifestPath()), manifestBefore);
+            EXPECT_EQ(w.service->laws(), w.manifest.laws);
+            continue;
+        }
+        EXPECT_EQ(written->laws[0].sections.size(), 3) << "the BGB renewed before the bound stays";
+        EXPECT_EQ(w.service->laws()[0].lastModified, kNew);
+        EXPECT_EQ(w.service->laws()[1].lastModified, kOldFamfg) << "so the next check fetches it";
+        EXPECT_EQ(w.corpus.section(QStringLiteral("3"), QStringLiteral("BGB")).value_or(LegalSection()).text,
+                  QStringLiteral("Neu § 3"));
+    }
+}
+
 TEST_F(LegalUpdateServiceTest, APortalThatNeverAnsweredIsNoCheck)
 {
     World w;

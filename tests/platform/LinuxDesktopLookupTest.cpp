@@ -516,6 +516,14 @@ TEST(DesktopEntryLaunch, TheCommandOfAnEntryForAFile)
         {"an Exec of another group", QStringLiteral("[Desktop Action neu]\nExec=neu\n[Desktop Entry]\nName=X"), std::nullopt},
         {"broken quoting", head + QStringLiteral("Exec=\"edit %f"), std::nullopt},
         {"an empty Exec", head + QStringLiteral("Exec="), std::nullopt},
+        {"a hidden entry is a deleted one", head + QStringLiteral("Hidden=true\nExec=edit %f"), std::nullopt},
+        {"Hidden after the Exec", head + QStringLiteral("Exec=edit %f\nHidden=true"), std::nullopt},
+        {"the first Hidden counts", head + QStringLiteral("Hidden=false\nHidden=true\nExec=edit %f"),
+         QStringList{"edit", file}},
+        {"a Hidden of another group", head + QStringLiteral("Exec=edit %f\n[Desktop Action neu]\nHidden=true"),
+         QStringList{"edit", file}},
+        {"an entry kept out of the menus still opens files", head + QStringLiteral("NoDisplay=true\nExec=edit %f"),
+         QStringList{"edit", file}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -195,6 +195,9 @@ TEST_F(EnhancementCoordinatorTest, AnAnswerFarLongerThanTheDictationOrWithContro
          QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+202E) und wird nicht eingefügt.")},
         {"an isolate", QStringLiteral("Aktenzeichen ") + QChar(0x2067) + QStringLiteral("12 XVII 3/25"),
          QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+2067) und wird nicht eingefügt.")},
+        // Named whole, not by the first half of its surrogate pair.
+        {"a tag character", QStringLiteral("Der Termin ist am Montag.") + QString::fromUcs4(U"\U000E0041", 1),
+         QStringLiteral("Die Antwort des Modells enthält ein Steuerzeichen (U+E0041) und wird nicht eingefügt.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

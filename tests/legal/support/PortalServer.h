@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // A stand-in for the law portal on 127.0.0.1: answers HEAD and GET with the status, headers and
@@ -60,6 +61,9 @@ public:
         m_routes.insert(method + ' ' + path, response);
     }
 
+    // Called with each request as it is read, before it is answered: a test's clock moves on.
+    std::function<void(const Request &)> onRequest;
+
     const QList<Request> &requests() const { return m_requests; }
     // Generated body bytes handed to the connections so far.
     qint64 generatedSent() const { return m_generatedSent; }
@@ -86,6 +90,8 @@ private:
         request.path = head->path;
         request.headers = head->headers;
         m_requests << request;
+        if (onRequest)
+            onRequest(request);
 
         Response response;
         if (const auto own = m_routes.constFind(request.method + ' ' + request.path); own != m_routes.cend())
