@@ -174,10 +174,11 @@ TEST_F(SpokenLawDictations, MixedWordsNearTheRulesKeepWhatIsNoReference)
 }
 
 // A section letter followed by its own full stop ("f.", "folgende") is no letter of the section.
-TEST_F(SpokenLawDictations, DISABLED_ALetterWithItsOwnFullStopIsNoSectionLetter)
+TEST_F(SpokenLawDictations, ALetterWithItsOwnFullStopIsNoSectionLetter)
 {
     const Case cases[] = {
         {"Paragraf 1835 f. BGB", "§ 1835 f. BGB"},
+        {"Paragraf 1906 i. V. m. Paragraf 1831 BGB", "§ 1906 i. V. m. § 1831 BGB"},
     };
     for (const Case &c : cases)
         check(c);
