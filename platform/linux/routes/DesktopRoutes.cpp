@@ -1,7 +1,6 @@
-#include "platform/linux/DesktopRoutes.h"
+#include "platform/linux/routes/DesktopRoutes.h"
 
 #include "platform/core/Lifetime.h"
-#include "platform/linux/WorkspaceLinux.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/atspi/ActiveWindowsAtspi.h"
 #include "platform/linux/evdev/HotkeyTriggerEvdev.h"
@@ -17,6 +16,7 @@
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"
 #include "platform/linux/wayland/PasteboardDataControl.h"
 #include "platform/linux/wayland/WaylandDisplay.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "platform/linux/x11/KeyPosterX11.h"
 #include "platform/linux/x11/PasteboardX11.h"

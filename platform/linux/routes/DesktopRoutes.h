@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/NoteSink.h"
-#include "platform/linux/HotkeyTriggersLinux.h"
+#include "platform/linux/routes/HotkeyTriggersLinux.h"
 #include "platform/linux/sway/SwaySession.h"
 #include "platform/services/DesktopReport.h"
 
