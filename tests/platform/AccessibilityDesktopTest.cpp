@@ -1,7 +1,7 @@
 // The AT-SPI and X11 backends against the target window.
 
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"

@@ -2,9 +2,9 @@
 // compositor): each need's table chooses, and the choice, its log line and the report's row come
 // from the same loop.
 
-#include "platform/linux/DesktopRoutes.h"
-#include "platform/linux/WorkspaceLinux.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/routes/DesktopRoutes.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/services/KeyPoster.h"
 #include "platform/services/Pasteboard.h"
 

@@ -1,6 +1,6 @@
 // The desktop harness itself: every service it promises is there and usable.
 
-#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopTarget.h"

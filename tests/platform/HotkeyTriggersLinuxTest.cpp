@@ -1,6 +1,6 @@
 #include "platform/fakes/FakeHotkeyTrigger.h"
-#include "platform/linux/DesktopRoutes.h"
-#include "platform/linux/HotkeyTriggersLinux.h"
+#include "platform/linux/routes/DesktopRoutes.h"
+#include "platform/linux/routes/HotkeyTriggersLinux.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // refused when there is none.
 
 #include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/permissions/PermissionsLinux.h"
 #include "support/DesktopHarness.h"
 #include "support/TestSupport.h"
 

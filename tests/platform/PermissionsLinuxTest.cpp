@@ -2,7 +2,7 @@
 // dictation's own refusal as the advice where it has none.
 
 #include "platform/fakes/FakeSpeechRecognizer.h"
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/permissions/PermissionsLinux.h"
 
 #include <gtest/gtest.h>
 

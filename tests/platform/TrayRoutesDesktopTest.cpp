@@ -3,9 +3,9 @@
 // of tray for its run as it makes its first icon; at every step the row says whether Qt's icon is
 // shown.
 
-#include "platform/linux/DesktopRoutes.h"
-#include "platform/linux/WorkspaceLinux.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
+#include "platform/linux/routes/DesktopRoutes.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 
 #include "support/DesktopNeeds.h"
 #include "support/DesktopWindows.h"

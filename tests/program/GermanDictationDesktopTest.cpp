@@ -11,7 +11,7 @@
 #include "platform/core/Folders.h"
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/MemorySettingsDomain.h"
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/permissions/PermissionsLinux.h"
 #include "platform/linux/pocketsphinx/SpeechRecognizerPocketSphinx.h"
 #include "shell/overlay/OverlayPanel.h"
 #include "shell/coordinator/WindowCoordinator.h"

@@ -3,7 +3,7 @@
 // status menu, the General tab and the diagnostics.
 
 #include "platform/fakes/FakeHotkeyTrigger.h"
-#include "platform/linux/DesktopRoutes.h"
+#include "platform/linux/routes/DesktopRoutes.h"
 #include "settings/GeneralTabModel.h"
 #include "shell/ShellFixture.h"
 #include "shell/overlay/OverlayView.h"

@@ -6,7 +6,7 @@
 #include "platform/fakes/FakeClock.h"
 #include "platform/fakes/FakePermissions.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "system/PermissionsManager.h"
 

@@ -4,8 +4,8 @@
 
 #include "platform/fakes/FakeSpeechRecognizer.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
-#include "platform/linux/PermissionsLinux.h"
-#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/permissions/PermissionsLinux.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "support/DesktopHarness.h"
 #include "support/DesktopNeeds.h"

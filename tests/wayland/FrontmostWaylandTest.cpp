@@ -8,11 +8,11 @@
 // programs that mark their active window on it (Qt ones), and nothing can be brought forward.
 // GTK 3 programs (gedit, sakura) and foot mark none there: they stay unknown.
 
-#include "platform/linux/WorkspaceLinux.h"
 #include "platform/linux/atspi/AccessibilityAtspi.h"
 #include "platform/linux/atspi/ActiveWindowsAtspi.h"
 #include "platform/linux/kwin/ActiveWindowsKWin.h"
 #include "platform/linux/sway/ActiveWindowsSway.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/x11/ActiveWindowX11.h"
 #include "text/ContextDetector.h"
 

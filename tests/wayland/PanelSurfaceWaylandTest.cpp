@@ -5,7 +5,7 @@
 // from screenshots (grim on sway, KWin's ScreenShot2), saved beside the tests.
 
 #include "TestKeyboards.h"
-#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 #include "platform/linux/kwin/ActiveWindowsKWin.h"
 #include "platform/linux/sway/ActiveWindowsSway.h"
 #include "platform/linux/wayland/PanelSurfacesLayerShell.h"

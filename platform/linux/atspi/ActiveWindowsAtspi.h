@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/ActiveWindows.h"
+#include "platform/linux/workspace/ActiveWindows.h"
 
 class AccessibilityAtspi;
 

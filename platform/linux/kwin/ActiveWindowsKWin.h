@@ -3,8 +3,8 @@
 #include "platform/core/Awaited.h"
 #include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
-#include "platform/linux/ActiveWindows.h"
 #include "platform/linux/kwin/KWinActiveWindowScript.h"
+#include "platform/linux/workspace/ActiveWindows.h"
 
 #include <QCoro/QCoroTask>
 #include <QDBusConnection>

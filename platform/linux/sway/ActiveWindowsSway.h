@@ -2,10 +2,10 @@
 
 #include "platform/core/Lifetime.h"
 #include "platform/core/Problem.h"
-#include "platform/linux/ActiveWindows.h"
 #include "platform/linux/sway/SwayIpcConnection.h"
 #include "platform/linux/sway/SwaySession.h"
 #include "platform/linux/sway/SwayTree.h"
+#include "platform/linux/workspace/ActiveWindows.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "platform/linux/WorkspaceLinux.h"
+#include "platform/linux/workspace/WorkspaceLinux.h"
 
 #include "platform/core/Clock.h"
-#include "platform/linux/DesktopEntryLaunch.h"
+#include "platform/linux/freedesktop/DesktopEntryLaunch.h"
 #include "platform/linux/freedesktop/FileRevealDBus.h"
 
 #include <QCoreApplication>

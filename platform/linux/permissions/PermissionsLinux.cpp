@@ -1,4 +1,4 @@
-#include "platform/linux/PermissionsLinux.h"
+#include "platform/linux/permissions/PermissionsLinux.h"
 
 #include "platform/services/KeyPoster.h"
 #include "platform/services/SpeechRecognizer.h"

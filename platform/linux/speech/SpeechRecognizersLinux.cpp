@@ -1,4 +1,4 @@
-#include "platform/linux/SpeechRecognizersLinux.h"
+#include "platform/linux/speech/SpeechRecognizersLinux.h"
 
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
 

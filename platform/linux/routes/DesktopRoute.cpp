@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopRoute.h"
+#include "platform/linux/routes/DesktopRoute.h"
 
 namespace DesktopRoutesText {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/NoteSink.h"
-#include "platform/linux/HotkeyTriggersLinux.h"
+#include "platform/linux/routes/HotkeyTriggersLinux.h"
 #include "platform/linux/sway/SwaySession.h"
 #include "platform/services/DesktopReport.h"
 
@@ -24,10 +24,11 @@ class WorkspaceLinux;
 // The clipboard's and the panels' routes answer at once (the compositor's globals); the paste keys'
 // and the frontmost program's are awaited (bus services, a script that must report first) while
 // the program starts: until their choice is made, the key poster and the frontmost source stand
-// for it and serve nothing, and the report says the route is still being sought. The hotkey's
-// table is tried at every start of the hotkey (`HotkeyTriggersLinux`); the tray's whenever a
-// StatusNotifier host comes or goes and at every report (an XEmbed tray is asked then). Main
-// thread only; the parts it made must end before it.
+// for it and serve nothing, and the report says the route is still being sought. The Wayland
+// hotkey's table is tried at every start of the hotkey (`HotkeyTriggersLinux`), the X11 one's
+// route (the key tap) at once; the tray's whenever a StatusNotifier host comes or goes and at
+// every report (an XEmbed tray is asked then). Main thread only; the parts it made must end
+// before it. The tables are in files of their own, one per need.
 class DesktopRoutes {
 public:
     // What the preconditions read of this session, once at start.

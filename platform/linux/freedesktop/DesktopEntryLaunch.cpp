@@ -1,4 +1,4 @@
-#include "platform/linux/DesktopEntryLaunch.h"
+#include "platform/linux/freedesktop/DesktopEntryLaunch.h"
 
 #include "platform/core/DesktopEntries.h"
 

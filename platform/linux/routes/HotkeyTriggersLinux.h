@@ -2,7 +2,7 @@
 
 #include "platform/core/Lifetime.h"
 #include "platform/core/NoteSink.h"
-#include "platform/linux/DesktopRoute.h"
+#include "platform/linux/routes/DesktopRoute.h"
 #include "platform/services/HotkeyTrigger.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/linux/HotkeyTriggersLinux.h"
+#include "platform/linux/routes/HotkeyTriggersLinux.h"
 
 HotkeyTriggersLinux::Route HotkeyTriggersLinux::Route::binding(QString name, std::function<Problem()> skip,
                                                                std::function<std::unique_ptr<HotkeyTrigger>()> make,

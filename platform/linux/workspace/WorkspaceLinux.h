@@ -2,7 +2,7 @@
 
 #include "platform/core/DesktopEntries.h"
 #include "platform/core/Lifetime.h"
-#include "platform/linux/ActiveWindows.h"
+#include "platform/linux/workspace/ActiveWindows.h"
 #include "platform/services/Workspace.h"
 
 #include <QDateTime>
