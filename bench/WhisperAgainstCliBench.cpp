@@ -13,17 +13,24 @@
 //                        the analyzer, previews on, then the time from the key's release to the
 //                        text; the CLI: the whole file after the model is loaded
 //   memory               resident memory through 50 dictations of 3 s at the pace of a
-//                        microphone with previews, the program's own settings, each figure half a
-//                        second after a dictation; the peak over them against the CLI's; then 50
-//                        more, every other one cut by its bound at once, so that its abandoned
-//                        decode overlaps the next
+//                        microphone as a user meets them: previews on, the hint prompt of the
+//                        built-in legal terms, the program's own settings (its fallback too), each
+//                        figure half a second after a dictation; the peak over them against the
+//                        CLI's with the same prompt and settings (and without the prompt: what the
+//                        prompt costs); then 50 more, every other one cut by its bound at once, so
+//                        that its abandoned decode overlaps the next; then 20 cancels 100 ms
+//                        apart, their peak and the memory 2 s after the last. The CLI's peak is
+//                        its own, taken by /usr/bin/time: a child forked from the bench (and one
+//                        made by posix_spawn alike) counts the bench's resident memory as its own
+//                        until it has exec'd, and the kernel keeps that in the child's peak.
 //   idle CPU             the program's CPU time per second in the 5 s after the last dictation
 //   thread rule          the rule's choice with busy processes beside it, and the time per token
 //
 // Both sides decode greedily, without temperature fallback, to the same token limit (4 tokens per
 // second of audio plus 8): the weights are random (tests/make-whisper-model), so the decoder never
 // decides to stop and runs to its limit on both sides. QUILLMAR_BENCH_ROUNDS sets the rounds
-// (default 3); arguments name the models ("base", "small"; default base).
+// (default 3); arguments name the models ("base", "small"; default base); "--memory" runs the
+// memory rows alone.
 
 #include "bench/WhisperBenchSupport.h"
 #include "platform/linux/audio/AudioFilesSndfile.h"
@@ -32,6 +39,7 @@
 #include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperThreads.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
+#include "speech/VocabularyProvider.h"
 
 #include "whisper.h"
 
@@ -68,6 +76,11 @@ namespace {
 constexpr int kSampleRate = 16000;
 constexpr double kTokensPerSecond = 4.0;
 constexpr int kDictationsForMemory = 50;
+constexpr int kCancelsInARow = 20;
+constexpr auto kCancelApart = std::chrono::milliseconds(100);
+// The settings' default number of hints (contextualLimit).
+constexpr int kHintLimit = 250;
+const char *const kTimeProgram = "/usr/bin/time";
 const WhisperDecode::Settings kBudget{.threads = 1, .fallbackCandidates = 1, .maxTokensPerSecond = kTokensPerSecond,
                                       .temperatureFallback = false};
 
@@ -192,16 +205,41 @@ struct CliRun {
     double peakMegabytes = -1;
 };
 
-CliRun runCli(const QString &model, const QString &wave, double seconds, int threads)
+// How the CLI decodes: the budget of the timing rows (greedy, no fallback, 4 tokens a second), or
+// the program's own settings (WhisperDecode::Settings' defaults) with its hint prompt.
+struct CliSettings {
+    bool asTheProgram = false;
+    QByteArray prompt;
+};
+
+CliRun runCli(const QString &model, const QString &wave, double seconds, int threads, const CliSettings &how = {})
 {
     CliRun run;
+    const WhisperDecode::Settings program;
+    QStringList arguments{QStringLiteral("-m"), model, QStringLiteral("-f"), wave, QStringLiteral("-t"), QString::number(threads),
+                          QStringLiteral("-l"), QStringLiteral("de"), QStringLiteral("-nt"), QStringLiteral("-bs"), QStringLiteral("1"),
+                          QStringLiteral("-fa")};
+    if (how.asTheProgram) {
+        arguments << QStringLiteral("-bo") << QString::number(program.fallbackCandidates) << QStringLiteral("--max-tokens")
+                  << QString::number(WhisperDecode::maxTokens(seconds, program));
+    } else {
+        arguments << QStringLiteral("-nf") << QStringLiteral("-bo") << QStringLiteral("1") << QStringLiteral("--max-tokens")
+                  << QString::number(WhisperDecode::maxTokens(seconds, kBudget));
+    }
+    if (!how.prompt.isEmpty())
+        arguments << QStringLiteral("--prompt") << QString::fromUtf8(how.prompt);
+    // The peak of the CLI's own process, written by time(1), which forks it from its own small one.
+    QTemporaryDir peakFolder;
+    const QString peakFile = peakFolder.filePath(QStringLiteral("peak"));
+    const bool timed = QFileInfo(QString::fromLatin1(kTimeProgram)).isExecutable();
     QProcess cli;
     cli.setProcessChannelMode(QProcess::MergedChannels);
-    cli.start(QStringLiteral(QUILLMAR_WHISPER_CLI),
-              {QStringLiteral("-m"), model, QStringLiteral("-f"), wave, QStringLiteral("-t"), QString::number(threads),
-               QStringLiteral("-l"), QStringLiteral("de"), QStringLiteral("-nt"), QStringLiteral("-nf"), QStringLiteral("-bs"),
-               QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("1"), QStringLiteral("-fa"), QStringLiteral("--max-tokens"),
-               QString::number(WhisperDecode::maxTokens(seconds, kBudget))});
+    if (timed)
+        cli.start(QString::fromLatin1(kTimeProgram),
+                  QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile, QStringLiteral(QUILLMAR_WHISPER_CLI)}
+                      + arguments);
+    else
+        cli.start(QStringLiteral(QUILLMAR_WHISPER_CLI), arguments);
     if (!cli.waitForFinished(3600000) || cli.exitCode() != 0)
         return run;
     const QString out = QString::fromUtf8(cli.readAll());
@@ -218,9 +256,13 @@ CliRun runCli(const QString &model, const QString &wave, double seconds, int thr
     run.timing.encodeMs = perRun("encode");
     run.timing.tokenMs = perRun("decode");
     run.timing.totalSeconds = (total("total") - total("load")) / 1000.0;
-    rusage usage{};
-    if (getrusage(RUSAGE_CHILDREN, &usage) == 0)
-        run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    QFile peak(peakFile);
+    if (timed && peak.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const double kilobytes = peak.readAll().trimmed().split('\n').last().toDouble(&ok);
+        if (ok)
+            run.peakMegabytes = kilobytes / 1024.0;
+    }
     return run;
 }
 
@@ -234,9 +276,10 @@ QCoro::Task<> finishInto(StreamingTranscriber *transcriber, QString *text, bool 
 // the text. By default no bound on the final text: on a busy machine it would cut the runs
 // measured here.
 double dictate(SpeechAnalyzerWhisper &whisper, const std::vector<float> &audio,
-               std::chrono::milliseconds bound = std::chrono::minutes(30))
+               std::chrono::milliseconds bound = std::chrono::minutes(30), const QStringList &hints = {})
 {
     auto transcriber = SpeechAnalyzerTranscriber::create(whisper, bound);
+    transcriber->setContextualStrings(hints);
     transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
     const AudioFormat format{double(kSampleRate), 1};
     const std::size_t block = kSampleRate / 10;
@@ -382,6 +425,7 @@ int main(int argc, char **argv)
 
     std::printf("\n%-6s %2s  %-30s %9s %9s %-3s %6s\n", "model", "th", "measure", "program", "cli", "", "ratio");
     QStringList sizes = app.arguments().mid(1);
+    const bool memoryAlone = sizes.removeAll(QStringLiteral("--memory")) > 0;
     if (sizes.isEmpty())
         sizes = {QStringLiteral("base")};
     for (const QString &size : sizes) {
@@ -391,7 +435,7 @@ int main(int argc, char **argv)
             continue;
         }
         // Encoder and decoder on one 10 s window, program and CLI in turn.
-        for (int threads : threadCounts) {
+        for (int threads : memoryAlone ? std::vector<int>{} : std::vector<int>(std::begin(threadCounts), std::end(threadCounts))) {
             std::vector<double> encode[2], token[2];
             double flop = 0;
             {
@@ -421,7 +465,7 @@ int main(int argc, char **argv)
             }
         }
         // Release to text: one utterance through the program's analyzer against the CLI's whole file.
-        for (int threads : threadCounts) {
+        for (int threads : memoryAlone ? std::vector<int>{} : std::vector<int>(std::begin(threadCounts), std::end(threadCounts))) {
             auto analyzer = analyzerFor(model, threads, false);
             if (!analyzer)
                 continue;
@@ -435,11 +479,32 @@ int main(int argc, char **argv)
                 row(size, threads, QStringLiteral("release to text, %1 s").arg(seconds), mine, theirs, "s", 1, loadAverage());
             }
         }
-        if (size != QStringLiteral("base"))
-            continue;
-        // Memory and idle CPU as the program runs: its settings, its thread rule, previews.
+        // Memory and idle CPU as a user meets the program: its settings, its thread rule, previews,
+        // the hint prompt of the built-in legal terms.
         {
-            const CliRun cli = runCli(model, wave(3), 3, 4);
+            const QStringList hints = VocabularyProvider::shared().contextualStrings({}, kHintLimit);
+            QByteArray prompt;
+            {
+                DirectModel tokens(model);
+                if (!tokens.context)
+                    continue;
+                const WhisperDecode::Prompt made = WhisperDecode::prompt(tokens.context, hints);
+                prompt = made.text;
+                std::vector<whisper_token> counted(1024);
+                std::printf("%-6s %2s  %-30s %d of %d legal terms, %d tokens of this model's vocabulary, %d bytes\n",
+                            qPrintable(size), "r", "the hint prompt", made.hintsUsed, int(hints.size()),
+                            whisper_tokenize(tokens.context, prompt.constData(), counted.data(), int(counted.size())),
+                            int(prompt.size()));
+            }
+            std::vector<double> cliPrompted, cliBare;
+            for (int r = 0; r < rounds; ++r) {
+                cliPrompted.push_back(runCli(model, wave(3), 3, 4, {true, prompt}).peakMegabytes);
+                cliBare.push_back(runCli(model, wave(3), 3, 4, {true, {}}).peakMegabytes);
+            }
+            const double cliPeak = median(cliPrompted);
+            std::printf("%-6s %2s  %-30s %9s %9.0f MB  without the prompt %.0f: the prompt costs %+.0f (load %.0f)\n",
+                        qPrintable(size), "4", "CLI peak, the program's prompt", "", cliPeak, median(cliBare),
+                        cliPeak - median(cliBare), loadAverage());
             auto analyzer = analyzerFor(model, 0, true);
             if (!analyzer)
                 continue;
@@ -448,11 +513,14 @@ int main(int argc, char **argv)
             // The peak from here on: the figures before are the bench's own decodes beside the program.
             resetPeakMemory();
             const double idle = statusMegabytes("VmRSS");
-            dictate(*analyzer, utterance(3));
+            const auto asAUser = [&](std::chrono::milliseconds bound = std::chrono::minutes(30)) {
+                dictate(*analyzer, utterance(3), bound, hints);
+            };
+            asAUser();
             const double first = betweenDictations();
             double atTen = 0;
             for (int i = 1; i < kDictationsForMemory; ++i) {
-                dictate(*analyzer, utterance(3));
+                asAUser();
                 if (i == 9)
                     atTen = betweenDictations();
             }
@@ -460,23 +528,49 @@ int main(int argc, char **argv)
             const double peakProgram = statusMegabytes("VmHWM");
             std::printf("%-6s %2s  %-30s %9.0f %9s MB  loaded %.0f, after 1: %.0f, after 10: %.0f, after %d: %.0f "
                         "(%+.0f over loaded, %+.0f over the first) (load %.0f)\n",
-                        "base", "r", "memory after 50 dictations", last, "", idle, first, atTen, kDictationsForMemory, last,
+                        qPrintable(size), "r", "memory after 50 dictations", last, "", idle, first, atTen, kDictationsForMemory, last,
                         last - idle, last - first, loadAverage());
-            std::printf("%-6s %2s  %-30s %9.0f %9.0f MB %+6.0f MB\n", "base", "r", "peak memory", peakProgram, cli.peakMegabytes,
-                        peakProgram - cli.peakMegabytes);
+            std::printf("%-6s %2s  %-30s %9.0f %9.0f MB %+6.0f MB (load %.0f)\n", qPrintable(size), "r", "peak, the same prompt",
+                        peakProgram, cliPeak, peakProgram - cliPeak, loadAverage());
             // Every other dictation cut by its bound at once, so that its abandoned decode lets go
             // while the next one begins.
             for (int i = 0; i < kDictationsForMemory; ++i)
-                dictate(*analyzer, utterance(3), i % 2 ? std::chrono::minutes(30) : std::chrono::milliseconds(1));
+                asAUser(i % 2 ? std::chrono::minutes(30) : std::chrono::milliseconds(1));
             const double afterCut = betweenDictations();
-            std::printf("%-6s %2s  %-30s %9.0f %9s MB  %+.0f over loaded (load %.0f)\n", "base", "r", "+50, every other cut",
+            std::printf("%-6s %2s  %-30s %9.0f %9s MB  %+.0f over loaded (load %.0f)\n", qPrintable(size), "r", "+50, every other cut",
                         afterCut, "", afterCut - idle, loadAverage());
+            // Cancels in a row: each dictation spoken for a moment and cancelled ("Abbrechen").
+            resetPeakMemory();
+            const double beforeCancels = statusMegabytes("VmRSS");
+            const std::vector<float> moment = utterance(double(kCancelApart.count()) / 1000.0);
+            const AudioFormat format{double(kSampleRate), 1};
+            for (int i = 0; i < kCancelsInARow; ++i) {
+                auto transcriber = SpeechAnalyzerTranscriber::create(*analyzer, std::chrono::minutes(30));
+                transcriber->setContextualStrings(hints);
+                transcriber->begin(QLocale(QLocale::German, QLocale::Germany), true);
+                transcriber->append(AudioBuffer(moment.data(), std::uint32_t(moment.size()), format));
+                QElapsedTimer apart;
+                apart.start();
+                while (apart.elapsed() < kCancelApart.count())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(kCancelApart.count() - apart.elapsed()));
+                transcriber->cancel();
+            }
+            const double cancelPeak = statusMegabytes("VmHWM");
+            QElapsedTimer later;
+            later.start();
+            while (later.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(2000 - later.elapsed()));
+            const double afterCancels = statusMegabytes("VmRSS");
+            std::printf("%-6s %2s  %-30s %9.0f %9s MB  peak; 2 s later %.0f (before %.0f) (load %.0f)\n", qPrintable(size), "r",
+                        "20 cancels 100 ms apart", cancelPeak, "", afterCancels, beforeCancels, loadAverage());
             const double cpuBefore = processCpuSeconds();
             std::this_thread::sleep_for(std::chrono::seconds(5));
             const double cpuMs = (processCpuSeconds() - cpuBefore) / 5 * 1000;
-            std::printf("%-6s %2s  %-30s %9.1f ms of CPU per second (load %.0f)\n", "base", "r", "idle CPU after the dictations",
+            std::printf("%-6s %2s  %-30s %9.1f ms of CPU per second (load %.0f)\n", qPrintable(size), "r", "idle CPU after the dictations",
                         cpuMs, loadAverage());
         }
+        if (size != QStringLiteral("base") || memoryAlone)
+            continue;
         // The thread rule with busy processes beside it.
         std::printf("\nthe thread rule under load (base model, 10 s of speech, per token)\n");
         std::printf("%-14s %-8s %-14s %-8s %-14s %-8s\n", "busy processes", "rule", "rule ms/token", "fixed", "ms/token", "ratio");

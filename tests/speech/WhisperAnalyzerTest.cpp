@@ -4,6 +4,7 @@
 
 #include "platform/core/MainThread.h"
 #include "platform/linux/whisper/SpeechAnalyzerWhisper.h"
+#include "platform/linux/whisper/WhisperDecode.h"
 #include "platform/linux/whisper/WhisperModelCache.h"
 #include "platform/linux/whisper/WhisperSession.h"
 #include "platform/linux/whisper/WhisperWorker.h"
@@ -31,6 +32,8 @@ constexpr AudioFormat kWhisperFormat{16000, 1};
 // Decodes of the one-layer model take milliseconds; these bounds only catch a hang.
 constexpr auto kDecodeDeadline = 60s;
 constexpr auto kLongDeadline = 300s;
+// A preview soon after an utterance opens, so that a test does not wait the program's second for one.
+constexpr auto kPreviewInterval = 100ms;
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
 struct Collected {
@@ -193,6 +196,43 @@ protected:
         run.analyzer->start(run.input);
         collectInto(run.module, run.collected);
         return run;
+    }
+
+    // A dictation's worker on a thread of its own, as the service runs it.
+    struct WorkerRun {
+        std::shared_ptr<WhisperSession> session = std::make_shared<WhisperSession>();
+        std::thread thread;
+        void cancel()
+        {
+            session->cancelled = true;
+            session->notify();
+        }
+        void finish()
+        {
+            session->input->finish();
+            session->finalizeRequested = true;
+            session->notify();
+        }
+        ~WorkerRun()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    };
+    void begin(WorkerRun &run, std::shared_ptr<WhisperModelCache> models, const QString &path, const std::vector<float> &audio,
+               WhisperWorker::Decode decode = WhisperDecode::text)
+    {
+        run.session->modelPath = path;
+        run.session->language = QStringLiteral("de");
+        run.session->input = std::make_shared<AnalyzerInputStream>();
+        run.session->input->yield(AudioBufferCopy(audio, kWhisperFormat));
+        WhisperWorker::Settings settings;
+        settings.decode.threads = 2;
+        settings.decode.temperatureFallback = false;
+        settings.volatileInterval = kPreviewInterval;
+        auto worker = std::make_shared<WhisperWorker>(run.session, std::move(models), settings, WhisperWorker::NextModel{},
+                                                      notes.sink(), std::move(decode));
+        run.thread = std::thread([worker] { worker->run(); });
     }
 
     static QTemporaryDir *s_models;
@@ -576,7 +616,7 @@ TEST_F(WhisperAnalyzerTest, TheBoundOnTheFinalTextAbandonsWhatIsLeftAndKeepsWhat
     EXPECT_LE(notes.count(QStringLiteral("Whisper: Äußerung ")), 1);
 }
 
-TEST_F(WhisperAnalyzerTest, EveryDictationMakesItsStatesOnTheModelsThreadAndFreesThemWhenItEnds)
+TEST_F(WhisperAnalyzerTest, CancelsInARowMakeNoStatesAndAModelNeverHoldsMoreThanOneOfEachUse)
 {
     install(QStringLiteral("ggml-tiny.bin"));
     const QString path = folder->filePath(QStringLiteral("ggml-tiny.bin"));
@@ -586,57 +626,97 @@ TEST_F(WhisperAnalyzerTest, EveryDictationMakesItsStatesOnTheModelsThreadAndFree
     // The load made one to see that it can, and freed it.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 0; }, kDecodeDeadline));
     EXPECT_EQ(model->statesMade(), 1u);
+    // A dictation's states: one for its finals, one for its previews.
+    constexpr std::size_t kStatesOfADictation = 2;
 
-    // A dictation's worker on a thread of its own, as the service runs it.
-    struct Dictation {
-        std::shared_ptr<WhisperSession> session = std::make_shared<WhisperSession>();
-        std::thread thread;
-        ~Dictation()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    };
-    const auto begin = [&](Dictation &dictation, const std::vector<float> &audio) {
-        dictation.session->modelPath = path;
-        dictation.session->language = QStringLiteral("de");
-        dictation.session->input = std::make_shared<AnalyzerInputStream>();
-        dictation.session->input->yield(AudioBufferCopy(audio, kWhisperFormat));
-        WhisperWorker::Settings settings;
-        settings.decode.threads = 2;
-        settings.decode.temperatureFallback = false;
-        auto worker = std::make_shared<WhisperWorker>(dictation.session, models, settings, WhisperWorker::NextModel{}, notes.sink());
-        dictation.thread = std::thread([worker] { worker->run(); });
-    };
-
-    // One held after its first utterance, its states in hand, as a decode abandoned at the bound.
-    Dictation abandoned;
+    // Cancelled while it is held after its first utterance with its states in hand: a decode that
+    // has not yet reached whisper.cpp's next abort check.
+    WorkerRun abandoned;
     std::vector<float> backlog;
     for (int i = 0; i < 10; ++i)
         append(backlog, utterances({1.0}));
     notes.holdAt(QStringLiteral("Whisper: Äußerung 1 "));
-    begin(abandoned, backlog);
+    begin(abandoned, models, path, backlog);
     ASSERT_TRUE(notes.waitUntilHeld());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 2u; }, kDecodeDeadline));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == kStatesOfADictation; }, kDecodeDeadline));
+    abandoned.cancel();
 
-    // The next one does not wait for them: it has its own, and they go when it ends.
-    Dictation next;
-    begin(next, utterances({1.0}));
-    next.session->input->finish();
-    next.session->finalizeRequested = true;
-    next.session->notify();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(next.session->done); }, kDecodeDeadline));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 2u; }, kDecodeDeadline));
-    EXPECT_EQ(model->statesMade(), 5u);
+    // Twenty cancelled behind it, every other one before its worker runs: none makes a state.
+    constexpr int kCancels = 20;
+    std::vector<std::unique_ptr<WorkerRun>> cancelled;
+    for (int i = 0; i < kCancels; ++i) {
+        auto run = std::make_unique<WorkerRun>();
+        if (i % 2 == 0)
+            run->session->cancelled = true;
+        begin(*run, models, path, utterances({1.0}));
+        run->cancel();
+        cancelled.push_back(std::move(run));
+    }
+    for (const auto &run : cancelled)
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(run->session->done); }, kDecodeDeadline));
+    EXPECT_EQ(model->statesMade(), 1u + kStatesOfADictation);
+    EXPECT_EQ(model->stateCount(), kStatesOfADictation);
 
-    // The abandoned one lets go: its states go too.
-    abandoned.session->cancelled = true;
-    abandoned.session->notify();
+    // The next one gets its states once the abandoned one has let go and its states are freed.
+    WorkerRun next;
+    begin(next, models, path, utterances({1.0}));
+    next.finish();
     notes.release();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(abandoned.session->done); }, kDecodeDeadline));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(abandoned.session->done) && bool(next.session->done); },
+                                       kDecodeDeadline));
+    EXPECT_EQ(notes.count(QStringLiteral(" s Audio, 1 Äußerungen.")), 1);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 0; }, kDecodeDeadline));
-    // Three threads asked for states; one made and freed every one of them.
+    EXPECT_EQ(model->statesMade(), 1u + 2 * kStatesOfADictation);
+    EXPECT_LE(model->mostStates(), kStatesOfADictation);
+    // Twenty-two threads asked for states; one made and freed every one of them.
     EXPECT_EQ(model->stateThreads(), 1u);
+}
+
+TEST_F(WhisperAnalyzerTest, PreviewsDecodeWithoutTheHintsAndFinalsWithThem)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    const QString path = folder->filePath(QStringLiteral("ggml-tiny.bin"));
+    auto models = std::make_shared<WhisperModelCache>(NoteSink{}, WhisperModelCatalog({folder->path()}));
+    struct Decoded {
+        bool preview;
+        QByteArray prompt;
+    };
+    std::mutex lock;
+    std::vector<Decoded> decoded;
+    const WhisperWorker::Decode watched = [&](whisper_context *context, whisper_state *state, std::vector<float> audio,
+                                              const QString &language, const QByteArray &prompt,
+                                              const WhisperDecode::Settings &settings, WhisperDecode::AbortWhen abort) {
+        {
+            std::lock_guard guard(lock);
+            decoded.push_back({abort.isPreview, prompt});
+        }
+        return WhisperDecode::text(context, state, std::move(audio), language, prompt, settings, abort);
+    };
+    const auto count = [&](bool preview) {
+        std::lock_guard guard(lock);
+        return std::count_if(decoded.begin(), decoded.end(), [&](const Decoded &d) { return d.preview == preview; });
+    };
+
+    WorkerRun run;
+    run.session->hints = {QStringLiteral("Betreuungsgericht"), QStringLiteral("Einwilligungsvorbehalt"),
+                          QStringLiteral("Vermögenssorge")};
+    std::vector<float> open = pause(0.3);
+    append(open, voiced(2.5));
+    begin(run, models, path, open, watched);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return count(true) > 0; }, kDecodeDeadline));
+    // The pause closes it; one more utterance.
+    std::vector<float> rest = pause(1.0);
+    append(rest, utterances({1.0}));
+    run.session->input->yield(AudioBufferCopy(rest, kWhisperFormat));
+    run.finish();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(run.session->done); }, kDecodeDeadline));
+
+    EXPECT_EQ(count(false), 2);
+    std::lock_guard guard(lock);
+    for (const Decoded &d : decoded) {
+        SCOPED_TRACE(d.preview ? "preview" : "final");
+        EXPECT_EQ(d.prompt, d.preview ? QByteArray() : QByteArray("Betreuungsgericht, Einwilligungsvorbehalt, Vermögenssorge"));
+    }
 }
 
 TEST_F(WhisperAnalyzerTest, AStateDroppedLastOnAnotherThreadEndsTheModelThereAfterItsStateIsFreed)

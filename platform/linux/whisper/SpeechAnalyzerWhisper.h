@@ -21,7 +21,7 @@ struct WhisperSession;
 // for it is installed (WhisperModelCatalog). Each analyzer runs one worker thread
 // (WhisperWorker) on decoding states of its own, made and freed on the model's thread; a cancelled
 // one stops at whisper.cpp's next abort check, after the node of its graph under way, and drops
-// its states, while the next dictation already has its own. The main thread never waits for a
+// its states, and the next dictation's are made once they are freed. The main thread never waits for a
 // decode and reads no model file at a key press; a model is loaded once, on a background thread,
 // and kept (WhisperModelCache).
 class SpeechAnalyzerWhisper final : public SpeechAnalyzerService {

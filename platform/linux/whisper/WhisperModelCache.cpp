@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -40,18 +41,34 @@ void WhisperModel::ContextDeleter::operator()(whisper_context *context) const
     whisper_free(context);
 }
 
-WhisperModel::Lease::Lease(std::shared_ptr<WhisperModel> model, std::shared_future<whisper_state *> made)
-    : m_model(std::move(model)), m_made(std::move(made))
+// One state asked for. Its fields below the promise are the model's, under its lock.
+struct WhisperModel::Lease::Ask {
+    Use use = Use::final;
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+    std::promise<whisper_state *> made;
+    whisper_state *state = nullptr;
+    bool settled = false;
+    bool givenBack = false;
+
+    bool wanted() const { return !givenBack && !(cancelled && *cancelled); }
+};
+
+WhisperModel::Lease::Lease(std::shared_ptr<WhisperModel> model, std::shared_ptr<Ask> ask)
+    : m_model(std::move(model)), m_ask(std::move(ask)), m_made(m_ask->made.get_future().share())
 {
 }
 
-WhisperModel::Lease::Lease(Lease &&other) noexcept : m_model(std::move(other.m_model)), m_made(std::move(other.m_made)) {}
+WhisperModel::Lease::Lease(Lease &&other) noexcept
+    : m_model(std::move(other.m_model)), m_ask(std::move(other.m_ask)), m_made(std::move(other.m_made))
+{
+}
 
 WhisperModel::Lease &WhisperModel::Lease::operator=(Lease &&other) noexcept
 {
     if (this != &other) {
         giveBack();
         m_model = std::move(other.m_model);
+        m_ask = std::move(other.m_ask);
         m_made = std::move(other.m_made);
     }
     return *this;
@@ -76,9 +93,10 @@ void WhisperModel::Lease::giveBack()
 {
     if (!m_model)
         return;
-    // After the job that makes it, so the state is there (or null) when this one runs.
-    m_model->post([model = m_model.get(), made = std::move(m_made)] { model->freeState(made.get()); }, true);
-    // The model may go with this, on this thread: it runs the job before its thread ends.
+    m_model->giveBack(m_ask);
+    m_ask.reset();
+    m_made = {};
+    // The model may go with this, on this thread: its thread frees the state before it ends.
     m_model.reset();
 }
 
@@ -131,20 +149,45 @@ std::shared_ptr<WhisperModel> WhisperModel::load(const QString &path, const Whis
     return model;
 }
 
-WhisperModel::Lease WhisperModel::lease()
+WhisperModel::Lease WhisperModel::lease(Use use, std::shared_ptr<const std::atomic<bool>> cancelled)
 {
     if (!m_context)
         return {};
-    auto made = std::make_shared<std::promise<whisper_state *>>();
-    std::shared_future<whisper_state *> future = made->get_future().share();
-    post([this, made] { made->set_value(makeState()); });
-    return Lease(shared_from_this(), std::move(future));
+    auto ask = std::make_shared<Ask>();
+    ask->use = use;
+    ask->cancelled = std::move(cancelled);
+    Lease lease(shared_from_this(), ask);
+    {
+        std::lock_guard guard(m_lock);
+        m_asked.push_back(std::move(ask));
+    }
+    m_posted.notify_one();
+    return lease;
+}
+
+void WhisperModel::giveBack(const std::shared_ptr<Ask> &ask)
+{
+    {
+        std::lock_guard guard(m_lock);
+        ask->givenBack = true;
+        // One not made yet is dropped by the thread when its turn comes; one being made is
+        // queued here by the thread once it is.
+        if (ask->settled && ask->state)
+            m_givenBack.push_back(ask);
+    }
+    m_posted.notify_one();
 }
 
 std::size_t WhisperModel::stateCount() const
 {
     std::lock_guard guard(m_lock);
     return m_stateCount;
+}
+
+std::size_t WhisperModel::mostStates() const
+{
+    std::lock_guard guard(m_lock);
+    return m_mostStates;
 }
 
 std::size_t WhisperModel::statesMade() const
@@ -172,56 +215,84 @@ whisper_state *WhisperModel::makeState()
     if (state) {
         ++m_stateCount;
         ++m_statesMade;
+        m_mostStates = std::max(m_mostStates, m_stateCount);
     }
     return state;
 }
 
 void WhisperModel::freeState(whisper_state *state)
 {
-    if (state)
-        whisper_free_state(state);
-    bool trim = false;
-    {
-        std::lock_guard guard(m_lock);
-        --m_freesAsked;
-        if (state) {
-            m_stateThreads.insert(std::this_thread::get_id());
-            --m_stateCount;
-            m_trimOwed = true;
-        }
-        // A dictation's two states go one after the other: the memory goes back once for both.
-        trim = m_trimOwed && m_freesAsked == 0;
-        if (trim)
-            m_trimOwed = false;
-    }
-    // The freed buffers would stay with the allocator otherwise.
-    if (trim)
-        malloc_trim(0);
+    whisper_free_state(state);
+    std::lock_guard guard(m_lock);
+    m_stateThreads.insert(std::this_thread::get_id());
+    --m_stateCount;
 }
 
-void WhisperModel::post(std::function<void()> job, bool frees)
+std::shared_ptr<WhisperModel::Ask> WhisperModel::nextAsk()
 {
-    {
-        std::lock_guard guard(m_lock);
-        m_jobs.push_back(std::move(job));
-        if (frees)
-            ++m_freesAsked;
+    for (auto it = m_asked.begin(); it != m_asked.end(); ++it) {
+        const std::shared_ptr<Ask> &ask = *it;
+        if (ask->wanted() && m_alive[ask->use] > 0)
+            continue;
+        std::shared_ptr<Ask> taken = ask;
+        m_asked.erase(it);
+        return taken;
     }
-    m_posted.notify_one();
+    return nullptr;
 }
 
 void WhisperModel::runStates()
 {
     std::unique_lock guard(m_lock);
     for (;;) {
-        m_posted.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
-        if (m_jobs.empty())
+        if (!m_givenBack.empty()) {
+            const std::shared_ptr<Ask> ask = std::move(m_givenBack.front());
+            m_givenBack.pop_front();
+            guard.unlock();
+            freeState(ask->state);
+            guard.lock();
+            --m_alive[ask->use];
+            m_trimOwed = true;
+            continue;
+        }
+        // A dictation's two states are given back one after the other: the memory goes back once
+        // for both, before anything new is made. The freed buffers would stay with the allocator
+        // otherwise.
+        if (m_trimOwed) {
+            m_trimOwed = false;
+            guard.unlock();
+            malloc_trim(0);
+            guard.lock();
+            continue;
+        }
+        if (const std::shared_ptr<Ask> ask = nextAsk()) {
+            whisper_state *state = nullptr;
+            if (ask->wanted()) {
+                ++m_alive[ask->use];
+                guard.unlock();
+                state = makeState();
+                guard.lock();
+                if (!state)
+                    --m_alive[ask->use];
+            }
+            ask->state = state;
+            ask->settled = true;
+            // Given back while it was made.
+            if (state && ask->givenBack)
+                m_givenBack.push_back(ask);
+            ask->made.set_value(state);
+            continue;
+        }
+        if (m_stopping) {
+            // No lease is left to wait for one.
+            for (const std::shared_ptr<Ask> &ask : m_asked) {
+                ask->settled = true;
+                ask->made.set_value(nullptr);
+            }
+            m_asked.clear();
             return;
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        guard.unlock();
-        job();
-        guard.lock();
+        }
+        m_posted.wait(guard);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -27,11 +28,17 @@ struct whisper_state;
 // (malloc_trim). One long-lived thread, because the allocator keeps a pool per thread: states made
 // and freed on every dictation's own thread left their memory in that thread's pool (45–50 MB more
 // resident memory per dictation); and not kept, because two kept states held 140 MB resident
-// between dictations (base). A dictation abandoned in mid-decode keeps its states until
-// whisper.cpp returns at its next abort check, within milliseconds; the next one does not wait for
-// them, it has its own.
+// between dictations (base). At most one state of each use is alive: a state is made once the one
+// of its use before it has been freed, and the thread frees before it makes. So dictations
+// cancelled faster than states are made do not pile them up (20 cancels in a row held 3.26 GB with
+// small), a state asked for by a dictation that is cancelled or gone by then is never made, and a
+// dictation abandoned in mid-decode holds the next one's states back only until whisper.cpp
+// returns at its next abort check, within milliseconds.
 class WhisperModel : public std::enable_shared_from_this<WhisperModel> {
 public:
+    // What a state serves; one of each may be alive at a time.
+    enum class Use { final, preview };
+
     // A decoding state asked of the model's thread, freed there when dropped.
     class Lease {
     public:
@@ -42,7 +49,8 @@ public:
         Lease &operator=(const Lease &) = delete;
         ~Lease();
 
-        // Waits until the model's thread has made it; null when whisper.cpp could not make one.
+        // Waits until the model's thread has made it; null when whisper.cpp could not make one or
+        // the dictation was cancelled before its turn.
         whisper_state *state();
         // Whether state() would return at once.
         bool isMade() const;
@@ -50,9 +58,11 @@ public:
 
     private:
         friend class WhisperModel;
-        Lease(std::shared_ptr<WhisperModel> model, std::shared_future<whisper_state *> made);
+        struct Ask;
+        Lease(std::shared_ptr<WhisperModel> model, std::shared_ptr<Ask> ask);
         void giveBack();
         std::shared_ptr<WhisperModel> m_model;
+        std::shared_ptr<Ask> m_ask;
         std::shared_future<whisper_state *> m_made;
     };
 
@@ -69,13 +79,15 @@ public:
     bool isLoaded() const { return m_context != nullptr; }
     whisper_context *context() const { return m_context.get(); }
 
-    // A state for one dictation, made on the model's thread after what was asked of it before;
-    // returns at once. Empty when the model is not loaded.
-    Lease lease();
+    // A state for one dictation, made on the model's thread once the state of this use before it
+    // is freed; returns at once. Never made when `cancelled` is set by then, or when the lease is
+    // dropped first. Empty when the model is not loaded.
+    Lease lease(Use use = Use::final, std::shared_ptr<const std::atomic<bool>> cancelled = {});
 
-    // For the tests: the states made so far and not freed, how many were made in all, and on how
-    // many threads states were made or freed.
+    // For the tests: the states made so far and not freed, the most that were alive at once, how
+    // many were made in all, and on how many threads states were made or freed.
     std::size_t stateCount() const;
+    std::size_t mostStates() const;
     std::size_t statesMade() const;
     std::size_t stateThreads() const;
 
@@ -84,12 +96,15 @@ private:
         void operator()(whisper_context *context) const;
     };
 
+    using Ask = Lease::Ask;
+    void giveBack(const std::shared_ptr<Ask> &ask);
     // On the model's thread.
     whisper_state *makeState();
     void freeState(whisper_state *state);
     void runStates();
-    void post(std::function<void()> job, bool frees = false);
-    // Runs what was asked of the thread and ends it.
+    // The first ask that can be settled now, taken out of the queue; under m_lock.
+    std::shared_ptr<Ask> nextAsk();
+    // Frees what was given back, settles what was asked and ends the thread.
     void stopStates();
 
     QString m_name;
@@ -98,11 +113,16 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_posted;
-    std::deque<std::function<void()>> m_jobs;
+    // Asked for and not yet made, in the order asked.
+    std::deque<std::shared_ptr<Ask>> m_asked;
+    // Given back and still to free: freed before anything is made.
+    std::deque<std::shared_ptr<Ask>> m_givenBack;
+    // Per use: a state alive or being made.
+    std::map<Use, std::size_t> m_alive;
     bool m_stopping = false;
-    std::size_t m_freesAsked = 0;
     bool m_trimOwed = false;
     std::size_t m_stateCount = 0;
+    std::size_t m_mostStates = 0;
     std::size_t m_statesMade = 0;
     std::set<std::thread::id> m_stateThreads;
     // Started once the context is loaded; ended before the context goes.

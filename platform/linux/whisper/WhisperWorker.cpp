@@ -23,9 +23,9 @@ QString seconds(double value)
 } // namespace
 
 WhisperWorker::WhisperWorker(std::shared_ptr<WhisperSession> session, std::shared_ptr<WhisperModelCache> models,
-                             Settings settings, NextModel nextModel, NoteSink note)
+                             Settings settings, NextModel nextModel, NoteSink note, Decode decode)
     : m_session(std::move(session)), m_models(std::move(models)), m_settings(std::move(settings)),
-      m_nextModel(std::move(nextModel)), m_note(std::move(note)), m_cutter(m_settings.cutting)
+      m_nextModel(std::move(nextModel)), m_note(std::move(note)), m_decode(std::move(decode)), m_cutter(m_settings.cutting)
 {
 }
 
@@ -71,15 +71,21 @@ void WhisperWorker::run()
         error = *refused;
     else
         m_model = std::get<std::shared_ptr<WhisperModel>>(std::move(loaded));
-    if (m_model) {
-        // Both made on the model's thread while the user speaks; the preview's is needed about a
-        // second from now.
-        m_state = m_model->lease();
-        m_previewState = m_model->lease();
-        if (!m_state.state()) {
+    if (m_model && !session.cancelled) {
+        // Both made on the model's thread while the user speaks, once an abandoned dictation's are
+        // freed; the preview's is needed about a second from now. A cancel meanwhile makes none.
+        const std::shared_ptr<const std::atomic<bool>> cancelled(m_session, &m_session->cancelled);
+        m_state = m_model->lease(WhisperModel::Use::final, cancelled);
+        m_previewState = m_model->lease(WhisperModel::Use::preview, cancelled);
+        awaitState();
+        if (!session.cancelled && !m_state.state()) {
             error = QStringLiteral("Für das Whisper-Modell „%1“ reicht der Arbeitsspeicher gerade nicht.").arg(m_model->name());
             note(error);
         }
+    }
+    if (m_model && session.cancelled) {
+        endCancelled();
+        return;
     }
     if (!m_state.state()) {
         finishWith([error](WhisperTranscriberModule &module) { module.fail(error); });
@@ -137,16 +143,31 @@ void WhisperWorker::run()
             session.wake.wait_for(guard, kInputPoll);
         }
     }
+    endCancelled();
+}
+
+void WhisperWorker::endCancelled()
+{
     // The sign that an abandoned decode has let go: the states are free for the next dictation.
     release();
     note(QStringLiteral("Whisper: abgebrochen nach %1 Äußerungen.").arg(m_utterances));
-    session.done = true;
+    m_session->done = true;
 }
 
 void WhisperWorker::release()
 {
     m_state = {};
     m_previewState = {};
+}
+
+void WhisperWorker::awaitState()
+{
+    WhisperSession &session = *m_session;
+    // The cancel wakes the wait; the state's making does not, so it is looked at as the input is.
+    while (!m_state.isMade() && !session.cancelled) {
+        std::unique_lock guard(session.lock);
+        session.wake.wait_for(guard, kInputPoll, [&] { return bool(session.cancelled); });
+    }
 }
 
 void WhisperWorker::chooseThreads()
@@ -165,8 +186,8 @@ void WhisperWorker::decodeFinal(std::vector<float> audio)
     const double length = double(audio.size()) / sampleRate;
     QElapsedTimer timer;
     timer.start();
-    QString text = WhisperDecode::text(m_model->context(), m_state.state(), std::move(audio), session.language, m_prompt,
-                                       m_settings.decode, {&session.cancelled, &session.finalizeRequested, false});
+    QString text = m_decode(m_model->context(), m_state.state(), std::move(audio), session.language, m_prompt,
+                            m_settings.decode, {&session.cancelled, &session.finalizeRequested, false});
     if (session.cancelled)
         return;
     text = text.trimmed();
@@ -194,8 +215,8 @@ bool WhisperWorker::decodePreview(std::size_t taken, bool inputEnded)
         return false;
     m_decodedOpenLength = m_cutter.openUtterance().size();
     chooseThreads();
-    const QString text = WhisperDecode::text(m_model->context(), m_previewState.state(), m_cutter.openUtterance(), session.language,
-                                             m_prompt, m_settings.decode, {&session.cancelled, &session.finalizeRequested, true})
+    const QString text = m_decode(m_model->context(), m_previewState.state(), m_cutter.openUtterance(), session.language, {},
+                                  m_settings.decode, {&session.cancelled, &session.finalizeRequested, true})
                              .trimmed();
     // The preview takes at most half the worker's time, so the finals keep up with the
     // microphone however slow a decode is on this machine.

@@ -30,9 +30,12 @@ public:
     // The next model to try for the session's language after one failed to load; none when no
     // other serves.
     using NextModel = std::function<std::optional<QString>()>;
+    // One decode (WhisperDecode::text); the tests see through it what each decode is given.
+    using Decode = std::function<QString(whisper_context *, whisper_state *, std::vector<float>, const QString &language,
+                                         const QByteArray &prompt, const WhisperDecode::Settings &, WhisperDecode::AbortWhen)>;
 
     WhisperWorker(std::shared_ptr<WhisperSession> session, std::shared_ptr<WhisperModelCache> models, Settings settings,
-                  NextModel nextModel, NoteSink note);
+                  NextModel nextModel, NoteSink note, Decode decode = WhisperDecode::text);
 
     // The thread's body; returns when the input has ended and is decoded, or when cancelled.
     void run();
@@ -47,6 +50,9 @@ private:
     void finishWith(std::function<void(WhisperTranscriberModule &)> last);
     // Drops the states: the model's thread frees them and gives the memory back.
     void release();
+    void endCancelled();
+    // Waits for the final's state until it is made or the dictation is cancelled.
+    void awaitState();
     // Chooses the threads before the first decode, from the load since the dictation began.
     void chooseThreads();
     void note(const QString &line) const;
@@ -56,11 +62,15 @@ private:
     Settings m_settings;
     NextModel m_nextModel;
     NoteSink m_note;
+    Decode m_decode;
 
     std::shared_ptr<WhisperModel> m_model;
     WhisperModel::Lease m_state;
     // Without a state (whisper.cpp could not make it) the dictation has no previews.
     WhisperModel::Lease m_previewState;
+    // The finals' alone: a preview is shown and thrown away, and a prompt of the hints makes its
+    // first decoder pass a batch as long as the prompt, whose logits for every token made the
+    // preview's state touch some 90 MB more (base, 216 tokens) and took 0.26–0.30 s at 8 threads.
     QByteArray m_prompt;
     UtteranceCutter m_cutter;
     int m_utterances = 0;
