@@ -21,7 +21,6 @@ struct Command {
     QString name;
 };
 
-
 // The bare quote command alternates between the opening and the closing mark.
 const QString alternatingQuote = QStringLiteral("\u201E\u201C");
 const QString openingQuote = QStringLiteral("\u201E");

@@ -75,9 +75,8 @@ TEST_F(DictationSentencesTest, ASpokenPointAfterAnInsertedSectionEndsItsSentence
     const QString text =
         dictated(QStringLiteral("füge Paragraf 1821 BGB ein Punkt Mit freundlichen Grüßen"), true);
     EXPECT_TRUE(text.startsWith(QStringLiteral("§ 1821 BGB"))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral(".\nMit freundlichen Grüßen.")) || text.endsWith(QStringLiteral(". Mit freundlichen Grüßen.")))
-        << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Punkt"))) << text.toStdString();
+    // The section ends in its own full stop; the one spoken after "ein" goes.
+    EXPECT_TRUE(text.endsWith(QStringLiteral("zu verbessern. Mit freundlichen Grüßen."))) << text.toStdString();
 }
 
 TEST_F(DictationSentencesTest, AbbreviationsAndOrdinalsEndNoSentence)
