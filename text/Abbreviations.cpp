@@ -130,12 +130,14 @@ bool isAbbreviationPoint(QStringView text, qsizetype dot)
         return text.sliced(chunk.wordStart, chunk.dot - chunk.wordStart);
     };
     const qsizetype ownIndex = kMostParts - 1;
+    const qsizetype ownLength = own->dot - own->wordStart;
     for (const Abbreviation &abbreviation : kAbbreviations) {
         // Every place the point at `dot` can take among the abbreviation's points.
         for (qsizetype place = 0; place < abbreviation.count; ++place) {
             const qsizetype from = ownIndex - place;
             const qsizetype to = from + abbreviation.count - 1;
-            if (from < first || to > last)
+            // Asked at every full stop: the length of its own part turns most rows away at once.
+            if (from < first || to > last || abbreviation.parts[std::size_t(place)].size() != ownLength)
                 continue;
             const Qt::CaseSensitivity sensitivity =
                 abbreviation.reading == Reading::ownCase ? Qt::CaseSensitive : Qt::CaseInsensitive;

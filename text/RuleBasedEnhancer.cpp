@@ -43,20 +43,28 @@ const QRegularExpression &markWordPattern()
 }
 
 // Whether the mark word inside the word `holder` is a noun, by the guard of the spoken commands
-// over the words around it.
-bool markWordStaysWord(const QString &text, const QList<WordSpan> &spans, qsizetype holder)
+// over the words around it. `lowered` is the text lower-cased; where that kept every position, the
+// keys are views into it, else each is lowered on its own.
+bool markWordStaysWord(const QString &text, const QString &lowered, const QList<WordSpan> &spans, qsizetype holder)
 {
     constexpr qsizetype kWindow = DictationCommands::kGuardWordsBefore + 1 + DictationCommands::kGuardWordsAfter;
     const qsizetype first = std::max<qsizetype>(0, holder - DictationCommands::kGuardWordsBefore);
     const qsizetype end = std::min(spans.size(), holder + 1 + DictationCommands::kGuardWordsAfter);
+    const bool samePositions = lowered.size() == text.size();
     std::array<QString, kWindow> keys;
     std::array<DictationCommands::Word, kWindow> words;
     for (qsizetype k = first; k < end; ++k) {
         const WordSpan &span = spans.at(k);
+        const qsizetype at = k - first;
         const QStringView original = QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart);
-        keys[std::size_t(k - first)] = wordKey(original);
-        words[std::size_t(k - first)] = {original, keys[std::size_t(k - first)],
-                                         QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)};
+        QStringView key;
+        if (samePositions) {
+            key = trimWordKeyCharacters(QStringView(lowered).mid(span.wordStart, span.wordEnd - span.wordStart));
+        } else {
+            keys[std::size_t(at)] = wordKey(original);
+            key = keys[std::size_t(at)];
+        }
+        words[std::size_t(at)] = {original, key, QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)};
     }
     return DictationCommands::staysWord(std::span(words.data(), std::size_t(end - first)), holder - first);
 }
@@ -318,13 +326,14 @@ QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
         return out;
     }
     const QList<WordSpan> spans = wordSpans(input);
+    const QString lowered = lowerCase(input);
     const QString guarded = PatternReplace::replaceAll(
-        input, markWordPattern(), [&input, &spans](const QRegularExpressionMatch &m) -> std::optional<QString> {
+        input, markWordPattern(), [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
             const auto after = std::upper_bound(spans.begin(), spans.end(), m.capturedStart(),
                                                 [](qsizetype p, const WordSpan &span) { return p < span.wordStart; });
             // `after` is the first word that starts behind the match, so the word holding it is the one before.
             const qsizetype holder = (after - spans.begin()) - 1;
-            if (holder < 0 || !markWordStaysWord(input, spans, holder))
+            if (holder < 0 || !markWordStaysWord(input, lowered, spans, holder))
                 return std::nullopt;
             const QString word = m.captured();
             return word.left(1) + QChar(guardMarker) + word.mid(1);
