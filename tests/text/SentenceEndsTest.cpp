@@ -104,6 +104,8 @@ TEST(SentenceEnds, AnOrdinalBeforeALowerCaseWordEndsNoSentence)
          QStringLiteral("Am 1. Januar.")},
         {"an amount at a sentence end is no ordinal", QStringLiteral("es kostet 1.500. dann zahlen wir"),
          QStringLiteral("Es kostet 1.500. Dann zahlen wir"), QStringLiteral("Es kostet 1.500. Dann zahlen wir.")},
+        {"an item's number begins its line as a sentence", QStringLiteral("Offen sind doppelpunkt neue zeile 1. die Miete neue zeile 2. die Nebenkosten"),
+         QStringLiteral("Offen sind:\n1. Die Miete\n2. Die Nebenkosten"), QStringLiteral("Offen sind:\n1. Die Miete\n2. Die Nebenkosten.")},
         {"a digit glued to a word is no ordinal", QStringLiteral("Zimmer B10. dann links"),
          QStringLiteral("Zimmer B10. Dann links"), QStringLiteral("Zimmer B10. Dann links.")},
     };
