@@ -135,13 +135,11 @@ public:
 
 class DictationControllerTest : public ::testing::Test {
 public:
-    // Without law texts, unless a test asks for the built-in corpus.
-    explicit DictationControllerTest(bool builtInLaws = false)
+    DictationControllerTest()
         : settings(domain), statistics(domain, clock), devices(), permissionsManager(permissions, accessibility, workspace),
           notifier(notifications), rescue(notifier, [this](const QString &t) { clipboard = t; pasteboard.setString(t); }, clock,
                                           folder.path() + QStringLiteral("/rescue")),
-          corpus(builtInLaws ? LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusPath()}
-                             : LegalCorpus::Locations{folder.path() + QStringLiteral("/none"), folder.path() + QStringLiteral("/none")}),
+          corpus(LegalCorpus::Locations{folder.path() + QStringLiteral("/none"), folder.path() + QStringLiteral("/none")}),
           history(folder.path() + QStringLiteral("/history"), clock), watcher(accessibility, permissionsManager, clock)
     {
         devices.setDevices({FakeInputDevices::input(7, QStringLiteral("mic-7"), QStringLiteral("Testmikrofon"))});

@@ -2,12 +2,21 @@
 
 namespace {
 
+// The law texts the program ships; empty when it was built without the law documents.
+LegalCorpus &shippedLaws()
+{
+    static LegalCorpus laws{LegalCorpus::Locations{QString(), LegalCorpus::builtInCorpusPath()}};
+    return laws;
+}
+
 // The whole pipeline as a legal guardian dictates into the word processor: spoken commands (or the
 // clean-up alone), the law references from the built-in corpus and the file-note style.
 class DictationSentencesTest : public DictationControllerTest {
 public:
-    DictationSentencesTest() : DictationControllerTest(true)
+    DictationSentencesTest()
     {
+        useCorpus(shippedLaws());
+        settings.cleanupMode = CleanupMode::rules;
         context = DictationContext{QStringLiteral("LibreOffice Writer"), QStringLiteral("libreoffice-writer"),
                                    DictationContext::FieldKind::multiLine};
     }
@@ -70,7 +79,7 @@ TEST_F(DictationSentencesTest, SpokenMarksAfterAParticleOrAPronounAndNounsThatSt
 
 TEST_F(DictationSentencesTest, ASpokenPointAfterAnInsertedSectionEndsItsSentence)
 {
-    if (corpus.sectionCount() == 0)
+    if (shippedLaws().sectionCount() == 0)
         GTEST_SKIP() << "the built-in corpus was made without the law documents";
     const QString text =
         dictated(QStringLiteral("füge Paragraf 1821 BGB ein Punkt Mit freundlichen Grüßen"), true);
