@@ -21,13 +21,6 @@ struct Command {
     QString name;
 };
 
-// `original` and `leading` are views into the normalised transcript, which outlives them.
-struct Word {
-    QStringView original;
-    QStringView normalized;
-    QStringView leading;
-};
-
 // The bare quote command alternates between the opening and the closing mark.
 const QString alternatingQuote = QStringLiteral("\u201E\u201C");
 const QString openingQuote = QStringLiteral("\u201E");
@@ -46,6 +39,20 @@ struct Tables {
     QList<QStringList> discardAll;
     WordSet determiners;
     WordSet followingVerbs;
+    // The determiners that may as well end a clause: a separable verb's particle ("lege Einspruch
+    // ein"), a pronoun ("prüfen Sie das"), an infinitive ("dürfte klar sein").
+    WordSet clauseEnders;
+    // The ambiguous commands whose mark may end a clause; a hyphen or a quote never does.
+    WordSet clauseMarks;
+    // What after a clause ender still continues the noun phrase of a noun "Punkt" or "Komma".
+    WordSet genitiveArticles;
+    // A verb followed by one of these opens a clause of its own ("Komma werden wir").
+    WordSet subjectPronouns;
+    // Spoken marks and layout that end the sentence before the next word.
+    WordSet sentenceEndWords;
+    QList<QStringList> layoutPhrases;
+    // Words that may stand between an article and its noun besides inflected adjectives.
+    WordSet attributeAdverbs;
     // Every word that can begin a phrase of the three tables; any other word is ordinary.
     WordSet phraseStarts;
 };
@@ -115,6 +122,17 @@ const Tables &tables()
               u"würde",  u"worden",  u"bleibt", u"blieb",    u"gilt",  u"galt",   u"scheint", u"erscheint",
               u"lautet", u"betrifft", u"steht", u"stand",    u"muss",  u"musste", u"kann",   u"konnte", u"soll",
               u"sollte", u"darf",    u"durfte", u"hat",      u"hatte", u"haben",  u"hätte"});
+        out.clauseEnders = WordSet({u"ein", u"das", u"mit", u"durch", u"sein", u"ihr"});
+        out.clauseMarks = WordSet({u"fragezeichen", u"ausrufezeichen", u"ausrufungszeichen", u"doppelpunkt",
+                                   u"semikolon", u"strichpunkt", u"gedankenstrich", u"komma", u"punkt"});
+        out.genitiveArticles = WordSet({u"der", u"des"});
+        out.subjectPronouns = WordSet({u"ich", u"du", u"er", u"es", u"sie", u"wir", u"ihr", u"man"});
+        out.sentenceEndWords = WordSet({u"punkt", u"fragezeichen", u"ausrufezeichen", u"ausrufungszeichen"});
+        for (const Command &c : out.commands) {
+            if (c.phrase.size() == 2 && c.replacement.startsWith(u'\n'))
+                out.layoutPhrases.append(c.phrase);
+        }
+        out.attributeAdverbs = WordSet({u"sehr", u"besonders", u"oben", u"unten", u"bereits"});
         QList<QString> starts;
         for (const Command &c : out.commands)
             starts.append(c.phrase.first());
@@ -349,6 +367,13 @@ QString capitalize(const QString &text)
                 capitalizeNext = true;
         } else if (cp == u'!' || cp == u'?' || cp == u'\n') {
             capitalizeNext = true;
+        } else if (cp == Abbreviations::kOrdinalPoint) {
+            // A written ordinal's point ends no sentence; it stands as a full stop again.
+            if (out.isEmpty())
+                out.reserve(text.size() + 8);
+            out += QStringView(text).mid(copied, i - copied);
+            out += u'.';
+            copied = i + 1;
         }
         i += width;
     }
@@ -360,8 +385,12 @@ QString capitalize(const QString &text)
 
 QString tidy(const QString &text, Mode mode)
 {
-    if (mode == Mode::compact)
-        return SpacingRules::collapseHorizontalRuns(text).trimmed();
+    if (mode == Mode::compact) {
+        QString out = SpacingRules::collapseHorizontalRuns(text).trimmed();
+        if (out.contains(QChar(Abbreviations::kOrdinalPoint)))
+            out.replace(QChar(Abbreviations::kOrdinalPoint), QChar(u'.'));
+        return out;
+    }
     QString out = SpacingRules::removeBlankBeforeMark(text);
     out = SpacingRules::addBlankAfterSeparator(out);
     out = SpacingRules::joinColonBetweenDigits(out);
@@ -377,11 +406,82 @@ QString tidy(const QString &text, Mode mode)
     return capitalize(out.trimmed());
 }
 
+// Written with a capital and going on in lower case: mid-sentence no German verb or article is,
+// while a text in capitals tells nothing.
+bool startsWithCapital(QStringView word)
+{
+    const QStringView letters = trimWordKeyCharacters(word);
+    return letters.size() >= 2 && letters[0].isUpper() && letters[1].isLower();
+}
+
+bool startsSentence(std::span<const Word> words, qsizetype k)
+{
+    if (k == 0 || words[std::size_t(k)].leading.contains(u'\n'))
+        return true;
+    const Tables &t = tables();
+    const QStringView before = words[std::size_t(k - 1)].original;
+    if (before.endsWith(u'.') || before.endsWith(u'!') || before.endsWith(u'?')
+        || t.sentenceEndWords.contains(words[std::size_t(k - 1)].normalized))
+        return true;
+    if (k < 2)
+        return false;
+    for (const QStringList &phrase : t.layoutPhrases) {
+        if (words[std::size_t(k - 2)].normalized == phrase[0] && words[std::size_t(k - 1)].normalized == phrase[1])
+            return true;
+    }
+    return false;
+}
+
+// The verb at `verb` opens a clause of its own: "… vorliegt Komma werden wir", "… vor Punkt Wird es".
+bool opensClause(std::span<const Word> words, qsizetype verb)
+{
+    if (startsWithCapital(words[std::size_t(verb)].original))
+        return true;
+    return verb + 1 < qsizetype(words.size()) && tables().subjectPronouns.contains(words[std::size_t(verb + 1)].normalized);
+}
+
+// After a word that may end a clause, only this keeps the command word a noun: its verb ("das Komma
+// ist falsch"), a genitive ("ein Punkt der Vereinbarung"), a number ("mit Punkt 3").
+bool continuesNounPhrase(std::span<const Word> words, qsizetype index)
+{
+    if (index + 1 >= qsizetype(words.size()))
+        return false;
+    const Tables &t = tables();
+    const Word &next = words[std::size_t(index + 1)];
+    if (t.followingVerbs.contains(next.normalized))
+        return !opensClause(words, index + 1);
+    if (t.genitiveArticles.contains(next.normalized))
+        return !startsWithCapital(next.original);
+    return !next.normalized.isEmpty() && next.normalized.front().isDigit();
+}
+
+// An inflected adjective ("nächste", "weiterer", "fehlendes") or a word of degree, in lower case.
+bool isAttribute(const Word &word)
+{
+    const Tables &t = tables();
+    const QStringView key = word.normalized;
+    if (key.size() != word.original.size() || key.isEmpty() || !word.original.front().isLower()
+        || t.determiners.contains(key))
+        return false;
+    return t.attributeAdverbs.contains(key)
+        || (key.size() >= 3 && (key.endsWith(u'e') || key.endsWith(u"er") || key.endsWith(u"es")));
+}
+
+// The command word ends a noun phrase that an article begins: "der nächste Punkt", "ein weiterer Punkt".
+bool followsAttributes(std::span<const Word> words, qsizetype index)
+{
+    constexpr qsizetype kMostAttributes = kGuardWordsBefore - 1;
+    qsizetype k = index - 1;
+    while (k >= 0 && index - k <= kMostAttributes && isAttribute(words[std::size_t(k)]))
+        --k;
+    return k >= 0 && k < index - 1 && tables().determiners.contains(words[std::size_t(k)].normalized);
+}
+
 } // namespace
 
 Outcome apply(const QString &text, Mode mode)
 {
-    const QString normalized = toNfc(text);
+    const QString normalized = Abbreviations::markOrdinals(toNfc(text));
     const QString lowered = lowerCase(normalized);
     QStringList keys;
     const QList<Word> words = tokenize(normalized, lowered, keys);
@@ -426,15 +526,9 @@ Outcome apply(const QString &text, Mode mode)
                 break;
             }
         }
-        if (command && command->ambiguous) {
-            const qsizetype n = command->phrase.size();
-            const bool afterDeterminer =
-                i > 0 && !words[i - 1].normalized.isEmpty() && t.determiners.contains(words[i - 1].normalized);
-            const bool beforeVerb = i + n < words.size() && !words[i + n].normalized.isEmpty()
-                && t.followingVerbs.contains(words[i + n].normalized);
-            if (afterDeterminer || beforeVerb)
-                command = nullptr;
-        }
+        // Every ambiguous command is one word.
+        if (command && command->ambiguous && staysWord(words, i))
+            command = nullptr;
         if (command) {
             QString &out = output.text();
             QString replacement = command->replacement;
@@ -460,11 +554,22 @@ Outcome apply(const QString &text, Mode mode)
     return {tidy(output.text(), mode), false, applied};
 }
 
-bool staysWord(const QString &previousKey, const QString &nextKey)
+bool staysWord(std::span<const Word> words, qsizetype index)
 {
     const Tables &t = tables();
-    return (!previousKey.isEmpty() && t.determiners.contains(previousKey))
-        || (!nextKey.isEmpty() && t.followingVerbs.contains(nextKey));
+    const bool endsClause = t.clauseMarks.contains(words[std::size_t(index)].normalized);
+    if (index > 0 && t.determiners.contains(words[std::size_t(index - 1)].normalized)) {
+        if (!endsClause || !t.clauseEnders.contains(words[std::size_t(index - 1)].normalized)
+            || startsSentence(words, index - 1))
+            return true;
+        return continuesNounPhrase(words, index);
+    }
+    if (index + 1 < qsizetype(words.size()) && t.followingVerbs.contains(words[std::size_t(index + 1)].normalized)) {
+        if (!endsClause)
+            return true;
+        return (startsSentence(words, index) || followsAttributes(words, index)) && !opensClause(words, index + 1);
+    }
+    return false;
 }
 
 } // namespace DictationCommands

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <span>
 
 // Spoken editing and punctuation commands of a German transcript, with a guard that keeps
 // command words used as nouns ("der Punkt ist") as words. Pure; callable from any thread.
@@ -25,9 +28,25 @@ struct Outcome {
 
 Outcome apply(const QString &text, Mode mode);
 
-// The guard of the ambiguous commands: such a word is an ordinary word right after a determiner
-// or right before a following verb. Both are word keys, empty when there is no such word.
-bool staysWord(const QString &previousKey, const QString &nextKey);
+// One word of a transcript as the passes read it: `original` as recognised, with any marks
+// attached; `normalized` its word key; `leading` the white space before it.
+struct Word {
+    QStringView original;
+    QStringView normalized;
+    QStringView leading;
+};
+
+// The guard of the ambiguous commands, all of them one word: whether the command word at `index`
+// is a noun ("der Punkt ist klar", "Ein Punkt der Vereinbarung") and so stays a word, by the words
+// around it. A determiner before it keeps it a word, unless that word may as well end a clause (a
+// verb particle or a pronoun: "Einspruch ein", "prüfen Sie das"); then only what continues a noun
+// phrase does. A following verb keeps it a word only at a sentence start or after an article and
+// its attributes, and not where the verb opens a clause of its own ("Komma werden wir").
+bool staysWord(std::span<const Word> words, qsizetype index);
+// The guard reads no further than this many words before the command word and after it: a caller
+// may hand it just these, or fewer where the text begins or ends sooner.
+inline constexpr qsizetype kGuardWordsBefore = 4;
+inline constexpr qsizetype kGuardWordsAfter = 2;
 
 } // namespace DictationCommands
 

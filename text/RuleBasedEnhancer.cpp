@@ -20,6 +20,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 namespace {
@@ -27,6 +29,8 @@ namespace {
 // Put inside a guarded mark word so that the unconditional pass no longer sees the word; a
 // noncharacter never occurs in dictated text.
 constexpr char16_t guardMarker = u'\uFDD0';
+// Put after a full stop that ends a sentence though an abbreviation's point stands there.
+constexpr char16_t sentenceEndMarker = u'\uFDD2';
 
 // The one-word rows of spoken punctuation; each is also an ambiguous spoken command.
 const QRegularExpression &markWordPattern()
@@ -38,21 +42,31 @@ const QRegularExpression &markWordPattern()
     return pattern;
 }
 
-// The word keys of the words before and after the word that holds the position; empty where
-// there is none.
-std::pair<QString, QString> neighbourKeys(const QString &text, const QList<WordSpan> &spans, qsizetype position)
+// Whether the mark word inside the word `holder` is a noun, by the guard of the spoken commands
+// over the words around it. `lowered` is the text lower-cased; where that kept every position, the
+// keys are views into it, else each is lowered on its own.
+bool markWordStaysWord(const QString &text, const QString &lowered, const QList<WordSpan> &spans, qsizetype holder)
 {
-    const auto after = std::upper_bound(spans.begin(), spans.end(), position,
-                                        [](qsizetype p, const WordSpan &span) { return p < span.wordStart; });
-    // `after` is the first word that starts behind the position, so the word holding it is the one before.
-    const qsizetype holder = (after - spans.begin()) - 1;
-    const auto key = [&](qsizetype index) {
-        if (index < 0 || index >= spans.size())
-            return QString();
-        const WordSpan &span = spans.at(index);
-        return wordKey(QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart));
-    };
-    return {key(holder - 1), key(holder + 1)};
+    constexpr qsizetype kWindow = DictationCommands::kGuardWordsBefore + 1 + DictationCommands::kGuardWordsAfter;
+    const qsizetype first = std::max<qsizetype>(0, holder - DictationCommands::kGuardWordsBefore);
+    const qsizetype end = std::min(spans.size(), holder + 1 + DictationCommands::kGuardWordsAfter);
+    const bool samePositions = lowered.size() == text.size();
+    std::array<QString, kWindow> keys;
+    std::array<DictationCommands::Word, kWindow> words;
+    for (qsizetype k = first; k < end; ++k) {
+        const WordSpan &span = spans.at(k);
+        const qsizetype at = k - first;
+        const QStringView original = QStringView(text).mid(span.wordStart, span.wordEnd - span.wordStart);
+        QStringView key;
+        if (samePositions) {
+            key = trimWordKeyCharacters(QStringView(lowered).mid(span.wordStart, span.wordEnd - span.wordStart));
+        } else {
+            keys[std::size_t(at)] = wordKey(original);
+            key = keys[std::size_t(at)];
+        }
+        words[std::size_t(at)] = {original, key, QStringView(text).mid(span.gapStart, span.wordStart - span.gapStart)};
+    }
+    return DictationCommands::staysWord(std::span(words.data(), std::size_t(end - first)), holder - first);
 }
 
 const WordRemoval &hesitations()
@@ -184,6 +198,31 @@ QString resolveSelfCorrections(const QString &text)
     return withoutDoubleBlanks(std::move(joined));
 }
 
+// A spoken full stop right after an abbreviation ("usw. Punkt") gives two points, folded into one
+// below: that one then ends the sentence, which the marker after the points tells the capitals.
+QString markSentenceEndsAfterAbbreviations(const QString &text)
+{
+    if (!holds(text, u".."))
+        return text;
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype dot = text.indexOf(u".."); dot >= 0;) {
+        qsizetype end = dot;
+        while (end < text.size() && text.at(end) == u'.')
+            ++end;
+        if (Abbreviations::isAbbreviationPoint(text, dot)) {
+            out += QStringView(text).mid(copied, end - copied);
+            out += QChar(sentenceEndMarker);
+            copied = end;
+        }
+        dot = text.indexOf(u"..", end);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 QString tidyPunctuation(const QString &text)
 {
     QString out = SpacingRules::removeBlankBeforeMark(text);
@@ -191,6 +230,7 @@ QString tidyPunctuation(const QString &text)
     out = SpacingRules::joinColonBetweenDigits(out);
     out = SpacingRules::addBlankAfterSentenceEnd(out);
     out = SpacingRules::collapseHorizontalRuns(out);
+    out = markSentenceEndsAfterAbbreviations(out);
     out = SpacingRules::collapseRepeatedMarks(out);
     out = SpacingRules::removeBlanksBeforeLineFeed(out);
     out = SpacingRules::limitLineFeeds(out);
@@ -213,9 +253,19 @@ bool endsSentence(const QString &text, qsizetype i)
 
 QString capitalizeSentences(const QString &text)
 {
-    // Only the letters that start a sentence change; the text between them is copied in runs.
+    // Only the letters that start a sentence and the markers change; the text between them is
+    // copied in runs.
     QString out;
     qsizetype copied = 0;
+    bool changed = false;
+    const auto replace = [&](qsizetype from, qsizetype length, QStringView by) {
+        if (!changed)
+            out.reserve(text.size() + 1);
+        changed = true;
+        out += QStringView(text).mid(copied, from - copied);
+        out += by;
+        copied = from + length;
+    };
     bool capitalizeNext = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -232,21 +282,24 @@ QString capitalizeSentences(const QString &text)
                 const QStringView character = QStringView(text).mid(i, length);
                 const QString upper = code >= u'a' && code <= u'z' ? QString(QChar(char16_t(code - 0x20)))
                                                                    : character.toString().toUpper();
-                if (upper != character) {
-                    if (out.isEmpty())
-                        out.reserve(text.size() + 1);
-                    out += QStringView(text).mid(copied, i - copied);
-                    out += upper;
-                    copied = i + length;
-                }
+                if (upper != character)
+                    replace(i, length, upper);
             }
             capitalizeNext = false;
+        } else if (code == Abbreviations::kOrdinalPoint) {
+            // A written ordinal's point ends no sentence. A spoken one right after it is the point
+            // that stays, as the folding of doubled points would have left it.
+            const bool spokenPointFollows = i + 1 < text.size() && text.at(i + 1) == u'.';
+            replace(i, 1, spokenPointFollows ? QStringView() : QStringView(u"."));
+        } else if (code == sentenceEndMarker) {
+            replace(i, 1, QStringView());
+            capitalizeNext = true;
         } else if (endsSentence(text, i)) {
             capitalizeNext = true;
         }
         i += length - 1;
     }
-    if (copied == 0) {
+    if (!changed) {
         out = text.trimmed();
     } else {
         out += QStringView(text).mid(copied);
@@ -273,10 +326,14 @@ QString RuleBasedEnhancer::guardedSpokenPunctuation(const QString &text)
         return out;
     }
     const QList<WordSpan> spans = wordSpans(input);
+    const QString lowered = lowerCase(input);
     const QString guarded = PatternReplace::replaceAll(
-        input, markWordPattern(), [&input, &spans](const QRegularExpressionMatch &m) -> std::optional<QString> {
-            const auto [before, after] = neighbourKeys(input, spans, m.capturedStart());
-            if (!DictationCommands::staysWord(before, after))
+        input, markWordPattern(), [&](const QRegularExpressionMatch &m) -> std::optional<QString> {
+            const auto after = std::upper_bound(spans.begin(), spans.end(), m.capturedStart(),
+                                                [](qsizetype p, const WordSpan &span) { return p < span.wordStart; });
+            // `after` is the first word that starts behind the match, so the word holding it is the one before.
+            const qsizetype holder = (after - spans.begin()) - 1;
+            if (holder < 0 || !markWordStaysWord(input, lowered, spans, holder))
                 return std::nullopt;
             const QString word = m.captured();
             return word.left(1) + QChar(guardMarker) + word.mid(1);
@@ -291,6 +348,9 @@ QString RuleBasedEnhancer::cleanUp(const QString &text)
     QString out = toNfc(text).trimmed();
     if (out.isEmpty())
         return QString();
+    if (out.contains(QChar(sentenceEndMarker)))
+        out.remove(QChar(sentenceEndMarker));
+    out = Abbreviations::markOrdinals(out);
     out = guardedSpokenPunctuation(out);
     out = hesitations().apply(out);
     out = Hedges::remove(out);
