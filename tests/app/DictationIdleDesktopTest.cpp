@@ -161,6 +161,10 @@ protected:
 // Dictations in close succession, as a user dictates a letter sentence by sentence; the sounds of
 // one overlap those of the next.
 constexpr int kRounds = 10;
+// Many times the period of Qt's sound output (20 ms) and of the animations' timer (16 ms).
+constexpr auto kQuietSpan = 500ms;
+// Past the sounds' bound, for a loaded machine.
+constexpr auto kQuietDeadline = SystemSoundsQt::playBound + 10s;
 
 TEST_P(DictationIdleDesktopTest, NothingWakesTheMainThreadOnceTheDictationHasEnded)
 {
@@ -172,7 +176,7 @@ TEST_P(DictationIdleDesktopTest, NothingWakesTheMainThreadOnceTheDictationHasEnd
 
     // A sound ends within its bound; after that no timer of anybody may fire any more.
     TimerEvents timers;
-    const bool quiet = TestSupport::waitUntil([&timers] { return timers.quietFor(500ms); }, SystemSoundsQt::playBound + 10s);
+    const bool quiet = TestSupport::waitUntil([&timers] { return timers.quietFor(kQuietSpan); }, kQuietDeadline);
     EXPECT_TRUE(quiet) << "the main thread still wakes for a timer of " << timers.lastReceiver().constData();
     EXPECT_FALSE(realSounds.isPlaying());
     EXPECT_EQ(clock.pendingSleeps(), 0);
