@@ -178,7 +178,7 @@ public:
             .rescue = rescue,
             .notifier = notifier,
             .sessionEvents = sessionEvents,
-            .sounds = sounds,
+            .sounds = *playedSounds,
             .corpus = *lawCorpus,
             .languageModel = *languageModel,
             .clock = clock,
@@ -276,6 +276,8 @@ public:
     DictationRescue rescue;
     FakeSessionEvents sessionEvents;
     FakeSystemSounds sounds;
+    // What the controller plays its sounds through; the fake unless a test puts another in.
+    SystemSounds *playedSounds = &sounds;
     LegalCorpus corpus;
     FakeLanguageModel model;
     DictationHistory history;

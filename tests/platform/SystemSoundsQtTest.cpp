@@ -1,4 +1,5 @@
-// The shipped sounds are long enough to be heard at all.
+// The shipped sounds are long enough to be heard at all, and short enough that the bound on a
+// play never cuts one.
 
 #include "platform/linux/audio/SystemSoundsQt.h"
 
@@ -28,19 +29,23 @@ double wavSeconds(const QByteArray &wav)
     return -1;
 }
 
-TEST(SystemSoundsQt, everyShippedSoundOutlastsTheOutputsPreBuffer)
+TEST(SystemSoundsQt, everyShippedSoundOutlastsTheOutputsPreBufferAndEndsWellWithinThePlayBound)
 {
     // Registers the sound resources.
     SystemSoundsQt sounds;
     // PulseAudio holds back a stream until Qt's pre-buffer of about 0.15 s is full.
     constexpr double shortestHeard = 0.3;
+    // A second of the bound left for the pre-buffer and an output slow to start.
+    constexpr double longestPlayed = std::chrono::duration<double>(SystemSoundsQt::playBound).count() - 1.0;
     const QStringList names = QDir(QStringLiteral(":/sounds")).entryList(QDir::Files);
     ASSERT_TRUE(names.contains(QStringLiteral("start.wav"))) << names.join(QLatin1Char(' ')).toStdString();
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         QFile file(QStringLiteral(":/sounds/") + name);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_GE(wavSeconds(file.readAll()), shortestHeard);
+        const double seconds = wavSeconds(file.readAll());
+        EXPECT_GE(seconds, shortestHeard);
+        EXPECT_LE(seconds, longestPlayed);
     }
 }
 
