@@ -80,23 +80,29 @@ TEST_F(OnboardingViewTest, TheSpeechStepsTextFollowsItsState)
     EXPECT_EQ(detail->text(), model.steps()[1].detail);
 }
 
-// The speech step's one button offers the download; the choices, the bar and a failure show in
-// the step, never a second offer beside the step's button.
-TEST(OnboardingDownloadTest, TheSpeechStepOffersTheDownloadWithOneButton)
-{
+// The set-up window with the speech step waiting for a model, and a download it can start.
+class OnboardingDownloadTest : public ::testing::Test {
+protected:
+    OnboardingDownloadTest() { permissions.speech = AuthorizationStatus::denied; }
+
     MemorySettingsDomain domain;
     AppSettings settings{domain};
     FakePermissions permissions;
-    permissions.speech = AuthorizationStatus::denied;
     FakeAccessibility accessibility;
     FakeWorkspace workspace;
     PermissionsManager manager{permissions, accessibility, workspace};
     FakeLanguageModel languageModel;
     FakeModelDownloader downloader;
     FakeSpeechModels models;
-    SpeechModelDownload download(downloader, models, settings, SpeechModelDownload::Machine{9, 16'000'000'000});
-    OnboardingModel model(settings, manager, languageModel, &download);
-    OnboardingView view(model, settings, workspace);
+    SpeechModelDownload download{downloader, models, settings, SpeechModelDownload::Machine{9, 16'000'000'000}};
+    OnboardingModel model{settings, manager, languageModel, &download};
+    OnboardingView view{model, settings, workspace};
+};
+
+// The speech step's one button offers the download; the choices, the bar and a failure show in
+// the step, never a second offer beside the step's button.
+TEST_F(OnboardingDownloadTest, TheSpeechStepOffersTheDownloadWithOneButton)
+{
     view.show();
     auto *step = view.findChild<QPushButton *>(QStringLiteral("onboardingStep2Button"));
     auto *ownOffer = view.findChild<QPushButton *>(QStringLiteral("modelDownloadOffer"));
@@ -118,24 +124,10 @@ TEST(OnboardingDownloadTest, TheSpeechStepOffersTheDownloadWithOneButton)
               QStringLiteral("Download fehlgeschlagen: Der Datenträger ist voll."));
 }
 
-// At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
 // A failed download's line appears in the speech step wherever the window is scrolled: the
 // window brings it into view whole, its first line not under the header.
-TEST(OnboardingDownloadTest, AFailedDownloadsLineIsScrolledIntoView)
+TEST_F(OnboardingDownloadTest, AFailedDownloadsLineIsScrolledIntoView)
 {
-    MemorySettingsDomain domain;
-    AppSettings settings{domain};
-    FakePermissions permissions;
-    permissions.speech = AuthorizationStatus::denied;
-    FakeAccessibility accessibility;
-    FakeWorkspace workspace;
-    PermissionsManager manager{permissions, accessibility, workspace};
-    FakeLanguageModel languageModel;
-    FakeModelDownloader downloader;
-    FakeSpeechModels models;
-    SpeechModelDownload download(downloader, models, settings, SpeechModelDownload::Machine{9, 16'000'000'000});
-    OnboardingModel model(settings, manager, languageModel, &download);
-    OnboardingView view(model, settings, workspace);
     // Short enough that the content scrolls.
     constexpr QSize kShortWindow(620, 420);
     view.resize(kShortWindow);
@@ -162,6 +154,7 @@ TEST(OnboardingDownloadTest, AFailedDownloadsLineIsScrolledIntoView)
     EXPECT_TRUE(TestSupport::waitUntil(inView)) << "the line is out of view";
 }
 
+// At the window's width every row fits: no horizontal scrolling, the texts wrap instead.
 TEST_F(OnboardingViewTest, AtTheWindowsWidthNothingScrollsSidewaysAndTheTextsWrap)
 {
     view.setFixedSize(620, 720);
