@@ -8,6 +8,7 @@
 // Without a desktop of its own the bench starts itself again inside scripts/with-desktop.
 
 #include "app/AppSettings.h"
+#include "bench/ProgramBenchSupport.h"
 #include "base/DiagnosticsLog.h"
 #include "platform/core/SettingsDomain.h"
 
@@ -49,26 +50,13 @@ double loadAverage()
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-QString logText()
-{
-    QFile file(DiagnosticsLog::filePath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return ProgramBench::waitFor(condition, timeoutMs, 20);
 }
 
 // A dictation has ended once it wrote its timing line, handed its text to the rescue or heard nothing.
 int endedDictations()
 {
-    const QString log = logText();
+    const QString log = ProgramBench::logText();
     return int(log.count(QStringLiteral("[timing] ")) + log.count(QStringLiteral("[rescue] "))
                + log.count(QStringLiteral("Leeres Diktat")));
 }
@@ -268,8 +256,8 @@ int main(int argc, char **argv)
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(QUILLMAR_PROGRAM), {});
     const bool ready = program.waitForStarted(5000)
-        && waitFor([] { return logText().contains(QStringLiteral("[controller] installHotkey → OK")); }, 60000)
-        && waitFor([] { return logText().contains(QStringLiteral("[legal] Geladen: ")); }, 60000);
+        && waitFor([] { return ProgramBench::logText().contains(QStringLiteral("[controller] installHotkey → OK")); }, 60000)
+        && waitFor([] { return ProgramBench::logText().contains(QStringLiteral("[legal] Geladen: ")); }, 60000);
     if (!ready) {
         std::printf("no measurement: the program did not start its hotkey and load its laws\n");
         return 1;
@@ -305,7 +293,7 @@ int main(int argc, char **argv)
         std::printf("no measurement: the program ended\n");
         return 1;
     }
-    const QString log = logText();
+    const QString log = ProgramBench::logText();
     const QByteArray afterLabel = QStringLiteral("after %1 dictations").arg(dictations).toUtf8();
     printMinute(afterLabel.constData(), *after);
     std::printf("dictations ended: %d of %d in %.0f s (%lld delivered, %lld rescued)\n", ended, dictations,

@@ -4,6 +4,7 @@
 // Without a desktop of its own the bench starts itself again inside scripts/with-desktop.
 
 #include "app/AppSettings.h"
+#include "bench/ProgramBenchSupport.h"
 #include "base/DiagnosticsLog.h"
 #include "platform/core/SettingsDomain.h"
 
@@ -56,20 +57,7 @@ std::map<QByteArray, double> residentOf(qint64 pid)
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-QString logText()
-{
-    QFile file(DiagnosticsLog::filePath());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return ProgramBench::waitFor(condition, timeoutMs, 50);
 }
 
 // Starts the program, waits until its laws are loaded and it is left alone, reads its memory.
@@ -82,7 +70,7 @@ std::map<QByteArray, double> measureProgram()
     program.start(QStringLiteral(QUILLMAR_PROGRAM), {});
     if (!program.waitForStarted(5000))
         return {};
-    const bool loaded = waitFor([] { return logText().contains(QStringLiteral("[legal] Geladen: ")); }, 60000);
+    const bool loaded = waitFor([] { return ProgramBench::logText().contains(QStringLiteral("[legal] Geladen: ")); }, 60000);
     if (!loaded)
         std::fprintf(stderr, "the program did not report its laws loaded\n");
     QThread::msleep(kSettleMs);

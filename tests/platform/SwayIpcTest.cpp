@@ -261,35 +261,38 @@ TEST(SwayTree, WindowEventsNameTheChangeAndTheWindow)
 
 namespace {
 
-// A sway of the test's own on a socket in the test's folder, on a thread of its own (askNow blocks
-// the test's thread). Each request is answered with a reply of its type that names it ("answer 2");
-// a withheld request is answered only once the next one has come, after its own deadline; a
-// request told so gets a reply of another type. Requests are counted across connections.
-class FakeSway final : public QObject {
+// A sway of the test's own on a socket in the test's folder, on a thread of its own as another
+// process would be (askNow blocks the test's thread). Each whole request goes to answer(), with the
+// mutex held. The derived class starts it once it is whole and finishes it before its own members go.
+class StandInSway : public QObject {
 public:
-    FakeSway()
+    QString path() const { return m_path; }
+
+protected:
+    explicit StandInSway(QString name) : m_name(std::move(name)) {}
+    void start()
     {
         m_thread.start();
         moveToThread(&m_thread);
         QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
     }
-    ~FakeSway() override
+    void finish()
     {
         // The sockets first: the server is their parent.
         QMetaObject::invokeMethod(this, [this] { m_sockets.clear(); m_server.reset(); }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
+    virtual void answer(QLocalSocket *socket, const SwayIpcMessage &message) = 0;
 
-    QString path() const { return m_path; }
-    void withhold(int request) { QMutexLocker lock(&m_mutex); m_withheld.insert(request); }
-    void mistype(int request) { QMutexLocker lock(&m_mutex); m_mistyped.insert(request); }
+    mutable QMutex m_mutex;
 
 private:
     void listen()
     {
         m_server = std::make_unique<QLocalServer>();
-        m_path = TestSupport::homeFolder() + QStringLiteral("/tmp/sway-ipc.%1.sock").arg(reinterpret_cast<quintptr>(this));
+        m_path = TestSupport::homeFolder()
+                 + QStringLiteral("/tmp/%1.%2.sock").arg(m_name).arg(reinterpret_cast<quintptr>(this));
         QLocalServer::removeServer(m_path);
         m_server->listen(m_path);
         QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
@@ -305,25 +308,43 @@ private:
             frames->append(socket->readAll());
             while (auto message = frames->next()) {
                 QMutexLocker lock(&m_mutex);
-                const int number = ++m_requests;
-                QByteArray held;
-                std::swap(held, m_held);
-                const QByteArray reply = SwayIpcFrames::encode(m_mistyped.contains(number) ? message->type + 1 : message->type,
-                                                               QByteArrayLiteral("answer ") + QByteArray::number(number));
-                if (m_withheld.contains(number)) {
-                    m_held = reply;
-                } else {
-                    socket->write(held + reply);
-                }
+                answer(socket, *message);
             }
         });
     }
 
+    QString m_name;
     QThread m_thread;
     QString m_path;
     std::unique_ptr<QLocalServer> m_server;
     std::vector<std::unique_ptr<QLocalSocket>> m_sockets;
-    QMutex m_mutex;
+};
+
+// Each request is answered with a reply of its type that names it ("answer 2"); a withheld request
+// is answered only once the next one has come, after its own deadline; a request told so gets a
+// reply of another type. Requests are counted across connections.
+class FakeSway final : public StandInSway {
+public:
+    FakeSway() : StandInSway(QStringLiteral("sway-ipc")) { start(); }
+    ~FakeSway() override { finish(); }
+
+    void withhold(int request) { QMutexLocker lock(&m_mutex); m_withheld.insert(request); }
+    void mistype(int request) { QMutexLocker lock(&m_mutex); m_mistyped.insert(request); }
+
+private:
+    void answer(QLocalSocket *socket, const SwayIpcMessage &message) override
+    {
+        const int number = ++m_requests;
+        QByteArray held;
+        std::swap(held, m_held);
+        const QByteArray reply = SwayIpcFrames::encode(m_mistyped.contains(number) ? message.type + 1 : message.type,
+                                                       QByteArrayLiteral("answer ") + QByteArray::number(number));
+        if (m_withheld.contains(number))
+            m_held = reply;
+        else
+            socket->write(held + reply);
+    }
+
     QSet<int> m_withheld, m_mistyped;
     QByteArray m_held;
     int m_requests = 0;
@@ -395,25 +416,14 @@ QByteArray treeFocusing(qint64 id, qint32 pid, const QString &appId)
         .toUtf8();
 }
 
-// A sway of the test's own for the active window: get_tree answers with the tree it is given, and
-// while it is told to be late it holds each get_tree unanswered until it is told to answer again;
-// commands are recorded. On a thread of its own, as another process.
-class LateSway final : public QObject {
+// A sway for the active window: get_tree answers with the tree it is given, and while it is told
+// to be late it holds each get_tree unanswered until it is told to answer again; commands are
+// recorded.
+class LateSway final : public StandInSway {
 public:
-    LateSway()
-    {
-        m_thread.start();
-        moveToThread(&m_thread);
-        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
-    }
-    ~LateSway() override
-    {
-        QMetaObject::invokeMethod(this, [this] { m_sockets.clear(); m_server.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+    LateSway() : StandInSway(QStringLiteral("sway-late")) { start(); }
+    ~LateSway() override { finish(); }
 
-    QString path() const { return m_path; }
     void setTree(const QByteArray &tree)
     {
         QMutexLocker lock(&m_mutex);
@@ -450,47 +460,23 @@ public:
     }
 
 private:
-    void listen()
+    void answer(QLocalSocket *socket, const SwayIpcMessage &message) override
     {
-        m_server = std::make_unique<QLocalServer>();
-        m_path = TestSupport::homeFolder() + QStringLiteral("/tmp/sway-late.%1.sock").arg(reinterpret_cast<quintptr>(this));
-        QLocalServer::removeServer(m_path);
-        m_server->listen(m_path);
-        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
-            while (QLocalSocket *socket = m_server->nextPendingConnection())
-                serve(socket);
-        });
-    }
-    void serve(QLocalSocket *socket)
-    {
-        auto frames = std::make_shared<SwayIpcFrames>();
-        m_sockets.emplace_back(socket);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, frames] {
-            frames->append(socket->readAll());
-            while (auto message = frames->next()) {
-                QMutexLocker lock(&m_mutex);
-                if (message->type == SwayIpc::getTree) {
-                    if (m_late)
-                        m_held.push_back(socket);
-                    else
-                        socket->write(SwayIpcFrames::encode(SwayIpc::getTree, m_tree));
-                } else if (message->type == SwayIpc::runCommand) {
-                    m_commands << QString::fromUtf8(message->payload);
-                    socket->write(SwayIpcFrames::encode(SwayIpc::runCommand, QByteArrayLiteral("[{\"success\":true}]")));
-                } else {
-                    if (message->type == SwayIpc::subscribe)
-                        m_subscriber = socket;
-                    socket->write(SwayIpcFrames::encode(message->type, QByteArrayLiteral("{\"success\":true}")));
-                }
-            }
-        });
+        if (message.type == SwayIpc::getTree) {
+            if (m_late)
+                m_held.push_back(socket);
+            else
+                socket->write(SwayIpcFrames::encode(SwayIpc::getTree, m_tree));
+        } else if (message.type == SwayIpc::runCommand) {
+            m_commands << QString::fromUtf8(message.payload);
+            socket->write(SwayIpcFrames::encode(SwayIpc::runCommand, QByteArrayLiteral("[{\"success\":true}]")));
+        } else {
+            if (message.type == SwayIpc::subscribe)
+                m_subscriber = socket;
+            socket->write(SwayIpcFrames::encode(message.type, QByteArrayLiteral("{\"success\":true}")));
+        }
     }
 
-    QThread m_thread;
-    QString m_path;
-    std::unique_ptr<QLocalServer> m_server;
-    std::vector<std::unique_ptr<QLocalSocket>> m_sockets;
-    mutable QMutex m_mutex;
     QByteArray m_tree = treeFocusing(1, 1, QStringLiteral("foot"));
     std::vector<QLocalSocket *> m_held;
     QLocalSocket *m_subscriber = nullptr;
