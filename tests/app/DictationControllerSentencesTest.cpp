@@ -105,3 +105,26 @@ TEST_F(DictationSentencesTest, AbbreviationsAndOrdinalsEndNoSentence)
     };
     expectDictations(*this, std::begin(cases), std::end(cases));
 }
+
+// Letters and file notes as a guardian dictates them, beyond the rules' own examples: a mark after a
+// particle or a pronoun, the nouns beside it, abbreviations and ordinals in the middle and at the end.
+TEST_F(DictationSentencesTest, EverydayDictationsKeepMarksAndNounsApart)
+{
+    const Case cases[] = {
+        {"Der Betreuer nimmt den Termin wahr Punkt Die Betreute kommt mit Punkt", true,
+         "Der Betreuer nimmt den Termin wahr. Die Betreute kommt mit."},
+        {"Bitte rufen Sie mich an Komma sobald das Gutachten vorliegt", true,
+         "Bitte rufen Sie mich an, sobald das Gutachten vorliegt."},
+        {"Der nächste Punkt ist die Wohnungsauflösung", true, "Der nächste Punkt ist die Wohnungsauflösung."},
+        {"Wir sind mit Punkt 3 der Vereinbarung einverstanden", true, "Wir sind mit Punkt 3 der Vereinbarung einverstanden."},
+        {"Das Schreiben vom 5. März liegt vor Punkt", true, "Das Schreiben vom 5. März liegt vor."},
+        {"Bitte rufen Sie Herrn Dr. Weber an Punkt er erwartet Ihren Anruf", true,
+         "Bitte rufen Sie Herrn Dr. Weber an. Er erwartet Ihren Anruf."},
+        {"Das ist das sog. Pflegegeld Punkt es wird monatlich gezahlt", true,
+         "Das ist das sog. Pflegegeld. Es wird monatlich gezahlt."},
+        {"Der Termin ist am 3. des Monats", true, "Der Termin ist am 3. des Monats."},
+        {"Wir brauchen Strom Komma Gas usw. Punkt Die Rechnung folgt", true, "Wir brauchen Strom, Gas usw. Die Rechnung folgt."},
+        {"Wie war's Punkt alles in Ordnung", true, "Wie war's. Alles in Ordnung."},
+    };
+    expectDictations(*this, std::begin(cases), std::end(cases));
+}
