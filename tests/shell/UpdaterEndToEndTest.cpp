@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -508,11 +509,12 @@ TEST(UpdaterEndToEnd, ARedirectWithinTheAddressRuleIsFollowed)
     EXPECT_EQ(QFileInfo(world.launcher).symLinkTarget(), world.versions + QStringLiteral("/1.4/bin/quillmar"));
 }
 
-// An archive of a gigabyte goes to its file as it arrives: at every step of the download all that
+// A large archive goes to its file as it arrives: at every step of the download all that
 // was received already lies on disk, so the program holds no more than one buffer of it.
 TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
 {
-    constexpr qint64 kAnnounced = qint64(1) << 30;
+    // Far more than one read buffer, so anything held back shows, yet small enough for a nearly full disk.
+    constexpr qint64 kAnnounced = qint64(64) << 20;
     UpdateWorld world;
     UpdateFeedItem item = world.signedItem({});
     item.length = quint64(kAnnounced);
@@ -532,7 +534,12 @@ TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
     qint64 behind = 0; // received bytes not yet in the file, at the worst step
     qint64 largestStep = 0;
     double last = 0;
+    // Taken when unpacking begins: the hash check that follows is quick at this size and may end it
+    // before a wait looks.
+    std::optional<qint64> fileWhenUnpacking;
     const Subscription watching = session.updates.stage.subscribeToChanges([&](const Stage &stage) {
+        if (stage.text == QStringLiteral("Wird entpackt…") && !fileWhenUnpacking)
+            fileWhenUnpacking = downloadFile().size();
         if (stage.text != QStringLiteral("Wird geladen…") || !stage.progress)
             return;
         ++steps;
@@ -545,17 +552,14 @@ TEST(UpdaterEndToEnd, ALargeDownloadStreamsIntoItsFileAndIsCheckedFromThere)
     session.updates.checkForUpdates();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::offered; }));
     session.updates.installNow();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().text == QStringLiteral("Wird entpackt…"); },
-                                       std::chrono::minutes(5)))
-        << session.updates.stage().text.toStdString();
-    EXPECT_GT(steps, 0);
-    EXPECT_EQ(behind, 0) << "received bytes were held in memory";
-    EXPECT_LE(largestStep, HttpExchange::readBufferBytes) << "more than one buffer was taken in at once";
-    EXPECT_EQ(downloadFile().size(), kAnnounced);
-
     // The hash is checked from the file, on the worker: this one is not the signed archive.
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session.updates.stage().kind == Stage::Kind::failed; },
                                        std::chrono::minutes(5)));
+    ASSERT_TRUE(fileWhenUnpacking) << session.updates.stage().text.toStdString();
+    EXPECT_EQ(*fileWhenUnpacking, kAnnounced);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(behind, 0) << "received bytes were held in memory";
+    EXPECT_LE(largestStep, HttpExchange::readBufferBytes) << "more than one buffer was taken in at once";
     EXPECT_EQ(session.updates.stage().text,
               QStringLiteral("Die Signatur der neuen Fassung stimmt nicht. Es wurde nichts installiert."));
     EXPECT_TRUE(TestSupport::waitUntil([&] {
