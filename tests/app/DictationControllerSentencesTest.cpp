@@ -128,3 +128,19 @@ TEST_F(DictationSentencesTest, EverydayDictationsKeepMarksAndNounsApart)
     };
     expectDictations(*this, std::begin(cases), std::end(cases));
 }
+
+// A sentence opener goes where its sentence goes on, and stays where it is the whole sentence.
+TEST_F(DictationSentencesTest, AnOpenerAloneIsWhatWasSaid)
+{
+    const Case cases[] = {
+        {"Wie war's Punkt gut", true, "Wie war's. Gut."},
+        {"Wie war's Punkt gut", false, "Wie war's. Gut."},
+        {"okay", true, "Okay."},
+        {"Ist der Termin am Montag recht Fragezeichen Okay Punkt Dann bis Montag", true,
+         "Ist der Termin am Montag recht? Okay. Dann bis Montag."},
+        {"Vielen Dank für Ihre Nachricht Punkt Gut Komma dann sehen wir uns am Montag", true,
+         "Vielen Dank für Ihre Nachricht. Dann sehen wir uns am Montag."},
+        {"also die Betreute ist einverstanden", false, "Die Betreute ist einverstanden."},
+    };
+    expectDictations(*this, std::begin(cases), std::end(cases));
+}

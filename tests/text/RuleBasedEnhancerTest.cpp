@@ -62,6 +62,30 @@ TEST(RuleBasedEnhancer, FillersHedgesOpenersAndSelfCorrections)
     expectCleanUp(std::begin(cases), std::end(cases));
 }
 
+// An opener is dropped only where more of its sentence follows: a sentence of that word alone is
+// what was said.
+TEST(RuleBasedEnhancer, AnOpenerThatIsItsWholeSentenceStays)
+{
+    const Case cases[] = {
+        {"the answer after a question", QStringLiteral("Wie war's Punkt gut"), QStringLiteral("Wie war's. Gut.")},
+        {"a dictation of one opener", QStringLiteral("okay"), QStringLiteral("Okay.")},
+        {"an opener with its own mark", QStringLiteral("Ist das so in Ordnung Fragezeichen okay Ausrufezeichen"),
+         QStringLiteral("Ist das so in Ordnung? Okay!")},
+        {"a sentence of its own before the next", QStringLiteral("gut Punkt dann machen wir das so"),
+         QStringLiteral("Gut. Dann machen wir das so.")},
+        {"two words alone", QStringLiteral("Der Termin steht Punkt nun ja"), QStringLiteral("Der Termin steht. Nun ja.")},
+        {"alone on its line", QStringLiteral("gut neue Zeile der Termin steht"), QStringLiteral("Gut\nDer Termin steht.")},
+        // Where the sentence goes on, it still goes, with its comma.
+        {"before the rest of its sentence", QStringLiteral("Gut Komma dann machen wir das so"),
+         QStringLiteral("Dann machen wir das so.")},
+        {"after a sentence end", QStringLiteral("also der Termin steht Punkt nun ja wir warten ab"),
+         QStringLiteral("Der Termin steht. Wir warten ab.")},
+        {"two before the rest", QStringLiteral("also gut wir fangen an"), QStringLiteral("Wir fangen an.")},
+        {"two alone", QStringLiteral("also gut Punkt"), QStringLiteral("Also gut.")},
+    };
+    expectCleanUp(std::begin(cases), std::end(cases));
+}
+
 TEST(RuleBasedEnhancer, PunctuationSpacingAndClosingMark)
 {
     const Case cases[] = {

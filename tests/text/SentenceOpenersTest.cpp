@@ -21,8 +21,9 @@ QString byPatterns(const QString &text)
     static const QList<QRegularExpression> patterns = [] {
         QList<QRegularExpression> out;
         for (const QString &words : openerWords())
-            out << PatternReplace::compile(QStringLiteral(R"((^|[.!?]\s+))") + QRegularExpression::escape(words)
-                                               + QStringLiteral(R"(\b[,]?\s*)"),
+            out << PatternReplace::compile(QStringLiteral(R"((^|[.!?]\s+))")
+                                               + QStringLiteral(R"((?!(?:(?:also|nun|ja|gut|okay|ok)\b,?+[^\S\n]*+)++(?:[.!?\n]|$)))")
+                                               + QRegularExpression::escape(words) + QStringLiteral(R"(\b[,]?\s*)"),
                                            true);
         return out;
     }();
