@@ -9,6 +9,7 @@
 #include "platform/linux/whisper/WhisperSession.h"
 #include "platform/linux/whisper/WhisperWorker.h"
 #include "speech/SpeechAnalyzerTranscriber.h"
+#include "whisper.h"
 
 #include "TranscriberTestSupport.h"
 #include "WhisperTestSupport.h"
@@ -17,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -717,6 +721,92 @@ TEST_F(WhisperAnalyzerTest, PreviewsDecodeWithoutTheHintsAndFinalsWithThem)
         SCOPED_TRACE(d.preview ? "preview" : "final");
         EXPECT_EQ(d.prompt, d.preview ? QByteArray() : QByteArray("Betreuungsgericht, Einwilligungsvorbehalt, Vermögenssorge"));
     }
+}
+
+// The preview's state is given back at the release: the last final decodes with its own state alone.
+TEST_F(WhisperAnalyzerTest, AtTheReleaseThePreviewsStateIsFreedBeforeTheLastFinal)
+{
+    install(QStringLiteral("ggml-tiny.bin"));
+    const QString path = folder->filePath(QStringLiteral("ggml-tiny.bin"));
+    auto models = std::make_shared<WhisperModelCache>(NoteSink{}, WhisperModelCatalog({folder->path()}));
+    const std::shared_ptr<WhisperModel> model = models->load(path).get();
+    ASSERT_TRUE(model->isLoaded());
+    std::atomic<int> previews{0};
+    std::atomic<int> statesAtLastFinal{-1};
+    const WhisperWorker::Decode watched = [&](whisper_context *context, whisper_state *state, std::vector<float> audio,
+                                              const QString &language, const QByteArray &prompt,
+                                              const WhisperDecode::Settings &settings, WhisperDecode::AbortWhen abort) {
+        if (abort.isPreview) {
+            ++previews;
+        } else if (*abort.finalizing) {
+            // The model's thread frees it; a bound, not a pace.
+            const auto until = std::chrono::steady_clock::now() + 10s;
+            while (model->stateCount() > 1 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            statesAtLastFinal = int(model->stateCount());
+        }
+        return WhisperDecode::text(context, state, std::move(audio), language, prompt, settings, abort);
+    };
+
+    WorkerRun run;
+    std::vector<float> open = pause(0.3);
+    append(open, voiced(2.5));
+    begin(run, models, path, open, watched);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return previews > 0; }, kDecodeDeadline));
+    run.finish();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bool(run.session->done); }, kDecodeDeadline));
+    EXPECT_EQ(statesAtLastFinal, 1);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return model->stateCount() == 0; }, kDecodeDeadline));
+}
+
+// A prompt decoded in one batch has only its last token's row of logits computed; that row is the
+// one a decode token by token ends on. A model whose output follows its input: the early-ending
+// one gives every row alike.
+TEST_F(WhisperAnalyzerTest, APromptDecodedAtOnceEndsOnTheLogitsOfDecodingItTokenByToken)
+{
+    const QString path = folder->filePath(QStringLiteral("ggml-tiny.bin"));
+    QProcess tool;
+    tool.start(QStringLiteral(QUILLMAR_MAKE_WHISPER_MODEL), {path, QStringLiteral("--seed"), QStringLiteral("7")});
+    ASSERT_TRUE(tool.waitForFinished(120000) && tool.exitCode() == 0) << tool.readAllStandardError().toStdString();
+    const WhisperModelCatalog catalog({folder->path()});
+    std::shared_ptr<WhisperModel> model = WhisperModel::load(path, catalog, {});
+    ASSERT_TRUE(model->isLoaded()) << model->error().toStdString();
+    whisper_context *context = model->context();
+    WhisperModel::Lease atOnce = model->lease(WhisperModel::Use::final);
+    WhisperModel::Lease oneByOne = model->lease(WhisperModel::Use::preview);
+    const std::vector<float> audio = voiced(2.0);
+    for (whisper_state *state : {atOnce.state(), oneByOne.state()}) {
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(whisper_pcm_to_mel_with_state(context, state, audio.data(), int(audio.size()), 1), 0);
+        ASSERT_EQ(whisper_encode_with_state(context, state, 0, 1), 0);
+    }
+    std::vector<whisper_token> prompt(64);
+    const int words = whisper_tokenize(context, "Betreuungsgericht, Einwilligungsvorbehalt", prompt.data(), int(prompt.size()));
+    ASSERT_GT(words, 2);
+    prompt.resize(std::size_t(words));
+    prompt.insert(prompt.begin(), {whisper_token_prev(context)});
+    prompt.insert(prompt.end(), {whisper_token_sot(context), whisper_token_lang(context, whisper_lang_id("de")),
+                                 whisper_token_transcribe(context), whisper_token_not(context)});
+    const int count = int(prompt.size());
+    const int vocabulary = whisper_n_vocab(context);
+
+    ASSERT_EQ(whisper_decode_with_state(context, atOnce.state(), prompt.data(), count, 0, 1), 0);
+    const float *last = whisper_get_logits_from_state(atOnce.state()) + std::size_t(count - 1) * std::size_t(vocabulary);
+    const std::vector<float> batched(last, last + vocabulary);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(whisper_decode_with_state(context, oneByOne.state(), &prompt[std::size_t(i)], 1, i, 1), 0);
+    const float *single = whisper_get_logits_from_state(oneByOne.state());
+
+    float largest = 0;
+    float apart = 0;
+    for (int t = 0; t < vocabulary; ++t) {
+        largest = std::max(largest, std::abs(single[t]));
+        apart = std::max(apart, std::abs(single[t] - batched[std::size_t(t)]));
+    }
+    ASSERT_GT(largest, 0.0f);
+    EXPECT_LT(apart, 1e-3f * largest);
+    EXPECT_EQ(std::max_element(batched.begin(), batched.end()) - batched.begin(),
+              std::max_element(single, single + vocabulary) - single);
 }
 
 TEST_F(WhisperAnalyzerTest, AStateDroppedLastOnAnotherThreadEndsTheModelThereAfterItsStateIsFreed)

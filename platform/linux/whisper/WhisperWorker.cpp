@@ -101,6 +101,10 @@ void WhisperWorker::run()
     for (;;) {
         if (session.cancelled)
             break;
+        // Past the release no preview comes: its state goes now, while the last final still has its
+        // encoder pass ahead, so that the two are not resident at once at the dictation's peak.
+        if (session.finalizeRequested && m_previewState)
+            m_previewState = {};
         std::vector<AudioBufferCopy> buffers = session.input->takeAll();
         const bool inputEnded = session.input->isFinished();
         std::size_t taken = 0;
