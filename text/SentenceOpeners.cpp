@@ -17,18 +17,17 @@ struct Opener {
     QRegularExpression pattern;
 };
 
-// A sentence made of the openers' words alone, to its end.
-const QString kOpenersAlone = QStringLiteral(R"((?!(?:(?:also|nun|ja|gut|okay|ok)\b,?+[^\S\n]*+)++(?:[.!?\n]|$)))");
-
 const QList<Opener> &openers()
 {
     static const QList<Opener> list = [] {
         QList<Opener> out;
+        // A sentence made of the openers' words alone, to its end.
+        const QString openersAlone = QStringLiteral(R"((?!(?:(?:also|nun|ja|gut|okay|ok)\b,?+[^\S\n]*+)++(?:[.!?\n]|$)))");
         for (const char16_t *opener : {u"also", u"nun ja", u"nun", u"gut", u"okay", u"ok", u"ja also"}) {
             const QString words = QString::fromUtf16(opener);
             // Not in a sentence of openers alone, up to its mark or its line's end: "Gut.", "Nun
             // ja." or "okay" as a dictation's only word is what was said.
-            const QString pattern = QStringLiteral(R"((^|[.!?]\s+))") + kOpenersAlone + QRegularExpression::escape(words)
+            const QString pattern = QStringLiteral(R"((^|[.!?]\s+))") + openersAlone + QRegularExpression::escape(words)
                 + QStringLiteral(R"(\b[,]?\s*)");
             out.append({words, PatternReplace::compile(pattern, true)});
         }
